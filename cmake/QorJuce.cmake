@@ -1,0 +1,48 @@
+# JUCE comes from the system (Debian's juce-modules-source) and is compiled once, into one static
+# library that every area links. Its bundled codecs are stripped there, so the system FLAC,
+# Vorbis/Ogg, zlib, libpng, libjpeg and curl are linked through pkg-config.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+pkg_check_modules(QOR_SYSLIBS REQUIRED IMPORTED_TARGET
+    flac vorbis vorbisenc vorbisfile ogg zlib libpng libjpeg libcurl alsa jack freetype2 fontconfig gl)
+
+add_library(juce_lib STATIC)
+target_link_libraries(juce_lib
+    PRIVATE
+        juce::juce_core juce::juce_events juce::juce_data_structures
+        juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+        juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
+        juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp juce::juce_opengl
+    PUBLIC
+        PkgConfig::QOR_SYSLIBS
+        juce::juce_recommended_config_flags)
+
+target_compile_definitions(juce_lib
+    PUBLIC
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_JACK=1
+        JUCE_ALSA=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_PLUGINHOST_VST3=0
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        DONT_SET_USING_JUCE_NAMESPACE=1)
+
+# Consumers see the module include paths and the JUCE_MODULE_AVAILABLE_* definitions, but do not
+# compile the module sources again.
+target_include_directories(juce_lib SYSTEM INTERFACE
+    $<TARGET_PROPERTY:juce_lib,INCLUDE_DIRECTORIES>)
+target_compile_definitions(juce_lib INTERFACE
+    $<TARGET_PROPERTY:juce_lib,COMPILE_DEFINITIONS>)
+# JUCE's own sources are not ours: no warnings from them.
+target_compile_options(juce_lib PRIVATE -w)
+set_target_properties(juce_lib PROPERTIES UNITY_BUILD OFF)

@@ -1,0 +1,38 @@
+# Helpers that give every area the same shape: one static library per folder, named after its
+# path (common/dsp -> common_dsp), includes from the repository root, warnings on.
+
+set(QOR_WARNINGS -Wall -Wextra)
+
+# qor_add_library(<name> SOURCES ... [LINK ...])
+function(qor_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
+    target_link_libraries(${name} PUBLIC juce_lib ${ARG_LINK})
+endfunction()
+
+# qor_add_test(<name> LABEL <dsp|model|gui|net> SOURCES ... [LINK ...])
+# One test program per area; GUI programs run under xvfb-run.
+function(qor_add_test name)
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINK" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
+    target_link_libraries(${name} PRIVATE qor_test_support resources_pack ${ARG_LINK})
+    if(ARG_LABEL STREQUAL "gui")
+        find_program(XVFB_RUN xvfb-run REQUIRED)
+        add_test(NAME ${name}
+                 COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}> --gtest_brief=1)
+    else()
+        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
+endfunction()
+
+# qor_add_bench(<name> SOURCES ... [LINK ...]): Google Benchmark programs, built but never run by CI.
+function(qor_add_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark juce_lib resources_pack ${ARG_LINK})
+endfunction()

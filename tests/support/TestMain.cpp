@@ -1,0 +1,73 @@
+// Entry point of every test program: the framework's statics and message manager exist for the
+// whole run, and the allocation counter's operator new hooks live here.
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local long long allocationsOnThisThread = 0;
+}
+
+namespace qor::test
+{
+long long allocationsOnCurrentThread() noexcept { return allocationsOnThisThread; }
+} // namespace qor::test
+
+void* operator new (std::size_t size)
+{
+    ++allocationsOnThisThread;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++allocationsOnThisThread;
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+
+void* operator new (std::size_t size, std::align_val_t align)
+{
+    ++allocationsOnThisThread;
+    const auto a = static_cast<std::size_t> (align);
+    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size, std::align_val_t align)
+{
+    return operator new (size, align);
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceStatics;
+    return RUN_ALL_TESTS();
+}
