@@ -11,6 +11,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -57,12 +58,16 @@ TEST (AmpImages, SixteenDistinctContentsSharedAsTheModelsShareThem)
         { 1414, 1415, 1419, 1421, 1424, 1433 },
         { 1426, 1417 }, { 1437, 1439 }, { 1430, 1416 }, { 1431, 1420 }, { 1428, 1418 },
     };
-    std::map<std::vector<std::uint8_t>, std::set<int>> groups;
+    auto key = [] (int r) {
+        const auto image = V::makeImage (r);
+        return std::string (image.begin(), image.end());
+    };
+    std::map<std::string, std::set<int>> groups;
     for (int r = 1414; r <= 1439; ++r)
-        groups[V::makeImage (r)].insert (r);
+        groups[key (r)].insert (r);
     EXPECT_EQ (groups.size(), 16u);
     for (const auto& group : shared)
-        EXPECT_EQ (groups[V::makeImage (*group.begin())], group);
+        EXPECT_EQ (groups[key (*group.begin())], group);
 }
 
 TEST (AmpImages, FlagsAndStateWords)

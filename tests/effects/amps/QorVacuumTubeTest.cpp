@@ -61,4 +61,28 @@ TEST (QorVacuumTube, TruncatedTableIsNotUsed)
     EXPECT_EQ (tube.lookup (0.0), 0.0);
 }
 
+TEST (QorVacuumTube, BuiltInTablesHoldTheTellingRows)
+{
+    struct Row { double volts, first, second; };
+    const Row rows[] = {
+        { -5.0, 249.98706929, 249.98706929 },
+        { -3.0, 243.389059786, 243.389059794 },
+        { -2.0, 212.344336178, 212.344387629 },
+        { -1.0, 157.049327076, 157.21077847 },
+        { 0.0, 108.333145667, 116.705866704 },
+        { 1.0, 95.840744623, 106.416118267 },
+        { 5.0, 82.2878822, 93.7636680053 },
+    };
+    QorVacuumTube first (1523), second (1524);
+    ASSERT_TRUE (first.isValid());
+    ASSERT_TRUE (second.isValid());
+    EXPECT_EQ (first.getNumEntries(), 2001);
+    for (const auto& r : rows)
+    {
+        EXPECT_NEAR (first.lookup (r.volts), r.first, 1e-6) << r.volts;
+        EXPECT_NEAR (second.lookup (r.volts), r.second, 1e-6) << r.volts;
+    }
+    EXPECT_EQ (first.lookup (-5.0), 249.98706929);
+    EXPECT_EQ (first.lookup (-7.0), first.lookup (-5.0));
+}
 } // namespace
