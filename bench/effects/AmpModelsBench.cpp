@@ -131,18 +131,24 @@ void aliasingArguments (benchmark::internal::Benchmark* b)
 }
 BENCHMARK (BM_AmpAliasing)->Apply (aliasingArguments)->Iterations (1)->Unit (benchmark::kMillisecond);
 
+std::unique_ptr<qor::ToneStackCircuit> makeCircuit()
+{
+    auto circuit = std::make_unique<qor::ToneStackCircuit> (20, 64, kRate);
+    circuit->setSampleRate (kRate);
+    circuit->compute();
+    return circuit;
+}
+
 // The tone-stack circuit over one second: its lock per sample against one lock per block of 64.
 void BM_ToneStackLockPerSample (benchmark::State& state)
 {
-    qor::ToneStackCircuit circuit (20, 64, kRate);
-    circuit.setSampleRate (kRate);
-    circuit.compute();
+    auto circuit = makeCircuit();
     const auto source = sine (196.0, 0.3f, (int) kRate);
     for (auto _ : state)
     {
         double acc = 0.0;
         for (float x : source)
-            acc += circuit.processSample (x);
+            acc += circuit->processSample (x);
         benchmark::DoNotOptimize (acc);
     }
 }
@@ -150,18 +156,16 @@ BENCHMARK (BM_ToneStackLockPerSample)->Unit (benchmark::kMillisecond);
 
 void BM_ToneStackLockPerBlock (benchmark::State& state)
 {
-    qor::ToneStackCircuit circuit (20, 64, kRate);
-    circuit.setSampleRate (kRate);
-    circuit.compute();
+    auto circuit = makeCircuit();
     const auto source = sine (196.0, 0.3f, (int) kRate);
     for (auto _ : state)
     {
         double acc = 0.0;
         for (size_t start = 0; start < source.size(); start += 64)
         {
-            const juce::ScopedLock sl (circuit.getLock());
+            const juce::ScopedLock sl (circuit->getLock());
             for (size_t i = start; i < std::min (source.size(), start + 64); ++i)
-                acc += circuit.processSampleUnlocked (source[i]);
+                acc += circuit->processSampleUnlocked (source[i]);
         }
         benchmark::DoNotOptimize (acc);
     }

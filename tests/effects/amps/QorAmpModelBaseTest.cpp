@@ -322,9 +322,12 @@ TEST (AmpCore, LevelFadesInAfterARateChange)
     runBlocks (*amp, std::vector<float> ((size_t) ramp + 64, 0.0f), 64);
     EXPECT_FLOAT_EQ (amp->getLevelRamp().getCurrent(), 1.0f);
 
-    amp->setParameter (7, -200.0f);   // clamps to 0 dB gain 0.1; a target of 0 needs -100 dB
+    amp->setParameter (7, 0.0f);      // -20 dB
     amp->prepare (64, 48000.0);
     EXPECT_EQ (amp->getLevelRamp().getCurrent(), 0.0f);
+    EXPECT_EQ (amp->getLevelRamp().getRampLength(), 2400);
+    runBlocks (*amp, std::vector<float> (2400, 0.0f), 64);
+    EXPECT_FLOAT_EQ (amp->getLevelRamp().getCurrent(), 0.1f);
 }
 
 //==============================================================================
@@ -404,6 +407,22 @@ TEST (AmpOutputStage, SilenceGivesGuardValuesOrDitherOnly)
         maxAbs = std::max (maxAbs, std::abs (v));
     EXPECT_LE (maxAbs, 5.5e-8f);
     EXPECT_GT (maxAbs, 1e-8f);
+}
+
+TEST (AmpOutputStage, HighRatesAverageSamplePairs)
+{
+    auto runAt = [] (double rate) {
+        AmpOutputStage stage;
+        stage.setHardness (0.5f);
+        stage.setNoiseState (777u);
+        stage.setRate (rate);
+        auto x = sine (1000.0, 0.7f, 256);
+        stage.process (x.data(), 256);
+        return x;
+    };
+    EXPECT_EQ (runAt (48000.0), runAt (44100.0));
+    EXPECT_NE (runAt (88200.0), runAt (44100.0));
+    EXPECT_EQ (runAt (96000.0), runAt (88200.0));
 }
 
 TEST (AmpOutputStage, SeededStagesAgree)
