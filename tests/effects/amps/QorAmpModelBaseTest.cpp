@@ -266,6 +266,46 @@ TEST (AmpCore, ToneStackPositionSelectsWhereTheToneStageRuns)
     EXPECT_NE (runBlocks (*a, x, 256), runBlocks (*b, x, 256));
 }
 
+TEST (AmpCore, ImageFlagsSelectTheInterstageAndTheToneSum)
+{
+    const auto x = sine (330.0, 0.2f, 2048);
+
+    // An image with the interstage bypass never touches the interstage state.
+    auto bypassed = makeEngine (0x000D0600);
+    ASSERT_NE (bypassed->getImage().i32 (S::interstageBypass), 0);
+    bypassed->prepare (256, 44100.0);
+    runBlocks (*bypassed, x, 256);
+    EXPECT_EQ (bypassed->getImage().f32 (S::interstageIn1), 0.0f);
+    EXPECT_EQ (bypassed->getImage().f32 (S::interstageOut1), 0.0f);
+
+    // With the tone sum flag set the middle and treble weights are not read.
+    auto a = makeEngine (0x000D1400), b = makeEngine (0x000D1400);
+    ASSERT_NE (a->getImage().i32 (S::toneSumFlag), 0);
+    b->getImage().setF32 (S::middleWeight, 7.0f);
+    b->getImage().setF32 (S::trebleWeight, -3.0f);
+    a->prepare (256, 44100.0);
+    b->prepare (256, 44100.0);
+    EXPECT_EQ (runBlocks (*a, x, 256), runBlocks (*b, x, 256));
+}
+
+TEST (AmpCore, PostEqPeakAtZeroGainIsSkipped)
+{
+    const auto x = sine (500.0, 0.2f, 2048);
+    auto a = makeEngine (0x000D0100), b = makeEngine (0x000D0100);
+    b->setParameter (43, 500.0f);
+    b->setParameter (45, 30.0f);
+    a->prepare (256, 44100.0);
+    b->prepare (256, 44100.0);
+    EXPECT_EQ (runBlocks (*a, x, 256), runBlocks (*b, x, 256));
+
+    auto c = makeEngine (0x000D0100), d = makeEngine (0x000D0100);
+    d->setParameter (43, 500.0f);
+    d->setParameter (44, 1.0f);     // 0.1 dB brings the band back
+    c->prepare (256, 44100.0);
+    d->prepare (256, 44100.0);
+    EXPECT_NE (runBlocks (*c, x, 256), runBlocks (*d, x, 256));
+}
+
 TEST (AmpCore, ReplayAndSplitBlocks)
 {
     const auto x = sine (196.0, 0.2f, 4096);
