@@ -1,6 +1,6 @@
 #include "common/dsp/CascadeFilter.h"
 
-#include "common/dsp/DspMath.h"
+#include "common/core/MathUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,6 @@ namespace cmn
 {
 namespace
 {
-// Added to every stored recursive state so that decaying tails never reach denormal numbers.
-constexpr float antiDenormal = 1e-18f;
 constexpr float twoPi = 6.283185f;
 constexpr float maxCrossfadeRatio = 3.0f;
 } // namespace
@@ -18,7 +16,7 @@ constexpr float maxCrossfadeRatio = 3.0f;
 void CascadeFilter::init (int newType, int newOrder, float newSampleRate, float frequencyHz, float q)
 {
     sampleRate = newSampleRate;
-    sampleRateInt = static_cast<int> (roundHalfEven (newSampleRate));
+    sampleRateInt = roundHalfEvenToInt (newSampleRate);
     type = newType;
     order = std::clamp (newOrder, 0, maxSections - 1);
     quality = q;
@@ -234,7 +232,7 @@ void CascadeFilter::runSections (float* data, int numSamples, const Coefficients
                 st.x2 = st.x1;
                 st.x1 = x;
                 st.y2 = st.y1;
-                st.y1 = y + antiDenormal;
+                st.y1 = y + kDenormalOffset;
                 data[i] = y;
             }
         }
@@ -245,7 +243,7 @@ void CascadeFilter::runSections (float* data, int numSamples, const Coefficients
                 const float x = data[i];
                 const float y = b0 * x + b1 * st.x1 + a1 * st.y1;
                 st.x1 = x;
-                st.y1 = y + antiDenormal;
+                st.y1 = y + kDenormalOffset;
                 data[i] = y;
             }
         }
@@ -299,7 +297,7 @@ float CascadeFilter::processSample (float x) noexcept
             st.x2 = st.x1;
             st.x1 = x;
             st.y2 = st.y1;
-            st.y1 = y + antiDenormal;
+            st.y1 = y + kDenormalOffset;
             x = y;
         }
     }
@@ -309,7 +307,7 @@ float CascadeFilter::processSample (float x) noexcept
         {
             auto& st = current[(size_t) k];
             const float y = c[0] * x + c[1] * st.x1 + c[3] * st.y1;
-            st.x1 = x + antiDenormal;
+            st.x1 = x + kDenormalOffset;
             st.y1 = y;
             x = y;
         }

@@ -1,6 +1,6 @@
 #include "common/dsp/ChannelResampler.h"
 
-#include "common/dsp/DspMath.h"
+#include "common/core/MathUtil.h"
 
 #include <algorithm>
 

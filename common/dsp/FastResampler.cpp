@@ -1,6 +1,6 @@
 #include "common/dsp/FastResampler.h"
 
-#include "common/dsp/DspMath.h"
+#include "common/core/MathUtil.h"
 
 namespace cmn
 {

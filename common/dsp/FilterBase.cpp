@@ -1,6 +1,6 @@
 #include "common/dsp/FilterBase.h"
 
-#include "common/dsp/DspMath.h"
+#include "common/core/MathUtil.h"
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ int FilterBase::getParameter (int) const
 
 void FilterBase::setParameterNormalised (int index, float v)
 {
-    setParameter (index, static_cast<int> (roundHalfEven (v * 127.0f)));
+    setParameter (index, roundHalfEvenToInt (v * 127.0f));
 }
 
 float FilterBase::getParameterNormalised (int index) const

@@ -1,5 +1,7 @@
 #include "common/dsp/FilterOverdrive.h"
 
+#include "common/core/MathUtil.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,12 +27,6 @@ constexpr float initialDrive = 90.0f / 127.0f;
 int positiveAsOne (int value) noexcept
 {
     return value > 0 ? 1 : value;
-}
-
-// 10^(dB/20), written with the natural exponent.
-float decibelsToGain (float dB) noexcept
-{
-    return std::exp (dB * 2.302585f / 20.0f);
 }
 } // namespace
 

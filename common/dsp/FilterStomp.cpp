@@ -1,5 +1,7 @@
 #include "common/dsp/FilterStomp.h"
 
+#include "common/core/MathUtil.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,11 +55,6 @@ float toneAmount (int value) noexcept
     if (value < 0)
         return static_cast<float> (value) / 64.0f;
     return 0.0f;
-}
-
-float decibelsToGain (float dB) noexcept
-{
-    return std::exp (dB * 2.302585f / 20.0f);
 }
 } // namespace
 
