@@ -34,6 +34,9 @@ bool ChannelResampler::prepare (int newBlockSize, double newDeviceRate)
         internal.setSize (1, bufferSize);
     internal.clear(); // no-op when already clear
 
+    carry.fill (0.0f);
+    carried = slackSamples;
+
     const auto t = static_cast<unsigned> (std::max (0, taps));
     const bool up = toInternal.prepare (true, t, blockSize, deviceRate);
     const bool down = toDevice.prepare (false, t, blockSize, deviceRate);
@@ -55,10 +58,37 @@ int ChannelResampler::processToInternal (const float* deviceBlock, int numSample
 
 void ChannelResampler::processToDevice (float* deviceBlock, int numSamples, int numInternal) noexcept
 {
-    toDevice.inp_data = internal.getWritePointer (0);
-    toDevice.inp_count = static_cast<unsigned> (std::clamp (numInternal, 0, internal.getNumSamples()));
     toDevice.out_data = deviceBlock;
     toDevice.out_count = static_cast<unsigned> (std::max (0, numSamples));
+
+    if (carried > 0)
+    {
+        toDevice.inp_data = carry.data();
+        toDevice.inp_count = static_cast<unsigned> (carried);
+        toDevice.process();
+        const int used = carried - static_cast<int> (toDevice.inp_count);
+        std::copy (carry.begin() + used, carry.begin() + carried, carry.begin());
+        carried -= used;
+    }
+
+    const int fresh = std::clamp (numInternal, 0, internal.getNumSamples());
+    auto* source = internal.getWritePointer (0);
+    toDevice.inp_data = source;
+    toDevice.inp_count = static_cast<unsigned> (fresh);
     toDevice.process();
+
+    // Whatever was not taken leads the next block; the carry keeps the newest samples if it ever
+    // overflows (it does not in steady state, where both directions run at the same average rate).
+    const int left = static_cast<int> (toDevice.inp_count);
+    const auto capacity = static_cast<int> (carry.size());
+    for (int i = fresh - left; i < fresh; ++i)
+    {
+        if (carried == capacity)
+        {
+            std::copy (carry.begin() + 1, carry.end(), carry.begin());
+            --carried;
+        }
+        carry[(size_t) carried++] = source[i];
+    }
 }
 } // namespace cmn

@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 namespace cmn
 {
 /** Lets a mono process run at a fixed internal rate whatever the device rate: one resampler takes
@@ -27,7 +29,11 @@ public:
         many internal samples are now in getInternalBlock(). [audio] */
     int processToInternal (const float* deviceBlock, int numSamples) noexcept;
 
-    /** Brings numInternal processed internal samples back into numSamples device samples. [audio] */
+    /** Brings numInternal processed internal samples back into numSamples device samples. [audio]
+        The two directions do not always agree block by block on how many internal samples make a
+        device block (235 or 236 for 256 samples at 48 kHz -> 44.1 kHz). A few internal samples of
+        slack, and any the resampler does not take yet, wait in a small carry for the next block, so
+        that every device block is filled whole and no sample is lost. */
     void processToDevice (float* deviceBlock, int numSamples, int numInternal) noexcept;
 
     float* getInternalBlock() noexcept { return internal.getWritePointer (0); }
@@ -54,6 +60,9 @@ private:
     int internalBlockSize = 0;
     bool active = false;
     juce::AudioBuffer<float> internal;
+    static constexpr int slackSamples = 2;
+    std::array<float, 32> carry {};
+    int carried = 0;
     FastResampler toInternal;
     FastResampler toDevice;
 };

@@ -2,12 +2,26 @@
 
 #include "common/core/MathUtil.h"
 
+#include <numeric>
+
 namespace cmn
 {
 namespace
 {
 constexpr int maxPrimingPasses = 100;
+constexpr unsigned maxPhases = 1000;
+constexpr unsigned maxDownFactor = 16;
+
+// The filter quality holds only up to 1000 phases and 16 times down; such set-ups are refused here
+// whatever the installed engine version would accept.
+bool isSupportedRatio (unsigned inputRate, unsigned outputRate) noexcept
+{
+    if (inputRate == 0 || outputRate == 0)
+        return false;
+    return outputRate / std::gcd (inputRate, outputRate) <= maxPhases
+           && static_cast<unsigned long long> (outputRate) * maxDownFactor >= inputRate;
 }
+} // namespace
 
 bool FastResampler::prepare (bool towardsInternal, unsigned taps, int newBlockSize, double newDeviceRate)
 {
@@ -22,8 +36,9 @@ bool FastResampler::prepare (bool towardsInternal, unsigned taps, int newBlockSi
         const auto device = static_cast<unsigned> (roundHalfEven (deviceRate));
         const auto internal = static_cast<unsigned> (roundHalfEven (internalRate));
         const double cutoff = 1.0 - 2.6 / static_cast<double> (taps);
-        ready = (towardsInternal ? setup (device, internal, 1, taps, cutoff)
-                                 : setup (internal, device, 1, taps, cutoff)) == 0;
+        const unsigned inputRate = towardsInternal ? device : internal;
+        const unsigned outputRate = towardsInternal ? internal : device;
+        ready = isSupportedRatio (inputRate, outputRate) && setup (inputRate, outputRate, 1, taps, cutoff) == 0;
     }
 
     if (! ready)
