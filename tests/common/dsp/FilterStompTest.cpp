@@ -160,26 +160,15 @@ TEST (FilterStomp, SplitBlocksEqualOneBlock)
     const auto inR = qor::test::makeNoise (total, 35, 0.5f);
     for (int program = 0; program < FilterStomp::numPrograms; ++program)
     {
-        auto run = [&] (const std::vector<int>& sizes)
+        const float error = qor::test::stereoSplitError (inL, inR, 4096, 36, [&]
         {
-            FilterStomp core (4096, sr);
-            core.setProgram (program);
-            core.setParameter (FilterStomp::driveParam, 20); // the drive glides during the run
-            core.reset(); // a stage jump crossfades over exactly one block: start without one
-            std::vector<float> outL ((size_t) total), outR ((size_t) total);
-            int start = 0;
-            for (int n : sizes)
-            {
-                core.process (inL.data() + start, inR.data() + start, outL.data() + start, outR.data() + start, n);
-                start += n;
-            }
-            outL.insert (outL.end(), outR.begin(), outR.end());
-            return outL;
-        };
-        const auto whole = run ({ total });
-        const auto split = run (qor::test::randomSplit (total, 4096, 36));
-        const float scale = std::max (1.0f, qor::test::maxAbs (whole.data(), (int) whole.size()));
-        EXPECT_LT (qor::test::maxAbsDifference (whole, split), 1e-4f * scale) << "program " << program;
+            auto core = std::make_unique<FilterStomp> (4096, sr);
+            core->setProgram (program);
+            core->setParameter (FilterStomp::driveParam, 20); // the drive glides during the run
+            core->reset(); // a stage jump crossfades over exactly one block: start without one
+            return core;
+        });
+        EXPECT_LT (error, 1e-4f) << "program " << program;
     }
 }
 
