@@ -194,17 +194,20 @@ TEST (WaveShaper, ResetRestoresTheFollowersButKeepsTheBiases)
 
 TEST (WaveShaper, PreparedProcessingDoesNotAllocate)
 {
-    WaveShaper s (WaveShaper::x12, sr);
-    s.prepare (4096);
-    juce::SmoothedValue<float> ramp;
-    ramp.reset (100);
-    ramp.setTargetValue (1.0f);
     auto noise = qor::test::makeNoise (4096, 16);
+    for (int type = WaveShaper::x1; type <= WaveShaper::x12; ++type)
+    {
+        WaveShaper s (type, sr);
+        s.prepare (4096);
+        juce::SmoothedValue<float> ramp;
+        ramp.reset (100);
+        ramp.setTargetValue (1.0f);
 
-    qor::test::AllocationCounter counter;
-    for (int n : { 4096, 1, 333, 4096 })
-        s.process (noise.data(), n, 13, ramp, false);
-    EXPECT_EQ (counter.count(), 0);
+        qor::test::AllocationCounter counter;
+        for (int n : { 4096, 1, 333, 4096, 17, 4095, 2048, 4096 })
+            s.process (noise.data(), n, 13, ramp, false);
+        EXPECT_EQ (counter.count(), 0) << "type " << type;
+    }
 }
 
 TEST (WaveShaper, FastSineIsTheCubicApproximation)
