@@ -3,6 +3,7 @@
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorNamedMemBlock.h"
 
+#include <cmath>
 #include <new>
 
 namespace qor
@@ -184,8 +185,11 @@ void readBindings (juce::MemoryInputStream& ms, QorEffectInfo& effect, juce::Arr
         QorCtrlBinding b;
         b.slot = ms.readInt();
         b.target = ms.readInt();
-        b.minimum = ms.readDouble();
-        b.maximum = juce::jmax (ms.readDouble(), b.minimum);
+        const auto minimum = ms.readDouble();
+        const auto maximum = ms.readDouble();
+        // A range that is not a number would drive its target to NaN: such ends take the full range.
+        b.minimum = std::isfinite (minimum) ? minimum : 0.0;
+        b.maximum = juce::jmax (std::isfinite (maximum) ? maximum : 1.0, b.minimum);
         effect.addCtrlBinding (list, lock, b);
     }
 }
@@ -310,7 +314,10 @@ std::shared_ptr<QorEffectInfo> QorEffectRecordStream::read (const QorEffectFacto
 {
     try
     {
-        return Reader (catalogue, in, formatVersion).readRecord (0);
+        auto effect = Reader (catalogue, in, formatVersion).readRecord (0);
+        if (effect == nullptr && error != nullptr)
+            *error = "the catalogue holds neither the stored effect type nor the placeholder";
+        return effect;
     }
     catch (const ReadError& e)
     {
