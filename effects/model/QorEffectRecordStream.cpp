@@ -93,6 +93,8 @@ private:
     juce::MemoryBlock readBytes (std::int32_t size)
     {
         juce::MemoryBlock data;
+        if (size == 0)
+            return data;
         const auto left = bytesLeft();
         if (left >= 0)
         {
@@ -137,7 +139,8 @@ std::shared_ptr<QorNamedMemBlock> readMemoryBlock (juce::MemoryInputStream& ms)
     if (size > ms.getNumBytesRemaining())
         fail ("memory block size " + juce::String (size) + " exceeds the parameter block");
     juce::MemoryBlock data ((size_t) size);
-    ms.read (data.getData(), size);
+    if (size > 0)
+        ms.read (data.getData(), size);
     return std::make_shared<QorNamedMemBlock> (name, data);
 }
 
