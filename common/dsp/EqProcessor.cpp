@@ -1,5 +1,7 @@
 #include "common/dsp/EqProcessor.h"
 
+#include "common/core/MathUtil.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -134,11 +136,6 @@ EqProcessor::~EqProcessor()
 
     for (int i = bands.size(); --i >= 0;)
         bands.remove (i);
-}
-
-float EqProcessor::decibelsToGain (float gainDb) noexcept
-{
-    return gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
 }
 
 int EqProcessor::addFilter (int type, float frequency, float q, float gainDb)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/ListenerList.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -129,9 +131,6 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Single-precision decibels to a linear factor: 0 at -100 dB or below. */
-    static float decibelsToGain (float gainDb) noexcept;
-
 private:
     std::atomic<int> active { 1 };
     double sampleRate = 44100.0;
@@ -139,7 +138,7 @@ private:
     float lowestFrequency = 20.0f;
     float highestFrequency = 20000.0f;
     juce::OwnedArray<Band> bands;
-    juce::ListenerList<Listener> listeners;
+    ListenerList<Listener> listeners;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EqProcessor)
 };

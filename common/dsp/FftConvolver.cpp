@@ -1,5 +1,7 @@
 #include "common/dsp/FftConvolver.h"
 
+#include "common/core/MathUtil.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -23,16 +25,6 @@ void multiplyAccumulate (SpectrumBuffer& acc, const SpectrumBuffer& a, const Spe
         accRe[k] += aRe[k] * bRe[k] - aIm[k] * bIm[k];
         accIm[k] += aRe[k] * bIm[k] + aIm[k] * bRe[k];
     }
-}
-
-size_t nextPowerOfTwo (size_t n) noexcept
-{
-    size_t p = 1;
-
-    while (p < n)
-        p <<= 1;
-
-    return p;
 }
 
 bool allFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
@@ -102,8 +94,7 @@ bool FftConvolver::prepare (int blockLength, double sampleRate)
     hostBlockLength = blockLength;
     preparedSampleRate = sampleRate;
 
-    if (std::isfinite (sampleRate) && sampleRate > 0.0)
-        gain.reset (sampleRate, 0.05);
+    gain.setRampLength (std::isfinite (sampleRate) && sampleRate > 0.0 ? static_cast<int> (std::floor (sampleRate * 0.05)) : 0);
 
     reset();
 
@@ -200,7 +191,7 @@ bool FftConvolver::buildPartitions (int blockLength, const float* h, size_t leng
     if (length == 0)
         return false;
 
-    const auto b = std::max (minPartitionLength, nextPowerOfTwo (static_cast<size_t> (blockLength)));
+    const auto b = std::max (minPartitionLength, static_cast<size_t> (nextPowerOfTwo (static_cast<std::uint32_t> (std::min (blockLength, 1 << 30)))));
     const auto count = (length + b - 1) / b;
 
     fft.setSize (2 * b);
@@ -322,14 +313,14 @@ void FftConvolver::processPiece (const float* input, float* output, size_t count
     const float* result = fftBuffer.getData() + fill;
     const float* tail = overlap.getData() + fill;
 
-    if (gain.isSmoothing())
+    if (gain.isRamping())
     {
         for (size_t j = 0; j < count; ++j)
-            output[j] = (result[j] + tail[j]) * gain.getNextValue();
+            output[j] = (result[j] + tail[j]) * gain.getNext();
     }
     else
     {
-        const auto g = gain.getTargetValue();
+        const auto g = gain.getTarget();
 
         for (size_t j = 0; j < count; ++j)
             output[j] = (result[j] + tail[j]) * g;

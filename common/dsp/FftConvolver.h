@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/Ramp.h"
 #include "common/dsp/ConvolverBuffer.h"
 #include "common/dsp/FftImpl.h"
 #include "common/dsp/SpectrumBuffer.h"
@@ -77,8 +78,8 @@ public:
     void process (const float* input, float* output, int n) noexcept;
 
     /** The factor on every convolved sample: jumps at once (current and target). */
-    void setGain (float newGain) noexcept { gain.setCurrentAndTargetValue (newGain); }
-    float getGain() const noexcept { return gain.getTargetValue(); }
+    void setGain (float newGain) noexcept { gain.setCurrentAndTarget (newGain); }
+    float getGain() const noexcept { return gain.getTarget(); }
 
     bool isActive() const noexcept { return numSegments > 0; }
     size_t getPartitionLength() const noexcept { return partitionLength; }
@@ -101,7 +102,7 @@ private:
     int partitionChannel = 0;
     double preparedSampleRate = 0.0;
     int hostBlockLength = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain { 1.0f };
+    LinearRamp gain { 1.0f };
 
     size_t partitionLength = 0;
     size_t segmentLength = 0;
