@@ -44,6 +44,9 @@ TEST (FilterStomp, NewCoreIsInProgramOne)
     EXPECT_FLOAT_EQ (core.getMiddle(), -6.0f / 64.0f);
     EXPECT_FLOAT_EQ (core.getBass(), 55.0f / 18.0f);
     EXPECT_FLOAT_EQ (core.getLevel(), 48.0f / 127.0f);
+    expectStages (core, { { { 4, 0, 1000, 2.95f }, { 0, 2, 6000, 0.707f }, { 4, 0, 324.5f, 4.5f }, { 4, 0, 6000, 1.77f },
+                            { 1, 0, 6458, 1 }, { 4, 0, 1000, 2 }, { 4, 0, 128, 3.8f } } },
+                  1);
 }
 
 TEST (FilterStomp, ModelZeroStagesAndTrebleRescaling)
