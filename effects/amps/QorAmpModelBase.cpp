@@ -44,7 +44,10 @@ QorAmpModelBase::QorAmpModelBase (double rate) : QorEffectDsp (rate)
     feedbackPoles = D::feedbackPoles ((double) sampleRate);
 
     for (size_t i = 0; i < postEq.size(); ++i)
+    {
         postEq[i] = std::make_unique<IirFilterItem> (kPostEqTypes[i], kPostEqFrequencies[i], 0.7f, 0.0f);
+        updatePostEqActive ((int) i);
+    }
 }
 
 QorAmpModelBase::~QorAmpModelBase() = default;
@@ -270,6 +273,15 @@ void QorAmpModelBase::setPostEqField (int item, float& field, float value)
         return;
     field = value;
     postEq[(size_t) item]->updateCoefficients();
+    updatePostEqActive (item);
+}
+
+void QorAmpModelBase::updatePostEqActive (int item) noexcept
+{
+    const auto& filter = *postEq[(size_t) item];
+    const bool peakOrShelf = filter.type >= 6 && filter.type <= 8;
+    postEqActive[(size_t) item].store (! (peakOrShelf && juce::approximatelyEqual (filter.gainDb, 0.0f)),
+                                       std::memory_order_relaxed);
 }
 
 void QorAmpModelBase::designCouplingHighPass()
@@ -434,13 +446,9 @@ void QorAmpModelBase::process (void*, const float* const* in, float* const* out,
     if (numSamples <= 0)
         return;
 
-    for (auto& item : postEq)
-    {
-        const bool peakOrShelf = item->type >= 6 && item->type <= 8;
-        if (peakOrShelf && juce::approximatelyEqual (item->gainDb, 0.0f))
-            continue;
-        item->process (out[0], numSamples);
-    }
+    for (size_t i = 0; i < postEq.size(); ++i)
+        if (postEqActive[i].load (std::memory_order_relaxed))
+            postEq[i]->process (out[0], numSamples);
 
     outputStage.process (out[0], numSamples);
 }

@@ -10,6 +10,7 @@
 #include "effects/model/QorEffectDsp.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace qor
@@ -92,6 +93,7 @@ private:
     void designPowerShelf();
     void selectPowerSet();
     void setPostEqField (int item, float& field, float value);
+    void updatePostEqActive (int item) noexcept;
 
     const AmpVoicing::ModelVoice* voice = nullptr;
 
@@ -103,6 +105,9 @@ private:
 
     cmn::AtomicTargetRamp levelSmoother;
     std::array<std::unique_ptr<IirFilterItem>, 5> postEq;
+    // Whether each post-EQ item runs: peaks and shelves at 0 dB are skipped. Kept by the
+    // parameter thread so that the audio thread never reads the items' plain fields.
+    std::array<std::atomic<bool>, 5> postEqActive {};
     AmpOutputStage outputStage;
     std::unique_ptr<ToneStackCircuit> toneStack;
 };
