@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <numbers>
 
@@ -349,6 +351,35 @@ TEST (AmpCore, EveryModelStaysFiniteForAnyBlockSize)
         for (int block : { 1, 61, 512 })
             for (float v : runBlocks (*amp, x, block))
                 ASSERT_TRUE (std::isfinite (v) && std::abs (v) <= 1.0f + 1e-6f) << std::hex << id << " " << block;
+    }
+}
+
+TEST (AmpCore, ParameterChangesWhileProcessingKeepTheOutputBounded)
+{
+    for (auto id : { 0x000D1300, 0x000E0500, 0x000E0800 })
+    {
+        auto amp = makeAmp (id);
+        amp->prepare (128, 44100.0);
+        std::atomic<bool> done { false };
+        std::thread knobs ([&] {
+            for (int round = 0; ! done.load(); ++round)
+                for (int index = 0; index < amp->getParamCount(); ++index)
+                    amp->setParameterSteps (index, (round * 7 + index * 13) % 101);
+        });
+        auto x = sine (220.0, 0.5f, 128);
+        bool bounded = true;
+        for (int block = 0; block < 400; ++block)
+        {
+            auto y = x;
+            const float* in[] = { y.data(), y.data(), nullptr };
+            float* out[] = { y.data(), nullptr };
+            amp->process (nullptr, in, out, 128);
+            for (float v : y)
+                bounded = bounded && std::isfinite (v) && std::abs (v) <= 10.0f;
+        }
+        done = true;
+        knobs.join();
+        EXPECT_TRUE (bounded) << std::hex << id;
     }
 }
 
