@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A boutique European crunch head with an analytic tone stack. */
+/** A crunch voice with a tone stack designed from its network components. */
 class QorAmpBgEcstasy final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** "Bogdan": a European high-gain head with a circuit tone stack. */
+/** "Bogdan": a high-gain voice with a circuit tone stack. */
 class QorAmpBogdan final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** "Comet": a modern high-gain head with a circuit tone stack. */
+/** "Comet": a high-gain voice with a circuit tone stack. */
 class QorAmpComet final : public QorAmpModelBase
 {
 public:

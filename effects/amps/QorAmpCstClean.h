@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** "JcClean": a clean two-channel combo voice with a bright, open top. */
+/** "JcClean": the clean reference voice of the amp family (fine bass table). */
 class QorAmpCstClean final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** The overdrive channel of the same combo: high preamp gain, clean power section. */
+/** A high-gain voice sharing its bass table with QorAmpFdTwin. */
 class QorAmpCstOverd final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A German high-gain head with an analytic tone stack. */
+/** A high-gain voice with a tone stack designed from its network components. */
 class QorAmpDzHerbert final : public QorAmpModelBase
 {
 public:

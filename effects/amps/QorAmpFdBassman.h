@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A four-ten combo voice with a deep bass range (its bass table clamps to the knob range). */
+/** A clean voice with a deep bass range; its bass table clamps to the knob range. */
 class QorAmpFdBassman final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A small tweed-era combo: warm, early break-up. */
+/** A clean, early break-up voice; its image and bass table are shared with QorAmpFourteenRed. */
 class QorAmpFdDeluxe final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A loud clean combo with a stiff power section and negative feedback. */
+/** A loud clean voice with a stiff power section and negative feedback. */
 class QorAmpFdTwin final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** "FourteenB": the blue (rhythm) channel of "Fourteen Cali". */
+/** "FourteenB": the blue channel of "Fourteen Cali". */
 class QorAmpFourteenBlue : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** "FourteenR": the red (lead) channel of "Fourteen Cali". */
+/** "FourteenR": the red channel of "Fourteen Cali". */
 class QorAmpFourteenRed : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A modern American high-gain head with a rectifier-style sag. */
+/** A high-gain voice; image and bass table shared with QorAmpMegaBlackface. */
 class QorAmpMbRectifier final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** "Mega Black": a high-gain head with a circuit tone stack. */
+/** "Mega Black": a high-gain voice with a circuit tone stack. */
 class QorAmpMegaBlackface final : public QorAmpModelBase
 {
 public:

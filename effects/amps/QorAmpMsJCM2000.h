@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A British three-channel high-gain head. */
+/** A high-gain voice; image and bass table shared with QorAmpPvNum. */
 class QorAmpMsJCM2000 final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A British single-channel lead head. */
+/** A crunch-to-lead voice sharing its bass table with QorAmpMsPlexi. */
 class QorAmpMsJCM800 final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A British high-gain head of the nineties. */
+/** A high-gain voice; image and bass table shared with QorAmpFourteenBlue. */
 class QorAmpMsJCM900 final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** An early British head: loose, low-gain crunch. */
+/** A low-gain crunch voice (coarse bass table). */
 class QorAmpMsJTM45 final : public QorAmpModelBase
 {
 public:

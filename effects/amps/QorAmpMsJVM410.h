@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A British four-channel high-gain head with an analytic tone stack. */
+/** A high-gain voice with a tone stack designed from its network components. */
 class QorAmpMsJVM410 final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A classic British plexi head. */
+/** A crunch voice sharing its bass table with QorAmpMsJCM800. */
 class QorAmpMsPlexi final : public QorAmpModelBase
 {
 public:

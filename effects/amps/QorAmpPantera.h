@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** "Pantera": a tight solid-state-style lead voice with a circuit tone stack. */
+/** "Pantera": a tight high-gain voice with a circuit tone stack. */
 class QorAmpPantera final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** "PvNum": an American high-gain head with a circuit tone stack. */
+/** "PvNum": a high-gain voice with a circuit tone stack. */
 class QorAmpPvNum final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A boutique American high-gain lead head. */
+/** A high-gain lead voice (coarse bass table). */
 class QorAmpSlo100 final : public QorAmpModelBase
 {
 public:

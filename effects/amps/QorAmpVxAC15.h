@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A class-A fifteen-watt voice; its Presence control cuts rather than boosts. */
+/** A clean voice whose Presence control cuts rather than boosts. */
 class QorAmpVxAC15 final : public QorAmpModelBase
 {
 public:

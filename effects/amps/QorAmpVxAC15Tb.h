@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** The top-boost channel of the class-A fifteen-watt voice. */
+/** A clean, bright voice whose Presence control cuts; image shared with QorAmpVxAc30Tb. */
 class QorAmpVxAC15Tb final : public QorAmpModelBase
 {
 public:

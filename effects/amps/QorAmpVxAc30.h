@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** A class-A thirty-watt voice. */
+/** A clean voice whose Presence control cuts. */
 class QorAmpVxAc30 final : public QorAmpModelBase
 {
 public:

@@ -4,7 +4,7 @@
 
 namespace qor
 {
-/** The top-boost channel of the class-A thirty-watt voice (linear Middle taper). */
+/** A clean, bright voice whose Presence control cuts, with a linear Middle taper. */
 class QorAmpVxAc30Tb final : public QorAmpModelBase
 {
 public:
