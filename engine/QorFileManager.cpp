@@ -1,0 +1,109 @@
+#include "engine/QorFileManager.h"
+
+#include "engine/QorImpulseManager.h"
+
+#include "common/core/PresetConstants.h"
+#include "common/core/Version.h"
+#include "effects/model/QorTranslation.h"
+
+namespace qor
+{
+namespace
+{
+juce::String withName (const juce::String& message, const juce::String& name)
+{
+    return name.isEmpty() ? message : message + ": \"" + name + "\"";
+}
+} // namespace
+
+QorFileManager::QorFileManager (QorImpulseManager* impulses) : impulseStore (impulses) {}
+
+int QorFileManager::versionNumberOf (int major, int minor, int patch) noexcept
+{
+    if (patch >= 10)
+        patch /= 10;
+    return major * 100 + minor * 10 + patch;
+}
+
+int QorFileManager::getCurrentVersionNumber()
+{
+    const cmn::Version v;
+    return versionNumberOf (v.major, v.minor, v.patch);
+}
+
+bool QorFileManager::hasAcceptedExtension (const juce::String& name)
+{
+    const auto dot = name.lastIndexOfChar ('.');
+    if (dot < 0 || dot < name.lastIndexOfChar ('/'))
+        return true;
+
+    const auto extension = name.substring (dot + 1).trim();
+    return extension.isEmpty()
+        || extension.equalsIgnoreCase (presetFileExtension)
+        || extension.equalsIgnoreCase (presetFileExtension + backupExtensionSuffix);
+}
+
+juce::Result QorFileManager::readPresetsFile (const juce::File& file, QorPresetInfoList& records, Impulses impulses)
+{
+    juce::FileInputStream in (file);
+    return readPresetsStream (in.openedOk() ? &in : nullptr, records, file.getFullPathName(), impulses);
+}
+
+juce::Result QorFileManager::readPresetsStream (juce::InputStream* stream, QorPresetInfoList& records,
+                                                const juce::String& name, Impulses impulses)
+{
+    if (stream == nullptr)
+        return juce::Result::fail (withName ("Unable to read the file", name));
+
+    if (! hasAcceptedExtension (name))
+        return juce::Result::fail (withName ("Unsupported file format", name));
+
+    const bool restore = impulses == Impulses::Restore && impulseStore != nullptr;
+
+    QorPresetContainer::ReadResult header;
+    QorPresetContainer::ImpulseList slots;
+    const auto result = QorPresetContainer::read (*stream, records, header, restore ? &slots : nullptr);
+    if (result.failed())
+        return result;
+
+    if (restore && header.hasImpulseFlag)
+        for (int slot = 0; slot < (int) slots.size(); ++slot)
+            if (slots[(size_t) slot] != nullptr)
+                impulseStore->setImpulse (slot, slots[(size_t) slot]);
+
+    return juce::Result::ok();
+}
+
+juce::Result QorFileManager::writePresetsFile (const juce::File& file, const QorPresetInfoList& records, bool withImpulses)
+{
+    QorPresetContainer::ImpulseSource source;
+    if (impulseStore != nullptr)
+        source = [this] (int slot) { return impulseStore->getImpulse (slot); };
+
+    const auto data = QorPresetContainer::compose (records, getCurrentVersionNumber(), withImpulses, source);
+
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk())
+        {
+            const auto status = out.getStatus();
+            return juce::Result::fail (status.failed() ? status.getErrorMessage()
+                                                       : QorTranslation::translate ("Unable to open file for writing"));
+        }
+
+        if (! out.write (data.getData(), data.getSize()))
+            return juce::Result::fail ("Write error!");
+
+        out.flush();
+        if (out.getStatus().failed())
+            return juce::Result::fail ("Write error!");
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("Write error!");
+
+    return juce::Result::ok();
+}
+
+} // namespace qor
