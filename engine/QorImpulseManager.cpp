@@ -214,6 +214,16 @@ std::shared_ptr<QorNamedMemBlock> QorImpulseManager::getImpulse (int slot)
     return block;
 }
 
+juce::String QorImpulseManager::getImpulseSlotName (int slot) const
+{
+    return juce::isPositiveAndBelow (slot, (int) slots.size()) ? slots[(size_t) slot].name : juce::String();
+}
+
+std::int64_t QorImpulseManager::getImpulseSlotSize (int slot) const
+{
+    return juce::isPositiveAndBelow (slot, (int) slots.size()) ? slots[(size_t) slot].size : 0;
+}
+
 bool QorImpulseManager::setImpulse (int slot, const std::shared_ptr<QorNamedMemBlock>& block)
 {
     if (block == nullptr || slot < 0 || slot >= numSlots)

@@ -2,7 +2,7 @@
 
 #include "engine/QorFileWatchThread.h"
 
-#include "effects/model/QorNamedMemBlock.h"
+#include "effects/model/QorImpulseSlots.h"
 
 #include <juce_events/juce_events.h>
 
@@ -21,7 +21,8 @@ namespace qor
     changed under the watcher's (recursive) lock, so the container reader and the factory reset
     may write slots from their own threads; everything else runs on the message thread. */
 class QorImpulseManager : public juce::ChangeBroadcaster,
-                          public QorFileWatchThread::Listener
+                          public QorFileWatchThread::Listener,
+                          public QorImpulseSlots
 {
 public:
     static constexpr int numSlots = 100;
@@ -51,7 +52,7 @@ public:
 
     /** The slot's block read from its file; null for a slot outside 0..99 or a slot file that
         cannot be read. A missing built-in file is restored first. [any] */
-    std::shared_ptr<QorNamedMemBlock> getImpulse (int slot);
+    std::shared_ptr<QorNamedMemBlock> getImpulse (int slot) override;
 
     /** Writes the block into the slot (safely: temporary sibling, then rename); false for a null
         block, a slot outside 0..99 or a failed write, which leaves the slot as it was. [any] */
@@ -59,6 +60,11 @@ public:
 
     /** Empties the slot's file and names it "Empty". Asking the user is the caller's part. */
     void clearImpulse (int slot);
+
+    // The catalogue's view of the slots (its effects menu). [message]
+    int getNumImpulseSlots() const override { return (int) slots.size(); }
+    juce::String getImpulseSlotName (int slot) const override;
+    std::int64_t getImpulseSlotSize (int slot) const override;
 
     void loadIndex();
     void saveIndex();

@@ -3,6 +3,7 @@
 #include "effects/model/QorCatalogueOwner.h"
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorGroupInfo.h"
+#include "effects/model/QorMenuModel.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -71,6 +72,51 @@ public:
     /** With false (the only state the catalogue sets), group lists are ordered by rank alone. */
     bool isOrderedByName() const noexcept { return orderedByName; }
 
+    //==============================================================================================
+    // Categories and the effects menu (all [message])
+
+    static constexpr std::int32_t favouritesCategory = 1024;
+    static constexpr std::int32_t recentlyUsedCategory = 1025;
+    static constexpr QorEffectTypeId splitterTypeId = 0x00500600;
+    static constexpr QorEffectTypeId impulseProcessorTypeId = 0x003E0000;
+    /** Menu item of the impulse store's manager; the menu's caller handles it. */
+    static constexpr int manageImpulsesItemId = 257;
+    static constexpr int maxRecentlyUsed = 16;
+
+    /** Recently used (when not empty), favourites (when not empty), then every group id. */
+    void getCategoryIds (juce::Array<std::int32_t>& out) const;
+    /** A category's display name; empty for an unknown id. */
+    const juce::String& getCategoryName (std::int32_t categoryId) const;
+    /** The category's type ids: a list as stored, or a group's visible effects by rank. */
+    void getCategoryEffectIds (std::int32_t categoryId, juce::Array<std::int32_t>& out) const;
+    /** One category's menu; the flag tells whether currentTypeId is ticked in it. */
+    QorMenuModel buildCategoryMenu (std::int32_t categoryId, std::int32_t currentTypeId, bool* containsCurrent) const;
+    /** Appends the whole effects menu; currentTypeId -1 ticks nothing. */
+    void fillEffectsMenu (QorMenuModel& menu, std::int32_t currentTypeId) const;
+    /** The new effect for a chosen menu item, or an empty pointer. */
+    std::shared_ptr<QorEffectInfo> createEffectFromMenuItem (std::int32_t itemId) const;
+
+    //==============================================================================================
+    // Ranks and the recently-used list, kept in the owner's data folder (all [message])
+
+    /** File names in the data folder. */
+    static const char* const rankFileName;
+    static const char* const recentFileName;
+
+    /** Clamps the rank to 0..9, moves a ranked effect to the front of the favourites, rewrites
+        the rank file and posts favoritesChanged. Nothing for an unknown id or an unchanged rank. */
+    void setEffectRank (std::int32_t typeId, std::int32_t rank);
+    /** Puts a visible effect at the front of the recently-used list (at most 16), rewrites the
+        recent file and posts recentlyUsedChanged. */
+    void addRecentlyUsedEffect (std::int32_t typeId);
+    /** Refills the favourites and the recently-used list from the rank and recent files of the
+        folder; a missing or unreadable file leaves its list empty. */
+    void loadEffectUsage (const juce::File& folder);
+    /** A type id as stored in those files: "0x" and eight lower-case hexadecimal digits. */
+    static juce::String formatUsageId (std::int32_t typeId);
+    /** Reads that form back; a plain decimal number is accepted too. */
+    static std::int32_t parseUsageId (const juce::String& text);
+
     void addListener (Listener* l) { listeners.add (l); }       // [message]
     void removeListener (Listener* l) { listeners.remove (l); } // [message]
     juce::ListenerList<Listener>& getListeners() noexcept { return listeners; }
@@ -78,6 +124,8 @@ public:
 private:
     void load (const ResourceProvider& resources);
     void registerGroup (const std::shared_ptr<QorGroupInfo>& group, const ResourceProvider& resources);
+    void postNotification (bool favouritesChange);
+    void writeUsageFile (const char* fileName, const juce::XmlElement& root) const;
 
     QorCatalogueOwner* owner = nullptr;
     std::vector<std::shared_ptr<QorGroupInfo>> groups;

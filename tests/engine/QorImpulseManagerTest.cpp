@@ -130,6 +130,9 @@ TEST_F (ImpulseStoreTest, SetImpulseWritesFileNameAndBroadcasts)
     EXPECT_EQ (block->getName(), "Hall");
     EXPECT_EQ (block->getData(), data);
     EXPECT_TRUE (readIndex().contains ("size=\"1083\""));
+    EXPECT_EQ (store->getImpulseSlotName (40), "Hall");
+    EXPECT_EQ (store->getImpulseSlotSize (40), 4227);
+    EXPECT_EQ (store->getImpulseSlotSize (41), 0);
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return counter.count >= 1; }));
     store->removeChangeListener (&counter);
 }

@@ -1,0 +1,138 @@
+// Favourite ranks and the recently-used list: changed by the effects page and the chain editor,
+// kept in two small XML files of the owner's data folder.
+#include "effects/model/QorEffectFactory.h"
+
+#include "common/core/PresetConstants.h"
+
+namespace qor
+{
+const char* const QorEffectFactory::rankFileName = "rank";
+const char* const QorEffectFactory::recentFileName = "recent";
+
+juce::String QorEffectFactory::formatUsageId (std::int32_t typeId)
+{
+    return "0x" + juce::String::toHexString ((juce::uint32) typeId).paddedLeft ('0', 8);
+}
+
+std::int32_t QorEffectFactory::parseUsageId (const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.startsWithIgnoreCase ("0x"))
+        return (std::int32_t) (juce::uint32) t.substring (2).getHexValue64();
+    return t.getIntValue();
+}
+
+void QorEffectFactory::setEffectRank (std::int32_t typeId, std::int32_t rank)
+{
+    const auto entry = effects.find (typeId);
+    if (entry == effects.end() || entry->second == nullptr || entry->second->rank == rank)
+        return;
+
+    const auto clamped = juce::jlimit (0, QorEffectInfo::maxRank, rank);
+    entry->second->rank = clamped;
+    favourites.removeAllInstancesOf (typeId);
+    if (clamped > 0)
+        favourites.insert (0, typeId);
+
+    juce::XmlElement root (effectUsageRootTag);
+    for (const auto& [id, fx] : effects) // a std::map: ascending type id
+    {
+        if (fx != nullptr && fx->rank > 0)
+        {
+            auto* child = root.createNewChildElement (effectRankTag);
+            child->setAttribute (effectUsageIdAttribute, formatUsageId (id));
+            child->setAttribute (effectUsageValueAttribute, fx->rank);
+        }
+    }
+    writeUsageFile (rankFileName, root);
+    postNotification (true);
+}
+
+void QorEffectFactory::addRecentlyUsedEffect (std::int32_t typeId)
+{
+    if (! recentlyUsed.isEmpty() && recentlyUsed.getFirst() == typeId)
+        return;
+
+    const auto entry = effects.find (typeId);
+    if (entry == effects.end() || entry->second == nullptr || ! entry->second->visible)
+        return;
+
+    recentlyUsed.removeAllInstancesOf (typeId);
+    recentlyUsed.insert (0, typeId);
+    if (recentlyUsed.size() > maxRecentlyUsed)
+        recentlyUsed.removeRange (maxRecentlyUsed, recentlyUsed.size() - maxRecentlyUsed);
+
+    juce::XmlElement root (effectUsageRootTag);
+    for (const auto id : recentlyUsed)
+        root.createNewChildElement (recentEffectTag)->setAttribute (effectUsageIdAttribute, formatUsageId (id));
+
+    writeUsageFile (recentFileName, root);
+    postNotification (false);
+}
+
+void QorEffectFactory::writeUsageFile (const char* fileName, const juce::XmlElement& root) const
+{
+    const auto folder = owner != nullptr ? owner->getDataFolder() : juce::File();
+    if (folder == juce::File() || ! folder.createDirectory().wasOk())
+        return;
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+
+    // Written to a temporary sibling and renamed, so a failed write keeps the previous list.
+    folder.getChildFile (fileName).replaceWithText (root.toString (format), false, false, nullptr);
+}
+
+void QorEffectFactory::loadEffectUsage (const juce::File& folder)
+{
+    const auto readRoot = [&folder] (const char* fileName) -> std::unique_ptr<juce::XmlElement> {
+        auto xml = juce::parseXML (folder.getChildFile (fileName));
+        if (xml == nullptr || ! xml->hasTagName (effectUsageRootTag))
+            return nullptr;
+        return xml;
+    };
+
+    favourites.clearQuick();
+    if (const auto xml = readRoot (rankFileName))
+    {
+        for (auto* child : xml->getChildWithTagNameIterator (effectRankTag))
+        {
+            const auto id = parseUsageId (child->getStringAttribute (effectUsageIdAttribute));
+            const auto entry = effects.find (id);
+            if (entry == effects.end() || entry->second == nullptr)
+                continue;
+
+            entry->second->rank = juce::jlimit (0, QorEffectInfo::maxRank, child->getIntAttribute (effectUsageValueAttribute));
+            if (entry->second->rank >= 1)
+                favourites.add (id);
+        }
+    }
+
+    recentlyUsed.clearQuick();
+    if (const auto xml = readRoot (recentFileName))
+    {
+        for (auto* child : xml->getChildWithTagNameIterator (recentEffectTag))
+        {
+            const auto id = parseUsageId (child->getStringAttribute (effectUsageIdAttribute));
+            if (effects.count (id) != 0 && recentlyUsed.size() < maxRecentlyUsed)
+                recentlyUsed.add (id);
+        }
+    }
+}
+
+void QorEffectFactory::postNotification (bool favouritesChange)
+{
+    juce::WeakReference<QorEffectFactory> weak (this);
+    juce::MessageManager::callAsync ([weak, favouritesChange] {
+        if (auto* factory = weak.get())
+        {
+            if (favouritesChange)
+                factory->listeners.call ([] (Listener& l) { l.favoritesChanged(); });
+            else
+                factory->listeners.call ([] (Listener& l) { l.recentlyUsedChanged(); });
+        }
+    });
+}
+
+} // namespace qor

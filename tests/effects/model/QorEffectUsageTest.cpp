@@ -1,0 +1,147 @@
+// Favourite ranks and the recently-used list, with their files.
+#include "common/core/PresetConstants.h"
+#include "effects/model/QorEffectFactory.h"
+
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace qor;
+
+struct FolderOwner : QorCatalogueOwner
+{
+    double getSampleRate() const override { return 48000.0; }
+    int getBlockSize() const override { return 256; }
+    juce::File getDataFolder() const override { return folder; }
+    juce::File folder;
+};
+
+struct CountingListener : QorEffectFactory::Listener
+{
+    void favoritesChanged() override { ++favourites; }
+    void recentlyUsedChanged() override { ++recent; }
+    int favourites = 0, recent = 0;
+};
+
+class EffectUsageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { owner.folder = root.getChildFile ("data"); }
+    void TearDown() override { root.deleteRecursively(); }
+
+    /** The visible effects of the catalogue in ascending type id. */
+    std::vector<QorEffectTypeId> visibleIds() const
+    {
+        std::vector<QorEffectTypeId> ids;
+        for (const auto& [id, fx] : factory.getEffects())
+            if (fx->visible && id != QorEffectFactory::splitterTypeId)
+                ids.push_back (id);
+        return ids;
+    }
+
+    juce::File root = juce::File::createTempFile ("usage");
+    FolderOwner owner;
+    QorEffectFactory factory { &owner };
+};
+
+TEST (QorEffectUsageIds, FormatAndParse)
+{
+    EXPECT_EQ (QorEffectFactory::formatUsageId (0x001B0000), "0x001b0000");
+    EXPECT_EQ (QorEffectFactory::formatUsageId ((std::int32_t) 0xABCDEF01), "0xabcdef01");
+    EXPECT_EQ (QorEffectFactory::parseUsageId ("0x001b0000"), 0x001B0000);
+    EXPECT_EQ (QorEffectFactory::parseUsageId ("0XABCDEF01"), (std::int32_t) 0xABCDEF01);
+    EXPECT_EQ (QorEffectFactory::parseUsageId ("1769472"), 0x001B0000);
+}
+
+TEST_F (EffectUsageTest, RankMovesToFrontClampsAndIsWrittenInTypeOrder)
+{
+    const auto ids = visibleIds();
+    ASSERT_GE (ids.size(), 3u);
+
+    factory.setEffectRank (ids[2], 4);
+    factory.setEffectRank (ids[0], 12); // clamped to 9
+    EXPECT_EQ (factory.getFavourites(), juce::Array<QorEffectTypeId> ({ ids[0], ids[2] }));
+    EXPECT_EQ (factory.getEffect (ids[0])->rank, 9);
+
+    const auto xml = juce::parseXML (owner.folder.getChildFile ("rank"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "known_values");
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("uid"), QorEffectFactory::formatUsageId (ids[0]));
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("value"), "9");
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("value"), "4");
+    EXPECT_TRUE (owner.folder.getChildFile ("rank").loadFileAsString().contains ("\r\n"));
+
+    factory.setEffectRank (ids[0], 0);
+    EXPECT_EQ (factory.getFavourites(), juce::Array<QorEffectTypeId> ({ ids[2] }));
+}
+
+TEST_F (EffectUsageTest, RecentListKeepsSixteenNewestFirstWithoutDuplicates)
+{
+    const auto ids = visibleIds();
+    ASSERT_GE (ids.size(), 18u);
+
+    for (size_t i = 0; i < 18; ++i)
+        factory.addRecentlyUsedEffect (ids[i]);
+    factory.addRecentlyUsedEffect (ids[10]);
+    factory.addRecentlyUsedEffect (0x7777); // not in the catalogue
+
+    const auto& recent = factory.getRecentlyUsed();
+    ASSERT_EQ (recent.size(), 16);
+    EXPECT_EQ (recent[0], ids[10]);
+    EXPECT_EQ (recent[1], ids[17]);
+    int copies = 0;
+    for (const auto id : recent)
+        copies += id == ids[10] ? 1 : 0;
+    EXPECT_EQ (copies, 1);
+    EXPECT_FALSE (recent.contains (ids[0]));
+    EXPECT_FALSE (recent.contains (ids[1]));
+}
+
+TEST_F (EffectUsageTest, ListsSurviveARestartAndListenersHearAsynchronously)
+{
+    const auto ids = visibleIds();
+    CountingListener listener;
+    factory.addListener (&listener);
+
+    factory.setEffectRank (ids[3], 2);
+    factory.setEffectRank (ids[1], 7);
+    factory.addRecentlyUsedEffect (ids[5]);
+    factory.addRecentlyUsedEffect (ids[4]);
+    EXPECT_EQ (listener.favourites, 0); // never inside the call
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return listener.favourites == 2 && listener.recent == 2; }));
+    factory.removeListener (&listener);
+
+    QorEffectFactory restarted (&owner);
+    restarted.getFavourites().add (ids[9]); // emptied before refilling
+    restarted.loadEffectUsage (owner.folder);
+    EXPECT_EQ (restarted.getFavourites(), juce::Array<QorEffectTypeId> ({ ids[1], ids[3] })); // ascending type id
+    EXPECT_EQ (restarted.getEffect (ids[1])->rank, 7);
+    EXPECT_EQ (restarted.getRecentlyUsed(), juce::Array<QorEffectTypeId> ({ ids[4], ids[5] }));
+}
+
+TEST_F (EffectUsageTest, MissingOrForeignFilesLeaveListsEmpty)
+{
+    ASSERT_TRUE (owner.folder.createDirectory());
+    ASSERT_TRUE (owner.folder.getChildFile ("rank").replaceWithText ("<other><rank uid=\"0x00020000\" value=\"5\"/></other>"));
+    ASSERT_TRUE (owner.folder.getChildFile ("recent").replaceWithText ("garbage"));
+    factory.getRecentlyUsed().add (0x00020000);
+    factory.loadEffectUsage (owner.folder);
+    EXPECT_TRUE (factory.getFavourites().isEmpty());
+    EXPECT_TRUE (factory.getRecentlyUsed().isEmpty());
+}
+
+TEST_F (EffectUsageTest, NotificationForADestroyedCatalogueIsDropped)
+{
+    CountingListener listener;
+    {
+        QorEffectFactory shortLived (&owner);
+        shortLived.addListener (&listener);
+        shortLived.setEffectRank (visibleIds()[0], 3);
+    }
+    qor::test::pumpMessagesFor (20);
+    EXPECT_EQ (listener.favourites, 0);
+}
+} // namespace
