@@ -1,0 +1,217 @@
+#include "common/app/Localization.h"
+
+#include "common/app/AppBase.h"
+#include "common/app/VersionSeam.h"
+#include "common/app/WriteDataToFile.h"
+
+namespace cmn
+{
+juce::String Localization::languageFileSuffix ("vn_lang");
+
+namespace
+{
+const char* const selectionKey = "trans.lang";
+
+// The value of a "key:" header line (key case ignored), trimmed; false when the line is another.
+bool headerValue (const juce::String& line, const char* key, juce::String& value)
+{
+    if (! line.startsWithIgnoreCase (key))
+        return false;
+    value = line.substring ((int) strlen (key)).trim();
+    return true;
+}
+
+// Language and contributor of a file's text. The scan reports a missing contributor as one
+// blank; installation leaves it empty.
+void readLanguageAndContributor (const juce::String& text, juce::String& languageValue,
+                                 juce::String& contributorValue, bool blankContributor)
+{
+    languageValue = {};
+    contributorValue = blankContributor ? " " : "";
+    for (auto& rawLine : juce::StringArray::fromLines (text))
+    {
+        const auto line = rawLine.trim();
+        juce::String value;
+        if (headerValue (line, "language:", value))
+            languageValue = value;
+        else if (headerValue (line, "contributor:", value))
+            contributorValue = value.isEmpty() && blankContributor ? juce::String (" ") : value;
+
+        if (languageValue.isNotEmpty() && contributorValue.trim().isNotEmpty())
+            break;
+    }
+}
+
+void makeFolder (const juce::File& folder)
+{
+    if (folder.existsAsFile())
+        folder.deleteFile();
+    if (! folder.exists())
+        folder.createDirectory();
+}
+} // namespace
+
+juce::String Localization::editionFolderName (const juce::String& productName, int majorVersion)
+{
+    auto name = productName.replace ("Plugin", " ", true).trim().toLowerCase();
+    name << " " << majorVersion;
+    return name.replaceCharacter (' ', '_').toLowerCase();
+}
+
+Localization::Localization (AppBase& ownerApp)
+    : owner (ownerApp)
+{
+    currentFileName = owner.getSettings()->getValue (selectionKey);
+
+    const auto shared = owner.getAppDataFile ("lang", ".tmp", true).getParentDirectory();
+    const auto languages = shared.getChildFile ("languages");
+    makeFolder (languages);
+    languagesFolder = languages.getChildFile (editionFolderName (versionseam::productName(), versionseam::majorVersion()));
+    makeFolder (languagesFolder);
+}
+
+Localization::~Localization()
+{
+    storeSelection();
+    masterReference.clear();
+}
+
+void Localization::storeSelection()
+{
+    owner.getSettings()->setValue (selectionKey, currentFileName);
+}
+
+void Localization::scanLanguageFiles()
+{
+    languageNames = { "English (default)" };
+    contributors = { "Default English language" };
+    fileNames = { "" };
+
+    juce::File toSelect;
+    for (const auto& entry : juce::RangedDirectoryIterator (languagesFolder, false, "*." + languageFileSuffix,
+                                                            juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        juce::String languageValue, contributorValue;
+        readLanguageAndContributor (file.loadFileAsString(), languageValue, contributorValue, true);
+        if (languageValue.isEmpty())
+            continue;
+
+        languageNames.add (languageValue);
+        contributors.add (contributorValue);
+        fileNames.add (file.getFileName());
+        if (file.getFileName() == currentFileName)
+            toSelect = file;
+    }
+
+    changeLanguage (toSelect);
+}
+
+void Localization::changeLanguage (const juce::File& file)
+{
+    const auto previous = currentFileName;
+    const auto text = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+
+    std::unique_ptr<juce::LocalisedStrings> table;
+    if (text.isNotEmpty())
+        table = std::make_unique<juce::LocalisedStrings> (text, false);
+
+    currentFileName = {};
+    language = {};
+    contributor = {};
+    countries = {};
+    comments = {};
+
+    if (table != nullptr)
+    {
+        currentFileName = file.getFileName();
+        for (auto& rawLine : juce::StringArray::fromLines (text))
+        {
+            const auto line = rawLine.trim();
+            juce::String value;
+            if (headerValue (line, "language:", value))
+                language = value;
+            else if (headerValue (line, "contributor:", value))
+                contributor = value;
+            else if (headerValue (line, "countries:", value))
+                countries = value;
+            else if (headerValue (line, "comments:", value))
+                comments = value;
+
+            if (language.isNotEmpty() && contributor.isNotEmpty() && countries.isNotEmpty() && comments.isNotEmpty())
+                break;
+        }
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (table.release());
+    storeSelection();
+
+    if (currentFileName != previous)
+        notifyListenersAsync ([] (Listener& l) { l.languageChanged(); });
+}
+
+void Localization::installLanguageFile (const juce::File& source)
+{
+    juce::MemoryBlock bytes;
+    const bool read = source.existsAsFile() && source.loadFileAsData (bytes)
+                      && (juce::int64) bytes.getSize() == source.getSize();
+
+    juce::String languageValue, contributorValue;
+    if (read)
+        readLanguageAndContributor (source.loadFileAsString(), languageValue, contributorValue, false);
+
+    if (! read || languageValue.isEmpty())
+    {
+        owner.showErrorMessage (juce::Result::fail (TRANS ("Invalid language file format") + ": "
+                                                    + source.getFullPathName()));
+        return;
+    }
+
+    const auto base = source.getFileNameWithoutExtension();
+    auto target = languagesFolder.getChildFile (base + "." + languageFileSuffix);
+    for (int n = 1; target.exists(); ++n)
+        target = languagesFolder.getChildFile (base + juce::String (n) + "." + languageFileSuffix);
+
+    // Entry 0 is the built-in English, which has no file: the search starts after it, so the
+    // target can never become the languages folder itself.
+    int replaced = -1;
+    for (int i = 1; i < languageNames.size(); ++i)
+    {
+        if (languageNames[i] == languageValue && contributors[i] == contributorValue)
+        {
+            replaced = i;
+            target = languagesFolder.getChildFile (fileNames[i]);
+            break;
+        }
+    }
+
+    auto error = juce::Result::ok();
+    if (! writeDataToFile (target, bytes.getData(), bytes.getSize(), &error))
+    {
+        owner.showErrorMessage (juce::Result::fail (error.getErrorMessage() + ": " + source.getFullPathName()));
+        return;
+    }
+
+    if (replaced < 0)
+    {
+        languageNames.add (languageValue);
+        contributors.add (contributorValue);
+        fileNames.add (target.getFileName());
+    }
+    else
+    {
+        languageNames.set (replaced, languageValue);
+        contributors.set (replaced, contributorValue);
+        fileNames.set (replaced, target.getFileName());
+    }
+
+    changeLanguage (target);
+    owner.showMessage (getRestartNotice());
+}
+
+juce::String Localization::getRestartNotice()
+{
+    return TRANS ("Please restart the _APP_ for the new display language to take effect.")
+        .replace ("_APP_", versionseam::productName());
+}
+} // namespace cmn
