@@ -5,7 +5,7 @@
 #include "common/app/BaseLookAndFeel.h"
 #include "common/app/Localization.h"
 #include "common/app/SysErrorHandler.h"
-#include "common/app/VersionSeam.h"
+#include "common/core/Version.h"
 
 #include <atomic>
 #include <mutex>
@@ -19,6 +19,13 @@ std::recursive_mutex creationLock;
 bool creating = false;
 
 const juce::Identifier darkThemeKey ("dark.theme");
+
+// The version record's build suffix comes from the published service object, when there is one.
+juce::String publishedBuildSuffix()
+{
+    auto* app = AppBase::getInstance();
+    return app != nullptr ? app->getBuildSuffix() : juce::String();
+}
 const char* const windowPositionKey = "wnd.pos";
 } // namespace
 
@@ -57,6 +64,7 @@ AppBase::AppBase()
     // The weak-reference block is made here, on the constructing thread, so that the box
     // operations may take weak references from any thread later.
     const juce::WeakReference<AppBase> weakSelf (this);
+    Version::setBuildSuffixSource (publishedBuildSuffix);
     registerAudioFormats (audioFormats);
     errorHandler = std::make_unique<SysErrorHandler>();
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -199,9 +207,9 @@ Localization& AppBase::getLocalization()
 }
 
 //==============================================================================
-juce::String AppBase::getApplicationName() const { return versionseam::applicationName(); }
-juce::String AppBase::getProductName() const { return versionseam::productName(); }
-juce::String AppBase::getVersionText() const { return versionseam::versionText() + " " + getBuildSuffix(); }
+juce::String AppBase::getApplicationName() const { return Version().applicationName; }
+juce::String AppBase::getProductName() const { return Version().productName; }
+juce::String AppBase::getVersionText() const { return Version().versionText + " " + getBuildSuffix(); }
 
 //==============================================================================
 juce::File AppBase::getDataRoot() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/ListenerList.h"
+
 #include <juce_events/juce_events.h>
 
 namespace cmn
@@ -65,7 +67,7 @@ private:
     juce::OwnedArray<Entry> entries;
     juce::CriticalSection lock;
     juce::ThreadPool pool { 8 };
-    juce::ListenerList<Listener> listeners;
+    cmn::ListenerList<Listener> listeners;
     float smoothedProgress = 1.0f;
 };
 } // namespace cmn

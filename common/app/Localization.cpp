@@ -1,8 +1,8 @@
 #include "common/app/Localization.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/VersionSeam.h"
 #include "common/app/WriteDataToFile.h"
+#include "common/core/Version.h"
 
 namespace cmn
 {
@@ -66,7 +66,8 @@ Localization::Localization (AppBase& ownerApp)
     const auto shared = owner.getAppDataFile ("lang", ".tmp", true).getParentDirectory();
     const auto languages = shared.getChildFile ("languages");
     makeFolder (languages);
-    languagesFolder = languages.getChildFile (editionFolderName (versionseam::productName(), versionseam::majorVersion()));
+    const Version version;
+    languagesFolder = languages.getChildFile (editionFolderName (version.productName, version.major));
     makeFolder (languagesFolder);
 }
 
@@ -212,6 +213,6 @@ void Localization::installLanguageFile (const juce::File& source)
 juce::String Localization::getRestartNotice()
 {
     return TRANS ("Please restart the _APP_ for the new display language to take effect.")
-        .replace ("_APP_", versionseam::productName());
+        .replace ("_APP_", Version().productName);
 }
 } // namespace cmn

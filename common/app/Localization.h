@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/ListenerList.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -73,7 +75,7 @@ private:
     void storeSelection();
 
     AppBase& owner;
-    juce::ListenerList<Listener> listeners;
+    cmn::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Localization)
     JUCE_DECLARE_NON_COPYABLE (Localization)

@@ -1,4 +1,5 @@
 #include "common/app/BaseLookAndFeel.h"
+#include "common/core/Version.h"
 #include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -203,5 +204,29 @@ TEST (AppBaseInstance, AccessorPublishesOneInstanceAndRefusesReentry)
     EXPECT_EQ (cmn::AppBase::getOrCreateInstance ([] { return new ReentrantApp(); }), created);
     cmn::AppBase::deleteInstance();
     EXPECT_EQ (cmn::AppBase::getInstance(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST (AppBaseNames, NamesAndVersionComeFromTheVersionRecord)
+{
+    class SuffixApp : public TestApp
+    {
+    public:
+        juce::String getBuildSuffix() const override { return "beta"; }
+    };
+
+    const cmn::Version before;
+    EXPECT_EQ (before.buildSuffix, "");
+    {
+        auto* created = cmn::AppBase::getOrCreateInstance ([] { return new SuffixApp(); });
+        std::unique_ptr<cmn::AppBase> app (created);
+        EXPECT_EQ (app->getProductName(), "Vantrel Dravo");
+        EXPECT_EQ (app->getApplicationName(), "Vantrel Dravo");
+        EXPECT_EQ (app->getVersionText(), before.versionText + " beta");
+        EXPECT_EQ (cmn::Version().buildSuffix, "beta");
+    }
+    EXPECT_EQ (cmn::Version().buildSuffix, "") << "no service object, no suffix";
 }
 } // namespace
