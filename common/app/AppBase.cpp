@@ -76,6 +76,8 @@ AppBase::~AppBase()
     tooltipWindow.reset();
     if (! tornDown)
         shutdown();
+    if (openGLAttached)
+        openGLContext.detach();
 
     masterReference.clear();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -7,6 +7,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
 
 #include <functional>
 #include <memory>
@@ -174,6 +175,13 @@ public:
     juce::File getRecentDirectory (const juce::String& key, const juce::File& fallback);
     juce::RecentlyOpenedFilesList& getRecentFiles (const juce::String& key) { return recentLists.getFiles (key); }
 
+    /** Chooses how the main window draws: 2 attaches an OpenGL context to the main client's
+        top-level window (the client renders when it is a juce::OpenGLRenderer), 10 means plain
+        drawing, any other value is a window-peer engine index. Nothing without a main client. */
+    void setRenderingEngine (int mode);
+    int getRenderingEngine() const noexcept { return renderingEngine; }
+    bool isOpenGLAttached() const noexcept { return openGLAttached; }
+
     //==============================================================================
     BackgroundJobManager* getBackgroundJobManager() const noexcept { return backgroundJobs.get(); }
     const juce::String& getCommandLine() const noexcept { return commandLine; }
@@ -201,8 +209,11 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Component::SafePointer<juce::Component> mainClient;
     std::unique_ptr<juce::Component> mainWindow;
+    int renderingEngine = 10;
     RecentLists recentLists;
     std::unique_ptr<AlertPresenter> alertPresenter;
+    juce::OpenGLContext openGLContext;
+    bool openGLAttached = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppBase)
     JUCE_DECLARE_NON_COPYABLE (AppBase)

@@ -159,6 +159,43 @@ void AppBase::showMessage (const juce::String& text) const
 }
 
 //==============================================================================
+void AppBase::setRenderingEngine (int mode)
+{
+    auto* client = getMainClient();
+    if (client == nullptr)
+        return;
+
+    if (renderingEngine == 2)
+    {
+        openGLContext.detach();
+        openGLContext.setRenderer (nullptr);
+        openGLAttached = false;
+    }
+
+    auto* top = client->getTopLevelComponent();
+    if (mode == 2)
+    {
+        openGLContext.setRenderer (dynamic_cast<juce::OpenGLRenderer*> (client));
+        top->repaint();
+        openGLContext.attachTo (*top);
+        openGLAttached = true;
+        renderingEngine = 2;
+    }
+    else if (mode == 10)
+    {
+        renderingEngine = 10;
+    }
+    else
+    {
+        auto* peer = top->getPeer() != nullptr ? top->getPeer() : client->getPeer();
+        if (peer == nullptr)
+            return;
+        peer->setCurrentRenderingEngine (mode);
+        renderingEngine = mode;
+    }
+}
+
+//==============================================================================
 void AppBase::addRecentFile (const juce::String& key, const FileURL& url)
 {
     recentLists.add (key, url, *getSettings());

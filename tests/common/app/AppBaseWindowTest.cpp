@@ -1,0 +1,174 @@
+// Window-side services: real alert windows, dialogs, the window position from the display and
+// the rendering-engine switch. Runs under a virtual display.
+#include "common/app/AlertPresenter.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestApp.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using qor::test::TestApp;
+
+// JUCE installs its X error handlers (which log instead of exiting) and enables Xlib threads
+// only for a standalone application. A virtual display without a window manager lacks some
+// window-manager atoms, so without those handlers the first window would end the program.
+const bool behaveAsStandaloneApp = [] {
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    return true;
+}();
+
+struct ResultCallback : juce::ModalComponentManager::Callback
+{
+    explicit ResultCallback (std::vector<int>& r) : results (r) {}
+    void modalStateFinished (int result) override { results.push_back (result); }
+    std::vector<int>& results;
+};
+
+juce::AlertWindow* currentAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+juce::Button* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+struct QuestionCase
+{
+    const char* button;
+    int result;
+};
+
+class AlertWindowPresenterAnswers : public ::testing::TestWithParam<QuestionCase>
+{
+};
+
+TEST_P (AlertWindowPresenterAnswers, QuestionButtonsGiveOneForOkAndZeroForCancel)
+{
+    std::vector<int> results;
+    cmn::AlertWindowPresenter presenter;
+    presenter.present ({ cmn::AlertPresenter::Kind::question, "Vantrel Dravo", "Replace the preset?", { "Replace", "Cancel" } },
+                       new ResultCallback (results));
+
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return currentAlert() != nullptr; }));
+    auto* alert = currentAlert();
+    EXPECT_EQ (alert->getName(), "Vantrel Dravo");
+    auto* button = findButton (*alert, GetParam().button);
+    ASSERT_NE (button, nullptr);
+    button->triggerClick();
+
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! results.empty(); }));
+    EXPECT_EQ (results, std::vector<int> { GetParam().result });
+}
+
+INSTANTIATE_TEST_SUITE_P (Buttons, AlertWindowPresenterAnswers,
+                          ::testing::Values (QuestionCase { "Replace", 1 }, QuestionCase { "Cancel", 0 }));
+
+TEST (AlertWindowPresenter, ErrorBoxHasOneButton)
+{
+    std::vector<int> results;
+    cmn::AlertWindowPresenter presenter;
+    presenter.present ({ cmn::AlertPresenter::Kind::error, "Error", "Disk full", { "OK" } }, new ResultCallback (results));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return currentAlert() != nullptr; }));
+    auto* alert = currentAlert();
+    EXPECT_EQ (alert->getNumButtons(), 1);
+    ASSERT_NE (findButton (*alert, "OK"), nullptr);
+    findButton (*alert, "OK")->triggerClick();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! results.empty(); }));
+}
+
+TEST (CloseEnclosingDialog, EndsTheNearestDialogWindowWithTheResult)
+{
+    auto content = std::make_unique<juce::Component>();
+    content->setSize (200, 100);
+    juce::Component inner;
+    content->addAndMakeVisible (inner);
+
+    juce::DialogWindow dialog ("dialog", juce::Colours::grey, true, false);
+    dialog.setContentNonOwned (content.get(), true);
+    int result = -1;
+    dialog.enterModalState (false, juce::ModalCallbackFunction::create ([&] (int r) { result = r; }));
+
+    cmn::closeEnclosingDialog (&inner, 7);
+    cmn::closeEnclosingDialog (nullptr, 3);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return result != -1; }));
+    EXPECT_EQ (result, 7);
+}
+
+TEST (AppBaseWindow, DefaultWindowPositionFollowsTheMainDisplay)
+{
+    auto app = TestApp::create();
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    EXPECT_EQ (app->getWindowPosition(), cmn::AppBase::defaultWindowPosition (area));
+
+    juce::StringArray parts;
+    parts.addTokens (app->getWindowPosition(), " ", "");
+    ASSERT_EQ (parts.size(), 4);
+    EXPECT_EQ (parts[2].getIntValue(), std::min (area.getWidth(), 1366));
+    EXPECT_EQ (parts[3].getIntValue(), std::min (area.getHeight(), 800));
+}
+
+TEST (AppBaseWindow, RenderingEngineAttachesOpenGLOnceAndDetachesForPlainDrawing)
+{
+    auto app = TestApp::create();
+    app->setRenderingEngine (2);
+    EXPECT_EQ (app->getRenderingEngine(), 10) << "nothing happens without a main client";
+
+    juce::Component window, client;
+    window.addAndMakeVisible (client);
+    app->setMainClient (&client);
+
+    app->setRenderingEngine (2);
+    app->setRenderingEngine (2);
+    EXPECT_EQ (app->getRenderingEngine(), 2);
+    EXPECT_TRUE (app->isOpenGLAttached());
+
+    app->setRenderingEngine (10);
+    EXPECT_EQ (app->getRenderingEngine(), 10);
+    EXPECT_FALSE (app->isOpenGLAttached());
+
+    app->setRenderingEngine (0);
+    EXPECT_EQ (app->getRenderingEngine(), 10) << "a peer engine needs a window on screen";
+
+    window.setBounds (0, 0, 200, 100);
+    window.addToDesktop (0);
+    app->setRenderingEngine (0);
+    EXPECT_EQ (app->getRenderingEngine(), 0);
+    app->setMainClient (nullptr);
+}
+
+TEST (AppBaseWindow, StartShowsTheMainWindowAndCloseAllWindowsDeletesIt)
+{
+    class WindowApp : public TestApp
+    {
+    public:
+        std::unique_ptr<juce::Component> createMainWindow (const juce::String& commandLine) override
+        {
+            auto window = std::make_unique<juce::DocumentWindow> ("main", juce::Colours::black, 0);
+            window->setName (commandLine);
+            window->setBounds (10, 10, 300, 200);
+            return window;
+        }
+    };
+    auto* created = cmn::AppBase::getOrCreateInstance ([] { return new WindowApp(); });
+    std::unique_ptr<cmn::AppBase> app (created);
+    app->initialise();
+    app->start ("song.wav");
+
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    EXPECT_TRUE (app->getMainWindow()->isVisible());
+    EXPECT_EQ (app->getMainWindow()->getName(), "song.wav");
+    EXPECT_EQ (app->getCommandLine(), "song.wav");
+    EXPECT_NE (app->getBackgroundJobManager(), nullptr);
+
+    app->closeAllWindows();
+    EXPECT_EQ (app->getMainWindow(), nullptr);
+}
+} // namespace
