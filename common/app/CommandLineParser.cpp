@@ -68,17 +68,24 @@ int CommandLineParser::flagsOf (int optionId) const
     return it == optionFlags.end() ? 0 : it->second;
 }
 
-bool CommandLineParser::takeOption (const juce::String& name, const juce::StringArray& tokens, int& index)
+bool CommandLineParser::findOption (const juce::String& name, int& optionId)
 {
     if (! isKnownOption (name))
         return fail (unknownOption, name);
 
-    const auto id = idOf (name);
-    if (id == reservedId)
+    optionId = idOf (name);
+    if (optionId == reservedId)
         return fail (reservedOption, errorText);
+    return true;
+}
 
-    juce::String value;
-    if ((flagsOf (id) & takesValue) != 0)
+bool CommandLineParser::takeOption (const juce::String& name, juce::String value, const juce::StringArray& tokens, int& index)
+{
+    int id = 0;
+    if (! findOption (name, id))
+        return false;
+
+    if ((flagsOf (id) & takesValue) != 0 && value.isEmpty())
     {
         if (index + 1 >= tokens.size() || isOptionToken (tokens[index + 1]))
             return fail (missingValue, name);
@@ -120,50 +127,29 @@ void CommandLineParser::parse (const juce::StringArray& tokens)
         juce::String name, value;
         const bool hasValue = splitOptionValue (token.substring (isLong ? 2 : 1), name, value);
 
-        if (isLong)
+        if (isLong || (! hasValue && name.length() == 1))
         {
-            if (! isKnownOption (name))
-                return (void) fail (unknownOption, name);
-            const auto id = idOf (name);
-            if (id == reservedId)
-                return (void) fail (reservedOption, errorText);
-
-            if ((flagsOf (id) & takesValue) != 0 && value.isEmpty())
-            {
-                if (index + 1 >= tokens.size() || isOptionToken (tokens[index + 1]))
-                    return (void) fail (missingValue, name);
-                value = tokens[++index];
-            }
-            addOptionValue (id, value);
+            if (! takeOption (name, value, tokens, index))
+                return;
         }
         else if (hasValue)
         {
+            int id = 0;
             if (name.length() >= 2)
                 return (void) fail (valueOnCluster, name);
-            if (! isKnownOption (name))
-                return (void) fail (unknownOption, name);
-            const auto id = idOf (name);
-            if (id == reservedId)
-                return (void) fail (reservedOption, errorText);
+            if (! findOption (name, id))
+                return;
             if ((flagsOf (id) & takesValue) != 0 && value.isEmpty())
                 return (void) fail (missingValue, name);
             addOptionValue (id, value);
-        }
-        else if (name.length() == 1)
-        {
-            if (! takeOption (name, tokens, index))
-                return;
         }
         else
         {
             for (int c = 0; c < name.length(); ++c)
             {
-                const auto letter = name.substring (c, c + 1);
-                if (! isKnownOption (letter))
-                    return (void) fail (unknownOption, letter);
-                const auto id = idOf (letter);
-                if (id == reservedId)
-                    return (void) fail (reservedOption, errorText);
+                int id = 0;
+                if (! findOption (name.substring (c, c + 1), id))
+                    return;
                 addOptionValue (id, {});
             }
         }

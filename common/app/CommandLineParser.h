@@ -56,8 +56,10 @@ private:
     bool fail (int code, const juce::String& text);
     int idOf (const juce::String& name) const;
     int flagsOf (int optionId) const;
-    // Registers one occurrence of a known option without an attached value; may take the next token.
-    bool takeOption (const juce::String& name, const juce::StringArray& tokens, int& index);
+    // Looks the name up; fails with "unknown" or "reserved".
+    bool findOption (const juce::String& name, int& optionId);
+    // Registers one occurrence; an option that takes a value and has none takes the next token.
+    bool takeOption (const juce::String& name, juce::String value, const juce::StringArray& tokens, int& index);
     juce::String namesOf (int optionId) const;
 };
 } // namespace cmn
