@@ -115,15 +115,16 @@ void AppBase::setAlertPresenter (std::unique_ptr<AlertPresenter> presenter)
 
 void AppBase::post (AlertPresenter::Alert alert, juce::ModalComponentManager::Callback* callback) const
 {
+    // The callback is deleted with the posted call when that never runs or finds no service.
     juce::WeakReference<AppBase> weak (const_cast<AppBase*> (this));
-    juce::MessageManager::callAsync ([weak, alert, callback] {
-        std::unique_ptr<juce::ModalComponentManager::Callback> owned (callback);
-        auto* self = const_cast<AppBase*> (weak.get());
+    auto owned = std::make_shared<std::unique_ptr<juce::ModalComponentManager::Callback>> (callback);
+    juce::MessageManager::callAsync ([weak, alert, owned] {
+        auto* self = weak.get();
         if (self == nullptr)
             return;
         if (self->alertPresenter == nullptr)
             self->alertPresenter = std::make_unique<AlertWindowPresenter>();
-        self->alertPresenter->present (alert, owned.release());
+        self->alertPresenter->present (alert, owned->release());
     });
 }
 

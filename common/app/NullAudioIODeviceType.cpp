@@ -86,7 +86,7 @@ public:
     int getInputLatencyInSamples() override { return 0; }
 
 private:
-    // Calls the callback once per block period, keeping the long-run rate exact; after a stall
+    // [audio] Calls the callback once per block period, keeping the long-run rate exact; after a stall
     // it restarts the schedule instead of racing to catch up.
     void run() override
     {

@@ -33,9 +33,30 @@ struct Plans
 std::atomic<const Plans*> publishedPlans { nullptr };
 std::string relaunchExecutable;
 
+// "Fatal signal N" on standard error, with only async-signal-safe calls.
+void reportSignal (int signal)
+{
+    char text[32] = "Fatal signal ";
+    size_t length = 13;
+    char digits[12];
+    size_t count = 0;
+    auto value = (unsigned) (signal < 0 ? -signal : signal);
+    do
+    {
+        digits[count++] = (char) ('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && count < sizeof (digits));
+    while (count > 0 && length < sizeof (text) - 1)
+        text[length++] = digits[--count];
+    text[length++] = '\n';
+    [[maybe_unused]] const auto written = write (STDERR_FILENO, text, length);
+}
+
+// [any] Runs inside the signal handler on the faulting thread.
 void crashHandler (void* signalNumber)
 {
     const auto signal = (int) (juce::pointer_sized_int) signalNumber;
+    reportSignal (signal);
 
     if (AppBase::getInstance() == nullptr)
         _exit (1);

@@ -230,3 +230,17 @@ TEST (AppBaseNames, NamesAndVersionComeFromTheVersionRecord)
     EXPECT_EQ (cmn::Version().buildSuffix, "") << "no service object, no suffix";
 }
 } // namespace
+
+namespace
+{
+TEST (AppBaseSettings, UnreadableFileLeavesTheDefaults)
+{
+    auto app = ConfigurableApp::create();
+    const auto file = app->getAppDataFile (app->getSettingsFileName(), app->getSettingsFileSuffix(), false);
+    ASSERT_TRUE (file.create().wasOk());
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"qor.a\" val=\"trunc"));
+
+    app->defaults = { { "qor.a", "default" } };
+    EXPECT_EQ (app->getSettings()->getValue ("qor.a"), "default");
+}
+} // namespace

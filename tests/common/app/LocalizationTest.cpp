@@ -246,3 +246,18 @@ TEST (Localization, SelectionIsStoredWhenTheLocalizationGoes)
     EXPECT_EQ (app->getSettings()->getValue ("trans.lang"), "de.dvo_lang");
 }
 } // namespace
+
+namespace
+{
+TEST (Localization, NotificationIsDroppedWhenTheLocalizationIsGone)
+{
+    auto app = LanguageApp::create();
+    CountingListener listener;
+    app->getLocalization().addListener (&listener);
+    app->getLocalization().changeLanguage (app->writeLanguageFile ("de.dvo_lang", german));
+    app->initialise();
+    app->shutdown();
+    flushPostedCalls();
+    EXPECT_EQ (listener.calls, 0);
+}
+} // namespace

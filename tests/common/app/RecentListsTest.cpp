@@ -100,3 +100,22 @@ TEST (RecentLists, WebAddressHasNoFolderEntry)
     EXPECT_EQ (app->getSettings()->getValue ("recent_qor.impulse_dirs"), "");
 }
 } // namespace
+
+namespace
+{
+TEST (RecentLists, RestoredListIsCutToItsMaximum)
+{
+    auto app = qor::test::TestApp::create();
+    app->registerRecentListKey ("qor.backup");
+    juce::StringArray lines;
+    for (int i = 0; i < 12; ++i)
+        lines.add ("/tmp/backup" + juce::String (i) + ".bak");
+    app->getSettings()->setValue ("recent_qor.backup_files", "\n" + lines.joinIntoString ("\n") + "\n  ");
+    app->initialise();
+
+    const auto list = cmn::RecentLists::entriesOf (app->getRecentFiles ("qor.backup"));
+    ASSERT_EQ (list.size(), 10);
+    EXPECT_EQ (list[0], lines[0]);
+    EXPECT_EQ (list[9], lines[9]);
+}
+} // namespace

@@ -47,7 +47,7 @@ TEST_F (SysErrorHandlerDeath, SignalWithoutAServiceObjectExitsWithStatusOne)
             cmn::SysErrorHandler handler;
             std::raise (SIGSEGV);
         },
-        ::testing::ExitedWithCode (1), "");
+        ::testing::ExitedWithCode (1), "Fatal signal " + std::to_string (SIGSEGV) + "\n");
 }
 
 TEST_F (SysErrorHandlerDeath, DefaultHookExitsWithStatusOneWithoutRelaunching)
