@@ -15,6 +15,7 @@
 namespace cmn
 {
 class BackgroundJobManager;
+class FullClientDialog;
 class Localization;
 class SysErrorHandler;
 
@@ -167,6 +168,13 @@ public:
     /** Information box; nothing for an empty text. [any] */
     void showMessage (const juce::String& text) const;
 
+    /** Shows the content (which the dialog takes over) in a modal dialog covering the main
+        client; nothing without content or main client. */
+    void showFullClientDialog (const juce::String& title, juce::Component* content, bool showDismissButton,
+                               bool dismissOnOutsideClick);
+    /** The full-client dialog shown last, while it exists. */
+    FullClientDialog* getOpenFullClientDialog() const;
+
     /** Replaces how boxes are shown (tests record them instead). */
     void setAlertPresenter (std::unique_ptr<AlertPresenter> presenter);
 
@@ -210,6 +218,7 @@ private:
     juce::Component::SafePointer<juce::Component> mainClient;
     std::unique_ptr<juce::Component> mainWindow;
     int renderingEngine = 10;
+    juce::Component::SafePointer<juce::Component> openDialog;
     RecentLists recentLists;
     std::unique_ptr<AlertPresenter> alertPresenter;
     juce::OpenGLContext openGLContext;
@@ -223,6 +232,7 @@ private:
     when it runs; never creates the service object. [any] */
 void postAppCommand (int commandID, bool unused = true);
 
-/** Ends the nearest enclosing dialog window with the result. */
+/** Ends the nearest enclosing dialog window with the result; otherwise dismisses the enclosing
+    full-client dialog. */
 void closeEnclosingDialog (juce::Component* component, int result);
 } // namespace cmn

@@ -2,6 +2,8 @@
 // tooltips, and the global helpers that post commands and close dialogs.
 #include "common/app/AppBase.h"
 
+#include "common/app/FullClientDialog.h"
+
 namespace cmn
 {
 namespace
@@ -172,5 +174,7 @@ void closeEnclosingDialog (juce::Component* component, int result)
 
     if (auto* dialog = component->findParentComponentOfClass<juce::DialogWindow>())
         dialog->exitModalState (result);
+    else if (auto* fullClient = component->findParentComponentOfClass<FullClientDialog>())
+        fullClient->postCommandMessage (FullClientDialog::dismissCommand);
 }
 } // namespace cmn

@@ -2,6 +2,8 @@
 // manager with its stored state.
 #include "common/app/AppBase.h"
 
+#include "common/app/BaseLookAndFeel.h"
+#include "common/app/FullClientDialog.h"
 #include "common/app/NullAudioIODeviceType.h"
 
 namespace cmn
@@ -157,6 +159,36 @@ void AppBase::showMessage (const juce::String& text) const
     if (text.isEmpty())
         return;
     post ({ AlertPresenter::Kind::information, getProductName(), text, { TRANS ("OK") } }, nullptr);
+}
+
+//==============================================================================
+void AppBase::showFullClientDialog (const juce::String& title, juce::Component* content, bool showDismissButton,
+                                    bool dismissOnOutsideClick)
+{
+    auto* client = getMainClient();
+    if (content == nullptr || client == nullptr)
+    {
+        delete content;
+        return;
+    }
+
+    const auto boldHeight = getAppLookAndFeel() != nullptr ? getAppLookAndFeel()->boldFont.getHeight() : 15.0f;
+    auto holder = std::make_unique<FullClientDialog::Callback>();
+    holder->dialog = std::make_unique<FullClientDialog> (title, content, showDismissButton, dismissOnOutsideClick,
+                                                         0.25f, juce::roundToInt (1.4f * boldHeight));
+    auto& dialog = *holder->dialog;
+    client->addAndMakeVisible (dialog);
+    dialog.setBounds (client->getLocalBounds());
+    dialog.setAlwaysOnTop (true);
+    dialog.setVisible (true);
+    content->grabKeyboardFocus();
+    dialog.enterModalState (true, holder.release(), false);
+    openDialog = &dialog;
+}
+
+FullClientDialog* AppBase::getOpenFullClientDialog() const
+{
+    return dynamic_cast<FullClientDialog*> (openDialog.getComponent());
 }
 
 //==============================================================================

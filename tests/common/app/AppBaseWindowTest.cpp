@@ -1,6 +1,7 @@
 // Window-side services: real alert windows, dialogs, the window position from the display and
 // the rendering-engine switch. Runs under a virtual display.
 #include "common/app/AlertPresenter.h"
+#include "common/app/FullClientDialog.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
@@ -170,5 +171,88 @@ TEST (AppBaseWindow, StartShowsTheMainWindowAndCloseAllWindowsDeletesIt)
 
     app->closeAllWindows();
     EXPECT_EQ (app->getMainWindow(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// Content that reports its own destruction.
+struct TrackedContent : juce::Component
+{
+    explicit TrackedContent (bool& gone) : destroyed (gone)
+    {
+        setBounds (5, 5, 120, 80);
+        addAndMakeVisible (inner);
+    }
+    ~TrackedContent() override { destroyed = true; }
+    bool& destroyed;
+    juce::Component inner;
+};
+
+struct ClientWindow
+{
+    ClientWindow()
+    {
+        client.setBounds (0, 0, 400, 300);
+        client.addToDesktop (0);
+        client.setVisible (true);
+    }
+    juce::Component client;
+};
+
+TEST (FullClientDialog, CoversTheClientAndKeepsTheContentInside)
+{
+    auto app = TestApp::create();
+    ClientWindow window;
+    app->setMainClient (&window.client);
+    bool destroyed = false;
+    auto* content = new TrackedContent (destroyed);
+    app->showFullClientDialog ("Impulse", content, true, false);
+
+    auto* dialog = app->getOpenFullClientDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getParentComponent(), &window.client);
+    EXPECT_EQ (dialog->getBounds(), window.client.getLocalBounds());
+    EXPECT_EQ (content->getPosition(), juce::Point<int> (20, 20));
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_EQ (dialog->getName(), "Impulse");
+    ASSERT_NE (dialog->getDismissButton(), nullptr);
+    EXPECT_TRUE (dialog->getDismissButton()->isVisible());
+
+    content->setTopLeftPosition (3, 40);
+    EXPECT_EQ (content->getPosition(), juce::Point<int> (20, 40)) << "kept inside whenever it moves";
+
+    dialog->getDismissButton()->triggerClick();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return destroyed; }));
+    EXPECT_EQ (app->getOpenFullClientDialog(), nullptr);
+    EXPECT_EQ (window.client.getNumChildComponents(), 0);
+    app->setMainClient (nullptr);
+}
+
+TEST (FullClientDialog, CloseEnclosingDialogDismissesIt)
+{
+    auto app = TestApp::create();
+    ClientWindow window;
+    app->setMainClient (&window.client);
+    bool destroyed = false;
+    auto* content = new TrackedContent (destroyed);
+    app->showFullClientDialog ("Help", content, false, false);
+    ASSERT_NE (app->getOpenFullClientDialog(), nullptr);
+    EXPECT_FALSE (app->getOpenFullClientDialog()->getDismissButton()->isVisible());
+
+    cmn::closeEnclosingDialog (&content->inner, 5);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return destroyed; }));
+    EXPECT_EQ (app->getOpenFullClientDialog(), nullptr);
+    app->setMainClient (nullptr);
+}
+
+TEST (FullClientDialog, WithoutAMainClientNothingIsShownAndTheContentIsFreed)
+{
+    auto app = TestApp::create();
+    bool destroyed = false;
+    app->showFullClientDialog ("Nowhere", new TrackedContent (destroyed), true, true);
+    EXPECT_TRUE (destroyed);
+    EXPECT_EQ (app->getOpenFullClientDialog(), nullptr);
+    app->showFullClientDialog ("Nothing", nullptr, true, true);
 }
 } // namespace
