@@ -19,6 +19,7 @@ std::recursive_mutex creationLock;
 bool creating = false;
 
 const juce::Identifier darkThemeKey ("dark.theme");
+const char* const windowPositionKey = "wnd.pos";
 
 // The version record's build suffix comes from the published service object, when there is one.
 juce::String publishedBuildSuffix()
@@ -26,7 +27,6 @@ juce::String publishedBuildSuffix()
     auto* app = AppBase::getInstance();
     return app != nullptr ? app->getBuildSuffix() : juce::String();
 }
-const char* const windowPositionKey = "wnd.pos";
 } // namespace
 
 //==============================================================================
@@ -73,6 +73,10 @@ AppBase::AppBase()
 
 AppBase::~AppBase()
 {
+    // Unpublished first: nothing reaches a service object that is being taken apart.
+    AppBase* self = this;
+    instance.compare_exchange_strong (self, nullptr);
+
     tooltipWindow.reset();
     if (! tornDown)
         shutdown();
@@ -91,9 +95,6 @@ AppBase::~AppBase()
     darkLookAndFeel.reset();
     standardLookAndFeel.reset();
     errorHandler.reset();
-
-    AppBase* self = this;
-    instance.compare_exchange_strong (self, nullptr);
 }
 
 //==============================================================================
