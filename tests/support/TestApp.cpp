@@ -24,7 +24,7 @@ std::unique_ptr<TestApp> TestApp::create()
 
 TestApp::TestApp()
     : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("qor-test-app", {}, false))
+                .getChildFile ("qor-test-app-" + juce::Uuid().toString()))
 {
     root.createDirectory();
     auto recording = std::make_unique<RecordingAlertPresenter>();

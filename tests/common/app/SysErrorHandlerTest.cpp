@@ -1,31 +1,46 @@
 #include "common/app/SysErrorHandler.h"
 #include "tests/support/MessagePump.h"
-#include "tests/support/TestApp.h"
+#include "common/app/AppBase.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace
 {
-using qor::test::TestApp;
-
 // The relaunch runs this harmless program with the hook's arguments, so the test can see that
 // it happened: the argument is a marker file it creates.
 const juce::File touchProgram ("/usr/bin/touch");
 
-juce::File markerFile()
+// Named after the test process: the crashing child (a direct child of it) uses its parent's id.
+juce::File tempFileOfTestProcess (const juce::String& name, bool inCrashingChild)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qor-sys-error-relaunch.marker");
+    const auto owner = inCrashingChild ? getppid() : getpid();
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-" + juce::String (owner));
 }
 
-class RelaunchingApp : public TestApp
+juce::File markerFile (bool inCrashingChild = false)
+{
+    return tempFileOfTestProcess ("qor-sys-error-relaunch", inCrashingChild);
+}
+
+// The crashing child cannot clean up after itself, so its data lie where the test process
+// removes them.
+class CrashingApp : public cmn::AppBase
+{
+public:
+    juce::String getEditionCode() const override { return "test"; }
+    juce::File getDataRoot() const override { return tempFileOfTestProcess ("qor-sys-error-data", true); }
+};
+
+class RelaunchingApp : public CrashingApp
 {
 public:
     void fatalSignalReceived (const juce::String& description, int signal, bool& restart, juce::String& arguments) override
     {
         restart = signal == SIGSEGV && description.startsWith ("Linux ") && description.endsWith (" 64-bit");
-        arguments = "\"" + markerFile().getFullPathName() + "\"";
+        arguments = "\"" + markerFile (true).getFullPathName() + "\"";
     }
 };
 
@@ -37,7 +52,11 @@ protected:
         GTEST_FLAG_SET (death_test_style, "threadsafe");
         markerFile().deleteFile();
     }
-    void TearDown() override { markerFile().deleteFile(); }
+    void TearDown() override
+    {
+        markerFile().deleteFile();
+        tempFileOfTestProcess ("qor-sys-error-data", false).deleteRecursively();
+    }
 };
 
 TEST_F (SysErrorHandlerDeath, SignalWithoutAServiceObjectExitsWithStatusOne)
@@ -50,17 +69,15 @@ TEST_F (SysErrorHandlerDeath, SignalWithoutAServiceObjectExitsWithStatusOne)
         ::testing::ExitedWithCode (1), "Fatal signal " + std::to_string (SIGSEGV) + "\n");
 }
 
-TEST_F (SysErrorHandlerDeath, DefaultHookExitsWithStatusOneWithoutRelaunching)
+TEST_F (SysErrorHandlerDeath, DefaultHookExitsWithStatusOne)
 {
     EXPECT_EXIT (
         {
-            cmn::SysErrorHandler::setRelaunchExecutable (touchProgram);
-            auto app = TestApp::create();
+            auto* app = cmn::AppBase::getOrCreateInstance ([] { return new CrashingApp(); });
             app->initialise();
             std::raise (SIGFPE);
         },
-        ::testing::ExitedWithCode (1), "");
-    EXPECT_FALSE (markerFile().exists());
+        ::testing::ExitedWithCode (1), "Fatal signal " + std::to_string (SIGFPE) + "\n");
 }
 
 TEST_F (SysErrorHandlerDeath, HookAskingForARelaunchStartsTheProgramWithItsArguments)

@@ -15,7 +15,7 @@ struct TempFolder
         folder.setReadOnly (false, true);
         folder.deleteRecursively();
     }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor-write", {}, false);
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qor-write-" + juce::Uuid().toString());
 };
 
 juce::MemoryBlock contentOf (const juce::File& file)
