@@ -189,30 +189,37 @@ struct TrackedContent : juce::Component
     juce::Component inner;
 };
 
-struct ClientWindow
+// A service object whose main client is a window on the desktop, and a dialog content.
+class FullClientDialogTest : public ::testing::Test
 {
-    ClientWindow()
+protected:
+    void SetUp() override
     {
         client.setBounds (0, 0, 400, 300);
         client.addToDesktop (0);
         client.setVisible (true);
+        app->setMainClient (&client);
     }
+    void TearDown() override { app->setMainClient (nullptr); }
+
+    void show (bool showDismissButton)
+    {
+        app->showFullClientDialog ("Impulse", content, showDismissButton, false);
+        ASSERT_NE (app->getOpenFullClientDialog(), nullptr);
+    }
+
+    std::unique_ptr<TestApp> app = TestApp::create();
     juce::Component client;
+    bool destroyed = false;
+    TrackedContent* content = new TrackedContent (destroyed);
 };
 
-TEST (FullClientDialog, CoversTheClientAndKeepsTheContentInside)
+TEST_F (FullClientDialogTest, CoversTheClientAndKeepsTheContentInside)
 {
-    auto app = TestApp::create();
-    ClientWindow window;
-    app->setMainClient (&window.client);
-    bool destroyed = false;
-    auto* content = new TrackedContent (destroyed);
-    app->showFullClientDialog ("Impulse", content, true, false);
-
+    show (true);
     auto* dialog = app->getOpenFullClientDialog();
-    ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getParentComponent(), &window.client);
-    EXPECT_EQ (dialog->getBounds(), window.client.getLocalBounds());
+    EXPECT_EQ (dialog->getParentComponent(), &client);
+    EXPECT_EQ (dialog->getBounds(), client.getLocalBounds());
     EXPECT_EQ (content->getPosition(), juce::Point<int> (20, 20));
     EXPECT_TRUE (dialog->isCurrentlyModal());
     EXPECT_EQ (dialog->getName(), "Impulse");
@@ -225,25 +232,17 @@ TEST (FullClientDialog, CoversTheClientAndKeepsTheContentInside)
     dialog->getDismissButton()->triggerClick();
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return destroyed; }));
     EXPECT_EQ (app->getOpenFullClientDialog(), nullptr);
-    EXPECT_EQ (window.client.getNumChildComponents(), 0);
-    app->setMainClient (nullptr);
+    EXPECT_EQ (client.getNumChildComponents(), 0);
 }
 
-TEST (FullClientDialog, CloseEnclosingDialogDismissesIt)
+TEST_F (FullClientDialogTest, CloseEnclosingDialogDismissesIt)
 {
-    auto app = TestApp::create();
-    ClientWindow window;
-    app->setMainClient (&window.client);
-    bool destroyed = false;
-    auto* content = new TrackedContent (destroyed);
-    app->showFullClientDialog ("Help", content, false, false);
-    ASSERT_NE (app->getOpenFullClientDialog(), nullptr);
+    show (false);
     EXPECT_FALSE (app->getOpenFullClientDialog()->getDismissButton()->isVisible());
 
     cmn::closeEnclosingDialog (&content->inner, 5);
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return destroyed; }));
     EXPECT_EQ (app->getOpenFullClientDialog(), nullptr);
-    app->setMainClient (nullptr);
 }
 
 TEST (FullClientDialog, WithoutAMainClientNothingIsShownAndTheContentIsFreed)
