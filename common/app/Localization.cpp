@@ -12,34 +12,46 @@ namespace
 {
 const char* const selectionKey = "trans.lang";
 
-// The value of a "key:" header line (key case ignored), trimmed; false when the line is another.
-bool headerValue (const juce::String& line, const char* key, juce::String& value)
+// The header values of a language file, in the order of their keys.
+struct Headers
 {
-    if (! line.startsWithIgnoreCase (key))
-        return false;
-    value = line.substring ((int) strlen (key)).trim();
-    return true;
-}
+    enum Key { language, contributor, countries, comments, numKeys };
+    juce::String values[numKeys];
+};
 
-// Language and contributor of a file's text. The scan reports a missing contributor as one
-// blank; installation leaves it empty.
-void readLanguageAndContributor (const juce::String& text, juce::String& languageValue,
-                                 juce::String& contributorValue, bool blankContributor)
+// Reads the first numKeys headers ("key:" lines, key case ignored, values trimmed; a later line
+// overrides an earlier one) until all of them are non-empty. The scan lists a missing
+// contributor as one blank (blankContributor); installation and selection leave it empty.
+Headers readHeaders (const juce::String& text, int numKeys, bool blankContributor)
 {
-    languageValue = {};
-    contributorValue = blankContributor ? " " : "";
+    static const char* const keys[] = { "language:", "contributor:", "countries:", "comments:" };
+
+    Headers headers;
+    if (blankContributor)
+        headers.values[Headers::contributor] = " ";
+
     for (auto& rawLine : juce::StringArray::fromLines (text))
     {
         const auto line = rawLine.trim();
-        juce::String value;
-        if (headerValue (line, "language:", value))
-            languageValue = value;
-        else if (headerValue (line, "contributor:", value))
-            contributorValue = value.isEmpty() && blankContributor ? juce::String (" ") : value;
+        for (int k = 0; k < numKeys; ++k)
+        {
+            if (line.startsWithIgnoreCase (keys[k]))
+            {
+                auto value = line.substring ((int) strlen (keys[k])).trim();
+                if (k == Headers::contributor && blankContributor && value.isEmpty())
+                    value = " ";
+                headers.values[k] = value;
+                break;
+            }
+        }
 
-        if (languageValue.isNotEmpty() && contributorValue.trim().isNotEmpty())
+        bool complete = true;
+        for (int k = 0; k < numKeys; ++k)
+            complete = complete && headers.values[k].trim().isNotEmpty();
+        if (complete)
             break;
     }
+    return headers;
 }
 
 void makeFolder (const juce::File& folder)
@@ -93,13 +105,12 @@ void Localization::scanLanguageFiles()
                                                             juce::File::findFiles))
     {
         const auto file = entry.getFile();
-        juce::String languageValue, contributorValue;
-        readLanguageAndContributor (file.loadFileAsString(), languageValue, contributorValue, true);
-        if (languageValue.isEmpty())
+        const auto headers = readHeaders (file.loadFileAsString(), 2, true);
+        if (headers.values[Headers::language].isEmpty())
             continue;
 
-        languageNames.add (languageValue);
-        contributors.add (contributorValue);
+        languageNames.add (headers.values[Headers::language]);
+        contributors.add (headers.values[Headers::contributor]);
         fileNames.add (file.getFileName());
         if (file.getFileName() == currentFileName)
             toSelect = file;
@@ -126,22 +137,11 @@ void Localization::changeLanguage (const juce::File& file)
     if (table != nullptr)
     {
         currentFileName = file.getFileName();
-        for (auto& rawLine : juce::StringArray::fromLines (text))
-        {
-            const auto line = rawLine.trim();
-            juce::String value;
-            if (headerValue (line, "language:", value))
-                language = value;
-            else if (headerValue (line, "contributor:", value))
-                contributor = value;
-            else if (headerValue (line, "countries:", value))
-                countries = value;
-            else if (headerValue (line, "comments:", value))
-                comments = value;
-
-            if (language.isNotEmpty() && contributor.isNotEmpty() && countries.isNotEmpty() && comments.isNotEmpty())
-                break;
-        }
+        const auto headers = readHeaders (text, Headers::numKeys, false);
+        language = headers.values[Headers::language];
+        contributor = headers.values[Headers::contributor];
+        countries = headers.values[Headers::countries];
+        comments = headers.values[Headers::comments];
     }
 
     juce::LocalisedStrings::setCurrentMappings (table.release());
@@ -157,9 +157,9 @@ void Localization::installLanguageFile (const juce::File& source)
     const bool read = source.existsAsFile() && source.loadFileAsData (bytes)
                       && (juce::int64) bytes.getSize() == source.getSize();
 
-    juce::String languageValue, contributorValue;
-    if (read)
-        readLanguageAndContributor (source.loadFileAsString(), languageValue, contributorValue, false);
+    const auto headers = read ? readHeaders (source.loadFileAsString(), 2, false) : Headers();
+    const auto& languageValue = headers.values[Headers::language];
+    const auto& contributorValue = headers.values[Headers::contributor];
 
     if (! read || languageValue.isEmpty())
     {
