@@ -1,5 +1,6 @@
 #include "common/app/AudioFormats.h"
 #include "common/app/NullAudioIODeviceType.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
@@ -24,6 +25,13 @@ public:
         for (int c = 0; c < numOutputs; ++c)
             std::fill (outputs[c], outputs[c] + numSamples, 1.0f);
 
+        // Heap allocations on this thread since the previous block: the device loop and the
+        // manager between two callbacks must not allocate.
+        const auto allocations = qor::test::allocationsOnCurrentThread();
+        if (blocks.load() > 0 && allocations != lastAllocations)
+            ++blocksWithAllocations;
+        lastAllocations = allocations;
+
         inputPeak.store (std::max (inputPeak.load(), peak));
         samplesPerBlock.store (numSamples);
         channelsIn.store (numInputs);
@@ -32,7 +40,8 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override { startedRate.store (device->getCurrentSampleRate()); }
     void audioDeviceStopped() override {}
 
-    std::atomic<int> blocks { 0 }, samplesPerBlock { 0 }, channelsIn { 0 };
+    std::atomic<int> blocks { 0 }, samplesPerBlock { 0 }, channelsIn { 0 }, blocksWithAllocations { 0 };
+    long long lastAllocations = 0; // [audio] only
     std::atomic<float> inputPeak { 0.0f };
     std::atomic<double> startedRate { 0.0 };
 };
@@ -89,12 +98,13 @@ TEST (AudioDevices, NullDeviceOpensWithoutASoundCardAndRunsTheCallback)
 
     CountingCallback callback;
     manager->addAudioCallback (&callback);
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return callback.blocks.load() >= 3; }));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return callback.blocks.load() >= 5; }));
     manager->removeAudioCallback (&callback);
 
     EXPECT_EQ (callback.samplesPerBlock.load(), device->getCurrentBufferSizeSamples());
     EXPECT_EQ (callback.channelsIn.load(), 2);
     EXPECT_EQ (callback.inputPeak.load(), 0.0f) << "inputs are silent";
+    EXPECT_EQ (callback.blocksWithAllocations.load(), 0);
     EXPECT_EQ (callback.startedRate.load(), device->getCurrentSampleRate());
 }
 
