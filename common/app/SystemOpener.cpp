@@ -19,11 +19,38 @@ bool hasControlCharacters (const juce::String& text)
     return false;
 }
 
-// Starts the program detached: the intermediate child exits at once and is reaped here, so
-// the opener never lingers as a zombie. No shell is involved.
-bool spawnDetached (const juce::StringArray& arguments)
+// The program's path: as given when it holds a "/", else the first executable of that name on
+// the PATH; empty when there is none.
+juce::String findProgram (const juce::String& name)
+{
+    if (name.containsChar ('/'))
+        return name;
+
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/local/bin:/usr/bin:/bin"), ":", "");
+    for (auto& folder : folders)
+    {
+        if (! juce::File::isAbsolutePath (folder))
+            continue;
+        const auto candidate = juce::File (folder).getChildFile (name);
+        if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate.getFullPathName();
+    }
+    return {};
+}
+
+} // namespace
+
+// The intermediate child exits at once and is reaped here, so the program never lingers as a
+// zombie. No shell is involved, and the program is found before forking so that the children
+// only call fork, setsid, execv and _exit.
+bool SystemOpener::startDetached (const juce::StringArray& arguments)
 {
     if (arguments.isEmpty())
+        return false;
+
+    const auto program = findProgram (arguments[0]).toStdString();
+    if (program.empty())
         return false;
 
     std::vector<std::string> storage;
@@ -42,7 +69,7 @@ bool spawnDetached (const juce::StringArray& arguments)
         if (fork() == 0)
         {
             setsid();
-            execvp (argv[0], argv.data());
+            execv (program.c_str(), argv.data());
             _exit (127);
         }
         _exit (0);
@@ -53,6 +80,8 @@ bool spawnDetached (const juce::StringArray& arguments)
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
+namespace
+{
 SystemOpener::Launcher& launcher()
 {
     static SystemOpener::Launcher current;
@@ -65,7 +94,7 @@ bool launch (const juce::StringArray& arguments)
         return false;
     if (auto& custom = launcher())
         return custom (arguments);
-    return spawnDetached (arguments);
+    return SystemOpener::startDetached (arguments);
 }
 } // namespace
 

@@ -30,6 +30,11 @@ public:
     static juce::StringArray argumentsForUrl (const juce::String& address);
     static juce::StringArray argumentsForFile (const juce::File& file);
 
+    /** Starts a program (argument 0, looked up on the PATH unless it holds a "/") with the other
+        arguments as its argument vector, detached from this process; false when it is not found
+        or cannot be started. The default launcher. */
+    static bool startDetached (const juce::StringArray& arguments);
+
     /** Replaces how the program is started (tests record the arguments); null restores it. */
     static void setLauncher (Launcher launcher);
 };

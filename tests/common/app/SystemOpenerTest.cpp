@@ -1,4 +1,5 @@
 #include "common/app/SystemOpener.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -82,5 +83,25 @@ TEST (SystemOpener, MissingFilesAndRefusedAddressesStartNothing)
 
     EXPECT_TRUE (SystemOpener::openUrl (juce::URL ("https://example.org/page")));
     EXPECT_EQ (recorded.launches, juce::StringArray ("xdg-open|https://example.org/page"));
+}
+} // namespace
+
+namespace
+{
+// The argument reaches the program as one word, shell characters and all: "touch" makes a file
+// of exactly that name.
+TEST (SystemOpener, DetachedProgramGetsTheArgumentVectorVerbatim)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qor-opener-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto marker = folder.getChildFile ("a b;$(touch x)'\".txt");
+
+    EXPECT_TRUE (SystemOpener::startDetached ({ "touch", marker.getFullPathName() }));
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return marker.existsAsFile(); }));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    EXPECT_FALSE (SystemOpener::startDetached ({ "qor-no-such-program" }));
+    EXPECT_FALSE (SystemOpener::startDetached ({}));
+    folder.deleteRecursively();
 }
 } // namespace
