@@ -11,14 +11,6 @@ namespace
 {
 using qor::test::TestApp;
 
-// JUCE installs its X error handlers (which log instead of exiting) and enables Xlib threads
-// only for a standalone application. A virtual display without a window manager lacks some
-// window-manager atoms, so without those handlers the first window would end the program.
-const bool behaveAsStandaloneApp = [] {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
-
 struct ResultCallback : juce::ModalComponentManager::Callback
 {
     explicit ResultCallback (std::vector<int>& r) : results (r) {}
