@@ -130,6 +130,20 @@ TEST (AudioDevices, StoredStateIsRestoredOnlyUnderItsOwnRoot)
     }
 }
 
+TEST (AudioDevices, StoredDeviceThatIsGoneFallsBackToTheDefault)
+{
+    auto app = TestApp::create();
+    juce::XmlElement state ("DEVICESETUP");
+    state.setAttribute ("deviceType", cmn::NullAudioIODeviceType::typeName);
+    state.setAttribute ("audioOutputDeviceName", "Unplugged Interface");
+    state.setAttribute ("audioInputDeviceName", "Unplugged Interface");
+    app->getSettings()->setValue ("audio.device.state", &state);
+
+    auto* device = cmn::AppBase::getAudioDeviceManager()->getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), cmn::NullAudioIODeviceType::deviceName);
+}
+
 TEST (AudioDevices, SavingWithoutAChosenSetupStoresEmptyStateAndWritesTheFile)
 {
     auto app = TestApp::create();
