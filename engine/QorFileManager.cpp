@@ -2,6 +2,7 @@
 
 #include "engine/QorImpulseManager.h"
 
+#include "common/app/WriteDataToFile.h"
 #include "common/core/PresetConstants.h"
 #include "common/core/Version.h"
 #include "effects/model/QorTranslation.h"
@@ -82,26 +83,12 @@ juce::Result QorFileManager::writePresetsFile (const juce::File& file, const Qor
 
     const auto data = QorPresetContainer::compose (records, getCurrentVersionNumber(), withImpulses, source);
 
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-        {
-            const auto status = out.getStatus();
-            return juce::Result::fail (status.failed() ? status.getErrorMessage()
-                                                       : QorTranslation::translate ("Unable to open file for writing"));
-        }
+    if (file.isDirectory())
+        return juce::Result::fail (QorTranslation::translate ("Unable to open file for writing"));
 
-        if (! out.write (data.getData(), data.getSize()))
-            return juce::Result::fail ("Write error!");
-
-        out.flush();
-        if (out.getStatus().failed())
-            return juce::Result::fail ("Write error!");
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Write error!");
+    juce::Result error = juce::Result::ok();
+    if (! cmn::writeDataToFile (file, data.getData(), data.getSize(), &error))
+        return juce::Result::fail (error.failed() ? error.getErrorMessage() : juce::String ("Write error!"));
 
     return juce::Result::ok();
 }

@@ -1,5 +1,6 @@
 #include "engine/QorImpulseManager.h"
 
+#include "common/app/WriteDataToFile.h"
 #include "common/core/ResourceStore.h"
 #include "effects/model/QorTranslation.h"
 
@@ -70,12 +71,7 @@ std::shared_ptr<QorNamedMemBlock> QorImpulseManager::getBuiltInImpulse (int slot
 
 bool QorImpulseManager::writeDataToFile (const juce::File& file, const juce::MemoryBlock& data)
 {
-    if (data.getSize() == 0)
-        return (! file.exists() || file.deleteFile()) && file.create().wasOk();
-
-    // replaceWithData writes a temporary sibling and renames it over the target, so a failed
-    // write leaves the previous file intact.
-    return file.replaceWithData (data.getData(), data.getSize());
+    return cmn::writeDataToFile (file, data.getData(), data.getSize());
 }
 
 juce::File QorImpulseManager::refreshSlotInfo (int slot, Slot& info) const
