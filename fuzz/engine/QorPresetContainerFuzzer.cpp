@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes to the preset container reader, as a dropped, downloaded or imported
+// file would. Whatever it reads, impulse section included, must write back and read again as
+// the same records and blocks.
+#include "engine/QorPresetContainer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+bool sameRecords (const qor::QorPresetInfoList& a, const qor::QorPresetInfoList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto& x = *a[i];
+        const auto& y = *b[i];
+        if (x.deviceCodeA != y.deviceCodeA || x.deviceCodeB != y.deviceCodeB || x.deviceVersion != y.deviceVersion
+            || x.cellIndex != y.cellIndex || (x.rawData == nullptr) != (y.rawData == nullptr)
+            || (x.rawData != nullptr && ! (*x.rawData == *y.rawData)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    juce::MemoryInputStream in (data, size, false);
+    qor::QorPresetInfoList records;
+    qor::QorPresetContainer::ReadResult header;
+    qor::QorPresetContainer::ImpulseList impulses;
+    if (qor::QorPresetContainer::read (in, records, header, &impulses).failed())
+        return 0;
+
+    const auto again = qor::QorPresetContainer::compose (records, header.version, true, [&impulses] (int slot) {
+        return slot < (int) impulses.size() ? impulses[(size_t) slot] : nullptr;
+    });
+
+    juce::MemoryInputStream reread (again, false);
+    qor::QorPresetInfoList records2;
+    qor::QorPresetContainer::ReadResult header2;
+    qor::QorPresetContainer::ImpulseList impulses2;
+    if (qor::QorPresetContainer::read (reread, records2, header2, &impulses2).failed()
+        || header2.version != header.version || ! sameRecords (records, records2))
+        std::abort();
+
+    for (size_t slot = 0; slot < impulses.size(); ++slot)
+    {
+        const auto& a = impulses[slot];
+        const auto& b = impulses2[slot];
+        if ((a == nullptr) != (b == nullptr) || (a != nullptr && ! a->hasSameContentAs (*b)))
+            std::abort();
+    }
+    return 0;
+}
