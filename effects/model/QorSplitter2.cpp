@@ -353,7 +353,7 @@ void QorSplitter2::process (void* context, const float* const* in, float* const*
         if (pool != nullptr)
         {
             pool->addJob (job);
-            pool->wakeAll();
+            pool->wake (count - 1);
         }
 
         while (auto* record = job.takeBranch())

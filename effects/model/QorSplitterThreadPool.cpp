@@ -130,11 +130,11 @@ void Pool::removeJob (MixJob& job)
     job.next = nullptr;
 }
 
-void Pool::wakeAll()
+void Pool::wake (int count)
 {
     const juce::ScopedLock sl (lock);
-    for (auto* thread : threads)
-        thread->wakeUp.signal();
+    for (int i = 0; i < juce::jmin (count, threads.size()); ++i)
+        threads.getUnchecked (i)->wakeUp.signal();
 }
 
 bool Pool::runOneBranch()
