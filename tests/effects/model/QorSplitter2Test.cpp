@@ -2,6 +2,7 @@
 #include "effects/model/QorFilter.h"
 #include "effects/model/QorSplitter2.h"
 #include "effects/model/QorSplitterThreadPool.h"
+#include "tests/effects/model/ChainTestSupport.h"
 #include "tests/effects/model/ProbeModel.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -291,7 +292,7 @@ TEST (QorSplitter2, StressOfParameterChangesWhileNestedBranchesRun)
     std::mt19937 rng (8);
     const auto in = noise (blockSize, 2);
     std::vector<float> outL (blockSize), outR (blockSize);
-    for (int block = 0; block < 1500; ++block)
+    for (int block = 0; block < 1500 * qor::test::stressScale(); ++block)
     {
         const int n = std::uniform_int_distribution<int> (1, blockSize) (rng);
         const float* ins[] = { in.left.data(), in.right.data(), nullptr };
