@@ -62,6 +62,13 @@ void QorEffectDsp::initMemoryBlock (std::size_t blockBytes, const void* image, i
         std::memcpy (modelData, image, juce::jmin (static_cast<std::size_t> (imageBytes), memoryBlockSize - headerBytes));
 }
 
+void QorEffectDsp::initMemoryBlock (std::size_t blockBytes, int imageResource)
+{
+    juce::MemoryBlock image;
+    cmn::loadResource (imageResource, image);
+    initMemoryBlock (blockBytes, image.getData(), static_cast<int> (image.getSize()));
+}
+
 void QorEffectDsp::setParameterTable (const ParamDesc* table, int count)
 {
     paramTable = table;
