@@ -217,6 +217,14 @@ TEST (QorEffectDsp, StepsReadBackAsTheNearestStepTiesToEven)
     EXPECT_EQ (model.getParameterSteps (2), 10) << "a step past the end reads back as the last";
 }
 
+TEST (QorEffectDsp, SingleValuedParameterReadsBackStepZero)
+{
+    const ParamDesc single[] = { { 0, {}, {}, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, {} } };
+    ProbeModel model (44100.0, single, 1);
+    model.setValueBits (0, 0x12345678);  // a memory block's hash stored as the value
+    EXPECT_EQ (model.getParameterSteps (0), 0);
+}
+
 TEST (QorEffectDsp, OutOfRangeIndexesAreIgnored)
 {
     ProbeModel model (44100.0, testTable, testTableSize);
