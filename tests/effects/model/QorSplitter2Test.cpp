@@ -214,20 +214,53 @@ TEST (QorSplitter2, InPlaceEqualsSeparateBuffers)
     EXPECT_EQ (inPlace.right, separate.right);
 }
 
-TEST (QorSplitter2, NestedSplittersFinish)
+TEST (QorSplitter2, RandomBlockSplitsGiveTheSameOutput)
 {
-    auto inner = splitterNode ({ 1.0f }, { 1.0f, 1.0f });
+    auto whole = splitterNode ({ 0.5f, 2.0f }, { -1.0f });
+    auto split = splitterNode ({ 0.5f, 2.0f }, { -1.0f });
+    for (auto* node : { whole.get(), split.get() })
+    {
+        node->getModel()->setParameterSteps (4, 170);
+        node->getModel()->setParameterSteps (6, 20);
+        node->prepare (blockSize, 44100.0);
+    }
+    const auto in = noise (blockSize * 16, 12);
+    const auto expected = process (*whole->getModel(), in);
+
+    Signal out { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
+    std::mt19937 rng (13);
+    for (int pos = 0; pos < (int) in.left.size();)
+    {
+        const int n = std::min (std::uniform_int_distribution<int> (1, blockSize) (rng), (int) in.left.size() - pos);
+        const float* ins[] = { in.left.data() + pos, in.right.data() + pos, nullptr };
+        float* outs[] = { out.left.data() + pos, out.right.data() + pos };
+        split->getModel()->process (nullptr, ins, outs, n);
+        pos += n;
+    }
+    EXPECT_EQ (out.left, expected.left);
+    EXPECT_EQ (out.right, expected.right);
+}
+
+TEST (QorSplitter2, NestedSplittersFinishWithTheProductOfTheirGains)
+{
+    auto inner = splitterNode ({ 1.0f }, { 1.0f, 1.0f });    // 2g
+    auto second = splitterNode ({ 2.0f }, {});                // 2g + g
     auto outer = splitterNode ({}, {});
     outer->getModel()->getBranch (0).add (inner);
-    outer->getModel()->getBranch (1).add (splitterNode ({ 2.0f }, {}));
-    for (auto* node : { outer.get() })
+    outer->getModel()->getBranch (1).add (second);
+    for (auto* node : { outer.get(), inner.get(), second.get() })
         node->getModel()->setParameterSteps (6, 50);
     outer->prepare (blockSize, 44100.0);
 
+    const float g = QorSplitter2::levelToGain (0.5f);
+    const float total = g * 2.0f * g + g * 3.0f * g;
     const auto in = noise (blockSize * 50, 4);
     const auto out = process (*outer->getModel(), in);
-    for (float v : out.left)
-        ASSERT_TRUE (std::isfinite (v));
+    for (size_t i = 0; i < in.left.size(); ++i)
+    {
+        ASSERT_NEAR (out.left[i], total * in.left[i], 1e-5f * std::abs (in.left[i]) + 1e-7f) << i;
+        ASSERT_NEAR (out.right[i], total * in.right[i], 1e-5f * std::abs (in.right[i]) + 1e-7f) << i;
+    }
 }
 
 TEST (QorSplitter2, MixerThreadsAreOneFewerThanProcessors)
