@@ -190,55 +190,41 @@ TEST (QorSplitter2, WidthShapesTheSideSignal)
     }
 }
 
-TEST (QorSplitter2, InPlaceEqualsSeparateBuffers)
+TEST (QorSplitter2, InPlaceAndRandomBlockSplitsEqualOnePass)
 {
-    auto a = splitterNode ({ 0.5f, 2.0f }, { -1.0f });
-    auto b = splitterNode ({ 0.5f, 2.0f }, { -1.0f });
-    for (auto* node : { a.get(), b.get() })
+    std::vector<std::shared_ptr<QorFilter>> nodes;
+    for (int i = 0; i < 3; ++i)
     {
-        node->getModel()->setParameterSteps (1, 30);
-        node->getModel()->setParameterSteps (6, 80);
-        node->prepare (blockSize, 44100.0);
+        nodes.push_back (splitterNode ({ 0.5f, 2.0f }, { -1.0f }));
+        nodes.back()->getModel()->setParameterSteps (1, 30);
+        nodes.back()->getModel()->setParameterSteps (6, 80);
+        nodes.back()->prepare (blockSize, 44100.0);
     }
-    const auto in = noise (blockSize * 8, 9);
-    const auto separate = process (*a->getModel(), in);
+    const auto in = noise (blockSize * 16, 9);
+    const auto expected = process (*nodes[0]->getModel(), in);
 
+    std::mt19937 rng (13);
     auto inPlace = in;
+    Signal split { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
     for (int pos = 0; pos < (int) in.left.size(); pos += blockSize)
     {
         const float* ins[] = { inPlace.left.data() + pos, inPlace.right.data() + pos, nullptr };
         float* outs[] = { inPlace.left.data() + pos, inPlace.right.data() + pos };
-        b->getModel()->process (nullptr, ins, outs, blockSize);
-    }
-    EXPECT_EQ (inPlace.left, separate.left);
-    EXPECT_EQ (inPlace.right, separate.right);
-}
+        nodes[1]->getModel()->process (nullptr, ins, outs, blockSize);
 
-TEST (QorSplitter2, RandomBlockSplitsGiveTheSameOutput)
-{
-    auto whole = splitterNode ({ 0.5f, 2.0f }, { -1.0f });
-    auto split = splitterNode ({ 0.5f, 2.0f }, { -1.0f });
-    for (auto* node : { whole.get(), split.get() })
-    {
-        node->getModel()->setParameterSteps (4, 170);
-        node->getModel()->setParameterSteps (6, 20);
-        node->prepare (blockSize, 44100.0);
+        for (int done = 0; done < blockSize;)
+        {
+            const int n = std::uniform_int_distribution<int> (1, blockSize - done) (rng);
+            const float* splitIns[] = { in.left.data() + pos + done, in.right.data() + pos + done, nullptr };
+            float* splitOuts[] = { split.left.data() + pos + done, split.right.data() + pos + done };
+            nodes[2]->getModel()->process (nullptr, splitIns, splitOuts, n);
+            done += n;
+        }
     }
-    const auto in = noise (blockSize * 16, 12);
-    const auto expected = process (*whole->getModel(), in);
-
-    Signal out { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
-    std::mt19937 rng (13);
-    for (int pos = 0; pos < (int) in.left.size();)
-    {
-        const int n = std::min (std::uniform_int_distribution<int> (1, blockSize) (rng), (int) in.left.size() - pos);
-        const float* ins[] = { in.left.data() + pos, in.right.data() + pos, nullptr };
-        float* outs[] = { out.left.data() + pos, out.right.data() + pos };
-        split->getModel()->process (nullptr, ins, outs, n);
-        pos += n;
-    }
-    EXPECT_EQ (out.left, expected.left);
-    EXPECT_EQ (out.right, expected.right);
+    EXPECT_EQ (inPlace.left, expected.left);
+    EXPECT_EQ (inPlace.right, expected.right);
+    EXPECT_EQ (split.left, expected.left);
+    EXPECT_EQ (split.right, expected.right);
 }
 
 TEST (QorSplitter2, NestedSplittersFinishWithTheProductOfTheirGains)
