@@ -115,3 +115,21 @@ TEST (QorEffectDspRegistry, EveryListedIdBuildsItsModelOrThePlaceholder)
               << stillPlaceholders.joinIntoString (", ") << "\n";
 }
 } // namespace
+
+#include "tests/effects/model/ModelConformance.h"
+
+namespace
+{
+TEST (QorEffectDspRegistry, EveryRegisteredModelKeepsTheModelContract)
+{
+    for (const auto& entry : QorEffectDspRegistry::entries())
+    {
+        if (QorEffectDspRegistry::find (entry.typeId) == nullptr)
+            continue;
+        auto model = QorEffectDspRegistry::create (entry.typeId, 44100.0);
+        qor::test::checkModelContract (*model, 256);
+    }
+    qor::QorUnknownEffect placeholder (44100.0);
+    qor::test::checkModelContract (placeholder, 256);
+}
+} // namespace
