@@ -327,26 +327,21 @@ void QorDevice::processCrossfade (const juce::MidiBuffer& midi, const float* inL
             }
         }
     }
-    else if (from != nullptr)
+    else if (from != nullptr || to != nullptr)
     {
-        from->process (context, inLeft, inRight, mono, oL, oR, numSamples);
+        // One side is the dry input: it fades in against an old chain, out against a new one.
+        auto* wet = from != nullptr ? from : to;
+        auto* wL = from != nullptr ? oL : iL;
+        auto* wR = from != nullptr ? oR : iR;
+        auto& dryFade = from != nullptr ? fadeIn : fadeOut;
+        auto& wetFade = from != nullptr ? fadeOut : fadeIn;
+        wet->process (context, inLeft, inRight, mono, wL, wR, numSamples);
         for (int i = 0; i < numSamples; ++i)
         {
-            const float gDry = fadeIn.next();
-            const float gOld = fadeOut.next();
-            outLeft[i] = inLeft[i] * gDry + oL[i] * gOld;
-            outRight[i] = inRight[i] * gDry + oR[i] * gOld;
-        }
-    }
-    else if (to != nullptr)
-    {
-        to->process (context, inLeft, inRight, mono, iL, iR, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float gDry = fadeOut.next();
-            const float gNew = fadeIn.next();
-            outLeft[i] = inLeft[i] * gDry + iL[i] * gNew;
-            outRight[i] = inRight[i] * gDry + iR[i] * gNew;
+            const float gDry = dryFade.next();
+            const float gWet = wetFade.next();
+            outLeft[i] = inLeft[i] * gDry + wL[i] * gWet;
+            outRight[i] = inRight[i] * gDry + wR[i] * gWet;
         }
     }
     else

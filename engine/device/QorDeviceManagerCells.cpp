@@ -66,46 +66,38 @@ std::shared_ptr<QorFileManager> QorDeviceManager::getFileManager() const
     return isDeviceOpen() ? device->getFileManager() : none;
 }
 
-juce::String QorDeviceManager::getCellName (int cell) const
+juce::String QorDeviceManager::getCellText (int cell, juce::String QorPresetData::* field) const
 {
     if (! isDeviceOpen())
         return {};
     const juce::ScopedLock sl (device->deviceLock);
     const auto preset = accessPreset (*device, cell, false);
-    return preset != nullptr ? preset->name : juce::String();
+    return preset != nullptr ? (*preset).*field : juce::String();
 }
 
-juce::String QorDeviceManager::getCellDescription (int cell) const
-{
-    if (! isDeviceOpen())
-        return {};
-    const juce::ScopedLock sl (device->deviceLock);
-    const auto preset = accessPreset (*device, cell, false);
-    return preset != nullptr ? preset->description : juce::String();
-}
-
-void QorDeviceManager::setCellName (int cell, const juce::String& name)
+void QorDeviceManager::setCellText (int cell, juce::String QorPresetData::* field, const juce::String& text)
 {
     if (! isDeviceOpen() || ! inRange (cell))
         return;
     const juce::ScopedLock sl (device->deviceLock);
     if (const auto& stored = device->getCell (cell))
-        stored->name = name;
+        (*stored).*field = text;
     if (cell == device->getCurrentCell())
         if (auto edited = device->getEditedPreset())
-            edited->name = name;
+            (*edited).*field = text;
+}
+
+juce::String QorDeviceManager::getCellName (int cell) const { return getCellText (cell, &QorPresetData::name); }
+void QorDeviceManager::setCellName (int cell, const juce::String& name) { setCellText (cell, &QorPresetData::name, name); }
+
+juce::String QorDeviceManager::getCellDescription (int cell) const
+{
+    return getCellText (cell, &QorPresetData::description);
 }
 
 void QorDeviceManager::setCellDescription (int cell, const juce::String& text)
 {
-    if (! isDeviceOpen() || ! inRange (cell))
-        return;
-    const juce::ScopedLock sl (device->deviceLock);
-    if (const auto& stored = device->getCell (cell))
-        stored->description = text;
-    if (cell == device->getCurrentCell())
-        if (auto edited = device->getEditedPreset())
-            edited->description = text;
+    setCellText (cell, &QorPresetData::description, text);
 }
 
 int QorDeviceManager::getCellChainSelection (int cell) const

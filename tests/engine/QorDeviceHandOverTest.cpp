@@ -137,6 +137,20 @@ TEST_F (HandOver, ChainToNothingBringsTheDryInputBack)
     EXPECT_EQ (device->getRunningChain(), nullptr);
 }
 
+TEST_F (HandOver, NothingToChainFadesTheDryInputOut)
+{
+    put ({ 0 }); // from the empty first chain
+    const auto a = block();
+    const auto b = block();
+    for (int i = 0; i < 735; ++i)
+    {
+        const float dry = i < 367 ? 1.0f - (float) (i + 1) / 367.0f : 0.0f;
+        const float wet = 0.5f * (float) (i + 1) / 735.0f;
+        const float got = i < 512 ? a[(size_t) i] : b[(size_t) (i - 512)];
+        ASSERT_NEAR (got, dry + wet, 1e-5f) << i;
+    }
+}
+
 TEST_F (HandOver, TwoQuickChangesInstallOnlyTheSecond)
 {
     put ({ 0 });

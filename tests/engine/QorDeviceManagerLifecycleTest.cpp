@@ -216,3 +216,24 @@ TEST_F (Lifecycle, HostTempoReachesPresetsThatFollowIt)
     EXPECT_EQ (d->getEffectiveBpm(), 90);
     m->removeListener (&listener);
 }
+
+TEST_F (Lifecycle, TunerBitAttachesAndDetachesTheTunerFeed)
+{
+    auto m = make();
+    m->openDeviceNow();
+    auto& feed = m->getTunerFeed();
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 0) << "no window shown";
+    m->setTunerShown (true);
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 1);
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 1);
+    feed.mute = 1;
+    m->setTunerShown (false);
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 0);
+    EXPECT_EQ (feed.mute.load(), 0);
+    test::flushMessages();
+    m->removeListener (&listener);
+}
