@@ -239,6 +239,21 @@ TEST (QorEffectDspChain, PrepareDropsAPendingSwitch)
     EXPECT_EQ (dropped->processed.load(), 0);
 }
 
+TEST (QorEffectDspChain, DestructionStopsAJobThatIsStillPreparing)
+{
+    auto chain = std::make_unique<TestChain> (44100.0);
+    chain->prepare (64, 44100.0);
+    auto held = std::make_shared<GainDsp> (2.0f, true);
+    chain->submitDspBank ({ held }, true);
+    ASSERT_TRUE (held->prepareEntered.wait (10000));
+
+    std::thread destroyer ([&] { chain.reset(); });
+    held->release.signal();
+    destroyer.join();
+    EXPECT_EQ (chain, nullptr);
+    EXPECT_EQ (held.use_count(), 1) << "the job and its list are gone with the chain";
+}
+
 TEST (QorEffectDspChain, ProcessAllocatesNothingAcrossSwitches)
 {
     TestChain chain (44100.0);

@@ -191,6 +191,13 @@ TEST_P (NeedsRebuild, OnlyStructureAndMemoryBlocksForceARebuild)
 
 QorEffectInfo& firstInBranch (QorEffectInfo& fx) { return *fx.branches[0][0]; }
 
+/** Gives the probe record's memory-block parameter another block, with its hash as the value. */
+void attach (QorEffectInfo& fx, std::shared_ptr<QorNamedMemBlock> memory)
+{
+    fx.parameters[2]->value = memory->getHash();
+    fx.parameters[2]->memoryBlock = std::move (memory);
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Cases, NeedsRebuild,
     testing::Values (
@@ -201,20 +208,8 @@ INSTANTIATE_TEST_SUITE_P (
         RebuildCase { "branchCount", [] (QorEffectInfo& fx) { fx.branchCount = 3; }, true },
         RebuildCase { "branchItemAdded", [] (QorEffectInfo& fx) { fx.branches[0].add (probeEffect()); }, true },
         RebuildCase { "effectReplaced", [] (QorEffectInfo& fx) { fx.branches[1].getReference (1)->typeId = 0x000B0200; }, true },
-        RebuildCase { "otherBlock",
-                      [] (QorEffectInfo& fx) {
-                          auto b = block ("B", { 1, 2 });
-                          firstInBranch (fx).parameters[2]->memoryBlock = b;
-                          firstInBranch (fx).parameters[2]->value = b->getHash();
-                      },
-                      true },
-        RebuildCase { "sameNameSizeOtherBytes",
-                      [] (QorEffectInfo& fx) {
-                          auto b = block ("A", { 9, 9 });
-                          firstInBranch (fx).parameters[2]->memoryBlock = b;
-                          firstInBranch (fx).parameters[2]->value = b->getHash();
-                      },
-                      true },
+        RebuildCase { "otherBlock", [] (QorEffectInfo& fx) { attach (firstInBranch (fx), block ("B", { 1, 2 })); }, true },
+        RebuildCase { "sameNameSizeOtherBytes", [] (QorEffectInfo& fx) { attach (firstInBranch (fx), block ("A", { 9, 9 })); }, true },
         RebuildCase { "equalBlockCopy",
                       [] (QorEffectInfo& fx) { firstInBranch (fx).parameters[2]->memoryBlock = block ("A", { 1, 2 }); },
                       false }),

@@ -155,5 +155,3 @@ void nodeRebuild (benchmark::State& state)
 }
 BENCHMARK (nodeRebuild)->Unit (benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();
