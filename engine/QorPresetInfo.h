@@ -7,6 +7,8 @@
 
 namespace qor
 {
+class QorDevice;
+
 /** One preset as it travels in a preset container: the identification of the device that made
     it, the cell it belongs to and its serialised bytes. Shared by pointer; the bytes are never
     changed after they are set. */
@@ -17,6 +19,11 @@ public:
 
     /** Version number a record made in memory reports (it is never written). */
     static constexpr int defaultVersion = 343;
+
+    /** Fills the record from a device cell: identification, name, description and a copy of the
+        preset's bytes, each read under the device lock; a cell outside the device gives empty
+        texts and no bytes. The version is left as it is. */
+    void setFromCell (QorDevice& device, int cell);
 
     int deviceCodeA = 0;
     int version = defaultVersion; // the version number of the file the record was read from

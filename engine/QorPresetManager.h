@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/QorFileWatchThread.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+namespace qor
+{
+class QorDevice;
+class QorPresetData;
+
+/** The files of the 128 user cells ("patch_NNN.vndvo", one single-record preset container
+    each): loads a cell from its file, fills a missing file from the cell's factory preset,
+    rewrites a file when the device asks, and reads back a file another program changed.
+    Also turns a cell index into the preset number the user chose to see (01A or 000). */
+class QorPresetManager : public juce::ChangeListener,
+                         public QorFileWatchThread::Listener
+{
+public:
+    static constexpr int numCells = 128;
+    static constexpr int firstFactoryResource = 1286;
+    static const char* const numberFormatKey; // "qor.preset.num.format"
+
+    /** Reads the numbering setting. The device sets the folder and starts the watcher. */
+    explicit QorPresetManager (QorDevice& device);
+    ~QorPresetManager() override;
+
+    /** The folder of the cell files; an empty file keeps the cells in memory only. */
+    void setPresetsFolder (const juce::File& folder) { presetsFolder = folder; }
+    const juce::File& getPresetsFolder() const noexcept { return presetsFolder; }
+
+    juce::File getCellFilePath (int cell) const;
+
+    /** The cell's preset from its file; a missing file is written from the factory preset; an
+        unreadable one gives the default preset (and, with showErrors, one message). */
+    std::shared_ptr<QorPresetData> loadCell (int cell, bool showErrors);
+    /** The built-in factory preset of a cell, or the default preset. */
+    std::shared_ptr<QorPresetData> loadFactoryPreset (int cell);
+    /** Writes a preset as the cell's file (safely); false, with a message, when that fails. */
+    bool saveCellFile (int cell, const juce::File& file, const std::shared_ptr<QorPresetData>& preset);
+
+    /** The device's rewrite request for a changed cell. [message] */
+    void cellChanged (int cell);
+
+    /** format 1: bank and letter (01A..32D); otherwise three digits (000..127). */
+    static juce::String formatPresetNumber (int cell, int format);
+    int getBankLetterNumbering() const noexcept { return bankLetterNumbering; }
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override; // [message]
+    void watchedFileChanged (int index) override;                          // [message]
+
+    QorFileWatchThread& getWatcher() noexcept { return watcher; }
+
+    /** Where messages go; by default the application's error box, always on the message
+        thread (messages found on other threads are posted there). */
+    std::function<void (const juce::String&)> showError;
+
+private:
+    void reportError (const juce::String& message);
+    void readNumberingSetting();
+
+    QorDevice& device;
+    int bankLetterNumbering = 1;
+    juce::File presetsFolder;
+    QorFileWatchThread watcher { numCells };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QorPresetManager)
+    JUCE_DECLARE_NON_COPYABLE (QorPresetManager)
+};
+
+} // namespace qor

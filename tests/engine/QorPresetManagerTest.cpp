@@ -1,0 +1,140 @@
+// The cell files of a device in a temporary data folder, filled from the factory presets.
+#include "engine/QorPresetManager.h"
+#include "engine/device/QorDevice.h"
+
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace qor;
+
+TEST (QorPresetManagerNumbers, FormatPresetNumber)
+{
+    struct Case { int cell, format; const char* expected; };
+    const Case cases[] = { { 0, 1, "01A" }, { 1, 1, "01B" }, { 35, 1, "09D" }, { 36, 1, "10A" },
+                           { 127, 1, "32D" }, { 5, 0, "005" }, { 127, 2, "127" }, { 0, -1, "000" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (QorPresetManager::formatPresetNumber (c.cell, c.format), c.expected) << c.cell << " " << c.format;
+}
+
+class PresetFilesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        device.reset();
+        root.deleteRecursively();
+    }
+
+    void open()
+    {
+        device = std::make_shared<QorDevice> (nullptr, root);
+        device->getPresetManager()->showError = [this] (const juce::String& m) { errors.add (m); };
+    }
+
+    juce::File presetsFolder() const { return root.getChildFile ("presets_dravo_4.0"); }
+
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_presets", "");
+    std::shared_ptr<QorDevice> device;
+    juce::StringArray errors;
+};
+
+TEST_F (PresetFilesTest, FirstStartWritesEveryCellFromTheFactoryPresets)
+{
+    open();
+    const auto manager = device->getPresetManager();
+    EXPECT_EQ (manager->getCellFilePath (7).getFileName(), "patch_007.vndvo");
+    EXPECT_EQ (manager->getCellFilePath (127).getFileName(), "patch_127.vndvo");
+
+    for (int cell = 0; cell < 128; ++cell)
+    {
+        const auto file = presetsFolder().getChildFile ("patch_" + juce::String (cell).paddedLeft ('0', 3) + ".vndvo");
+        ASSERT_TRUE (file.existsAsFile()) << cell;
+
+        QorPresetInfoList records;
+        ASSERT_TRUE (device->getFileManager()->readPresetsFile (file, records).wasOk());
+        ASSERT_EQ (records.size(), 1u);
+        EXPECT_EQ (records[0]->cellIndex, 0);
+        EXPECT_EQ (records[0]->version, 140);
+
+        // The cell holds the factory preset that its file now carries.
+        const auto fromFile = device->createPresetData (records[0]->rawData);
+        EXPECT_EQ (device->getCell (cell)->name, fromFile->name);
+        EXPECT_EQ (device->getCell (cell)->chain.items.size(), fromFile->chain.items.size());
+        EXPECT_EQ (fromFile->name, manager->loadFactoryPreset (cell)->name);
+        EXPECT_GT (fromFile->chain.items.size(), 0);
+    }
+    EXPECT_TRUE (root.getChildFile ("impulses_dravo").getChildFile ("impulses.idx").existsAsFile());
+    EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (PresetFilesTest, SecondStartReadsTheStoredCells)
+{
+    open();
+    auto edited = device->getCell (4)->clone();
+    edited->name = "Kept across restarts";
+    ASSERT_TRUE (device->getPresetManager()->saveCellFile (4, device->getPresetManager()->getCellFilePath (4), edited));
+    device.reset();
+
+    open();
+    EXPECT_EQ (device->getCell (4)->name, "Kept across restarts");
+}
+
+TEST_F (PresetFilesTest, RewriteRequestWritesTheCellsPreset)
+{
+    open();
+    auto edited = device->getCell (9)->clone();
+    edited->name = "Rewritten";
+    device->setCellData (9, edited, nullptr, false);
+    device->getPresetManager()->cellChanged (9);
+
+    QorPresetInfoList records;
+    ASSERT_TRUE (device->getFileManager()->readPresetsFile (device->getPresetManager()->getCellFilePath (9), records).wasOk());
+    ASSERT_EQ (records.size(), 1u);
+    EXPECT_EQ (records[0]->cellIndex, 9);
+    EXPECT_EQ (device->createPresetData (records[0]->rawData)->name, "Rewritten");
+}
+
+TEST_F (PresetFilesTest, DeletedFileIsRestoredFromTheFactoryPreset)
+{
+    open();
+    const auto factoryName = device->getCell (12)->name;
+    auto edited = device->getCell (12)->clone();
+    edited->name = "Will be lost";
+    device->setCellData (12, edited, nullptr, false);
+
+    const auto file = device->getPresetManager()->getCellFilePath (12);
+    ASSERT_TRUE (file.deleteFile());
+    device->getPresetManager()->getWatcher().setSweepInterval (5);
+
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return file.existsAsFile() && device->getCell (12)->name == factoryName; }, 15000));
+}
+
+TEST_F (PresetFilesTest, GarbageFileShowsOneErrorAndGivesTheEmptyPreset)
+{
+    open();
+    const auto file = device->getPresetManager()->getCellFilePath (20);
+    device->getPresetManager()->getWatcher().stop();
+
+    {
+        const juce::ScopedLock sl (device->getPresetManager()->getWatcher().getLock());
+        ASSERT_TRUE (file.replaceWithText ("this is not a preset container at all, just some words"));
+    }
+    device->getPresetManager()->watchedFileChanged (20);
+
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_EQ (errors[0], "The preset data is corrupt.");
+    EXPECT_EQ (device->getCell (20)->name, "Empty Preset");
+    EXPECT_TRUE (device->getCell (20)->chain.items.isEmpty());
+    EXPECT_EQ (file.loadFileAsString().substring (0, 8), "this is "); // kept for repair
+}
+
+TEST_F (PresetFilesTest, DeviceWithoutFolderKeepsDefaultCells)
+{
+    auto memoryOnly = std::make_shared<QorDevice> (nullptr);
+    EXPECT_EQ (memoryOnly->getImpulseManager(), nullptr);
+    EXPECT_EQ (memoryOnly->getCell (0)->name, "Empty Preset");
+}
+} // namespace
