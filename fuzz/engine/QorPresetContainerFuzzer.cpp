@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the preset container reader, as a dropped, downloaded or imported
 // file would. Whatever it reads, impulse section included, must write back and read again as
-// the same records and blocks.
+// the same records and blocks; every record's preset bytes go through the preset reader, and
+// what it reads must write back and read again as the same preset.
+#include "effects/model/QorEffectFactory.h"
 #include "engine/QorPresetContainer.h"
+#include "engine/device/QorPresetData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +12,24 @@
 
 namespace
 {
+const std::shared_ptr<qor::QorEffectFactory>& catalogue()
+{
+    static const auto factory = std::make_shared<qor::QorEffectFactory> (nullptr);
+    return factory;
+}
+
+void checkPreset (const std::shared_ptr<qor::QorRawPresetData>& raw)
+{
+    const qor::QorPresetData preset (catalogue(), raw);
+    const qor::QorPresetData again (catalogue(), preset.toRawData());
+    if (again.name != preset.name || again.description != preset.description || again.bpm != preset.bpm
+        || again.tempoMode != preset.tempoMode || again.chain.items.size() != preset.chain.items.size())
+        std::abort();
+    for (int i = 0; i < preset.chain.items.size(); ++i)
+        if (! again.chain.items[i]->isSameAs (preset.chain.items[i]))
+            std::abort();
+}
+
 bool sameRecords (const qor::QorPresetInfoList& a, const qor::QorPresetInfoList& b)
 {
     if (a.size() != b.size())
@@ -34,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     qor::QorPresetContainer::ImpulseList impulses;
     if (qor::QorPresetContainer::read (in, records, header, &impulses).failed())
         return 0;
+
+    for (const auto& record : records)
+        checkPreset (record->rawData);
 
     const auto again = qor::QorPresetContainer::compose (records, header.version, true, [&impulses] (int slot) {
         return slot < (int) impulses.size() ? impulses[(size_t) slot] : nullptr;

@@ -5,6 +5,7 @@
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorParamInfo.h"
 #include "engine/QorPresetContainer.h"
+#include "engine/device/QorPresetData.h"
 
 #include <map>
 
@@ -148,27 +149,16 @@ std::vector<Preset> parse (const juce::File& source)
     return presets;
 }
 
-/** The serialised preset: marker, format version 2, texts, the chain's own values, the
-    selection, the effect records, tempo mode and tempo. */
+/** The serialised preset, written by the preset's own writer. */
 std::shared_ptr<QorRawPresetData> toRawData (const Preset& preset)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt (1);
-    out.writeInt (2);
-    out.writeString (preset.name);
-    out.writeString (preset.description);
-    out.writeString ({});
-    out.writeFloat (preset.chain.presetValue1);
-    out.writeFloat (preset.chain.presetValue2);
-    for (const auto v : { preset.chain.presetInt1, preset.chain.presetInt2, preset.chain.presetInt3, preset.chain.presetInt4 })
-        out.writeInt (v);
-    out.writeInt (0); // selection: the first effect
-    out.writeInt (preset.chain.items.size());
-    for (const auto& fx : preset.chain.items)
-        fx->writeToStream (out);
-    out.writeInt (preset.tempo != 120 ? 1 : 0);
-    out.writeInt (preset.tempo);
-    return std::make_shared<QorRawPresetData> (out.getData(), out.getDataSize());
+    QorPresetData data;
+    data.name = preset.name;
+    data.description = preset.description;
+    data.chain.items = preset.chain.items;
+    data.tempoMode = preset.tempo != QorPresetData::defaultBpm ? 1 : 0;
+    data.bpm = preset.tempo;
+    return data.toRawData();
 }
 
 juce::MemoryBlock factoryPreset (const Request& request)
