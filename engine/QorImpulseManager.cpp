@@ -2,6 +2,7 @@
 
 #include "common/app/WriteDataToFile.h"
 #include "common/core/ResourceStore.h"
+#include "common/core/StreamText.h"
 #include "effects/model/QorTranslation.h"
 
 namespace qor
@@ -114,7 +115,7 @@ void QorImpulseManager::loadIndex()
 
     std::unique_ptr<juce::XmlElement> root;
     if (juce::FileInputStream in (index); in.openedOk())
-        root = juce::parseXML (in.readString());
+        root = juce::parseXML (cmn::readSafeString (in));
 
     if (root == nullptr)
     {

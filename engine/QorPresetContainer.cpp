@@ -1,5 +1,6 @@
 #include "engine/QorPresetContainer.h"
 
+#include "common/core/StreamText.h"
 #include "effects/model/QorTranslation.h"
 
 namespace qor
@@ -105,7 +106,7 @@ juce::Result QorPresetContainer::read (juce::InputStream& in, QorPresetInfoList&
         in.readInt(); // marker
         record->deviceCodeA = in.readInt();
         record->deviceCodeB = in.readInt();
-        record->deviceVersion = in.readString();
+        record->deviceVersion = cmn::readSafeString (in);
         record->cellIndex = in.readInt();
 
         const auto size = in.readInt();
@@ -141,7 +142,7 @@ juce::Result QorPresetContainer::read (juce::InputStream& in, QorPresetInfoList&
             continue;
         }
 
-        const auto name = in.readString();
+        const auto name = cmn::readSafeString (in);
         const auto size = in.readInt64();
 
         if (! sizeIsReadable (in, juce::jmax ((juce::int64) 0, size), maxImpulseBytes))

@@ -12,7 +12,9 @@ QorNamedMemBlock::QorNamedMemBlock (const juce::String& nameToUse, const juce::M
 
 bool QorNamedMemBlock::hasSameContentAs (const QorNamedMemBlock& other) const noexcept
 {
-    return name == other.name && data == other.data;
+    // Compared by size first: JUCE compares two empty blocks with memcmp of null pointers.
+    return name == other.name && data.getSize() == other.data.getSize()
+        && (data.getSize() == 0 || data == other.data);
 }
 
 std::int32_t QorNamedMemBlock::hashText (const juce::String& text) noexcept

@@ -1,6 +1,7 @@
 #include "engine/device/QorPresetData.h"
 
 #include "common/core/PresetConstants.h"
+#include "common/core/StreamText.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorNamedMemBlock.h"
 #include "effects/model/QorParamInfo.h"
@@ -29,9 +30,9 @@ QorPresetData::QorPresetData (const std::shared_ptr<QorEffectFactory>& factory,
     if (version > currentFormatVersion)
         return; // a newer format: keep every default
 
-    name = in.readString();
-    description = in.readString();
-    auxText = in.readString();
+    name = cmn::readSafeString (in);
+    description = cmn::readSafeString (in);
+    auxText = cmn::readSafeString (in);
 
     if (version > 1)
     {
@@ -53,8 +54,13 @@ QorPresetData::QorPresetData (const std::shared_ptr<QorEffectFactory>& factory,
     chain.items.clear();
     const auto count = in.readInt();
     for (std::int32_t i = 0; i < count && ! in.isExhausted(); ++i)
+    {
+        const auto before = in.getPosition();
         if (auto effect = QorEffectInfo::readFromStream (factory, in, version))
             chain.items.add (effect);
+        else if (in.getPosition() == before)
+            break; // a record that reads nothing would repeat for every one of count
+    }
 
     if (in.getNumBytesRemaining() < 4)
     {
