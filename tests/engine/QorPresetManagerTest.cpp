@@ -1,6 +1,7 @@
 // The cell files of a device in a temporary data folder, filled from the factory presets.
 #include "engine/QorPresetManager.h"
 #include "engine/device/QorDevice.h"
+#include "effects/model/QorEffectFactory.h"
 
 #include "tests/support/MessagePump.h"
 
@@ -136,5 +137,32 @@ TEST_F (PresetFilesTest, DeviceWithoutFolderKeepsDefaultCells)
     auto memoryOnly = std::make_shared<QorDevice> (nullptr);
     EXPECT_EQ (memoryOnly->getImpulseManager(), nullptr);
     EXPECT_EQ (memoryOnly->getCell (0)->name, "Empty Preset");
+}
+} // namespace
+
+namespace
+{
+TEST (QorPresetDataHostile, HugeEffectCountWithUnreadableRecordsEnds)
+{
+    const auto catalogue = std::make_shared<QorEffectFactory> (nullptr);
+    for (const std::uint8_t fill : { 0x00, 0xff, 0x29 })
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (1);
+        out.writeInt (2);
+        out.writeString ("Hostile");
+        out.writeString ({});
+        out.writeString ({});
+        for (int i = 0; i < 7; ++i)
+            out.writeInt (0);
+        out.writeInt (0x7fffffff);
+        for (int i = 0; i < 64; ++i)
+            out.writeByte ((char) fill);
+
+        const auto raw = std::make_shared<QorRawPresetData> (out.getData(), out.getDataSize());
+        const QorPresetData preset (catalogue, raw);
+        EXPECT_EQ (preset.name, "Hostile");
+        EXPECT_LE (preset.chain.items.size(), 64);
+    }
 }
 } // namespace
