@@ -1,0 +1,201 @@
+#include "effects/model/QorEffectDsp.h"
+
+#include "common/core/ResourceStore.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace qor
+{
+namespace
+{
+/** Copies a built-in resource into [dest, dest + capacity); a shorter or missing resource leaves
+    the rest zero, so the header keeps its fixed size and modelData its fixed offset. */
+void copyResource (int resource, std::uint8_t* dest, std::size_t capacity)
+{
+    juce::MemoryBlock bytes;
+    if (cmn::loadResource (resource, bytes))
+        std::memcpy (dest, bytes.getData(), juce::jmin (capacity, bytes.getSize()));
+}
+
+/** Rounds to the nearest integer, ties to even (the default rounding mode). */
+std::int32_t roundHalfEven (float x) noexcept
+{
+    return static_cast<std::int32_t> (std::nearbyint (x));
+}
+} // namespace
+
+QorEffectDsp::QorEffectDsp (double rate)
+    : sampleRate (static_cast<float> (rate))
+{
+}
+
+QorEffectDsp::~QorEffectDsp() = default;
+
+void QorEffectDsp::prepare (int newBlockSize, double newSampleRate)
+{
+    blockSize = newBlockSize;
+    setSampleRate (static_cast<float> (newSampleRate));
+}
+
+void QorEffectDsp::setSampleRate (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+}
+
+void QorEffectDsp::initMemoryBlock (std::size_t blockBytes, const void* image, int imageBytes)
+{
+    memoryBlockSize = juce::jmax (blockBytes, static_cast<std::size_t> (headerBytes));
+    memoryBlock = std::make_unique<std::uint8_t[]> (memoryBlockSize);  // value-initialised: zeros
+
+    auto* block = memoryBlock.get();
+    copyResource (laneConstantsResource, block, laneConstantBytes);
+    copyResource (sharedConstantsResource, block + laneConstantBytes, sharedConstantBytes);
+
+    // Per-sample factor of a 60 dB decay in 40 ms, for the rate held now; not recomputed later.
+    decayCoefficient = static_cast<float> (std::pow (0.001, 1.0 / (static_cast<double> (sampleRate) * 40.0 * 0.001)));
+    std::memcpy (block + laneConstantBytes, &decayCoefficient, sizeof (float));
+
+    modelData = block + headerBytes;
+    if (image != nullptr && imageBytes > 0)
+        std::memcpy (modelData, image, juce::jmin (static_cast<std::size_t> (imageBytes), memoryBlockSize - headerBytes));
+}
+
+void QorEffectDsp::setParameterTable (const ParamDesc* table, int count)
+{
+    paramTable = table;
+    const auto newCount = static_cast<std::uint32_t> (juce::jmax (0, count));
+
+    // Release what was held before allocating again (the counts may differ).
+    values.reset();
+    paramState.reset();
+    paramCount = 0;
+
+    values = std::make_unique<std::atomic<std::uint32_t>[]> (newCount);
+    paramState = std::make_unique<std::atomic<float>[]> (newCount);
+    for (std::uint32_t i = 0; i < newCount; ++i)
+    {
+        values[i].store (0, std::memory_order_relaxed);
+        paramState[i].store (0.0f, std::memory_order_relaxed);
+    }
+    paramCount = newCount;
+
+    if (table == nullptr)
+        return;
+
+    // The bound is read again after every call: a model may change its table while applying.
+    for (std::uint32_t i = 0; i < paramCount; ++i)
+        applyValue (static_cast<int> (i), paramTable[i].defaultValue);
+}
+
+void QorEffectDsp::applyValue (int index, float value)
+{
+    values[(size_t) index].store (std::bit_cast<std::uint32_t> (value), std::memory_order_relaxed);
+    const bool wasInUpdate = inUpdate.exchange (true);
+    setParameter (index, value);
+    inUpdate.store (wasInUpdate);
+}
+
+void QorEffectDsp::setParameterSteps (int index, int steps)
+{
+    if (static_cast<std::uint32_t> (index) >= paramCount || paramTable == nullptr)
+        return;
+
+    const auto& desc = paramTable[index];
+    const float value = static_cast<float> (steps) * desc.step + desc.min;
+    applyValue (index, value);
+}
+
+std::int32_t QorEffectDsp::getParameterSteps (int index) const
+{
+    if (static_cast<std::uint32_t> (index) >= paramCount || paramTable == nullptr)
+        return 0;
+
+    const auto& desc = paramTable[index];
+    const float range = desc.max - desc.min;
+    const float stepCount = static_cast<float> (roundHalfEven (range / desc.step));
+    float v = getValue (index);
+    v = v < desc.min ? desc.min : juce::jmin (v, desc.max);
+    return roundHalfEven ((v - desc.min) / range * stepCount);
+}
+
+void QorEffectDsp::setSharedObject (int index, std::shared_ptr<QorNamedMemBlock> object)
+{
+    if (static_cast<std::uint32_t> (index) >= paramCount)
+        return;
+
+    std::shared_ptr<QorNamedMemBlock> replaced;  // released outside the lock
+    const juce::ScopedLock sl (sharedObjectLock);
+    auto& slot = sharedObjects[index];
+    replaced = std::exchange (slot, std::move (object));
+}
+
+std::shared_ptr<QorNamedMemBlock> QorEffectDsp::getSharedObject (int index) const
+{
+    const juce::ScopedLock sl (sharedObjectLock);
+    const auto it = sharedObjects.find (index);
+    return it == sharedObjects.end() ? nullptr : it->second;
+}
+
+float QorEffectDsp::getValue (int index) const noexcept
+{
+    return std::bit_cast<float> (static_cast<std::uint32_t> (getValueBits (index)));
+}
+
+std::int32_t QorEffectDsp::getValueBits (int index) const noexcept
+{
+    if (static_cast<std::uint32_t> (index) >= paramCount)
+        return 0;
+    return static_cast<std::int32_t> (values[(size_t) index].load (std::memory_order_relaxed));
+}
+
+void QorEffectDsp::setValueBits (int index, std::int32_t bits) noexcept
+{
+    if (static_cast<std::uint32_t> (index) < paramCount)
+        values[(size_t) index].store (static_cast<std::uint32_t> (bits), std::memory_order_relaxed);
+}
+
+float QorEffectDsp::getParamState (int index) const noexcept
+{
+    if (static_cast<std::uint32_t> (index) >= paramCount)
+        return 0.0f;
+    return paramState[(size_t) index].load (std::memory_order_relaxed);
+}
+
+void QorEffectDsp::setParamState (int index, float state) noexcept
+{
+    if (static_cast<std::uint32_t> (index) < paramCount)
+        paramState[(size_t) index].store (state, std::memory_order_relaxed);
+}
+
+float QorEffectDsp::normalise (const ParamDesc& desc, float value) noexcept
+{
+    const float v = juce::jlimit (desc.min, desc.max, value);
+    return desc.max > desc.min ? (v - desc.min) / (desc.max - desc.min) : 0.0f;
+}
+
+float QorEffectDsp::readModelFloat (int byteOffset) const noexcept
+{
+    return std::bit_cast<float> (static_cast<std::uint32_t> (readModelInt (byteOffset)));
+}
+
+void QorEffectDsp::writeModelFloat (int byteOffset, float value) noexcept
+{
+    writeModelInt (byteOffset, std::bit_cast<std::int32_t> (value));
+}
+
+std::int32_t QorEffectDsp::readModelInt (int byteOffset) const noexcept
+{
+    jassert (modelData != nullptr && byteOffset % 4 == 0);
+    auto* word = reinterpret_cast<std::int32_t*> (modelData + byteOffset);
+    return std::atomic_ref<std::int32_t> (*word).load (std::memory_order_relaxed);
+}
+
+void QorEffectDsp::writeModelInt (int byteOffset, std::int32_t value) noexcept
+{
+    jassert (modelData != nullptr && byteOffset % 4 == 0);
+    auto* word = reinterpret_cast<std::int32_t*> (modelData + byteOffset);
+    std::atomic_ref<std::int32_t> (*word).store (value, std::memory_order_relaxed);
+}
+} // namespace qor
