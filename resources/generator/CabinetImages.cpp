@@ -6,6 +6,7 @@
 #include "resources/generator/Generator.h"
 
 #include "effects/amps/QorCabVoicing.h"
+#include "effects/model/QorParamTables.h"
 
 #include <array>
 #include <cmath>
@@ -89,7 +90,16 @@ Taps makeTaps (int selector)
 double unitLoudness (int selector, const Taps& taps)
 {
     const auto& image = kImages[(size_t) selector];
-    const auto& p = qor::cabvoicing::kDefaults[(size_t) selector];
+    // The defaults are the cabinet's voicing: the simulator never changes them.
+    static const qor::paramtables::CabinetTable* tables[] {
+        &qor::paramtables::cabTweed1X8, &qor::paramtables::cabTweed1X12, &qor::paramtables::cabTweed4X10,
+        &qor::paramtables::cabBlack2X10, &qor::paramtables::cabBlack2X12, &qor::paramtables::cabVoxAc15,
+        &qor::paramtables::cabVoxAc30, &qor::paramtables::cabAd120Vtx, &qor::paramtables::cabVoxAd412,
+        &qor::paramtables::cabUkH304X12, &qor::paramtables::cabUkT754X12, &qor::paramtables::cabUsV304X12,
+    };
+    std::array<double, qor::cabvoicing::kNumParams> p {};
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = (*tables[selector])[i].defaultValue;
     constexpr double fs = 44100.0;
     constexpr int n = 16384;
 
