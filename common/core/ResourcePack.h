@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,7 +13,8 @@
 //   entry  table[count]    { int32 unpackedSize; int32 storedSize; uint32 offset; }
 //   bytes  data            stored bytes, each entry at its offset from the start of the pack
 //
-// An empty entry has both sizes -1 and offset 0.
+// An empty entry has both sizes -1 and offset 0. An entry whose two sizes are equal holds its
+// content as it is; otherwise its stored bytes are a zlib stream (with header) of the content.
 namespace cmn::pack
 {
 inline constexpr char kMagic[4] = { 'Q', 'R', 'P', '1' };
@@ -26,4 +29,19 @@ struct View
 
 /** The pack linked into this program, or an empty view when none is (the generator itself). */
 View linkedPack() noexcept;
+
+/** One entry of a pack; data is nullptr for an empty entry, a number outside the pack, or an
+    entry whose bytes would lie outside the pack. */
+struct Entry
+{
+    const std::uint8_t* data = nullptr;
+    int unpackedSize = -1;
+    int storedSize = -1;
+};
+
+Entry findEntry (const View& pack, int number) noexcept;
+
+/** Puts the content of an entry into dest (inflating a compressed one). Returns false, leaving
+    dest as it was, for a missing entry or a stream that does not inflate to the full content. */
+bool loadEntry (const View& pack, int number, juce::MemoryBlock& dest);
 } // namespace cmn::pack

@@ -12,23 +12,8 @@ namespace cmn
 {
 namespace pack
 {
-View linkedPack() noexcept
-{
-    if (qor_resource_pack_begin == nullptr || qor_resource_pack_end == nullptr)
-        return {};
-    return { qor_resource_pack_begin, static_cast<std::size_t> (qor_resource_pack_end - qor_resource_pack_begin) };
-}
-} // namespace pack
-
 namespace
 {
-struct Entry
-{
-    const std::uint8_t* data = nullptr;
-    int unpackedSize = -1;
-    int storedSize = -1;
-};
-
 std::int32_t readInt (const std::uint8_t* p) noexcept
 {
     std::uint32_t v = 0;
@@ -36,54 +21,38 @@ std::int32_t readInt (const std::uint8_t* p) noexcept
         v = (v << 8) | p[i];
     return static_cast<std::int32_t> (v);
 }
-
-Entry entryFor (int index) noexcept
-{
-    if (index < 1 || index > kResourceCount)
-        return {};
-
-    const auto view = pack::linkedPack();
-    if (view.size < pack::kHeaderSize || std::memcmp (view.begin, pack::kMagic, 4) != 0)
-        return {};
-
-    const auto count = readInt (view.begin + 4);
-    if (index > count || pack::kHeaderSize + static_cast<std::size_t> (count) * pack::kEntrySize > view.size)
-        return {};
-
-    const auto* row = view.begin + pack::kHeaderSize + static_cast<std::size_t> (index - 1) * pack::kEntrySize;
-    Entry e;
-    e.unpackedSize = readInt (row);
-    e.storedSize = readInt (row + 4);
-    const auto offset = static_cast<std::uint32_t> (readInt (row + 8));
-
-    if (e.unpackedSize < 0 || e.storedSize < 0 || offset + static_cast<std::size_t> (e.storedSize) > view.size)
-        return {};
-
-    e.data = view.begin + offset;
-    return e;
-}
 } // namespace
 
-const void* getResourceData (int index) noexcept
+View linkedPack() noexcept
 {
-    return entryFor (index).data;
+    if (qor_resource_pack_begin == nullptr || qor_resource_pack_end == nullptr)
+        return {};
+    return { qor_resource_pack_begin, static_cast<std::size_t> (qor_resource_pack_end - qor_resource_pack_begin) };
 }
 
-int getResourceStoredSize (int index) noexcept
+Entry findEntry (const View& pack, int number) noexcept
 {
-    const auto e = entryFor (index);
-    return e.data != nullptr ? e.storedSize : -1;
+    if (number < 1 || pack.begin == nullptr || pack.size < kHeaderSize || std::memcmp (pack.begin, kMagic, 4) != 0)
+        return {};
+
+    const auto count = readInt (pack.begin + 4);
+    if (number > count || kHeaderSize + static_cast<std::size_t> (count) * kEntrySize > pack.size)
+        return {};
+
+    const auto* row = pack.begin + kHeaderSize + static_cast<std::size_t> (number - 1) * kEntrySize;
+    const auto unpackedSize = readInt (row);
+    const auto storedSize = readInt (row + 4);
+    const auto offset = static_cast<std::size_t> (static_cast<std::uint32_t> (readInt (row + 8)));
+
+    if (unpackedSize < 0 || storedSize < 0 || offset > pack.size || static_cast<std::size_t> (storedSize) > pack.size - offset)
+        return {};
+
+    return { pack.begin + offset, unpackedSize, storedSize };
 }
 
-int getResourceSize (int index) noexcept
+bool loadEntry (const View& pack, int number, juce::MemoryBlock& dest)
 {
-    const auto e = entryFor (index);
-    return e.data != nullptr ? e.unpackedSize : -1;
-}
-
-bool loadResource (int index, juce::MemoryBlock& dest)
-{
-    const auto e = entryFor (index);
+    const auto e = findEntry (pack, number);
     if (e.data == nullptr)
         return false;
 
@@ -98,13 +67,46 @@ bool loadResource (int index, juce::MemoryBlock& dest)
         return true;
     }
 
-    if (dest.getSize() < u)
-        dest.setSize (u, false);
-
+    // Inflated into a block of its own, so that a damaged stream leaves dest as it was.
+    juce::MemoryBlock content (u, false);
     juce::MemoryInputStream stored (e.data, static_cast<std::size_t> (e.storedSize), false);
     juce::GZIPDecompressorInputStream inflater (&stored, false, juce::GZIPDecompressorInputStream::zlibFormat,
                                                 static_cast<juce::int64> (u));
-    const auto got = inflater.read (dest.getData(), static_cast<int> (u));
-    return got == static_cast<int> (u);
+    if (u > 0 && inflater.read (content.getData(), static_cast<int> (u)) != static_cast<int> (u))
+        return false;
+
+    dest.swapWith (content);
+    return true;
+}
+} // namespace pack
+
+const void* getResourceData (int index) noexcept
+{
+    if (index < 1 || index > kResourceCount)
+        return nullptr;
+    return pack::findEntry (pack::linkedPack(), index).data;
+}
+
+int getResourceStoredSize (int index) noexcept
+{
+    if (index < 1 || index > kResourceCount)
+        return -1;
+    const auto e = pack::findEntry (pack::linkedPack(), index);
+    return e.data != nullptr ? e.storedSize : -1;
+}
+
+int getResourceSize (int index) noexcept
+{
+    if (index < 1 || index > kResourceCount)
+        return -1;
+    const auto e = pack::findEntry (pack::linkedPack(), index);
+    return e.data != nullptr ? e.unpackedSize : -1;
+}
+
+bool loadResource (int index, juce::MemoryBlock& dest)
+{
+    if (index < 1 || index > kResourceCount)
+        return false;
+    return pack::loadEntry (pack::linkedPack(), index, dest);
 }
 } // namespace cmn

@@ -18,8 +18,9 @@ int getResourceStoredSize (int index) noexcept;
 /** The length of a resource's content, or -1 outside 1..kResourceCount and for an empty entry. */
 int getResourceSize (int index) noexcept;
 
-/** Puts the content of a resource into dest, inflating it where it is stored compressed.
-    Returns false, leaving dest as it was, for a number outside the range or an empty entry;
-    returns false when a compressed entry inflates to fewer bytes than its content length. */
+/** Puts the content of a resource into dest, inflating it where it is stored compressed; dest
+    then holds exactly the content. Returns false, leaving dest as it was, for a number outside
+    the range, an empty entry, or a compressed entry that inflates to fewer bytes than its
+    content length. */
 bool loadResource (int index, juce::MemoryBlock& dest);
 } // namespace cmn

@@ -1,3 +1,5 @@
+// Placeholder content: small but valid data of each kind, so that every consumer can load its
+// resources before the real content exists. Generators of later content replace them row by row.
 #include "resources/generator/Generator.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -7,28 +9,41 @@ namespace qor::resgen
 {
 namespace
 {
-juce::MemoryBlock imageBytes (juce::ImageFileFormat& format, int size)
+// args: optional width and height (the size the consumer lays out); a small square otherwise.
+juce::MemoryBlock imageBytes (juce::ImageFileFormat& format, const juce::StringArray& args, int defaultSize)
 {
-    juce::Image image (juce::Image::RGB, size, size, true, juce::SoftwareImageType());
+    const int width = args.size() >= 2 ? args[0].getIntValue() : defaultSize;
+    const int height = args.size() >= 2 ? args[1].getIntValue() : defaultSize;
+    if (width <= 0 || height <= 0)
+        throw std::runtime_error ("placeholder image: bad size");
+
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    image.clear (image.getBounds(), juce::Colour (0xff606060));
     juce::MemoryOutputStream out;
-    format.writeImageToStream (image, out);
+    if (! format.writeImageToStream (image, out))
+        throw std::runtime_error ("placeholder image: cannot encode");
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock silentFlac (int numFrames)
+// A short mono 24-bit 44100 Hz FLAC stream holding one impulse of half scale: an impulse response
+// that passes the signal at -6 dB, a click for a drum or metronome sound.
+juce::MemoryBlock impulseFlac (int numFrames)
 {
-    juce::FlacAudioFormat flac;
-    auto out = std::make_unique<juce::MemoryOutputStream>();
-    auto* raw = out.get();
     juce::MemoryBlock result;
     {
-        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (out.release(), 44100.0, 1, 24, {}, 0));
-        juce::AudioBuffer<float> silence (1, numFrames);
-        silence.clear();
-        writer->writeFromAudioSampleBuffer (silence, 0, numFrames);
-        writer->flush();
-        result = raw->getMemoryBlock();
-    }
+        juce::FlacAudioFormat flac;
+        auto* stream = new juce::MemoryOutputStream (result, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream, 44100.0, 1, 24, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            throw std::runtime_error ("placeholder FLAC: no writer");
+        }
+        juce::AudioBuffer<float> samples (1, numFrames);
+        samples.clear();
+        samples.setSample (0, 0, 0.5f);
+        writer->writeFromAudioSampleBuffer (samples, 0, numFrames);
+    } // the writer finishes the stream (and its header) when it is destroyed
     return result;
 }
 
@@ -44,6 +59,24 @@ juce::MemoryBlock emptyMidi()
     return out.getMemoryBlock();
 }
 
+// A preset container with one record for cell 0 and no preset data: the preset store reads it
+// as an empty factory preset. Written as the factory presets are: version 120, no impulses.
+juce::MemoryBlock emptyPresetContainer()
+{
+    juce::MemoryOutputStream out;
+    out.write ("DVO1", 4);
+    out.writeInt (120 << 8); // version number << 8, impulse flag 0
+    out.writeInt (1);        // one record
+    out.writeInt (1);        // record marker
+    out.writeInt (1);        // device identification values
+    out.writeInt (255);
+    out.writeString ("4.0"); // the device's data-format text
+    out.writeInt (0);        // cell index
+    out.writeInt (0);        // no raw preset
+    out.writeInt (0x000BA56D);
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock textBytes (const char* text)
 {
     return juce::MemoryBlock (text, std::strlen (text));
@@ -55,17 +88,17 @@ juce::MemoryBlock makePlaceholder (const juce::String& kind, int number, const j
     if (kind == "png")
     {
         juce::PNGImageFormat png;
-        return imageBytes (png, 4);
+        return imageBytes (png, args, 4);
     }
     if (kind == "jpeg")
     {
         juce::JPEGImageFormat jpeg;
-        return imageBytes (jpeg, 8);
+        return imageBytes (jpeg, args, 8);
     }
     if (kind == "svg")
         return textBytes ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><rect width=\"16\" height=\"16\"/></svg>");
     if (kind == "flac")
-        return silentFlac (64);
+        return impulseFlac (64);
     if (kind == "midi")
         return emptyMidi();
     if (kind == "vnir")
@@ -75,17 +108,18 @@ juce::MemoryBlock makePlaceholder (const juce::String& kind, int number, const j
         out.write ("VNIR", 4);
         out.writeByte (4);
         out.writeFloat (1.0f);
-        out << silentFlac (64);
+        out << impulseFlac (64);
         return out.getMemoryBlock();
     }
     if (kind == "dvo1")
-        return textBytes ("DVO1");
+        return emptyPresetContainer();
     if (kind == "dsp" || kind == "tube")
     {
-        // args[0]: the fixed size of the image.
+        // args[0]: the fixed size of the image; zeros until the real content exists.
         const auto size = args.isEmpty() ? 0 : args[0].getIntValue();
-        juce::MemoryBlock zeros (static_cast<size_t> (juce::jmax (0, size)), true);
-        return zeros;
+        if (size <= 0)
+            throw std::runtime_error (("resource " + juce::String (number) + ": placeholder needs its size").toStdString());
+        return juce::MemoryBlock (static_cast<size_t> (size), true);
     }
     if (kind == "xml")
         return textBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<effects/>\n");
