@@ -12,6 +12,7 @@
 #include "effects/amps/QorCabVoxAc15.h"
 #include "effects/amps/QorCabVoxAc30.h"
 #include "effects/amps/QorCabVoxAd412.h"
+#include "effects/amps/QorCabSim.h"
 #include "effects/amps/QorIrLoaderMono.h"
 #include "effects/model/QorEffectDspRegistry.h"
 
@@ -31,6 +32,7 @@ void registerCabinetModels()
     QorEffectDspRegistry::add<QorCabVoxAc15> (QorCabVoxAc15::typeId);
     QorEffectDspRegistry::add<QorCabVoxAc30> (QorCabVoxAc30::typeId);
     QorEffectDspRegistry::add<QorCabVoxAd412> (QorCabVoxAd412::typeId);
+    QorEffectDspRegistry::add<QorCabSim> (QorCabSim::typeId);
     QorEffectDspRegistry::add<QorIrLoaderMono> (QorIrLoaderMono::typeId);
 }
 } // namespace qor
