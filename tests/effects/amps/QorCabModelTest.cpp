@@ -12,6 +12,7 @@
 #include "effects/amps/QorCabVoxAd412.h"
 #include "effects/amps/QorCabinetRegistry.h"
 #include "effects/model/QorEffectDspRegistry.h"
+#include "tests/effects/amps/CabTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -27,25 +28,12 @@ using qor::QorCabModelBase;
 
 std::vector<float> noise (int n, float amplitude, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v ((size_t) n);
-    for (auto& s : v)
-        s = dist (rng);
-    return v;
+    return qor::test::noise (n, seed, amplitude);
 }
 
 std::vector<float> run (qor::QorEffectDsp& model, const std::vector<float>& input, int blockSize = 256)
 {
-    std::vector<float> out (input.size());
-    for (size_t pos = 0; pos < input.size(); pos += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - pos);
-        const float* in[] { input.data() + pos, nullptr, nullptr };
-        float* o[] { out.data() + pos, nullptr };
-        model.process (nullptr, in, o, n);
-    }
-    return out;
+    return qor::test::runMono (model, input, blockSize);
 }
 
 /** The cabinet engine written out plainly from its definition, for the two cabinets whose data

@@ -3,6 +3,7 @@
 #include "effects/amps/QorCabinetRegistry.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/effects/model/ChainTestSupport.h"
+#include "tests/effects/amps/CabTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,11 @@ namespace
 {
 using qor::QorCabSim;
 
-std::vector<float> noise (int n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
-    std::vector<float> v ((size_t) n);
-    for (auto& s : v)
-        s = dist (rng);
-    return v;
-}
+using qor::test::noise;
 
 std::vector<float> run (qor::QorEffectDsp& dsp, const std::vector<float>& input, int block = 256)
 {
-    std::vector<float> out (input.size());
-    for (size_t pos = 0; pos < input.size(); pos += (size_t) block)
-    {
-        const int n = (int) std::min ((size_t) block, input.size() - pos);
-        const float* in[] { input.data() + pos, nullptr, nullptr };
-        float* o[] { out.data() + pos, nullptr };
-        dsp.process (nullptr, in, o, n);
-    }
-    return out;
+    return qor::test::runMono (dsp, input, block);
 }
 
 const std::type_info* builtType (const QorCabSim& sim)
