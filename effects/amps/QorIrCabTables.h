@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 // The impulse tables of the built-in impulse-response cabinets: which built-in recording each
 // combination of cabinet, microphone, position and distance plays, and with what loudness factor.
@@ -70,7 +71,7 @@ inline constexpr std::array<float, kBassModels * 9> kBassGains {
 constexpr int baseIndex (int model, int position, int distance) { return 9 * model + 3 * position + distance; }
 constexpr int hdIndex (int model, int mic, int position, int distance) { return 36 * model + 9 * mic + 3 * position + distance; }
 
-template <size_t NumModels>
+template <std::size_t NumModels>
 constexpr std::array<QorIrCabEntry, NumModels * 9> makeBaseTable (const std::array<int, NumModels>& base,
                                                                   const std::array<float, NumModels * 9>& gains)
 {

@@ -285,4 +285,54 @@ TEST (CabinetResources, CabinetImagesHoldTheirVoicingWithinBounds)
     EXPECT_EQ (floatAt (vox, img::kInputGain), 0.0227280f);
     EXPECT_EQ (floatAt (packed (1461), 4 * 7), -0.742235f);
 }
+/** High-frequency weight of a response: energy of its first difference over its energy. */
+double brightness (const std::vector<double>& h)
+{
+    double e = 0, d = 0;
+    for (size_t i = 1; i < h.size(); ++i)
+    {
+        e += h[i] * h[i];
+        d += (h[i] - h[i - 1]) * (h[i] - h[i - 1]);
+    }
+    return d / e;
+}
+
+/** Share of the energy arriving later than 5 ms after the first 2 ms. */
+double lateShare (const std::vector<double>& h)
+{
+    double early = 0, late = 0;
+    for (size_t i = 0; i < h.size(); ++i)
+        (i < 300 ? early : late) += h[i] * h[i];
+    return late / (early + late);
+}
+
+std::vector<double> recording (int resource)
+{
+    const auto block = packed (resource);
+    const bool head = block.getSize() > 4 && std::memcmp (block.getData(), "VNIR", 4) == 0;
+    return decodeFlac (static_cast<const char*> (block.getData()) + (head ? 9 : 0), block.getSize() - (head ? 9 : 0)).samples;
+}
+
+TEST (CabinetResources, RecordingsDarkenTowardsTheEdgeAndGainRoomWithDistance)
+{
+    for (int m = 0; m < kGuitarModels; ++m)
+    {
+        SCOPED_TRACE (m);
+        const double centre = brightness (recording (kGuitar[(size_t) baseIndex (m, 0, 0)].resourceId));
+        const double middle = brightness (recording (kGuitar[(size_t) baseIndex (m, 1, 0)].resourceId));
+        const double edge = brightness (recording (kGuitar[(size_t) baseIndex (m, 2, 0)].resourceId));
+        EXPECT_GT (centre, middle);
+        EXPECT_GT (middle, edge);
+        const double near = lateShare (recording (kGuitar[(size_t) baseIndex (m, 0, 0)].resourceId));
+        const double far = lateShare (recording (kGuitar[(size_t) baseIndex (m, 0, 2)].resourceId));
+        EXPECT_GT (far, near);
+    }
+    for (int m = 0; m < kHdModels; ++m)
+    {
+        // The ribbon is the darkest microphone, the condenser the most extended.
+        const double ribbon = brightness (recording (kHd[(size_t) hdIndex (m, 3, 0, 0)]));
+        const double condenser = brightness (recording (kHd[(size_t) hdIndex (m, 2, 0, 0)]));
+        EXPECT_LT (ribbon, condenser) << m;
+    }
+}
 } // namespace
