@@ -1,4 +1,5 @@
 #include "effects/amps/QorImpulseBlock.h"
+#include "tests/effects/amps/CabTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,7 @@ juce::AudioBuffer<float> ramp (int channels, int frames)
     return b;
 }
 
-juce::MemoryBlock withHead (int version, float gain, const juce::MemoryBlock& payload)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VNIR", 4);
-    out.writeByte ((char) version);
-    if (version >= 4)
-        out.writeFloat (gain);
-    out << payload;
-    return out.getMemoryBlock();
-}
+using qor::test::withHead;
 
 TEST (QorImpulseBlock, HeadLayouts)
 {
