@@ -29,7 +29,10 @@ namespace qor
       - if it uses this class's process, set the target of the output ramp (index 6), which starts
         at 0: a model that never sets it is silent;
       - ramps 0..5 are the model's own 50 ms parameter ramps. Their targets may be set from any
-        thread; the audio thread takes them over in updateRamps(), which process calls first.
+        thread; the audio thread takes them over in updateRamps(), which process calls first;
+      - if its sub-blocks reach back into the model's own members while they are prepared, its
+        destructor calls cancelPendingUpdates() first (this base stops the pool only after the
+        derived part is gone).
 */
 class QorEffectDspChain : public QorEffectDsp
 {
@@ -91,6 +94,9 @@ public:
     bool hasPendingJob() const { return pool.getNumJobs() > 0; }
 
 protected:
+    /** Tells a running update job to stop, waits for it and drops queued ones. Not [audio]. */
+    void cancelPendingUpdates() { cancelJobs (-1); }
+
     cmn::AtomicTargetRamp& getRamp (int index) noexcept { return ramps[(size_t) index]; }
 
     /** [audio] Takes over the targets set since the last block; process calls it first. */

@@ -13,6 +13,7 @@ namespace qor
 {
 class QorEffectFactory;
 class QorEffectInfo;
+class QorPedalState;
 
 /**
     One node of the audio graph: a stereo node that owns the model of one effect record, feeds a
@@ -26,6 +27,26 @@ class QorFilter
 {
 public:
     static constexpr double fadeSeconds = 0.05;
+    /** Every effect runs at this rate, whatever the device's. */
+    static constexpr double internalSampleRate = 44100.0;
+    static constexpr std::int32_t volumePedalTypeId = 0x00070000;
+    static constexpr std::int32_t wahPedalTypeId = 0x00080000;
+
+    /** Builds the node of an effect record, and recursively the nodes of its branches: the model
+        from the effect DSP factory at the internal rate, its memory blocks and parameter steps
+        from the record (tempo-synced values for tempo, in beats per minute), and its on/off
+        state without a fade. The block size comes from the catalogue's owner (512 without one).
+        With pedals, a volume or wah pedal whose command has a controller takes the controller's
+        last value (and the record keeps it). The node is not prepared. Allocates: chain-update
+        thread only. */
+    static std::shared_ptr<QorFilter> buildFilterNode (const QorEffectFactory* catalogue,
+                                                       const std::shared_ptr<QorEffectInfo>& effect, double tempo,
+                                                       const QorPedalState* pedals = nullptr);
+
+    /** True when the node cannot take the record's values in place: another type, another branch
+        structure, or another memory block (by hash, then by content). Differences in ordinary
+        values, the switch and controller bindings need no rebuild. [chain-update thread] */
+    static bool needsRebuild (const QorEffectInfo& effect, const QorFilter& node);
 
     /** A node for an effect type, made with the rate and block size it will be prepared with. */
     QorFilter (std::int32_t typeId, double sampleRate, int blockSize);

@@ -1,7 +1,6 @@
 #include "effects/model/QorSplitter2.h"
 
 #include "common/core/MathUtil.h"
-#include "common/core/ResourceStore.h"
 #include "effects/model/QorSplitterThreadPool.h"
 
 #include <cmath>
@@ -202,9 +201,7 @@ QorSplitter2::QorSplitter2 (double rate)
     MultiCPU::SplitterThreadPool::getOrCreate();
     numInputChannels = numOutputChannels = 2;
 
-    juce::MemoryBlock image;
-    cmn::loadResource (imageResource, image);
-    initMemoryBlock (memoryBlockBytes, image.getData(), static_cast<int> (image.getSize()));
+    initMemoryBlock (memoryBlockBytes, imageResource);
 
     setParameterTable (splitterParams, numParams);
     inputCopy.setSize (2, initialInputSamples);
@@ -353,7 +350,7 @@ void QorSplitter2::process (void* context, const float* const* in, float* const*
         if (pool != nullptr)
         {
             pool->addJob (job);
-            pool->wakeAll();
+            pool->wake (count - 1);
         }
 
         while (auto* record = job.takeBranch())

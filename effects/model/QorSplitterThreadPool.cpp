@@ -16,8 +16,18 @@ public:
     void run() override
     {
         while (! threadShouldExit())
-            if (! pool.runOneBranch())
-                wakeUp.wait (1000);
+        {
+            // Marked idle before the last scan: a job linked after that scan finds the mark and
+            // signals the event, so the wake-up is not lost.
+            idle.store (true);
+            if (pool.runOneBranch())
+            {
+                idle.store (false);
+                continue;
+            }
+            wakeUp.wait (1000);
+            idle.store (false);
+        }
     }
 
     void stop()
@@ -28,6 +38,7 @@ public:
     }
 
     juce::WaitableEvent wakeUp;
+    std::atomic<bool> idle { false };
 
 private:
     Pool& pool;
@@ -130,11 +141,20 @@ void Pool::removeJob (MixJob& job)
     job.next = nullptr;
 }
 
-void Pool::wakeAll()
+void Pool::wake (int count)
 {
+    // Busy threads look at the job list again before they sleep: only idle ones need a signal.
     const juce::ScopedLock sl (lock);
     for (auto* thread : threads)
-        thread->wakeUp.signal();
+    {
+        if (count <= 0)
+            break;
+        if (thread->idle.load())
+        {
+            thread->wakeUp.signal();
+            --count;
+        }
+    }
 }
 
 bool Pool::runOneBranch()

@@ -42,8 +42,9 @@ public:
     void addJob (MixJob& job);
     void removeJob (MixJob& job);
 
-    /** [audio / mixer] Wakes every mixer thread. */
-    void wakeAll();
+    /** [audio / mixer] Wakes up to count idle mixer threads (the caller takes a branch itself, so
+        a job of n branches needs at most n - 1 helpers; busy threads find the job by themselves). */
+    void wake (int count);
 
 private:
     class MixerThread;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace qor::test
@@ -18,5 +19,14 @@ bool waitUntil (Condition&& condition)
         std::this_thread::yield();
     }
     return true;
+}
+
+/** How many times longer the randomised stress runs should be: the environment variable
+    QOR_STRESS_SCALE (for long runs under the thread-sanitizer build), 1 by default. */
+inline int stressScale()
+{
+    const char* text = std::getenv ("QOR_STRESS_SCALE");
+    const int scale = text != nullptr ? std::atoi (text) : 1;
+    return scale > 0 ? scale : 1;
 }
 } // namespace qor::test

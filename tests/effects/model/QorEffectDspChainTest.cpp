@@ -239,6 +239,21 @@ TEST (QorEffectDspChain, PrepareDropsAPendingSwitch)
     EXPECT_EQ (dropped->processed.load(), 0);
 }
 
+TEST (QorEffectDspChain, DestructionStopsAJobThatIsStillPreparing)
+{
+    auto chain = std::make_unique<TestChain> (44100.0);
+    chain->prepare (64, 44100.0);
+    auto held = std::make_shared<GainDsp> (2.0f, true);
+    chain->submitDspBank ({ held }, true);
+    ASSERT_TRUE (held->prepareEntered.wait (10000));
+
+    std::thread destroyer ([&] { chain.reset(); });
+    held->release.signal();
+    destroyer.join();
+    EXPECT_EQ (chain, nullptr);
+    EXPECT_EQ (held.use_count(), 1) << "the job and its list are gone with the chain";
+}
+
 TEST (QorEffectDspChain, ProcessAllocatesNothingAcrossSwitches)
 {
     TestChain chain (44100.0);
@@ -276,13 +291,13 @@ TEST (QorEffectDspChain, StressOfSubmissionsWhilePlaying)
 
     std::atomic<bool> stop { false };
     std::thread editor ([&] {
-        for (int i = 0; i < 40 && ! stop.load(); ++i)
+        for (int i = 0; i < 40 * qor::test::stressScale() && ! stop.load(); ++i)
             chain.submitDspBank ({ std::make_shared<GainDsp> (i % 2 == 0 ? 1.0f : 3.0f) }, true);
     });
 
     std::vector<float> in (64, 1.0f), out (64);
     std::mt19937 rng (3);
-    for (int block = 0; block < 3000; ++block)
+    for (int block = 0; block < 3000 * qor::test::stressScale(); ++block)
     {
         const int n = std::uniform_int_distribution<int> (1, 64) (rng);
         const float* ins[] = { in.data(), in.data(), nullptr };

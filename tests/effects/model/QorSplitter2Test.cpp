@@ -2,6 +2,7 @@
 #include "effects/model/QorFilter.h"
 #include "effects/model/QorSplitter2.h"
 #include "effects/model/QorSplitterThreadPool.h"
+#include "tests/effects/model/ChainTestSupport.h"
 #include "tests/effects/model/ProbeModel.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -189,44 +190,63 @@ TEST (QorSplitter2, WidthShapesTheSideSignal)
     }
 }
 
-TEST (QorSplitter2, InPlaceEqualsSeparateBuffers)
+TEST (QorSplitter2, InPlaceAndRandomBlockSplitsEqualOnePass)
 {
-    auto a = splitterNode ({ 0.5f, 2.0f }, { -1.0f });
-    auto b = splitterNode ({ 0.5f, 2.0f }, { -1.0f });
-    for (auto* node : { a.get(), b.get() })
+    std::vector<std::shared_ptr<QorFilter>> nodes;
+    for (int i = 0; i < 3; ++i)
     {
-        node->getModel()->setParameterSteps (1, 30);
-        node->getModel()->setParameterSteps (6, 80);
-        node->prepare (blockSize, 44100.0);
+        nodes.push_back (splitterNode ({ 0.5f, 2.0f }, { -1.0f }));
+        nodes.back()->getModel()->setParameterSteps (1, 30);
+        nodes.back()->getModel()->setParameterSteps (6, 80);
+        nodes.back()->prepare (blockSize, 44100.0);
     }
-    const auto in = noise (blockSize * 8, 9);
-    const auto separate = process (*a->getModel(), in);
+    const auto in = noise (blockSize * 16, 9);
+    const auto expected = process (*nodes[0]->getModel(), in);
 
+    std::mt19937 rng (13);
     auto inPlace = in;
+    Signal split { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
     for (int pos = 0; pos < (int) in.left.size(); pos += blockSize)
     {
         const float* ins[] = { inPlace.left.data() + pos, inPlace.right.data() + pos, nullptr };
         float* outs[] = { inPlace.left.data() + pos, inPlace.right.data() + pos };
-        b->getModel()->process (nullptr, ins, outs, blockSize);
+        nodes[1]->getModel()->process (nullptr, ins, outs, blockSize);
+
+        for (int done = 0; done < blockSize;)
+        {
+            const int n = std::uniform_int_distribution<int> (1, blockSize - done) (rng);
+            const float* splitIns[] = { in.left.data() + pos + done, in.right.data() + pos + done, nullptr };
+            float* splitOuts[] = { split.left.data() + pos + done, split.right.data() + pos + done };
+            nodes[2]->getModel()->process (nullptr, splitIns, splitOuts, n);
+            done += n;
+        }
     }
-    EXPECT_EQ (inPlace.left, separate.left);
-    EXPECT_EQ (inPlace.right, separate.right);
+    EXPECT_EQ (inPlace.left, expected.left);
+    EXPECT_EQ (inPlace.right, expected.right);
+    EXPECT_EQ (split.left, expected.left);
+    EXPECT_EQ (split.right, expected.right);
 }
 
-TEST (QorSplitter2, NestedSplittersFinish)
+TEST (QorSplitter2, NestedSplittersFinishWithTheProductOfTheirGains)
 {
-    auto inner = splitterNode ({ 1.0f }, { 1.0f, 1.0f });
+    auto inner = splitterNode ({ 1.0f }, { 1.0f, 1.0f });    // 2g
+    auto second = splitterNode ({ 2.0f }, {});                // 2g + g
     auto outer = splitterNode ({}, {});
     outer->getModel()->getBranch (0).add (inner);
-    outer->getModel()->getBranch (1).add (splitterNode ({ 2.0f }, {}));
-    for (auto* node : { outer.get() })
+    outer->getModel()->getBranch (1).add (second);
+    for (auto* node : { outer.get(), inner.get(), second.get() })
         node->getModel()->setParameterSteps (6, 50);
     outer->prepare (blockSize, 44100.0);
 
+    const float g = QorSplitter2::levelToGain (0.5f);
+    const float total = g * 2.0f * g + g * 3.0f * g;
     const auto in = noise (blockSize * 50, 4);
     const auto out = process (*outer->getModel(), in);
-    for (float v : out.left)
-        ASSERT_TRUE (std::isfinite (v));
+    for (size_t i = 0; i < in.left.size(); ++i)
+    {
+        ASSERT_NEAR (out.left[i], total * in.left[i], 1e-5f * std::abs (in.left[i]) + 1e-7f) << i;
+        ASSERT_NEAR (out.right[i], total * in.right[i], 1e-5f * std::abs (in.right[i]) + 1e-7f) << i;
+    }
 }
 
 TEST (QorSplitter2, MixerThreadsAreOneFewerThanProcessors)
@@ -291,7 +311,7 @@ TEST (QorSplitter2, StressOfParameterChangesWhileNestedBranchesRun)
     std::mt19937 rng (8);
     const auto in = noise (blockSize, 2);
     std::vector<float> outL (blockSize), outR (blockSize);
-    for (int block = 0; block < 1500; ++block)
+    for (int block = 0; block < 1500 * qor::test::stressScale(); ++block)
     {
         const int n = std::uniform_int_distribution<int> (1, blockSize) (rng);
         const float* ins[] = { in.left.data(), in.right.data(), nullptr };
