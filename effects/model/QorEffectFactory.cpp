@@ -1,5 +1,6 @@
 #include "effects/model/QorEffectFactory.h"
 
+#include "common/core/MathUtil.h"
 #include "common/core/ResourceStore.h"
 #include "effects/model/QorEffectIconTable.h"
 #include "effects/model/QorIconStrip.h"
@@ -70,7 +71,7 @@ std::shared_ptr<QorParamInfo> readParam (const juce::XmlElement& xml, QorEffectI
     p->maximum = readDecimal (xml, "max");
     p->defaultStep = readDecimal (xml, "def");
     p->displayOffset = readNumber (xml, "disp", 0.0);
-    p->displayStep = std::nearbyint (readNumber (xml, "step", 1.0) * 10.0) / 10.0; // one decimal, ties to even
+    p->displayStep = cmn::roundHalfEven (readNumber (xml, "step", 1.0) * 10.0) / 10.0; // one decimal, ties to even
     p->noZero = readBool (xml, "no_zero", false);
     p->automatable = readBool (xml, "auto", true);
     p->p = readDecimal (xml, "p");

@@ -78,8 +78,6 @@ bool QorEffectInfo::isSameAs (const std::shared_ptr<QorEffectInfo>& other) const
 {
     if (other == nullptr)
         return false;
-    if (other.get() == this)
-        return true;
     if (typeId != other->typeId || isOn() != other->isOn())
         return false;
     if (parameters.size() != other->parameters.size())

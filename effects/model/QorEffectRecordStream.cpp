@@ -3,6 +3,7 @@
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorNamedMemBlock.h"
 
+#include <cmath>
 #include <new>
 
 namespace qor
@@ -92,6 +93,8 @@ private:
     juce::MemoryBlock readBytes (std::int32_t size)
     {
         juce::MemoryBlock data;
+        if (size == 0)
+            return data;
         const auto left = bytesLeft();
         if (left >= 0)
         {
@@ -136,7 +139,8 @@ std::shared_ptr<QorNamedMemBlock> readMemoryBlock (juce::MemoryInputStream& ms)
     if (size > ms.getNumBytesRemaining())
         fail ("memory block size " + juce::String (size) + " exceeds the parameter block");
     juce::MemoryBlock data ((size_t) size);
-    ms.read (data.getData(), size);
+    if (size > 0)
+        ms.read (data.getData(), size);
     return std::make_shared<QorNamedMemBlock> (name, data);
 }
 
@@ -184,8 +188,11 @@ void readBindings (juce::MemoryInputStream& ms, QorEffectInfo& effect, juce::Arr
         QorCtrlBinding b;
         b.slot = ms.readInt();
         b.target = ms.readInt();
-        b.minimum = ms.readDouble();
-        b.maximum = juce::jmax (ms.readDouble(), b.minimum);
+        const auto minimum = ms.readDouble();
+        const auto maximum = ms.readDouble();
+        // A range that is not a number would drive its target to NaN: such ends take the full range.
+        b.minimum = std::isfinite (minimum) ? minimum : 0.0;
+        b.maximum = juce::jmax (std::isfinite (maximum) ? maximum : 1.0, b.minimum);
         effect.addCtrlBinding (list, lock, b);
     }
 }
@@ -310,7 +317,10 @@ std::shared_ptr<QorEffectInfo> QorEffectRecordStream::read (const QorEffectFacto
 {
     try
     {
-        return Reader (catalogue, in, formatVersion).readRecord (0);
+        auto effect = Reader (catalogue, in, formatVersion).readRecord (0);
+        if (effect == nullptr && error != nullptr)
+            *error = "the catalogue holds neither the stored effect type nor the placeholder";
+        return effect;
     }
     catch (const ReadError& e)
     {

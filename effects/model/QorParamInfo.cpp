@@ -1,5 +1,7 @@
 #include "effects/model/QorParamInfo.h"
 
+#include "common/core/MathUtil.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -58,7 +60,7 @@ std::int32_t QorParamInfo::roundValue (double v) noexcept
         return std::numeric_limits<std::int32_t>::max();
     if (v <= (double) std::numeric_limits<std::int32_t>::min())
         return std::numeric_limits<std::int32_t>::min();
-    return (std::int32_t) std::nearbyint (v); // default rounding mode: to nearest, ties to even
+    return (std::int32_t) cmn::roundHalfEven (v);
 }
 
 std::span<const std::int32_t> QorParamInfo::getNoteTable (std::int32_t count) noexcept

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -185,5 +186,23 @@ TEST_F (HostileRecords, RandomGarbageNeverEscapesTheReader)
         EXPECT_TRUE (fx != nullptr || error.isNotEmpty()) << round;
         EXPECT_LE (in.getPosition(), (juce::int64) bytes.getSize());
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F (HostileRecords, BindingRangesThatAreNotNumbersTakeTheFullRange)
+{
+    RecordBytes block;
+    block.u8 (2).i32 (0).i32 (2).binding (1, 1, std::nan (""), 0.5).binding (2, 1, 0.25, std::numeric_limits<double>::infinity()).i32 (0);
+    RecordBytes record;
+    record.header (qor::test::driveId).block (block).i32 (0);
+    juce::String error;
+    const auto fx = read (record.data(), error);
+    ASSERT_NE (fx, nullptr) << error;
+    EXPECT_EQ (fx->ctrlBindings1[0].minimum, 0.0);
+    EXPECT_EQ (fx->ctrlBindings1[0].maximum, 0.5);
+    EXPECT_EQ (fx->ctrlBindings1[1].minimum, 0.25);
+    EXPECT_EQ (fx->ctrlBindings1[1].maximum, 1.0);
 }
 } // namespace

@@ -16,4 +16,3 @@ static void BM_LoadResource (benchmark::State& state)
 }
 BENCHMARK (BM_LoadResource)->Arg (1523)->Arg (1525)->Arg (547);
 
-BENCHMARK_MAIN();

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "common/dsp/AccuracyResampler.h"
+#include "common/dsp/ShaperCurves.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace cmn
+{
+/** The distortion stage of the drive cores: oversamples a mono block 1, 2, 4, 8 or 12 times, applies
+    one of thirty transfer curves shaped by a drive value 0..1, and brings the block back to the base
+    rate. The drive ramp belongs to the caller and advances once per oversampled sample, so a drive
+    change glides inside the block (a ramp of L steps completes in L / factor base-rate samples).
+
+    Both converters are primed with silence at construction, so every block, the first included,
+    comes back complete; the price is a fixed delay of a few base-rate samples when oversampling.
+*/
+class WaveShaper
+{
+public:
+    enum Oversampling
+    {
+        x1 = 0,
+        x2 = 1,
+        x4 = 2,
+        x8 = 3,
+        x12 = 4
+    };
+
+    /** The type is fixed for life; types outside 0..4 are treated as x1. */
+    WaveShaper (int oversamplingType, float sampleRate);
+    virtual ~WaveShaper() = default;
+
+    WaveShaper (const WaveShaper&) = delete;
+    WaveShaper& operator= (const WaveShaper&) = delete;
+
+    /** Sizes the oversampled work buffer so that blocks up to this length never allocate. Not [audio]. */
+    void prepare (int maxBlockSize);
+
+    /** Shapes the block in place with the given curve (0..29; others leave the samples as they are).
+        While the drive ramp moves at the start of the call it is advanced once per oversampled sample;
+        otherwise its target is used for the whole block. preGain matters to curve 23 only. [audio] */
+    void process (float* block, int numSamples, int curve, juce::SmoothedValue<float>& drive, bool preGain) noexcept;
+
+    /** Restores the envelope, slow average and release; the two fed-back biases are kept. [audio] */
+    void reset() noexcept;
+
+    int getOversamplingType() const noexcept { return oversamplingType; }
+    int getFactor() const noexcept { return factor; }
+    const shaper::State& getState() const noexcept { return state; }
+    int getUpsamplerError() const noexcept { return upsampler.getError(); }
+    int getDownsamplerError() const noexcept { return downsampler.getError(); }
+
+private:
+    void prime();
+    void shapeWork (float* data, int numSamples, int curve, juce::SmoothedValue<float>& drive, bool preGain) noexcept;
+
+    int oversamplingType;
+    AccuracyResampler upsampler { AccuracyResampler::linear };
+    AccuracyResampler downsampler { AccuracyResampler::sincFastest };
+    int factor = 1;
+    double factorD = 1.0, invFactorD = 1.0;
+    float oversampledPeriod;
+    shaper::State state;
+    juce::AudioBuffer<float> work { 1, 0 };
+};
+} // namespace cmn
