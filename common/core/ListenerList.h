@@ -99,11 +99,20 @@ private:
     // One per call in progress, on the caller's stack, so that remove() can keep it in step.
     struct Iteration
     {
+        // The list holds this stack object's address only while the call runs: the destructor
+        // takes it out again, which GCC's dangling-pointer analysis cannot see.
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
         explicit Iteration (ListenerList& l) noexcept
             : list (l), end (l.listeners.size()), next (l.activeCalls)
         {
             list.activeCalls = this;
         }
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic pop
+#endif
 
         ~Iteration()
         {

@@ -191,6 +191,8 @@ public:
     int getRampLength() const noexcept { return ramp.getRampLength(); }
 
 private:
+    static_assert (std::atomic<float>::is_always_lock_free, "the audio thread must never wait for the target");
+
     LinearRamp ramp;
     std::atomic<float> pendingTarget;
 };

@@ -91,6 +91,8 @@ void WaveShaper::prepare (int maxBlockSize)
     const int needed = factor * (maxBlockSize + workMargin);
     if (work.getNumSamples() < needed)
         work.setSize (1, needed, false, false, true);
+    upsampler.reserve (maxBlockSize);
+    downsampler.reserve (factor * maxBlockSize);
 }
 
 void WaveShaper::reset() noexcept

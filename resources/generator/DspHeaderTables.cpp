@@ -77,7 +77,10 @@ juce::MemoryBlock sharedSettings (const Request&)
 // args[0]: the number of zero bytes (images whose every word starts at zero).
 juce::MemoryBlock zeros (const Request& r)
 {
-    return juce::MemoryBlock (static_cast<size_t> (juce::jmax (0, r.args[0].getIntValue())), true);
+    const auto size = r.args[0].getIntValue();
+    if (size <= 0)
+        throw std::runtime_error (("resource " + juce::String (r.number) + ": zeros needs its size").toStdString());
+    return juce::MemoryBlock (static_cast<size_t> (size), true);
 }
 
 const Registration laneConstantsGen ("dspLaneConstants", laneConstants);

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <stdexcept>
+
 // The resource generator: every built-in resource is made at build time by a named generator
 // from the manifest, deterministically (fixed seeds, no clock, no environment).
 namespace qor::resgen

@@ -65,9 +65,20 @@ void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
+namespace
+{
+juce::JUCEApplicationBase* noApplicationObject() { return nullptr; }
+} // namespace
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Run as the application runs: the framework then prepares Xlib for threads and installs its
+    // X error handlers. Without them, a window-manager property that a bare virtual display lacks
+    // ends the test program as soon as a window opens.
+    juce::JUCEApplicationBase::createInstance = &noApplicationObject;
+
     juce::ScopedJuceInitialiser_GUI juceStatics;
     return RUN_ALL_TESTS();
 }

@@ -63,6 +63,37 @@ inline std::vector<float> runInBlocks (std::vector<float> signal, const std::vec
     return signal;
 }
 
+inline float maxAbs (const float* data, int numSamples);
+
+/** Runs fresh stereo cores from makeCore() (a pointer-like owner of an object with
+    process (inL, inR, outL, outR, n)) over two signals, once in one block and once in random blocks
+    of 1..maxBlock samples, and returns the largest output difference relative to the peak (at least 1). */
+template <typename MakeCore>
+float stereoSplitError (const std::vector<float>& inL, const std::vector<float>& inR, int maxBlock, std::uint32_t seed,
+                        MakeCore&& makeCore)
+{
+    const int total = (int) inL.size();
+    auto run = [&] (const std::vector<int>& sizes)
+    {
+        auto core = makeCore();
+        std::vector<float> outL ((size_t) total), outR ((size_t) total);
+        int start = 0;
+        for (int n : sizes)
+        {
+            core->process (inL.data() + start, inR.data() + start, outL.data() + start, outR.data() + start, n);
+            start += n;
+        }
+        outL.insert (outL.end(), outR.begin(), outR.end());
+        return outL;
+    };
+    const auto whole = run ({ total });
+    const auto split = run (randomSplit (total, maxBlock, seed));
+    float worst = 0.0f;
+    for (size_t i = 0; i < whole.size(); ++i)
+        worst = std::max (worst, std::abs (whole[i] - split[i]));
+    return worst / std::max (1.0f, maxAbs (whole.data(), (int) whole.size()));
+}
+
 inline float maxAbsDifference (const std::vector<float>& a, const std::vector<float>& b)
 {
     float worst = 0.0f;

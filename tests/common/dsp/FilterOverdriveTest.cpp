@@ -185,25 +185,14 @@ TEST (FilterOverdrive, SplitBlocksEqualOneBlock)
     const auto inR = qor::test::makeNoise (total, 27, 0.7f);
     for (const auto& s : settings)
     {
-        auto run = [&] (const std::vector<int>& sizes)
+        const float error = qor::test::stereoSplitError (inL, inR, 4096, 28, [&]
         {
-            FilterOverdrive core (4096, sr);
-            configure (core, s);
-            core.reset(); // a frequency jump crossfades over exactly one block: start without one
-            std::vector<float> outL ((size_t) total), outR ((size_t) total);
-            int start = 0;
-            for (int n : sizes)
-            {
-                core.process (inL.data() + start, inR.data() + start, outL.data() + start, outR.data() + start, n);
-                start += n;
-            }
-            outL.insert (outL.end(), outR.begin(), outR.end());
-            return outL;
-        };
-        const auto whole = run ({ total });
-        const auto split = run (qor::test::randomSplit (total, 4096, 28));
-        EXPECT_LT (qor::test::maxAbsDifference (whole, split), 1e-4f * std::max (1.0f, qor::test::maxAbs (whole.data(), (int) whole.size())))
-            << "program " << s.program;
+            auto core = std::make_unique<FilterOverdrive> (4096, sr);
+            configure (*core, s);
+            core->reset(); // a frequency jump crossfades over exactly one block: start without one
+            return core;
+        });
+        EXPECT_LT (error, 1e-4f) << "program " << s.program;
     }
 }
 

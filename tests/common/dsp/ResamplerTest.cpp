@@ -50,16 +50,50 @@ TEST (AccuracyResampler, InputTheConverterLeavesIsCarriedIntoTheNextCall)
         ramp[i] = (float) i / (float) ramp.size();
 
     std::vector<float> out ((size_t) total);
+    const auto sizes = qor::test::randomSplit (total, 4096, 9);
+    down.reserve (4096 * 8);
     int done = 0;
-    for (int n : qor::test::randomSplit (total, 1700, 9))
+    qor::test::AllocationCounter counter;
+    for (int n : sizes)
     {
         down.process (ramp.data() + done * 8, out.data() + done, n * 8, n, 0.125);
         ASSERT_EQ (down.getFramesGenerated(), n);
         ASSERT_LE (down.getCarriedFrames(), 64);
         done += n;
     }
+    EXPECT_EQ (counter.count(), 0);
     const float step = 8.0f / (float) ramp.size();
     for (int i = 200; i < total; ++i)
+        ASSERT_NEAR (out[(size_t) i] - out[(size_t) i - 1], step, step * 0.01f) << i;
+}
+
+TEST (AccuracyResampler, LeftoverInputIsNeverDropped)
+{
+    // Far more input than the requested output needs: the converter cannot take it all, and what
+    // it leaves must lead the later calls, so the output keeps following the ramp without a step.
+    cmn::AccuracyResampler down (cmn::AccuracyResampler::sincFastest);
+    const int first = 100000, chunk = 4096, calls = 20;
+    std::vector<float> ramp ((size_t) (first + chunk * calls));
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (float) i / (float) ramp.size();
+    down.reserve (first + chunk);
+
+    std::vector<float> out ((size_t) (100 + chunk / 8 * calls));
+    down.process (ramp.data(), out.data(), first, 100, 0.125);
+    ASSERT_GT (down.getCarriedFrames(), 0);
+    int written = (int) down.getFramesGenerated();
+
+    qor::test::AllocationCounter counter;
+    for (int c = 0; c < calls; ++c)
+    {
+        down.process (ramp.data() + first + c * chunk, out.data() + written, chunk, chunk / 8, 0.125);
+        ASSERT_EQ (down.getFramesGenerated(), chunk / 8);
+        written += chunk / 8;
+    }
+    EXPECT_EQ (counter.count(), 0);
+
+    const float step = 8.0f / (float) ramp.size();
+    for (int i = 100; i < written; ++i)
         ASSERT_NEAR (out[(size_t) i] - out[(size_t) i - 1], step, step * 0.01f) << i;
 }
 

@@ -54,6 +54,66 @@ TEST (WaveShaper, CurveValuesAtRest)
     EXPECT_NEAR (shapeOne (29, -0.1f, 0.0f), -0.5647, 1e-4);
 }
 
+// Double-precision reference forms of the stateless curves that do not use the sine approximation.
+double referenceCurve (int curve, double x, double d)
+{
+    const double g = 1.0 - std::exp (-4.0 * (d + 0.00001));
+    switch (curve)
+    {
+        case 0:
+        {
+            const double k = std::pow (10.0, 3.0 * g * g) - 1.0 + 0.001;
+            return std::atan (k * x) / std::atan (k);
+        }
+        case 6:
+        {
+            const double v = std::pow (2.0, -8.0 * g * g);
+            return std::abs (x) <= v ? x / v : (x >= 0 ? 1.0 : -1.0);
+        }
+        case 9:
+        {
+            const double t = (std::pow (2.0, 6.0 * g) - 1.0) / 64.0;
+            return std::abs (x) > t ? x - sgn (x) * t : 0.0;
+        }
+        case 13:
+        {
+            const double k = 80.0 * std::pow (g, 5.0) + 0.0001;
+            auto L = [] (double z) { return 0.5 - 1.0 / (std::exp (z) + 1.0); };
+            return L (std::clamp (k * x, -10.0, 10.0)) / (k > 10.0 ? 0.5 : L (k));
+        }
+        case 16: return std::min (1.0, (30.0 * g * g + 1.0) * std::abs (x));
+        case 20:
+        {
+            const double k = std::pow (10.0, 3.0 * g * g) - 1.0 + 0.001;
+            return x > 0 ? std::sqrt (k * x) : -std::sqrt (-k * x);
+        }
+        case 25:
+        {
+            const double k = std::pow (35.0, g * g) + 4.0;
+            const double v = std::max (x + std::sqrt (1.0 / k), 0.0);
+            return 1.0 - 2.0 / (k * v * v + 1.0);
+        }
+        case 29:
+        {
+            const double F = (std::pow (110.0, g) + 5.0) * x;
+            return F > 0 ? 1.0 - std::pow (2.0, -2.0 * F) : -(1.0 - std::pow (2.0, 2.0 * F));
+        }
+        default: return x;
+    }
+}
+
+TEST (WaveShaper, StatelessCurvesMatchTheirReferenceAcrossDrive)
+{
+    for (int curve : { 0, 6, 9, 13, 16, 20, 25, 29 })
+        for (float d : { 0.2f, 0.6f, 1.0f })
+            for (float x = -1.5f; x <= 1.5f; x += 0.1f)
+            {
+                const double expected = referenceCurve (curve, x, d);
+                EXPECT_NEAR (shapeOne (curve, x, d), expected, 1e-4 * std::max (1.0, std::abs (expected)))
+                    << "curve " << curve << " drive " << d << " x " << x;
+            }
+}
+
 TEST (WaveShaper, CurveTwoAtHalfDriveSilencesLargeInputs)
 {
     // g = 1 - e^-2, E = 20 g^3 = 12.93: the cubic is left for |x| >= 1/E = 0.07734.
@@ -194,17 +254,20 @@ TEST (WaveShaper, ResetRestoresTheFollowersButKeepsTheBiases)
 
 TEST (WaveShaper, PreparedProcessingDoesNotAllocate)
 {
-    WaveShaper s (WaveShaper::x12, sr);
-    s.prepare (4096);
-    juce::SmoothedValue<float> ramp;
-    ramp.reset (100);
-    ramp.setTargetValue (1.0f);
     auto noise = qor::test::makeNoise (4096, 16);
+    for (int type = WaveShaper::x1; type <= WaveShaper::x12; ++type)
+    {
+        WaveShaper s (type, sr);
+        s.prepare (4096);
+        juce::SmoothedValue<float> ramp;
+        ramp.reset (100);
+        ramp.setTargetValue (1.0f);
 
-    qor::test::AllocationCounter counter;
-    for (int n : { 4096, 1, 333, 4096 })
-        s.process (noise.data(), n, 13, ramp, false);
-    EXPECT_EQ (counter.count(), 0);
+        qor::test::AllocationCounter counter;
+        for (int n : { 4096, 1, 333, 4096, 17, 4095, 2048, 4096 })
+            s.process (noise.data(), n, 13, ramp, false);
+        EXPECT_EQ (counter.count(), 0) << "type " << type;
+    }
 }
 
 TEST (WaveShaper, FastSineIsTheCubicApproximation)

@@ -1,0 +1,95 @@
+#include "effects/amps/AmpOutputStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor
+{
+int AmpOutputStage::orderFor (float h) noexcept
+{
+    return (int) std::nearbyint ((1.0 - (double) h) * 9.0 + 1.0);
+}
+
+void AmpOutputStage::process (float* data, int numSamples) noexcept
+{
+    const float h = getHardness();
+    if (h < kMinHardness || numSamples <= 0)
+        return;
+
+    const int N = orderFor (h);
+    const Wide D = std::min (getDrive(), 1.0f);
+    const bool highRate = outputRate * (1.0 / 44100.0) > 1.9;
+    const Wide n = N, invN = Wide (1) / n, invN1 = Wide (1) / (n + 1);
+
+    Wide prevDrive = previousDriveInput, prevShaped = previousShaped, p = previousSecondInput;
+    std::uint32_t s = noiseState;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Wide x = data[i];
+        if (std::abs (x) < Wide (1.18e-37))
+            x = Wide (s) * Wide (1.18e-37);
+
+        Wide y = x * D;
+        if (highRate)
+        {
+            const Wide unaveraged = y;
+            y = (y + prevDrive) / 2;
+            prevDrive = unaveraged;
+        }
+
+        const Wide c = std::clamp (y, Wide (-1), Wide (1));
+        const Wide u = c * invN;
+        const Wide bend = u < 0 ? 1 + std::sqrt (-u) : 1 - std::sqrt (u);
+        const Wide w = u - Wide (0.25) * u * std::abs (u) * bend;
+        const Wide y1 = n * w;
+
+        // |y1|^(N+1) with the sign of y1, the power formed in double precision.
+        double P = 0.0;
+        if (y1 != 0)
+        {
+            const double yd = (double) y1;
+            P = yd;
+            for (int k = 1; k < N + 1; ++k)
+                P *= yd;
+            if (N % 2 == 1)
+                P = P / yd * std::abs (yd);
+        }
+        const Wide z = (y1 - Wide (P) * invN1) * (1 + invN);
+
+        Wide m, delta;
+        if (! highRate)
+        {
+            m = z;
+            delta = p - z;
+            p = z;
+        }
+        else
+        {
+            const Wide zAvg = (z + prevShaped) / 2;
+            prevShaped = z;
+            m = (p + zAvg) / 2;
+            delta = p - zAvg;
+            p = zAvg;
+        }
+
+        const Wide root = delta > 0 ? std::sqrt (delta) : -std::sqrt (-delta);
+        const Wide g = 1 + Wide (0.5) * root;
+        const Wide o = m - g * m * std::abs (m) * invN1;
+        const Wide out = std::clamp (o, Wide (-0.52), Wide (0.52)) * Wide (1.923076923076923);
+
+        int e = 0;
+        std::frexp ((float) out, &e);
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        const Wide noise = Wide (5.5e-36) * (Wide (s) - Wide (2147483647)) * std::ldexp (Wide (1), e + 62);
+        data[i] = (float) (out + noise);
+    }
+
+    previousDriveInput = prevDrive;
+    previousShaped = prevShaped;
+    previousSecondInput = p;
+    noiseState = s;
+}
+} // namespace qor

@@ -1,0 +1,319 @@
+// The per-sample core of the amp engine. All arithmetic in double; state lives in the image and
+// is held in locals for the length of a block.
+#include "effects/amps/QorAmpModelBase.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace qor
+{
+namespace
+{
+using namespace AmpSlot;
+
+inline double clip (double v) noexcept { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
+
+// Direct-form-I second-order section whose coefficients are read from the image each sample.
+inline double section2 (const AmpImage& img, int base, double x, double x1, double x2, double y1, double y2) noexcept
+{
+    return (double) img.f32 (base + kB0) * x + (double) img.f32 (base + kB1) * x1 + (double) img.f32 (base + kB2) * x2
+           + (double) img.f32 (base + kA1) * y1 + (double) img.f32 (base + kA2) * y2;
+}
+
+inline double section1 (const AmpImage& img, int base, double x, double x1, double y1) noexcept
+{
+    return (double) img.f32 (base + kB0) * x + (double) img.f32 (base + kB1) * x1 + (double) img.f32 (base + kA1) * y1;
+}
+
+// The smoothing coefficient's copy in the common head.
+constexpr int kDecayOffset = 192;
+
+inline float single (double v) noexcept { return (float) v; }
+} // namespace
+
+struct QorAmpModelBase::ToneState
+{
+    double aIn1, aIn2, aOut1, aOut2, bIn1, bOut1, cIn1, cOut1;
+};
+
+double QorAmpModelBase::processToneStage (double x, ToneState& s, const AmpImage& img) noexcept
+{
+    if (toneStack != nullptr)
+        return toneStack->circuitIndex == 0 ? x : toneStack->processSampleUnlocked (x);
+
+    const double A = clip (section2 (img, toneSectionA, x, s.aIn1, s.aIn2, s.aOut1, s.aOut2));
+    const double B = clip (section1 (img, toneSectionB, x, s.bIn1, s.bOut1));
+    const double C = clip (section1 (img, toneSectionC, x, s.cIn1, s.cOut1));
+    s.aIn2 = s.aIn1; s.aIn1 = x; s.aOut2 = s.aOut1; s.aOut1 = A;
+    s.bIn1 = x; s.bOut1 = B;
+    s.cIn1 = x; s.cOut1 = C;
+
+    if (img.i32 (toneSumFlag) != 0)
+        return clip (A + B + C);
+    return clip (A + (double) img.f32 (middleWeight) * B + (double) img.f32 (trebleWeight) * C);
+}
+
+void QorAmpModelBase::processCore (const float* const* in, float* const* out, int numSamples) noexcept
+{
+    const auto img = getImage();
+    if (numSamples <= 0 || ! img.isValid())
+        return;
+
+    // The circuit's lock is taken once for the block instead of once per sample (same sound).
+    ToneStackCircuit* const circuit = toneStack.get();
+    if (circuit != nullptr)
+        circuit->getLock().enter();
+
+    levelSmoother.update();
+
+    // Values read once per block.
+    const double gainTargetValue = img.f32 (gainTarget);
+    const double masterTargetValue = img.f32 (masterTarget);
+    const double trim = img.f32 (powerInputTrim);
+    const double outGain = img.f32 (outputGain);
+    const double brightC = img.f32 (brightCapCoefficient);
+    const double gainExp = img.f32 (gainExponent);
+    const int tonePosition = img.i32 (toneStackPosition);
+    float decay;
+    std::memcpy (&decay, getMemoryBlock() + kDecayOffset, sizeof decay);
+    const double k = decay;
+    const double drive = dspValue (37);
+    const double scale = dspValue (38);
+
+    // State into locals.
+    double gPre = smoothedGains[0], gMaster = smoothedGains[1];
+    double K = img.f64 (brightCapState);
+    double L1 = img.f32 (brightCapOut), M1 = img.f32 (couplingOut1), M2 = img.f32 (couplingOut2);
+    double N1 = img.f64 (preEq1Out1), N2 = img.f64 (preEq1Out2), O1 = img.f64 (preEq2Out1), O2 = img.f64 (preEq2Out2);
+    ToneState tone { img.f32 (toneAIn1), img.f32 (toneAIn2), img.f64 (toneAOut1), img.f64 (toneAOut2),
+                     img.f32 (toneBIn1), img.f64 (toneBOut1), img.f32 (toneCIn1), img.f64 (toneCOut1) };
+    double P1 = img.f64 (clipperIn1), P2 = img.f64 (clipperIn2), P3 = img.f64 (clipperIn3);
+    double uHist[4][4];   // [k][p]: phase p of the k-th previous sample (k = 0 is the current one)
+    for (int p = 0; p < 4; ++p)
+        for (int kk = 1; kk < 4; ++kk)
+            uHist[kk][p] = img.f32 (clipperHistory + 16 * p + 4 * kk);
+    double is1x = img.f32 (interstageIn1), is1y = img.f32 (interstageOut1);
+    double w1 = img.f32 (powerSection1State), w2 = img.f32 (powerSection1State + 4);
+    double v1 = img.f32 (powerSection2State), v2 = img.f32 (powerSection2State + 4);
+    double lastC = img.f32 (powerLastOut);
+    double lp = img.f32 (feedbackLowPassState), fbPrev = img.f32 (feedbackPrevious), hp = img.f32 (feedbackHighPassState);
+    double oHist[4][4];   // [k][p]: output phase p of the k-th previous sample
+    for (int kk = 1; kk < 4; ++kk)
+        for (int p = 0; p < 4; ++p)
+            oHist[kk][p] = img.f32 (powerHistory + 16 * (kk - 1) + 4 * p);
+    double r1 = img.f32 (powerDecimatedOut1), A1 = img.f32 (powerShelfOut1);
+    double s1 = img.f32 (powerEq1In1), s2 = img.f32 (powerEq1In2);
+    double e1a = img.f64 (powerEq1Out1), e1b = img.f64 (powerEq1Out2);
+    double e2a = img.f32 (powerEq2Out1), e2b = img.f32 (powerEq2Out2);
+    double e3a = img.f32 (powerEq3Out1), e3b = img.f32 (powerEq3Out2);
+    double e4a = img.f32 (powerEq4Out1), e4b = img.f32 (powerEq4Out2);
+    double pres1x = img.f32 (presenceIn1), pres1y = img.f32 (presenceOut1);
+
+    double h1c[16], h2c[16], g[16];
+    for (int j = 0; j < 16; ++j)
+    {
+        h1c[j] = img.f32 (interpolationFir + 4 * j);
+        h2c[j] = img.f32 (decimationFir + 4 * j);
+    }
+    for (int j = 0; j < 8; ++j)
+        g[j] = g[15 - j] = img.f32 (powerFir + 4 * j);
+
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        double x = in[0][n];
+        if (x > -1.2e-38 && x < 1.2e-38)
+            x = 0.0;
+
+        gPre = k * gPre + (1.0 - k) * gainTargetValue;
+        gMaster = k * gMaster + (1.0 - k) * masterTargetValue;
+
+        // Input stage: bright cap and coupling high-pass.
+        K = clip ((1.0 - brightC) * x + brightC * K);
+        const double L = clip (0.5 * (x - (1.0 - gPre) * K));
+        const double M = clip (section1 (img, couplingHighPass, L, L1, M1));
+        L1 = L;
+
+        // Pre-EQ: each band's input history is the previous stage's output history.
+        const double N = clip (section2 (img, preEqBand1, M, M1, M2, N1, N2));
+        M2 = M1; M1 = M;
+        const double O = clip (section2 (img, preEqBand2, N, N1, N2, O1, O2));
+        N2 = N1; N1 = N;
+        O2 = O1; O1 = O;
+
+        double P = clip (2.0 * O);
+        if (tonePosition == 0)
+            P = processToneStage (P, tone, img);
+
+        // Preamp clipper at the fourfold rate.
+        for (int p = 0; p < 4; ++p)
+        {
+            const double y = clip (h1c[p] * P + h1c[p + 4] * P1 + h1c[p + 8] * P2 + h1c[p + 12] * P3);
+            const double z = clip (AmpCoefficientDesign::clipperDrive (y, gPre, gainExp));
+            uHist[0][p] = z * (2.0 - std::abs (z));
+        }
+        P3 = P2; P2 = P1; P1 = P;
+
+        double q = 0.0;
+        for (int j = 0; j < 16; ++j)
+            q += h2c[j] * uHist[j / 4][3 - (j % 4)];
+        q = clip (q);
+        for (int kk = 3; kk > 0; --kk)
+            for (int p = 0; p < 4; ++p)
+                uHist[kk][p] = uHist[kk - 1][p];
+
+        double a = clip (q * gMaster);
+        if (tonePosition == 1)
+            a = processToneStage (a, tone, img);
+
+        if (img.i32 (interstageBypass) == 0)
+        {
+            const double y = clip (section1 (img, interstageHighPass, a, is1x, is1y));
+            is1x = a;
+            is1y = y;
+            a = y;
+        }
+
+        // Power stage at the fourfold rate.
+        history[(size_t) historyIndex] = a;
+        const double x0 = a, x1 = history[(size_t) ((historyIndex + 3) & 3)],
+                     x2 = history[(size_t) ((historyIndex + 2) & 3)], x3 = history[(size_t) ((historyIndex + 1) & 3)];
+        historyIndex = (historyIndex + 1) & 3;
+
+        for (int p = 0; p < 4; ++p)
+        {
+            const double vp = g[p] * x0 + g[p + 4] * x1 + g[p + 8] * x2 + g[p + 12] * x3;
+            double t = vp * 6.0 * (2.0 * drive);
+
+            if (std::nearbyint (dspValue (36)) != 0.0)
+            {
+                const double Cp = 0.065113001 * lastC;
+                lp = Cp + (double) img.f32 (feedbackLowPassPole) * (lp - Cp);
+                const double fb = Cp + 0.82664001 * (lp - Cp);
+                if (std::nearbyint (dspValue (35)) != 0.0)
+                {
+                    const double hc = img.f32 (feedbackHighPassCoefficient);
+                    hp = hc * hp + 0.5 * (hc + 1.0) * (fb - fbPrev);
+                    fbPrev = fb;
+                    t -= hp;
+                }
+                else
+                    t -= fb;
+            }
+
+            double T;
+            if (std::nearbyint (dspValue (34)) != 0.0)
+                T = t < 0.0 ? -0.8325 * (1.0 - std::exp (5.0 * (t - t * t))) : 0.8 * (1.0 - std::exp (-4.5 * (t * t + t)));
+            else
+                T = t < 0.0 ? -0.765 * (1.0 - std::exp (6.0 * t)) : 0.755 * (1.0 - std::exp (-6.0 * t));
+
+            const double k0 = img.f32 (powerSection1), k1 = img.f32 (powerSection1 + 4),
+                         k2 = img.f32 (powerSection1 + 8), k3 = img.f32 (powerSection1 + 12);
+            const double w = T - k1 * w1 + k3 * w2;
+            const double y = k0 * w + k1 * w1 + k2 * w2;
+            w2 = w1; w1 = w;
+
+            const double k4 = img.f32 (powerSection2), k5 = img.f32 (powerSection2 + 4),
+                         k6 = img.f32 (powerSection2 + 8), k7 = img.f32 (powerSection2 + 12);
+            const double wv = y - k5 * v1 + k7 * v2;
+            const double C = clip (k4 * wv + k5 * v1 + k6 * v2);
+            v2 = v1; v1 = wv;
+
+            oHist[0][p] = C;
+            lastC = C;
+        }
+
+        double r = 0.0;
+        for (int j = 0; j < 16; ++j)
+            r += g[j] * oHist[j / 4][3 - (j % 4)];
+        r *= 0.5;
+        for (int kk = 3; kk > 0; --kk)
+            for (int p = 0; p < 4; ++p)
+                oHist[kk][p] = oHist[kk - 1][p];
+
+        const double A = clip (section1 (img, powerShelf, r, r1, A1));
+        r1 = r;
+        A1 = A;
+
+        // Output scaling and the power-section EQ.
+        const double s = clip (0.5 * A * scale * outGain * trim);
+        const double e1 = clip (section2 (img, powerEqBand1, s, s1, s2, e1a, e1b));
+        s2 = s1; s1 = s;
+        const double e2 = clip (section2 (img, powerEqBand2, e1, e1a, e1b, e2a, e2b));
+        e1b = e1a; e1a = e1;
+        const double e3 = clip (section2 (img, powerEqBand3, e2, e2a, e2b, e3a, e3b));
+        e2b = e2a; e2a = e2;
+        const double e = clip (section2 (img, powerEqBand4, e3, e3a, e3b, e4a, e4b));
+        e3b = e3a; e3a = e3;
+        e4b = e4a; e4a = e;
+
+        // Presence: the high-shelved difference added back.
+        const double H = clip (section1 (img, presenceShelf, e, pres1x, pres1y));
+        pres1x = e;
+        pres1y = H;
+        const double d = clip (H - e);
+        const double f = clip (4.0 * (e + (double) img.f32 (presenceAmount) * d));
+
+        const double lambda = levelSmoother.getNext();
+        out[0][n] = single (f * lambda * 0.70794576);
+    }
+
+    // State back into the image.
+    smoothedGains = { gPre, gMaster };
+    img.setF64 (brightCapState, K);
+    img.setF32 (brightCapOut, single (L1));
+    img.setF32 (couplingOut1, single (M1));
+    img.setF32 (couplingOut2, single (M2));
+    img.setF64 (preEq1Out1, N1);
+    img.setF64 (preEq1Out2, N2);
+    img.setF64 (preEq2Out1, O1);
+    img.setF64 (preEq2Out2, O2);
+    img.setF32 (toneAIn1, single (tone.aIn1));
+    img.setF32 (toneAIn2, single (tone.aIn2));
+    img.setF64 (toneAOut1, tone.aOut1);
+    img.setF64 (toneAOut2, tone.aOut2);
+    img.setF32 (toneBIn1, single (tone.bIn1));
+    img.setF64 (toneBOut1, tone.bOut1);
+    img.setF32 (toneCIn1, single (tone.cIn1));
+    img.setF64 (toneCOut1, tone.cOut1);
+    img.setF64 (clipperIn1, P1);
+    img.setF64 (clipperIn2, P2);
+    img.setF64 (clipperIn3, P3);
+    for (int p = 0; p < 4; ++p)
+    {
+        img.setF32 (clipperHistory + 16 * p, single (uHist[1][p]));
+        for (int kk = 1; kk < 4; ++kk)
+            img.setF32 (clipperHistory + 16 * p + 4 * kk, single (uHist[kk][p]));
+    }
+    img.setF32 (interstageIn1, single (is1x));
+    img.setF32 (interstageOut1, single (is1y));
+    img.setF32 (powerSection1State, single (w1));
+    img.setF32 (powerSection1State + 4, single (w2));
+    img.setF32 (powerSection2State, single (v1));
+    img.setF32 (powerSection2State + 4, single (v2));
+    img.setF32 (powerLastOut, single (lastC));
+    img.setF32 (feedbackLowPassState, single (lp));
+    img.setF32 (feedbackPrevious, single (fbPrev));
+    img.setF32 (feedbackHighPassState, single (hp));
+    for (int kk = 1; kk < 4; ++kk)
+        for (int p = 0; p < 4; ++p)
+            img.setF32 (powerHistory + 16 * (kk - 1) + 4 * p, single (oHist[kk][p]));
+    img.setF32 (powerDecimatedOut1, single (r1));
+    img.setF32 (powerShelfOut1, single (A1));
+    img.setF32 (powerEq1In1, single (s1));
+    img.setF32 (powerEq1In2, single (s2));
+    img.setF64 (powerEq1Out1, e1a);
+    img.setF64 (powerEq1Out2, e1b);
+    img.setF32 (powerEq2Out1, single (e2a));
+    img.setF32 (powerEq2Out2, single (e2b));
+    img.setF32 (powerEq3Out1, single (e3a));
+    img.setF32 (powerEq3Out2, single (e3b));
+    img.setF32 (powerEq4Out1, single (e4a));
+    img.setF32 (powerEq4Out2, single (e4b));
+    img.setF32 (presenceIn1, single (pres1x));
+    img.setF32 (presenceOut1, single (pres1y));
+
+    if (circuit != nullptr)
+        circuit->getLock().exit();
+}
+} // namespace qor

@@ -1,0 +1,140 @@
+#include "effects/amps/ToneStackCircuit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor
+{
+namespace
+{
+struct Components
+{
+    double r1, r2, r3, r4, c1, c2, c3;
+};
+
+constexpr double k = 1.0e3, M = 1.0e6, pF = 1.0e-12, nF = 1.0e-9;
+
+// Index 1..25: treble pot, bass pot, middle pot, fixed resistor, and the three capacitors.
+constexpr Components kCircuits[ToneStackCircuit::kNumCircuits] = {
+    { 1 * M, 1 * M, 10 * k, 100 * k, 50 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 1 * M, 25 * k, 32 * k, 470 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 250 * k, 10 * k, 100 * k, 100 * pF, 100 * nF, 47 * nF },
+    { 250 * k, 1 * M, 25 * k, 56 * k, 250 * pF, 20 * nF, 20 * nF },
+    { 250 * k, 1 * M, 33 * k, 51 * k, 220 * pF, 15 * nF, 47 * nF },
+    { 220 * k, 220 * k, 10 * k, 100 * k, 220 * pF, 47 * nF, 47 * nF },
+    { 250 * k, 1 * M, 20 * k, 100 * k, 600 * pF, 47 * nF, 47 * nF },
+    { 250 * k, 250 * k, 25 * k, 100 * k, 250 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 250 * k, 10 * k, 100 * k, 250 * pF, 100 * nF, 47 * nF },
+    { 250 * k, 250 * k, 25 * k, 130 * k, 250 * pF, 100 * nF, 22 * nF },
+    { 100 * k, 100 * k, 9.4 * k, 27 * k, 250 * pF, 600 * nF, 200 * nF },
+    { 220 * k, 1 * M, 22 * k, 68 * k, 470 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 250 * k, 10 * k, 100 * k, 270 * pF, 100 * nF, 40 * nF },
+    { 220 * k, 1 * M, 22 * k, 33 * k, 470 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 1 * M, 25 * k, 56 * k, 500 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 1 * M, 25 * k, 33 * k, 270 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 250 * k, 25 * k, 56 * k, 250 * pF, 47 * nF, 47 * nF },
+    { 250 * k, 250 * k, 25 * k, 100 * k, 250 * pF, 100 * nF, 47 * nF },
+    { 250 * k, 1 * M, 25 * k, 33 * k, 500 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 250 * k, 20 * k, 68 * k, 270 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 250 * k, 4.8 * k, 100 * k, 250 * pF, 100 * nF, 47 * nF },
+    { 250 * k, 250 * k, 10 * k, 41 * k, 240 * pF, 33 * nF, 82 * nF },
+    { 250 * k, 1 * M, 25 * k, 47 * k, 470 * pF, 20 * nF, 20 * nF },
+    { 500 * k, 1 * M, 10 * k, 47 * k, 470 * pF, 22 * nF, 22 * nF },
+    { 250 * k, 250 * k, 10 * k, 100 * k, 120 * pF, 100 * nF, 47 * nF },
+};
+} // namespace
+
+ToneStackCircuit::ToneStackCircuit (int index, int blockSizeToUse, double rate)
+    : circuitIndex (index), blockSize (blockSizeToUse), sampleRate (rate)
+{
+}
+
+void ToneStackCircuit::setSampleRate (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    c = 2.0 * std::clamp (newSampleRate, 1.0, 192000.0);
+    c2 = c * c;
+    c3x = 3.0 * c;
+}
+
+void ToneStackCircuit::clearState()
+{
+    const juce::ScopedLock sl (lock);
+    w1 = w2 = w3 = 0.0;
+}
+
+void ToneStackCircuit::compute()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (circuitIndex >= 1 && circuitIndex <= kNumCircuits)
+    {
+        const auto& p = kCircuits[circuitIndex - 1];
+        const double R1 = p.r1, R2 = p.r2, R3 = p.r3, R4 = p.r4, C1 = p.c1, C2 = p.c2, C3 = p.c3;
+
+        const double m = middle, t = treble;
+        const double L = std::exp (3.4 * (bass - 1.0));
+
+        const double b1 = t * C1 * R1 + m * C3 * R3 + L * (C1 * R2 + C2 * R2) + (C1 * R3 + C2 * R3);
+        const double b2 = t * (C1 * C2 * R1 * R4 + C1 * C3 * R1 * R4)
+                          - m * m * (C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
+                          + m * (C1 * C3 * R1 * R3 + C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
+                          + L * (C1 * C2 * R1 * R2 + C1 * C2 * R2 * R4 + C1 * C3 * R2 * R4)
+                          + L * m * (C1 * C3 * R2 * R3 + C2 * C3 * R2 * R3)
+                          + (C1 * C2 * R1 * R3 + C1 * C2 * R3 * R4 + C1 * C3 * R3 * R4);
+        const double C123 = C1 * C2 * C3;
+        const double b3 = L * m * (C123 * R1 * R2 * R3 + C123 * R2 * R3 * R4)
+                          - m * m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
+                          + m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
+                          + t * C123 * R1 * R3 * R4 - t * m * C123 * R1 * R3 * R4
+                          + t * L * C123 * R1 * R2 * R4;
+        const double a1 = (C1 * R1 + C1 * R3 + C2 * R3 + C2 * R4 + C3 * R4) + m * C3 * R3 + L * (C1 * R2 + C2 * R2);
+        const double a2 = m * (C1 * C3 * R1 * R3 - C2 * C3 * R3 * R4 + C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
+                          + L * m * (C1 * C3 * R2 * R3 + C2 * C3 * R2 * R3)
+                          - m * m * (C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
+                          + L * (C1 * C2 * R2 * R4 + C1 * C2 * R1 * R2 + C1 * C3 * R2 * R4 + C2 * C3 * R2 * R4)
+                          + (C1 * C2 * R1 * R4 + C1 * C3 * R1 * R4 + C1 * C2 * R3 * R4 + C1 * C2 * R1 * R3
+                             + C1 * C3 * R3 * R4 + C2 * C3 * R3 * R4);
+        const double a3 = L * m * (C123 * R1 * R2 * R3 + C123 * R2 * R3 * R4)
+                          - m * m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
+                          + m * (C123 * R3 * R3 * R4 + C123 * R1 * R3 * R3 - C123 * R1 * R3 * R4)
+                          + L * C123 * R1 * R2 * R4 + C123 * R1 * R3 * R4;
+
+        const double cc = c, ccc = c2 * c;
+        B0 = -b1 * cc - b2 * c2 - b3 * ccc;
+        B1 = -b1 * cc + b2 * c2 + 3.0 * b3 * ccc;
+        B2 = b1 * cc + b2 * c2 - 3.0 * b3 * ccc;
+        B3 = b1 * cc - b2 * c2 + b3 * ccc;
+        const double A0 = -1.0 - a1 * cc - a2 * c2 - a3 * ccc;
+        A1 = -3.0 - a1 * cc + a2 * c2 + 3.0 * a3 * ccc;
+        A2 = -3.0 + a1 * cc + a2 * c2 - 3.0 * a3 * ccc;
+        A3 = -1.0 + a1 * cc - a2 * c2 + a3 * ccc;
+        g = 1.0 / A0;
+    }
+
+    clearState();
+}
+
+double ToneStackCircuit::processSample (double x) noexcept
+{
+    double gg, b0, b1, b2, b3, o1, o2, o3, w;
+    {
+        const juce::ScopedLock sl (lock);
+        w = x - g * (A1 * w1 + A2 * w2 + A3 * w3);
+        gg = g; b0 = B0; b1 = B1; b2 = B2; b3 = B3;
+        o1 = w1; o2 = w2; o3 = w3;
+        w3 = w2; w2 = w1; w1 = w;
+    }
+    return gg * (b0 * w + b1 * o1 + b2 * o2 + b3 * o3);
+}
+
+double ToneStackCircuit::processSampleUnlocked (double x) noexcept
+{
+    const double w = x - g * (A1 * w1 + A2 * w2 + A3 * w3);
+    const double y = g * (B0 * w + B1 * w1 + B2 * w2 + B3 * w3);
+    w3 = w2;
+    w2 = w1;
+    w1 = w;
+    return y;
+}
+} // namespace qor

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+
+namespace qor
+{
+/** The passive three-knob tone stack of a guitar amplifier as one third-order IIR filter.
+    A circuit index 1..25 picks a component set (treble pot R1, bass pot R2, middle pot R3, fixed
+    R4, capacitors C1..C3); compute forms the network's analog transfer function from the pots in
+    closed form and discretises it with the bilinear transform. Index 0 is flat.
+
+    The owner writes the public fields and then calls compute; compute and the sample processing
+    are serialised by a recursive lock. */
+class ToneStackCircuit
+{
+public:
+    static constexpr int kNumCircuits = 25;
+
+    ToneStackCircuit (int circuitIndex, int blockSize, double sampleRate);
+
+    /** Sets the rate and the bilinear constants (rate clamped to 1..192000 Hz).  // [message] */
+    void setSampleRate (double newSampleRate) noexcept;
+
+    /** Derives all coefficients from the index, the pots and the rate, then clears the state. // [any] */
+    void compute();
+
+    /** Clears the filter state under the lock.  // [any] */
+    void clearState();
+
+    /** One sample through the filter, taking the lock.  // [audio] */
+    double processSample (double x) noexcept;
+
+    /** One sample through the filter; the caller holds getLock() (one lock per block).  // [audio] */
+    double processSampleUnlocked (double x) noexcept;
+
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    int circuitIndex;
+    int blockSize;
+    double sampleRate;
+    double bass = 0.5, middle = 0.5, treble = 0.5;   // pot positions, 0..1
+
+    /** Stores the three pot positions, each clamped to 0..1 (no compute).  // [any] */
+    void setPots (double newBass, double newMiddle, double newTreble) noexcept
+    {
+        bass = std::clamp (newBass, 0.0, 1.0);
+        middle = std::clamp (newMiddle, 0.0, 1.0);
+        treble = std::clamp (newTreble, 0.0, 1.0);
+    }
+
+    double getBilinearConstant() const noexcept { return c; }
+
+private:
+    juce::CriticalSection lock;
+    double w1 = 0, w2 = 0, w3 = 0;
+    double c = 0, c2 = 0, c3x = 0;
+    double B0 = 0, B1 = 0, B2 = 0, B3 = 0, A1 = 0, A2 = 0, A3 = 0, g = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ToneStackCircuit)
+};
+} // namespace qor

@@ -1,0 +1,164 @@
+#include "effects/amps/IirFilterItem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+using qor::IirFilterItem;
+
+// Magnitude of the item's current coefficients at frequency f.
+double magnitudeAt (const IirFilterItem& item, double f)
+{
+    return item.getCoefficients()->getMagnitudeForFrequency (f, item.sampleRate);
+}
+
+TEST (IirFilterItem, UndesignedItemPassesInputThrough)
+{
+    IirFilterItem item (6, 1000.0f, 1.0f, 12.0f);
+    std::vector<float> data { 0.5f, -0.25f, 1.0f, 0.0f, 0.125f };
+    const auto original = data;
+    item.process (data.data(), (int) data.size());
+    EXPECT_EQ (data, original);
+}
+
+TEST (IirFilterItem, OnlyBandPassAndPeakKeepTheirQ)
+{
+    struct Case { int type; float expectedQ; };
+    for (const auto& c : { Case { 2, 0.7f }, Case { 4, 3.0f }, Case { 6, 3.0f }, Case { 7, 0.7f }, Case { 9, 0.7f } })
+        EXPECT_FLOAT_EQ (IirFilterItem (c.type, 500.0f, 3.0f, 0.0f).q, c.expectedQ) << "type " << c.type;
+}
+
+TEST (IirFilterItem, LowShelfIgnoresQ)
+{
+    IirFilterItem shelf (7, 300.0f, 0.7f, 6.0f);
+    shelf.prepare (44100.0, 64);
+    const auto reference = shelf.getCoefficients();
+    shelf.q = 5.0f;
+    shelf.updateCoefficients();
+    const auto changed = shelf.getCoefficients();
+    ASSERT_EQ (reference->coefficients.size(), changed->coefficients.size());
+    for (int i = 0; i < reference->coefficients.size(); ++i)
+        EXPECT_FLOAT_EQ (reference->coefficients[i], changed->coefficients[i]);
+}
+
+TEST (IirFilterItem, PeakAtMinus100DbUsesGainFactorZero)
+{
+    IirFilterItem peak (6, 1000.0f, 1.0f, -100.0f);
+    peak.prepare (44100.0, 64);
+    // Gain factor 0 is the limit of the peak design: silence, never NaN.
+    for (double f : { 50.0, 1000.0, 15000.0 })
+        EXPECT_EQ (magnitudeAt (peak, f), 0.0) << f;
+    std::vector<float> data { 1.0f, 0.5f, -0.5f };
+    peak.process (data.data(), 3);
+    for (float v : data)
+        EXPECT_EQ (v, 0.0f);
+
+    peak.gainDb = -99.9f;
+    peak.updateCoefficients();
+    EXPECT_NEAR (magnitudeAt (peak, 1000.0), std::pow (10.0, -99.9 / 20.0), 2e-6);
+}
+
+TEST (IirFilterItem, UnknownTypesAreAllPass)
+{
+    for (int type : { 12, -1, 9 })
+    {
+        IirFilterItem item (type, 2000.0f, 0.7f, 0.0f);
+        item.prepare (44100.0, 64);
+        for (double f : { 20.0, 200.0, 2000.0, 10000.0, 20000.0 })
+            EXPECT_NEAR (magnitudeAt (item, f), 1.0, 1e-5) << "type " << type << " at " << f;
+    }
+}
+
+TEST (IirFilterItem, DesignsMatchJuceMakers)
+{
+    using C = juce::dsp::IIR::Coefficients<float>;
+    struct Case { int type; C::Ptr expected; };
+    const double sr = 48000.0;
+    const Case cases[] = {
+        { 0, C::makeFirstOrderLowPass (sr, 800.0f) },
+        { 1, C::makeFirstOrderHighPass (sr, 800.0f) },
+        { 2, C::makeLowPass (sr, 800.0f) },
+        { 3, C::makeHighPass (sr, 800.0f) },
+        { 4, C::makeBandPass (sr, 800.0f, 2.0f) },
+        { 5, C::makeNotch (sr, 800.0f) },
+        { 6, C::makePeakFilter (sr, 800.0f, 2.0f, std::pow (10.0f, 0.3f)) },
+        { 8, C::makeHighShelf (sr, 800.0f, 0.7f, std::pow (10.0f, 0.3f)) },
+    };
+    for (const auto& c : cases)
+    {
+        IirFilterItem item (c.type, 800.0f, 2.0f, 6.0f);
+        item.prepare (sr, 32);
+        const auto got = item.getCoefficients();
+        ASSERT_EQ (got->coefficients.size(), c.expected->coefficients.size()) << c.type;
+        for (int i = 0; i < got->coefficients.size(); ++i)
+            EXPECT_NEAR (got->coefficients[i], c.expected->coefficients[i], 1e-6) << c.type;
+    }
+}
+
+TEST (IirFilterItem, RedesignRestartsTheStepResponse)
+{
+    IirFilterItem lowPass (2, 200.0f, 0.7f, 0.0f);
+    lowPass.prepare (44100.0, 64);
+    std::vector<float> first (64, 1.0f), second (64, 1.0f);
+    lowPass.process (first.data(), 64);
+    lowPass.updateCoefficients();
+    lowPass.process (second.data(), 64);
+    EXPECT_EQ (first, second);
+}
+
+TEST (IirFilterItem, SplitBlocksEqualOneBlock)
+{
+    IirFilterItem a (6, 1500.0f, 1.5f, 9.0f), b (6, 1500.0f, 1.5f, 9.0f);
+    a.prepare (44100.0, 256);
+    b.prepare (44100.0, 256);
+    std::vector<float> x (256);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin (0.05f * (float) i) * 0.5f;
+    auto whole = x, split = x;
+    a.process (whole.data(), 256);
+    b.process (split.data(), 100);
+    b.process (split.data() + 100, 1);
+    b.process (split.data() + 101, 155);
+    for (size_t i = 0; i < x.size(); ++i)
+        EXPECT_NEAR (whole[i], split[i], 1e-6f) << i;   // only the state snap may differ
+}
+
+TEST (IirFilterItem, StateSnapsTinyValuesToZero)
+{
+    // A first-order high-pass's state after an input x is b1 x - a1 y; choose x so that it is tiny.
+    IirFilterItem item (1, 1000.0f, 0.7f, 0.0f);
+    item.prepare (44100.0, 16);
+    const auto c = item.getCoefficients()->coefficients;
+    const float b0 = c[0], b1 = c[1], a1 = c[2];
+    const float perUnit = b1 - a1 * b0;   // state left by a unit sample
+
+    float x = 5.0e-9f / perUnit;
+    item.process (&x, 1);
+    EXPECT_EQ (item.state[0], 0.0f);
+
+    item.updateCoefficients();
+    x = -2.0e-8f / perUnit;
+    item.process (&x, 1);
+    EXPECT_NEAR (item.state[0], -2.0e-8f, 1e-12f);
+}
+
+TEST (IirFilterItem, StaysFiniteOnSilenceAndFullScale)
+{
+    IirFilterItem item (8, 20000.0f, 0.7f, 18.0f);
+    item.prepare (44100.0, 512);
+    std::vector<float> silence (512, 0.0f), loud (512);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = (i % 2) ? 1.0f : -1.0f;
+    item.process (silence.data(), 512);
+    item.process (loud.data(), 512);
+    for (float v : silence)
+        EXPECT_EQ (v, 0.0f);
+    for (float v : loud)
+        EXPECT_TRUE (std::isfinite (v));
+}
+} // namespace
