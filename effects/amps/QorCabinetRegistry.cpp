@@ -13,6 +13,10 @@
 #include "effects/amps/QorCabVoxAc30.h"
 #include "effects/amps/QorCabVoxAd412.h"
 #include "effects/amps/QorCabSim.h"
+#include "effects/amps/QorImpulseResponse.h"
+#include "effects/amps/QorIrCabBassMono.h"
+#include "effects/amps/QorIrCabGuitarMono.h"
+#include "effects/amps/QorIrCabGuitarMonoEx.h"
 #include "effects/amps/QorIrLoaderMono.h"
 #include "effects/model/QorEffectDspRegistry.h"
 
@@ -33,6 +37,10 @@ void registerCabinetModels()
     QorEffectDspRegistry::add<QorCabVoxAc30> (QorCabVoxAc30::typeId);
     QorEffectDspRegistry::add<QorCabVoxAd412> (QorCabVoxAd412::typeId);
     QorEffectDspRegistry::add<QorCabSim> (QorCabSim::typeId);
+    QorEffectDspRegistry::add<QorIrCabGuitarMono> (QorIrCabGuitarMono::typeId);
+    QorEffectDspRegistry::add<QorIrCabBassMono> (QorIrCabBassMono::typeId);
+    QorEffectDspRegistry::add<QorIrCabGuitarMonoEx> (QorIrCabGuitarMonoEx::typeId);
+    QorEffectDspRegistry::add<QorImpulseResponse> (QorImpulseResponse::typeId);
     QorEffectDspRegistry::add<QorIrLoaderMono> (QorIrLoaderMono::typeId);
 }
 } // namespace qor
