@@ -36,9 +36,9 @@ public:
 protected:
     void runWet (void* context, const float* in, float* out, int numSamples) noexcept override;
 
-private:
-    void rebuildDspChain (bool crossfade);
+    void rebuildDspChain (bool crossfade) override;
 
+private:
     std::shared_ptr<DspConvolver> convolver;
     float headGain = 1.0f;
 };

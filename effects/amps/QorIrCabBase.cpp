@@ -23,12 +23,6 @@ void QorIrCabBase::setParameter (int index, float value)
         rebuildDspChain (true);
 }
 
-void QorIrCabBase::prepare (int newBlockSize, double newSampleRate)
-{
-    prepareMix (newBlockSize, newSampleRate);
-    rebuildDspChain (false);
-}
-
 void QorIrCabBase::rebuildDspChain (bool crossfade)
 {
     if (! isPrepared() || table.empty())

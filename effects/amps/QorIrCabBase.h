@@ -26,7 +26,6 @@ public:
 
     std::int32_t getTypeId() const noexcept override { return baseTypeId; }
     void setParameter (int index, float value) override;
-    void prepare (int blockSize, double sampleRate) override;
 
     /** Entry of the table for three selector values (rounded, ties to even), clamped to the table. */
     int entryIndexFor (float model, float position, float distance) const noexcept;
@@ -38,7 +37,7 @@ public:
 
 protected:
     QorIrCabBase (double sampleRate, std::span<const IrEntry> entries);
-    void rebuildDspChain (bool crossfade);
+    void rebuildDspChain (bool crossfade) override;
 
 private:
     std::vector<IrEntry> table;

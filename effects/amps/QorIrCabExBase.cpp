@@ -39,12 +39,6 @@ void QorIrCabExBase::setParameter (int index, float value)
         rebuildDspChain (true);
 }
 
-void QorIrCabExBase::prepare (int newBlockSize, double newSampleRate)
-{
-    prepareMix (newBlockSize, newSampleRate);
-    rebuildDspChain (false);
-}
-
 void QorIrCabExBase::rebuildDspChain (bool crossfade)
 {
     if (! isPrepared() || table.empty())

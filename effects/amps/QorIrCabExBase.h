@@ -23,7 +23,6 @@ public:
 
     std::int32_t getTypeId() const noexcept override { return baseTypeId; }
     void setParameter (int index, float value) override;
-    void prepare (int blockSize, double sampleRate) override;
 
     /** Entry for four selector values (rounded, ties to even), clamped to the table. */
     int entryIndexFor (float model, float mic, float position, float distance) const noexcept;
@@ -34,7 +33,7 @@ public:
 
 protected:
     QorIrCabExBase (double sampleRate, std::span<const int> resources);
-    void rebuildDspChain (bool crossfade);
+    void rebuildDspChain (bool crossfade) override;
 
 private:
     std::vector<int> table;

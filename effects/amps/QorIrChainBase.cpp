@@ -46,6 +46,12 @@ void QorIrChainBase::prepareMix (int newBlockSize, double newSampleRate)
     skipping = false;
 }
 
+void QorIrChainBase::prepare (int newBlockSize, double newSampleRate)
+{
+    prepareMix (newBlockSize, newSampleRate);
+    rebuildDspChain (false);
+}
+
 void QorIrChainBase::applyCut (int index, float value)
 {
     setParamState (index, normalise (getParamTable()[index], value));

@@ -48,6 +48,9 @@ public:
     static float lowCutHz (float cut) noexcept { return 250.0f * cut; }
     static float hiCutHz (float cut) noexcept { return 500.0f + 19500.0f * cut; }
 
+    /** The chain's prepare and the mix ramps, then the wet path is rebuilt at once. */
+    void prepare (int blockSize, double sampleRate) override;
+
     /** [audio] out = dry × in + wet × (wet path of in). in and out must be distinct buffers. */
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
 
@@ -58,8 +61,11 @@ public:
 protected:
     explicit QorIrChainBase (double sampleRate);
 
-    /** The chain's prepare, then the mix ramps (50 ms) jump to their targets. Derived classes
-        rebuild afterwards. */
+    /** Builds the wet path for the current settings and hands it to the chain (with a crossfade
+        or at once); does nothing before the first prepare. */
+    virtual void rebuildDspChain (bool crossfade) = 0;
+
+    /** The chain's prepare, then the mix ramps (50 ms) jump to their targets. */
     void prepareMix (int blockSize, double sampleRate);
 
     void applyCut (int index, float value);    // keeps the position 0..1
