@@ -1,6 +1,7 @@
 #include "effects/model/DspConvolver.h"
 #include "effects/model/DspEq.h"
 
+#include "tests/common/dsp/TestSignals.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,7 @@ namespace
 {
 using DspConvolver = qor::QorEffectDspChain::DspConvolver;
 
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x (n);
-
-    for (auto& v : x)
-        v = dist (rng);
-
-    return x;
-}
+using qor::test::noise;
 
 juce::AudioBuffer<float> decayingImpulse (int channels, int length, unsigned seed)
 {
@@ -31,10 +22,8 @@ juce::AudioBuffer<float> decayingImpulse (int channels, int length, unsigned see
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto values = noise (static_cast<size_t> (length), seed + static_cast<unsigned> (ch));
-
-        for (int i = 0; i < length; ++i)
-            h.setSample (ch, i, values[static_cast<size_t> (i)] * std::exp (-4.0f * static_cast<float> (i) / static_cast<float> (length)));
+        const auto values = qor::test::decayingNoise (static_cast<size_t> (length), seed + static_cast<unsigned> (ch));
+        h.copyFrom (ch, 0, values.data(), length);
     }
 
     return h;
@@ -42,13 +31,17 @@ juce::AudioBuffer<float> decayingImpulse (int channels, int length, unsigned see
 
 std::vector<double> directConvolution (const std::vector<float>& x, const float* h, int length)
 {
-    std::vector<double> y (x.size(), 0.0);
+    return qor::test::directConvolution (x, h, static_cast<size_t> (length));
+}
 
-    for (size_t t = 0; t < x.size(); ++t)
-        for (size_t k = 0; k < static_cast<size_t> (length) && k <= t; ++k)
-            y[t] += static_cast<double> (h[k]) * x[t - k];
-
-    return y;
+// Stores a mono impulse at the processing rate and prepares each block for blockSize.
+void loadAll (std::initializer_list<DspConvolver*> blocks, const juce::AudioBuffer<float>& h, int blockSize)
+{
+    for (auto* block : blocks)
+    {
+        ASSERT_TRUE (block->setImpulse (h, 1, 44100.0));
+        block->prepare (blockSize, 44100.0);
+    }
 }
 
 std::vector<float> run (DspConvolver& block, const std::vector<float>& x, int callSize)
@@ -66,10 +59,7 @@ std::vector<float> run (DspConvolver& block, const std::vector<float>& x, int ca
 
 void expectConvolution (const std::vector<float>& y, const std::vector<double>& expected, double scale = 1.0)
 {
-    double peak = 0.0;
-
-    for (auto v : expected)
-        peak = std::max (peak, std::abs (v * scale));
+    const double peak = qor::test::peakOf (expected) * std::abs (scale);
 
     for (size_t i = 0; i < y.size(); ++i)
         ASSERT_NEAR (y[i], expected[i] * scale, 1.0e-5 * peak) << i;
@@ -131,11 +121,7 @@ TEST (DspConvolver, CallsOf48EqualOneLongCall)
     const auto h = decayingImpulse (1, 700, 4);
     DspConvolver chunked, whole;
 
-    for (auto* block : { &chunked, &whole })
-    {
-        ASSERT_TRUE (block->setImpulse (h, 1, 44100.0));
-        block->prepare (48, 44100.0);
-    }
+    loadAll ({ &chunked, &whole }, h, 48);
 
     const auto x = noise (48 * 30, 5);
     const auto a = run (chunked, x, 48);
@@ -203,11 +189,7 @@ TEST (DspConvolver, OutputGainOfExactlyOneLeavesTheConvolutionUntouched)
         engine.process (x.data() + pos, expected.data() + pos, 100);
 
     DspConvolver unity, half;
-    for (auto* block : { &unity, &half })
-    {
-        ASSERT_TRUE (block->setImpulse (h, 1, 44100.0));
-        block->prepare (100, 44100.0);
-    }
+    loadAll ({ &unity, &half }, h, 100);
     half.setOutputGain (0.5f);
 
     EXPECT_EQ (run (unity, x, 100), expected);
@@ -222,11 +204,7 @@ TEST (DspConvolver, InPlaceProcessingAllocatesNothing)
     const auto h = decayingImpulse (1, 2000, 13);
     DspConvolver separate, inPlace;
 
-    for (auto* block : { &separate, &inPlace })
-    {
-        ASSERT_TRUE (block->setImpulse (h, 1, 44100.0));
-        block->prepare (256, 44100.0);
-    }
+    loadAll ({ &separate, &inPlace }, h, 256);
 
     auto x = noise (1024, 14);
     const auto expected = run (separate, x, 256);

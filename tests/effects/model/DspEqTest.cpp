@@ -1,5 +1,6 @@
 #include "effects/model/DspEq.h"
 
+#include "tests/common/dsp/TestSignals.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,7 @@ namespace
 {
 using DspEq = qor::QorEffectDspChain::DspEq;
 
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x (n);
-
-    for (auto& v : x)
-        v = dist (rng);
-
-    return x;
-}
+using qor::test::noise;
 
 // The cascade written out: transposed direct form II per band, in single precision, from the
 // bands' designed coefficients and zero state.
