@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/model/QorEffectDsp.h"
+#include "tests/common/dsp/TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -10,16 +11,6 @@
 // Helpers shared by the cabinet and impulse-response tests.
 namespace qor::test
 {
-inline std::vector<float> noise (int n, unsigned seed, float amplitude = 0.3f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v ((size_t) n);
-    for (auto& s : v)
-        s = dist (rng);
-    return v;
-}
-
 /** Runs a mono effect over input in blocks, input and output in distinct buffers. */
 inline std::vector<float> runMono (QorEffectDsp& dsp, const std::vector<float>& input, int block)
 {
@@ -34,17 +25,12 @@ inline std::vector<float> runMono (QorEffectDsp& dsp, const std::vector<float>& 
     return out;
 }
 
-/** Direct convolution, in double. */
+/** The direct convolution of x with h, times gain. */
 inline std::vector<float> convolve (const std::vector<float>& x, const std::vector<float>& h, double gain)
 {
-    std::vector<float> y (x.size());
-    for (size_t n = 0; n < x.size(); ++n)
-    {
-        double acc = 0;
-        for (size_t k = 0; k < h.size() && k <= n; ++k)
-            acc += (double) h[k] * x[n - k];
-        y[n] = (float) (acc * gain);
-    }
+    std::vector<float> y;
+    for (double v : directConvolution (x, h.data(), h.size()))
+        y.push_back ((float) (v * gain));
     return y;
 }
 

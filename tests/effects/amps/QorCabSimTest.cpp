@@ -38,7 +38,7 @@ TEST (QorCabSim, ANewOnePlaysTheFirstCabinetAtMinusTwentyDecibels)
     EXPECT_EQ (*builtType (sim), typeid (qor::QorCabTweed1X8));
 
     qor::QorCabTweed1X8 reference (44100.0);
-    const auto input = noise (4000, 1);
+    const auto input = noise (4000, 1, 0.3f);
     const auto expected = run (reference, input);
     const auto actual = run (sim, input);
     for (size_t i = 0; i < input.size(); ++i)
@@ -69,7 +69,7 @@ TEST (QorCabSim, SelectorsWithoutACabinetPassTheInputAtTheLevel)
         sim.setParameter (QorCabSim::Level, 26.0f);   // +6 dB
         sim.prepare (128, 44100.0);
         EXPECT_EQ (builtType (sim), nullptr);
-        const auto input = noise (1000, 2);
+        const auto input = noise (1000, 2, 0.3f);
         const auto out = run (sim, input, 100);
         for (size_t i = 0; i < input.size(); ++i)
             ASSERT_FLOAT_EQ (out[i], input[i] * std::pow (10.0f, 0.3f)) << selector;
@@ -114,7 +114,7 @@ TEST (QorCabSim, ASelectorChangeCrossfadesToTheNewCabinet)
 {
     QorCabSim sim (44100.0);
     sim.prepare (256, 44100.0);
-    const auto input = noise (8192, 3);
+    const auto input = noise (8192, 3, 0.3f);
     run (sim, input);
     sim.setParameter (QorCabSim::Selector, 12.0f);   // to the bare input
     ASSERT_TRUE (qor::test::waitUntil ([&] { return sim.isSwitchPending(); }));

@@ -38,7 +38,7 @@ std::unique_ptr<QorImpulseResponse> withBlock (const juce::MemoryBlock& data, in
 TEST (QorImpulseResponse, HeadGainScalesTheConvolvedShare)
 {
     const auto wav = encodeWav (impulse(), 44100.0);
-    const auto input = noise (2000, 1);
+    const auto input = noise (2000, 1, 0.3f);
     const auto h = channel0 (impulse());
     struct Case { juce::MemoryBlock block; float headGain; };
     const Case cases[] { { wav, 1.0f }, { withHead (3, 0.0f, wav), 1.0f }, { withHead (4, 0.5f, wav), 0.5f } };
@@ -59,7 +59,7 @@ TEST (QorImpulseResponse, UnreadableBlocksGiveASilentWetShare)
     {
         auto ir = withBlock (block);
         ASSERT_NE (ir->getConvolver(), nullptr);
-        for (float v : runMono (*ir, noise (1000, 2), 128))
+        for (float v : runMono (*ir, noise (1000, 2, 0.3f), 128))
             ASSERT_EQ (v, 0.0f);
     }
 }
@@ -70,7 +70,7 @@ TEST (QorImpulseResponse, WithoutAnImpulseTheWetShareIsTheInputThroughCutsAndLev
     ir.setParameterSteps (QorImpulseResponse::Volume, 0);   // a tenth
     ir.prepare (64, 44100.0);
     EXPECT_EQ (ir.getConvolver(), nullptr);
-    const auto input = noise (500, 3);
+    const auto input = noise (500, 3, 0.3f);
     const auto out = runMono (ir, input, 64);
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_FLOAT_EQ (out[i], input[i] * 0.1f);
@@ -79,7 +79,7 @@ TEST (QorImpulseResponse, WithoutAnImpulseTheWetShareIsTheInputThroughCutsAndLev
 TEST (QorImpulseResponse, AStereoImpulseConvolvesItsLeftChannel)
 {
     auto ir = withBlock (encodeWav (impulse (2), 44100.0));
-    const auto input = noise (1500, 4);
+    const auto input = noise (1500, 4, 0.3f);
     EXPECT_LT (maxDifference (runMono (*ir, input, 128), convolve (input, channel0 (impulse (2)), 1.0)), 1e-5f);
 }
 
@@ -89,8 +89,8 @@ TEST (QorImpulseResponse, MixZeroIsTheInputWhateverLevelAndCuts)
     ir->setParameterSteps (QorImpulseResponse::Volume, 40);
     ir->setParameterSteps (QorImpulseResponse::HiCut, 3);
     ir->setParameterSteps (QorImpulseResponse::Mix, 0);
-    runMono (*ir, noise (4096, 5), 128);   // the ramps
-    const auto input = noise (3000, 6);
+    runMono (*ir, noise (4096, 5, 0.3f), 128);   // the ramps
+    const auto input = noise (3000, 6, 0.3f);
     EXPECT_EQ (runMono (*ir, input, 128), input);
 }
 

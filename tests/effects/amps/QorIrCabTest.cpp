@@ -70,7 +70,7 @@ TEST (QorIrCab, FullMixIsTheConvolutionTimesLevel)
     const auto h = readChannel0 (flac, file.getData(), file.getSize());
     ASSERT_FALSE (h.empty());
 
-    const auto input = noise (3000, 1);
+    const auto input = noise (3000, 1, 0.3f);
     const auto expected = convolve (input, h, cab.getTable()[(size_t) entry].gain * std::pow (10.0, 0.3));
     const auto actual = runMono (cab, input, 128);
     EXPECT_LT (maxDifference (actual, expected), 1e-4f);
@@ -93,7 +93,7 @@ TEST (QorIrCab, HdBlocksPlayWithTheirHeadGainOnly)
 
     juce::FlacAudioFormat flac;
     const auto h = readChannel0 (flac, static_cast<const char*> (block.getData()) + 9, block.getSize() - 9);
-    const auto input = noise (2000, 2);
+    const auto input = noise (2000, 2, 0.3f);
     EXPECT_LT (maxDifference (runMono (cab, input, 64), convolve (input, h, headGain)), 1e-4f);
 }
 
@@ -105,8 +105,8 @@ TEST (QorIrCab, MixZeroIsTheInputAndComesBackWithoutStaleAudio)
     runMono (cab, loud, 256);
 
     cab.setParameterSteps (QorIrCabBase::Mix, 0);
-    runMono (cab, noise (2560, 4), 256);   // the 50 ms ramp
-    const auto input = noise (22050, 5);
+    runMono (cab, noise (2560, 4, 0.3f), 256);   // the 50 ms ramp
+    const auto input = noise (22050, 5, 0.3f);
     EXPECT_EQ (runMono (cab, input, 256), input);
 
     // Back to full mix on silence: nothing heard before may come back.
@@ -118,7 +118,7 @@ TEST (QorIrCab, MixZeroIsTheInputAndComesBackWithoutStaleAudio)
 
 TEST (QorIrCab, CutsFilterTheWetShareOnly)
 {
-    const auto input = noise (8192, 6);
+    const auto input = noise (8192, 6, 0.3f);
     auto highBand = [] (const std::vector<float>& x)
     {
         double e = 0;
