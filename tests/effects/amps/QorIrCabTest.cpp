@@ -5,6 +5,7 @@
 #include "effects/amps/QorIrCabGuitarMonoEx.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/effects/amps/CabTestSupport.h"
+#include "tests/effects/model/ChainTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,48 @@ TEST (QorIrCab, FactoryBuildsTheThreeAndProcessAllocatesNothing)
         for (int n : { 256, 13, 1, 0 })
             dsp->process (nullptr, ins, outs, n);
         EXPECT_EQ (counter.count(), 0) << id;
+    }
+}
+TEST (QorIrCab, ASelectorChangeWhilePreparedFadesToTheNewRecording)
+{
+    qor::QorIrCabGuitarMono cab (44100.0);
+    cab.prepare (256, 44100.0);
+    const auto input = noise (12288, 7, 0.3f);
+    runMono (cab, input, 256);
+
+    cab.setParameter (QorIrCabBase::Model, 12);
+    const int entry = cab.getLastEntry();
+    EXPECT_EQ (entry, cab.entryIndexFor (12, 1, 1));
+    ASSERT_TRUE (waitUntil ([&] { return cab.isSwitchPending(); }));
+    const auto out = runMono (cab, input, 256);
+
+    juce::MemoryBlock file;
+    ASSERT_TRUE (cmn::loadResource (cab.getTable()[(size_t) entry].resourceId, file));
+    juce::FlacAudioFormat flac;
+    const auto h = readChannel0 (flac, file.getData(), file.getSize());
+    // Once the 2205-sample fade has passed and the new block has heard a whole impulse of input,
+    // only the new recording remains.
+    const auto expected = convolve (input, h, cab.getTable()[(size_t) entry].gain);
+    EXPECT_LT (maxDifference (out, expected, 2304 + h.size()), 1e-4f);
+    EXPECT_GT (maxDifference (out, expected), 1e-3f);   // the old recording was heard before
+}
+
+TEST (QorIrCab, FullScaleInputStaysFinite)
+{
+    std::vector<float> square (8192);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 37) % 2 == 0 ? 1.0f : -1.0f;
+    qor::QorIrCabGuitarMono guitar (44100.0);
+    qor::QorIrCabBassMono bass (44100.0);
+    qor::QorIrCabGuitarMonoEx hd (44100.0);
+    guitar.setParameterSteps (QorIrCabBase::Volume, 40);
+    bass.setParameterSteps (QorIrCabBase::Volume, 40);
+    hd.setParameterSteps (QorIrCabExBase::Volume, 40);
+    for (qor::QorEffectDsp* dsp : { (qor::QorEffectDsp*) &guitar, (qor::QorEffectDsp*) &bass, (qor::QorEffectDsp*) &hd })
+    {
+        dsp->prepare (512, 44100.0);
+        for (float v : runMono (*dsp, square, 512))
+            ASSERT_TRUE (std::isfinite (v));
     }
 }
 } // namespace
