@@ -1,6 +1,10 @@
 #include "effects/time/TimeRegistry.h"
 
 #include "effects/model/QorEffectDspRegistry.h"
+#include "effects/time/delay/QorAnalogDelay.h"
+#include "effects/time/delay/QorEchoPlus.h"
+#include "effects/time/delay/QorModDelay.h"
+#include "effects/time/delay/QorSweepDelay.h"
 #include "effects/time/reverb/QorReverbSpring.h"
 #include "effects/time/reverb/QorReverbBounce.h"
 #include "effects/time/reverb/QorReverbCanyon.h"
@@ -17,6 +21,10 @@ namespace qor
 {
 void registerTimeModels()
 {
+    QorEffectDspRegistry::add<QorAnalogDelay> (QorAnalogDelay::kTypeId);
+    QorEffectDspRegistry::add<QorEchoPlus> (QorEchoPlus::kTypeId);
+    QorEffectDspRegistry::add<QorModDelay> (QorModDelay::kTypeId);
+    QorEffectDspRegistry::add<QorSweepDelay> (QorSweepDelay::kTypeId);
     QorEffectDspRegistry::add<QorReverbSpring> (QorReverbSpring::kTypeId);
     QorEffectDspRegistry::add<QorReverbBounce> (QorReverbBounce::kTypeId);
     QorEffectDspRegistry::add<QorReverbCanyon> (QorReverbCanyon::kTypeId);

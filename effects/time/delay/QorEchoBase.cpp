@@ -98,10 +98,11 @@ void QorEchoBase::process (void*, const float* const* in, float* const* out, int
         const float e = in[2] != nullptr ? kit::flushInput (in[2][i]) : 0.0f;
 
         st.levelNow = kit::glideSingle (st.levelNow, level, c);
-        // The two delay glides run without the denormal guard: its 2^-30 grid on a time scaled
-        // by 2^-23 would stall them up to tens of samples short of the set time. Their targets
-        // never approach zero, so they cannot become denormal.
-        st.delayTargetNow = (1.0f - c) * delayTarget + c * st.delayTargetNow;
+        // The two delay glides run in double precision and without the denormal guard: in single
+        // precision, and worse on the guard's 2^-30 grid, a time scaled by 2^-23 stalls up to
+        // tens of samples short of its target. Their targets never approach zero, so they
+        // cannot become denormal.
+        st.delayTargetNow = (1.0 - c) * (double) delayTarget + c * st.delayTargetNow;
         st.feedbackNow = kit::glideSingle (st.feedbackNow, feedback, c);
         st.svfFreqNow = kit::glideSingle (st.svfFreqNow, tone, c);
         st.hpB1 = kit::glideSingle (st.hpB1, pole, c);
@@ -152,7 +153,7 @@ void QorEchoBase::process (void*, const float* const* in, float* const* out, int
 
         // The whole-sample time rounds to nearest: a glide that settles a hair below the target
         // must still give the set time.
-        const double wholeTarget = std::nearbyint ((double) st.delayTargetNow * twoTo23) / twoTo23;
+        const double wholeTarget = std::nearbyint (st.delayTargetNow * twoTo23) / twoTo23;
         const double target = wholeTarget + q * depth;
         st.delayNow = glideCoeff * st.delayNow + (1.0 - glideCoeff) * target;
 

@@ -85,9 +85,10 @@ private:
         float hpA0 = 0, hpA1 = 0, hpXPrev = 0, hpYPrev = 0, hpB1 = 0;
         float tapNear = 0, tapFar = 0, tapFrac = 0, ringInput = 0;
         float envelope = 0, svfBand = 0, svfLow = 0;
-        float levelNow = 0, delayTargetNow = 0, feedbackNow = 0, svfFreqNow = 0, wetNow = 0;
+        float levelNow = 0, feedbackNow = 0, svfFreqNow = 0, wetNow = 0;
         float sensitivityNow = 0, lfoIncrementNow = 0;
-        double delayNow = 0;  // current delay / 2^23
+        double delayTargetNow = 0;  // glided set time / 2^23
+        double delayNow = 0;        // current delay / 2^23
         kit::LfoPhase lfo;
         std::uint32_t writeIndex = 0;
     } state;
