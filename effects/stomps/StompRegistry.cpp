@@ -3,6 +3,8 @@
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/stomps/drive/QorDriveTrebleBoost.h"
 #include "effects/stomps/drive/QorDriveTubeOd.h"
+#include "effects/stomps/drive/QorEdgeDrive.h"
+#include "effects/stomps/drive/QorZadavuz.h"
 #include "effects/stomps/drive/QorDriveSuperOd.h"
 #include "effects/stomps/drive/QorDriveBoutique.h"
 #include "effects/stomps/drive/QorDriveFatDist.h"
@@ -26,5 +28,7 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorDriveOrangeDist> (QorDriveOrangeDist::kTypeId);
     QorEffectDspRegistry::add<QorDriveFuzz> (QorDriveFuzz::kTypeId);
     QorEffectDspRegistry::add<QorDriveOctaFuzz> (QorDriveOctaFuzz::kTypeId);
+    QorEffectDspRegistry::add<QorEdgeDrive> (QorEdgeDrive::kTypeId);
+    QorEffectDspRegistry::add<QorZadavuz> (QorZadavuz::kTypeId);
 }
 } // namespace qor
