@@ -2,6 +2,7 @@
 
 #include "effects/model/kit/ModelKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -25,14 +26,20 @@ inline double settle (double v) noexcept
     return kit::clampUnit (kit::denormalGuard (v));
 }
 
+/** A direct-form-I stage over input and output histories (one and two samples back). */
 struct Biquad
 {
     double b0, b1, b2, a1, a2;
-    double run (double x, double& x1, double& x2, double& y1, double& y2) const noexcept
+    double run (double x, const std::array<double, 2>& in, const std::array<double, 2>& out) const noexcept
     {
-        return b0 * x + b1 * x1 + b2 * x2 + a1 * y1 + a2 * y2;
+        return b0 * x + b1 * in[0] + b2 * in[1] + a1 * out[0] + a2 * out[1];
     }
 };
+
+inline void shift (std::array<double, 2>& history, double newest) noexcept
+{
+    history = { newest, history[0] };
+}
 } // namespace
 
 QorDriveBase::Table QorDriveBase::makeTable (const std::array<float, NumParams>& d, bool octaveRanges)
@@ -211,6 +218,32 @@ std::array<float, 3> QorDriveBase::getHighPass() const noexcept
     return { hpA0.load(), hpA1.load(), hpB1.load() };
 }
 
+template <typename T>
+template <typename U>
+QorDriveBase::States<U> QorDriveBase::States<T>::as() const noexcept
+{
+    auto convert = [] (const auto& from, auto& to) {
+        for (size_t k = 0; k < from.size(); ++k)
+            to[k] = static_cast<U> (from[k]);
+    };
+    States<U> s;
+    s.inputPrev = static_cast<U> (inputPrev);
+    convert (hp, s.hp);
+    convert (peak1, s.peak1);
+    convert (peak2In, s.peak2In);
+    convert (peak2, s.peak2);
+    convert (peak3, s.peak3);
+    convert (peak4, s.peak4);
+    convert (up, s.up);
+    convert (fine, s.fine);
+    s.shelfIn = static_cast<U> (shelfIn);
+    s.shelfOut = static_cast<U> (shelfOut);
+    s.tone = static_cast<U> (tone);
+    s.level = static_cast<U> (level);
+    s.drive = static_cast<U> (drive);
+    return s;
+}
+
 void QorDriveBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -228,99 +261,53 @@ void QorDriveBase::process (void*, const float* const* in, float* const* out, in
     const double preClipGain = voicing.clipGainShift >= 0 ? std::ldexp (16.0, voicing.clipGainShift + 1) : 16.0;
     const double trim = voicing.outTrim, blend = voicing.cleanBlend;
 
-    // States widened to double for the call, rounded back to float at its end.
-    auto& st = state;
-    double xPrev = st.inputPrev;
-    double hpH0 = st.hpHist[0], hpH1 = st.hpHist[1], pk1H0 = st.peak1Hist[0], pk1H1 = st.peak1Hist[1];
-    double up0 = st.upHist[0], up1 = st.upHist[1], up2 = st.upHist[2];
-    std::array<double, 16> fine;
-    for (size_t k = 0; k < 16; ++k)
-        fine[k] = st.fineHist[k];
-    double p2In0 = st.peak2InHist[0], p2In1 = st.peak2InHist[1];
-    double p2H0 = st.peak2Hist[0], p2H1 = st.peak2Hist[1], p3H0 = st.peak3Hist[0], p3H1 = st.peak3Hist[1];
-    double p4H0 = st.peak4Hist[0], p4H1 = st.peak4Hist[1];
-    double shIn = st.shelfInPrev, shOut = st.shelfOutPrev;
-    double g = st.driveNow, tone = st.toneNow, level = st.levelNow;
-
+    auto st = state.as<double>();
     for (int i = 0; i < numSamples; ++i)
     {
         const float xf = kit::flushInput (in[0][i]);
-        const double x = xf;
 
-        g = kit::denormalGuard ((1.0 - a) * driveT + a * g);
-        tone = kit::denormalGuard ((1.0 - a) * toneT + a * tone);
-        level = kit::denormalGuard ((1.0 - a) * levelT + a * level);
+        st.drive = kit::denormalGuard ((1.0 - a) * driveT + a * st.drive);
+        st.tone = kit::denormalGuard ((1.0 - a) * toneT + a * st.tone);
+        st.level = kit::denormalGuard ((1.0 - a) * levelT + a * st.level);
+        const double g = st.drive;
 
-        const double y1 = settle ((double) (hp0 * xf) + hp1 * xPrev + hpb * hpH0);
-        xPrev = x;
-
-        const double y2 = settle (p1.run (y1, hpH0, hpH1, pk1H0, pk1H1));
-        hpH1 = hpH0;
-        hpH0 = y1;
-        pk1H1 = pk1H0;
-        pk1H0 = y2;
+        const double y1 = settle ((double) (hp0 * xf) + hp1 * st.inputPrev + hpb * st.hp[0]);
+        st.inputPrev = xf;
+        const double y2 = settle (p1.run (y1, st.hp, st.peak1));
+        shift (st.hp, y1);
+        shift (st.peak1, y2);
 
         const double y3 = settle (y1 + g * (y2 - y1));
 
         // Four fine-rate samples, oldest (phase 0) first; the history is kept newest first.
-        for (size_t k = 15; k >= 4; --k)
-            fine[k] = fine[k - 4];
-        for (int j = 0; j < 4; ++j)
+        std::copy_backward (st.fine.begin(), st.fine.end() - 4, st.fine.end());
+        for (size_t j = 0; j < 4; ++j)
         {
-            const double u = g * (upFir[(size_t) j] * y3 + upFir[(size_t) j + 4] * up0 + upFir[(size_t) j + 8] * up1
-                                  + upFir[(size_t) j + 12] * up2);
+            const double u = g * (upFir[j] * y3 + upFir[j + 4] * st.up[0] + upFir[j + 8] * st.up[1] + upFir[j + 12] * st.up[2]);
             const double v = kit::denormalGuard (kit::clampUnit (u * preClipGain));
-            fine[(size_t) (3 - j)] = kit::clampUnit (2.0 * v - v * std::abs (v));
+            st.fine[3 - j] = kit::clampUnit (2.0 * v - v * std::abs (v));
         }
-        up2 = up1;
-        up1 = up0;
-        up0 = y3;
+        st.up = { y3, st.up[0], st.up[1] };
 
-        const double w = settle (decimate (fine));
-        const double t = trim * w * level;
+        const double w = settle (decimate (st.fine));
+        const double t = trim * w * st.level;
 
-        const double yA = settle (p2.run (t, p2In0, p2In1, p2H0, p2H1));
-        p2In1 = p2In0;
-        p2In0 = t;
-        const double yB = settle (p3.run (yA, p2H0, p2H1, p3H0, p3H1));
-        const double yC = settle (p4.run (yB, p3H0, p3H1, p4H0, p4H1));
-        p2H1 = p2H0;
-        p2H0 = yA;
-        p3H1 = p3H0;
-        p3H0 = yB;
-        p4H1 = p4H0;
-        p4H0 = yC;
+        const double yA = settle (p2.run (t, st.peak2In, st.peak2));
+        const double yB = settle (p3.run (yA, st.peak2, st.peak3));
+        const double yC = settle (p4.run (yB, st.peak3, st.peak4));
+        shift (st.peak2In, t);
+        shift (st.peak2, yA);
+        shift (st.peak3, yB);
+        shift (st.peak4, yC);
 
-        const double e = settle (yC + blend * y1 * 4.0 * level);
-        const double yF = settle (sh0 * e + sh1 * shIn + shb * shOut);
-        shIn = e;
-        shOut = yF;
+        const double e = settle (yC + blend * y1 * 4.0 * st.level);
+        const double yF = settle (sh0 * e + sh1 * st.shelfIn + shb * st.shelfOut);
+        st.shelfIn = e;
+        st.shelfOut = yF;
 
-        out[0][i] = static_cast<float> (settle (2.0 * (e + tone * (yF - e))));
+        out[0][i] = static_cast<float> (settle (2.0 * (e + st.tone * (yF - e))));
     }
-
-    st.inputPrev = (float) xPrev;
-    st.hpHist[0] = (float) hpH0;
-    st.hpHist[1] = (float) hpH1;
-    st.peak1Hist[0] = (float) pk1H0;
-    st.peak1Hist[1] = (float) pk1H1;
-    st.upHist[0] = (float) up0;
-    st.upHist[1] = (float) up1;
-    st.upHist[2] = (float) up2;
-    for (size_t k = 0; k < 16; ++k)
-        st.fineHist[k] = (float) fine[k];
-    st.peak2InHist[0] = (float) p2In0;
-    st.peak2InHist[1] = (float) p2In1;
-    st.peak2Hist[0] = (float) p2H0;
-    st.peak2Hist[1] = (float) p2H1;
-    st.peak3Hist[0] = (float) p3H0;
-    st.peak3Hist[1] = (float) p3H1;
-    st.peak4Hist[0] = (float) p4H0;
-    st.peak4Hist[1] = (float) p4H1;
-    st.shelfInPrev = (float) shIn;
-    st.shelfOutPrev = (float) shOut;
-    st.driveNow = (float) g;
-    st.toneNow = (float) tone;
-    st.levelNow = (float) level;
+    state = st.as<float>();
 }
+
 } // namespace qor

@@ -42,6 +42,9 @@ public:
         6 the narrow 0..10 ranges of the octave fuzz. */
     static Table makeTable (const std::array<float, NumParams>& defaults, bool octaveRanges = false);
 
+    /** The voicing of the pedals that derive this class but replace its engine. */
+    static constexpr DriveVoicing noEngine { 0, 0.0f, 0.0f };
+
     /** The interpolation and decimation taps shared by every image. */
     static const std::array<float, 16> upFir;
     static const std::array<float, 16> downFir;
@@ -88,15 +91,20 @@ private:
     kit::RelaxedFloat shelfA0 { 0.0f }, shelfA1 { 0.0f }, shelfB1 { 0.0f };
     kit::RelaxedFloat toneTarget { 0.0f }, levelTarget { 0.0f }, driveTarget { 0.0f };
 
-    // Audio-thread state, in the precision the engine carries it between blocks.
-    struct State
+    /** The engine's states: stored in float between calls, carried in double within one. */
+    template <typename T>
+    struct States
     {
-        float inputPrev = 0;
-        float hpHist[2] {}, peak1Hist[2] {}, upHist[3] {};
-        std::array<float, 16> fineHist {};   // newest first
-        float peak2InHist[2] {}, peak2Hist[2] {}, peak3Hist[2] {}, peak4Hist[2] {};
-        float shelfInPrev = 0, shelfOutPrev = 0;
-        float toneNow = 0, levelNow = 0, driveNow = 0;
-    } state;
+        T inputPrev {};
+        std::array<T, 2> hp {}, peak1 {}, peak2In {}, peak2 {}, peak3 {}, peak4 {};  // one and two back
+        std::array<T, 3> up {};                                                      // interpolator input
+        std::array<T, 16> fine {};                                                   // clipped, newest first
+        T shelfIn {}, shelfOut {}, tone {}, level {}, drive {};
+
+        template <typename U>
+        States<U> as() const noexcept;
+    };
+
+    States<float> state;   // [audio]
 };
 } // namespace qor

@@ -12,11 +12,6 @@ const std::array<ParamDesc, QorEdgeDrive::NumParams> QorEdgeDrive::kParams { {
     { 0, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
 } };
 
-namespace
-{
-const DriveVoicing noEngine { 0, 0.0f, 0.0f };
-} // namespace
-
 QorEdgeDrive::QorEdgeDrive (double sampleRate) : QorDriveBase (sampleRate, noEngine)
 {
     setParameterTable (kParams.data(), NumParams);

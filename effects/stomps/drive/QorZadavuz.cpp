@@ -11,11 +11,6 @@ const std::array<ParamDesc, QorZadavuz::NumParams> QorZadavuz::kParams { {
     { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
 } };
 
-namespace
-{
-const DriveVoicing noEngine { 0, 0.0f, 0.0f };
-} // namespace
-
 QorZadavuz::QorZadavuz (double sampleRate) : QorDriveBase (sampleRate, noEngine)
 {
     setParameterTable (kParams.data(), NumParams);

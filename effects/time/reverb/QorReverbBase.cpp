@@ -20,6 +20,24 @@ inline float store (float v) noexcept
 }
 } // namespace
 
+std::pair<float, float> QorReverbBase::runBranch (Branch& br, float input, float h, float p, float hpGain, float dg1,
+                                                  float dg2, float* decayIn, const float* decayTap) noexcept
+{
+    // Damping low-pass, then a one-pole high-pass with unity gain at high frequencies.
+    const float oldLp = br.lpOut, oldHp = br.hpOut;
+    br.lpOut = store (input * h + (1.0f - h) * br.lpOut);
+    br.hpOut = store (p * br.hpOut + hpGain * (br.lpOut - oldLp));
+
+    // Two decay diffusers in series, each fed by the previous sample's value before it.
+    decayIn[0] = store (oldHp - dg1 * decayTap[0]);
+    const float first = store (decayIn[0] * dg1 + decayTap[0]);
+    decayIn[1] = store (br.firstDiffOut - dg2 * decayTap[1]);
+    const float second = store (decayIn[1] * dg2 + decayTap[1]);
+    br.firstDiffOut = first;
+    br.out = second;
+    return { first, second };
+}
+
 QorReverbBase::Table QorReverbBase::makeTable (const std::array<float, NumParams>& d, const char* preDelayUnit)
 {
     return { {
@@ -141,8 +159,8 @@ void QorReverbBase::process (void*, const float* const* in, float* const* out, i
         inDiffLine.write (n, st.inDiffIn2, 1);
         for (int lane = 0; lane < 4; ++lane)
             decayDiffLine.write (n, st.decayIn[lane], lane);
-        tankLine.write (n, st.branchOutA, 0);
-        tankLine.write (n, st.branchOutB, 1);
+        tankLine.write (n, st.branches[0].out, 0);
+        tankLine.write (n, st.branches[1].out, 1);
 
         const float l = kit::flushInput (in[0][i]);
         const float r = in[1] != nullptr ? kit::flushInput (in[1][i]) : l;
@@ -165,27 +183,8 @@ void QorReverbBase::process (void*, const float* const* in, float* const* out, i
 
         const float h = st.hiDampNow, p = st.loDampNow;
 
-        // Branch A
-        const float oldLpA = st.lpOutA, oldHpA = st.hpOutA;
-        st.lpOutA = store (a * h + (1.0f - h) * st.lpOutA);
-        st.hpOutA = store (p * st.hpOutA + hpGain * (st.lpOutA - oldLpA));
-        st.decayIn[0] = store (oldHpA - dg1 * st.decayTap[0]);
-        const float y3 = store (st.decayIn[0] * dg1 + st.decayTap[0]);
-        st.decayIn[1] = store (st.decayDiffOutA1 - dg2 * st.decayTap[1]);
-        const float y4 = store (st.decayIn[1] * dg2 + st.decayTap[1]);
-        st.decayDiffOutA1 = y3;
-        st.branchOutA = y4;
-
-        // Branch B
-        const float oldLpB = st.lpOutB, oldHpB = st.hpOutB;
-        st.lpOutB = store (b * h + (1.0f - h) * st.lpOutB);
-        st.hpOutB = store (p * st.hpOutB + hpGain * (st.lpOutB - oldLpB));
-        st.decayIn[2] = store (oldHpB - dg1 * st.decayTap[2]);
-        const float y5 = store (st.decayIn[2] * dg1 + st.decayTap[2]);
-        st.decayIn[3] = store (st.decayDiffOutB1 - dg2 * st.decayTap[3]);
-        const float y6 = store (st.decayIn[3] * dg2 + st.decayTap[3]);
-        st.decayDiffOutB1 = y5;
-        st.branchOutB = y6;
+        const auto [y3, y4] = runBranch (st.branches[0], a, h, p, hpGain, dg1, dg2, st.decayIn, st.decayTap);
+        const auto [y5, y6] = runBranch (st.branches[1], b, h, p, hpGain, dg1, dg2, st.decayIn + 2, st.decayTap + 2);
 
         const float m = st.mixNow;
         out[0][i] = kit::denormalGuard (kit::clampUnit ((l + m * y3) + m * y4));

@@ -5,6 +5,7 @@
 #include "effects/model/kit/RelaxedValue.h"
 
 #include <array>
+#include <utility>
 
 namespace qor
 {
@@ -81,16 +82,27 @@ private:
     // Lines in the memory block.
     kit::DelayRing preDelayLine, inDiffLine, decayDiffLine, tankLine;
 
+    /** One tank branch: damping low-pass, high-pass, two decay diffusers. */
+    struct Branch
+    {
+        float lpOut = 0, hpOut = 0, firstDiffOut = 0, out = 0;
+    };
+
+    /** Runs one branch for one sample and returns both diffuser outputs. decayIn and decayTap
+        point at the branch's two lanes of the decay-diffuser line. */
+    static std::pair<float, float> runBranch (Branch& branch, float input, float lowPassCoeff, float highPassPole,
+                                              float highPassGain, float gain1, float gain2, float* decayIn,
+                                              const float* decayTap) noexcept;
+
     // Audio-thread state.
     struct State
     {
         float svfBand = 0, svfLow = 0;
-        float hpOutA = 0, hpOutB = 0, lpOutA = 0, lpOutB = 0;
+        Branch branches[2];
         float preDelayTap = 0, inDiffTap1 = 0, inDiffTap2 = 0;
         float decayTap[4] {}, tankTapA = 0, tankTapB = 0;
         float preDelayIn = 0, inDiffIn1 = 0, inDiffIn2 = 0;
-        float decayIn[4] {}, branchOutA = 0, branchOutB = 0;
-        float decayDiffOutA1 = 0, decayDiffOutB1 = 0;
+        float decayIn[4] {};
         float inDiffOut1 = 0, inDiffOut2 = 0;
         float sendNow = 0, decayNow = 0, loDampNow = 0, hiDampNow = 0, mixNow = 0;
         std::uint32_t writeIndex = 0;
