@@ -76,7 +76,8 @@ QorDriveBase::Table QorDriveBase::makeTable (const std::array<float, NumParams>&
     return t;
 }
 
-QorDriveBase::QorDriveBase (double sampleRate, const DriveVoicing& v) : QorEffectDsp (sampleRate), voicing (v)
+QorDriveBase::QorDriveBase (double sampleRate, const DriveVoicing& v)
+    : QorEffectDsp (sampleRate), voicing (v), glideCoefficient (kit::controlGlideCoefficient (sampleRate))
 {
     numInputChannels = 1;
     numOutputChannels = 1;
@@ -257,7 +258,7 @@ void QorDriveBase::process (void*, const float* const* in, float* const* out, in
     const double hp1 = hpA1.load(), hpb = hpB1.load();
     const double sh0 = shelfA0.load(), sh1 = shelfA1.load(), shb = shelfB1.load();
     const double driveT = driveTarget.load(), toneT = toneTarget.load(), levelT = levelTarget.load();
-    const double a = getDecayCoefficient();
+    const double a = glideCoefficient;
     const double preClipGain = voicing.clipGainShift >= 0 ? std::ldexp (16.0, voicing.clipGainShift + 1) : 16.0;
     const double trim = voicing.outTrim, blend = voicing.cleanBlend;
 

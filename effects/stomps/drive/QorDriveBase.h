@@ -86,6 +86,7 @@ private:
     void designShelf() noexcept;
 
     const DriveVoicing voicing;
+    const float glideCoefficient;   // -60 dB in 40 ms at the rate the model was built for
     std::array<Coefficients, 4> peaks;
     kit::RelaxedFloat hpA0 { 0.0f }, hpA1 { 0.0f }, hpB1 { 0.0f };
     kit::RelaxedFloat shelfA0 { 0.0f }, shelfA1 { 0.0f }, shelfB1 { 0.0f };

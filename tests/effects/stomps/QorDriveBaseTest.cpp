@@ -203,6 +203,16 @@ TEST (QorDriveBase, ToneTargets)
     EXPECT_FLOAT_EQ (super->getDriveTarget(), 0.927f * 0.5f + 0.073f);  // linear
 }
 
+TEST (QorDriveBase, OutputRisesOverTheFirst40Ms)
+{
+    // Drive, level and tone glide up from 0: -60 dB of the way after 40 ms.
+    auto model = drive (QorDriveTubeOd::kTypeId);
+    const auto y = runModel (*model, mono (sine (1000.0, 0.2, 8820)), 64).left;
+    const double start = rms (y, 0, 16), settled = rms (y, 4410, 8820);  // level below 0.07 at first
+    EXPECT_GT (settled, 0.01);
+    EXPECT_LT (start, 0.2 * settled);
+}
+
 TEST (QorDriveBase, SampleRateAloneKeepsCoefficientsUntilTheNextDesign)
 {
     auto model = drive (QorDriveTubeOd::kTypeId);
