@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -194,5 +195,33 @@ TEST (QorEchoBase, TinyInputsAreFlushed)
     std::fill (s.left.begin(), s.left.end(), 1.0e-10f);
     const auto out = runModel (*model, s, 256);
     EXPECT_EQ (maxAbs (out.left), 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST (QorModDelay, TheTriangleSwingsTheEchoTime)
+{
+    // At Speed 0 the triangle runs at 0.1 Hz (increment 9739): four seconds in it has moved from
+    // +0.5 to about -0.3, so the echo comes early by q x 267 samples. The echo is read about
+    // 20000 samples after it is written, when q has fallen further; the 1.7 Hz glide lags its
+    // falling target by 1 / (2 pi 1.7) s x 0.2 / s x 267 samples, about 5.
+    auto model = make<QorModDelay>();
+    model->setParameter (QorModDelay::Speed, 0.0f);
+    model->setParameter (QorModDelay::Feedback, 0.0f);
+    model->setParameter (QorModDelay::Tone, 100.0f);
+    model->setParameter (QorModDelay::Mix, 100.0f);
+    const auto wet = echoOfImpulse (*model);
+
+    auto triangleAt = [] (std::uint32_t sample) {
+        const std::uint32_t phase = sample * 9739u;
+        return 0.5 - std::abs ((double) (std::int32_t) phase / 2147483648.0);
+    };
+    const double d = 20154.0 + 2.0;  // default time 454 + 3 ms
+    const double early = triangleAt (4u * 44100u);
+    const double atRead = triangleAt ((std::uint32_t) (4.0 * 44100.0 + d + early * 267.0));
+    const double lag = 267.0 * 0.2 / (2.0 * std::numbers::pi * 1.7);
+    EXPECT_LT (early, -0.25);
+    EXPECT_NEAR ((double) peakIndex (wet), d + atRead * 267.0 + lag, 2.0);
 }
 } // namespace
