@@ -22,8 +22,15 @@ public:
     std::uint32_t numFrames() const noexcept { return frames; }
 
     /** The sample of lane at counter & mask, with the ring's own mask. */
-    float read (std::uint32_t counter, int lane = 0) const noexcept { return data[index (counter & (frames - 1), lane)]; }
-    void write (std::uint32_t counter, float v, int lane = 0) noexcept { data[index (counter & (frames - 1), lane)] = v; }
+    float read (std::uint32_t counter, int lane = 0) const noexcept
+    {
+        return data[index (counter & (frames - 1), lane)];
+    }
+
+    void write (std::uint32_t counter, float v, int lane = 0) noexcept
+    {
+        data[index (counter & (frames - 1), lane)] = v;
+    }
 
     /** Access with an explicit mask (some models keep a smaller mask per lane); the mask must
         not exceed the ring's own. */

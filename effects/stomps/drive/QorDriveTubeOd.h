@@ -4,7 +4,8 @@
 
 namespace qor
 {
-/** "T-Scream": the classic green overdrive, a mid-humped boost with a soft clip and a little clean signal blended back. */
+/** "T-Scream": the classic green overdrive, a mid-humped boost with a soft clip and a little clean
+    signal blended back. */
 class QorDriveTubeOd final : public QorDriveBase
 {
 public:

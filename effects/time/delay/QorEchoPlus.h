@@ -6,7 +6,8 @@
 
 namespace qor
 {
-/** A tape-like echo: a slow 0.046 Hz triangle swings the delay by 620 samples either way, and Low Cut thins the echoes between 1 Hz and 1 kHz. */
+/** A tape-like echo: a slow 0.046 Hz triangle swings the delay by 620 samples either way, and Low
+    Cut thins the echoes between 1 Hz and 1 kHz. */
 class QorEchoPlus final : public QorEchoBase
 {
 public:
@@ -18,6 +19,7 @@ public:
 
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;   // [chain-update]
+
 private:
     /** Low Cut: the DC blocker's pole from the normalised value, 1 Hz at 0 to 1000 Hz at 1. */
     void setLowCut (int index) noexcept;

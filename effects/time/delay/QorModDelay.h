@@ -6,7 +6,8 @@
 
 namespace qor
 {
-/** "ModDly": a digital delay whose time a triangle LFO at the "Speed" rate swings by 133.5 samples either way, for chorus and flanger sounds at short times. */
+/** "ModDly": a digital delay whose time a triangle LFO at the "Speed" rate swings by 133.5 samples
+    either way, for chorus and flanger sounds at short times. */
 class QorModDelay final : public QorEchoBase
 {
 public:
@@ -18,6 +19,7 @@ public:
 
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;   // [chain-update]
+
 private:
     /** Speed: the LFO rate from the speed table by the rounded, clamped value. */
     void setSpeed (float value) noexcept;

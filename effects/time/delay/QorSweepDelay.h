@@ -6,7 +6,8 @@
 
 namespace qor
 {
-/** An echo whose time the envelope of the dry input pulls shorter, by up to 1113 samples: loud playing drops the echoes in time, and they drift back as it stops. */
+/** An echo whose time the envelope of the dry input pulls shorter, by up to 1113 samples: loud
+    playing drops the echoes in time, and they drift back as it stops. */
 class QorSweepDelay final : public QorEchoBase
 {
 public:
