@@ -42,7 +42,7 @@ void QorEdgeDrive::setParameter (int index, float value)
 void QorEdgeDrive::prepare (int newBlockSize, double newSampleRate)
 {
     QorEffectDsp::prepare (newBlockSize, newSampleRate);
-    resampler.prepare (newBlockSize, newSampleRate);
+    resamplerReady = resampler.prepare (newBlockSize, newSampleRate);
     const int longest = std::max ({ newBlockSize, resampler.getInternalBufferSize(), 1 });
     scratch.setSize (1, longest, false, true, false);
 }
@@ -59,11 +59,12 @@ void QorEdgeDrive::runCircuits (float* block, int m) noexcept
 void QorEdgeDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
     const int room = scratch.getNumSamples();
-    if (numSamples <= 0 || room == 0)
+    if (numSamples <= 0)
+        return;
+    if (room == 0 || ! resamplerReady)
     {
-        // Not prepared: nothing was sized for the circuits.
-        if (numSamples > 0 && out[0] != in[0])
-            std::fill (out[0], out[0] + numSamples, 0.0f);
+        // Not prepared, or a rate pair the converter cannot take: silence rather than stale data.
+        std::fill (out[0], out[0] + numSamples, 0.0f);
         return;
     }
 

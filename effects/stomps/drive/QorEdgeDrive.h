@@ -53,5 +53,6 @@ private:
     kit::RelaxedFloat levelGain { 0.5f };
     juce::AudioBuffer<float> scratch;
     int lastCircuitSamples = 0;
+    bool resamplerReady = false;
 };
 } // namespace qor

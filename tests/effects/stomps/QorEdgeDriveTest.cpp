@@ -184,6 +184,24 @@ std::vector<float> referenceStages (std::vector<float> x)
     return x;
 }
 
+TEST (QorEdgeDrive, SilentUntilPreparedAndRunsAtOtherDeviceRates)
+{
+    QorEdgeDrive unprepared (44100.0);
+    const auto x = sine (440.0, 0.3, 1024);
+    EXPECT_EQ (maxAbs (runModel (unprepared, mono (x), 256).left), 0.0f);
+
+    for (const double rate : { 48000.0, 88200.0, 192000.0 })
+    {
+        QorEdgeDrive model (rate);
+        model.prepare (128, rate);
+        EXPECT_TRUE (model.isResampling()) << rate;
+        const auto y = runModel (model, mono (sine (440.0, 0.3, 16384, rate)), 128).left;
+        EXPECT_TRUE (allFinite (y)) << rate;
+        EXPECT_GT (rms (y, 8192, y.size()), 0.01) << rate;
+        EXPECT_NEAR (model.getLastCircuitSamples(), 128.0 * 96000.0 / rate, 2.0) << rate;
+    }
+}
+
 TEST (QorZadavuz, FadesInLinearlyOver2205SamplesAfterPrepare)
 {
     QorZadavuz model (44100.0);
