@@ -1,5 +1,6 @@
 #include "effects/model/QorEffectDsp.h"
 
+#include "common/core/MathUtil.h"
 #include "common/core/ResourceStore.h"
 
 #include <bit>
@@ -19,11 +20,6 @@ void copyResource (int resource, std::uint8_t* dest, std::size_t capacity)
         std::memcpy (dest, bytes.getData(), juce::jmin (capacity, bytes.getSize()));
 }
 
-/** Rounds to the nearest integer, ties to even (the default rounding mode). */
-std::int32_t roundHalfEven (float x) noexcept
-{
-    return static_cast<std::int32_t> (std::nearbyint (x));
-}
 } // namespace
 
 QorEffectDsp::QorEffectDsp (double rate)
@@ -60,6 +56,13 @@ void QorEffectDsp::initMemoryBlock (std::size_t blockBytes, const void* image, i
     modelData = block + headerBytes;
     if (image != nullptr && imageBytes > 0)
         std::memcpy (modelData, image, juce::jmin (static_cast<std::size_t> (imageBytes), memoryBlockSize - headerBytes));
+}
+
+void QorEffectDsp::initMemoryBlock (std::size_t blockBytes, int imageResource)
+{
+    juce::MemoryBlock image;
+    cmn::loadResource (imageResource, image);
+    initMemoryBlock (blockBytes, image.getData(), static_cast<int> (image.getSize()));
 }
 
 void QorEffectDsp::setParameterTable (const ParamDesc* table, int count)
@@ -114,10 +117,13 @@ std::int32_t QorEffectDsp::getParameterSteps (int index) const
 
     const auto& desc = paramTable[index];
     const float range = desc.max - desc.min;
-    const float stepCount = static_cast<float> (roundHalfEven (range / desc.step));
+    if (! (range > 0.0f) || ! (desc.step > 0.0f))
+        return 0;  // a single-valued parameter has only step 0
+
+    const float stepCount = cmn::roundHalfEven (range / desc.step);
     float v = getValue (index);
-    v = v < desc.min ? desc.min : juce::jmin (v, desc.max);
-    return roundHalfEven ((v - desc.min) / range * stepCount);
+    v = (v < desc.min || std::isnan (v)) ? desc.min : juce::jmin (v, desc.max);
+    return cmn::roundHalfEvenToInt ((v - desc.min) / range * stepCount);
 }
 
 void QorEffectDsp::setSharedObject (int index, std::shared_ptr<QorNamedMemBlock> object)

@@ -145,6 +145,10 @@ protected:
         header; a model without an image passes headerBytes and nullptr. Allocates. */
     void initMemoryBlock (std::size_t blockBytes, const void* image, int imageBytes);
 
+    /** The same with the model's image taken from a built-in resource (a resource that cannot be
+        loaded leaves the image area zero). */
+    void initMemoryBlock (std::size_t blockBytes, int imageResource);
+
     /** Installs the static parameter table and applies every default through setParameter.
         Called once, last, from the model's constructor. The table must outlive the model. */
     void setParameterTable (const ParamDesc* table, int count);

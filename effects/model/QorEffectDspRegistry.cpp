@@ -1,5 +1,6 @@
 #include "effects/model/QorEffectDspRegistry.h"
 
+#include "effects/model/QorSplitter2.h"
 #include "effects/model/QorUnknownEffect.h"
 
 #include <algorithm>
@@ -148,6 +149,14 @@ static_assert (numEntries == 127);
 std::array<std::atomic<QorEffectDspRegistry::Creator>, numEntries>& creators() noexcept
 {
     static std::array<std::atomic<QorEffectDspRegistry::Creator>, numEntries> table {};
+    // The models of this library are registered here; every other folder has its registry file.
+    static const bool withOwnModels = [] {
+        for (size_t i = 0; i < numEntries; ++i)
+            if (modelEntries[i].typeId == QorSplitter2::typeId)
+                table[i].store ([] (double rate) -> std::shared_ptr<QorEffectDsp> { return std::make_shared<QorSplitter2> (rate); });
+        return true;
+    }();
+    juce::ignoreUnused (withOwnModels);
     return table;
 }
 

@@ -4,6 +4,7 @@
 #include "effects/model/QorNamedMemBlock.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace qor
@@ -128,11 +129,30 @@ private:
 
 // ---- The parameter block: a memory stream whose reads past the end deliver zeros.
 
+// UTF-8 up to a zero byte or the end of the block. Bytes that are not valid UTF-8 become '?',
+// so that no later walk over the text can run past its end.
+juce::String readName (juce::MemoryInputStream& ms)
+{
+    const auto* start = static_cast<const char*> (ms.getData()) + ms.getPosition();
+    const auto remaining = (size_t) ms.getNumBytesRemaining();
+    const auto length = strnlen (start, remaining);
+    ms.skipNextBytes ((juce::int64) (length < remaining ? length + 1 : length));
+
+    juce::MemoryBlock bytes (start, length);
+    auto* data = static_cast<char*> (bytes.getData());
+    const int size = (int) bytes.getSize();
+    if (! juce::CharPointer_UTF8::isValidString (data, size))
+        for (int i = 0; i < size; ++i)
+            if ((unsigned char) data[i] >= 0x80)
+                data[i] = '?';
+    return juce::String::fromUTF8 (data, size);
+}
+
 std::shared_ptr<QorNamedMemBlock> readMemoryBlock (juce::MemoryInputStream& ms)
 {
     if (ms.readByte() == 0)
         return nullptr;
-    const auto name = ms.readString().trim(); // UTF-8 up to a zero byte or the end of the block
+    const auto name = readName (ms).trim();
     const auto size = ms.readInt();
     if (size < 0)
         fail ("negative memory block size");

@@ -115,3 +115,44 @@ TEST (QorEffectDspRegistry, EveryListedIdBuildsItsModelOrThePlaceholder)
               << stillPlaceholders.joinIntoString (", ") << "\n";
 }
 } // namespace
+
+#include "tests/effects/model/ModelConformance.h"
+
+namespace
+{
+TEST (QorEffectDspRegistry, EveryRegisteredModelKeepsTheModelContract)
+{
+    for (const auto& entry : QorEffectDspRegistry::entries())
+    {
+        if (QorEffectDspRegistry::find (entry.typeId) == nullptr)
+            continue;
+        auto model = QorEffectDspRegistry::create (entry.typeId, 44100.0);
+        qor::test::checkModelContract (*model, 256);
+    }
+    qor::QorUnknownEffect placeholder (44100.0);
+    qor::test::checkModelContract (placeholder, 256);
+}
+} // namespace
+
+#include "effects/model/QorEffectFactory.h"
+
+namespace
+{
+TEST (QorEffectDspRegistry, EveryCatalogueEntryHasAModelClassOrIsThePlaceholder)
+{
+    const qor::QorEffectFactory catalogue (nullptr);
+    ASSERT_FALSE (catalogue.getEffects().empty());
+    int withClass = 0;
+    for (const auto& [id, entry] : catalogue.getEffects())
+    {
+        const auto entries = QorEffectDspRegistry::entries();
+        const bool listed = std::any_of (entries.begin(), entries.end(), [id = id] (const auto& e) { return e.typeId == id; });
+        if (id == QorUnknownEffect::typeId)
+            EXPECT_FALSE (listed);
+        else
+            EXPECT_TRUE (listed) << std::hex << id << " " << entry->name;
+        withClass += listed ? 1 : 0;
+    }
+    EXPECT_EQ (withClass, (int) catalogue.getEffects().size() - 1);
+}
+} // namespace

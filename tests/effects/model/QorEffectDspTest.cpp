@@ -1,4 +1,5 @@
 #include "effects/model/QorEffectDsp.h"
+#include "effects/model/QorNamedMemBlock.h"
 #include "effects/model/QorUnknownEffect.h"
 #include "tests/effects/model/ProbeModel.h"
 
@@ -216,6 +217,14 @@ TEST (QorEffectDsp, StepsReadBackAsTheNearestStepTiesToEven)
     EXPECT_EQ (model.getParameterSteps (2), 10) << "a step past the end reads back as the last";
 }
 
+TEST (QorEffectDsp, SingleValuedParameterReadsBackStepZero)
+{
+    const ParamDesc single[] = { { 0, {}, {}, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, {} } };
+    ProbeModel model (44100.0, single, 1);
+    model.setValueBits (0, 0x12345678);  // a memory block's hash stored as the value
+    EXPECT_EQ (model.getParameterSteps (0), 0);
+}
+
 TEST (QorEffectDsp, OutOfRangeIndexesAreIgnored)
 {
     ProbeModel model (44100.0, testTable, testTableSize);
@@ -283,5 +292,25 @@ TEST (QorUnknownEffect, CopiesLeftInputAndIgnoresItsParameter)
     float* out[] = { inPlace.data(), outRight.data() };
     model.process (nullptr, in, out, 64);
     EXPECT_EQ (inPlace, left);
+}
+} // namespace
+
+namespace
+{
+TEST (QorEffectDsp, SharedObjectOfAnIndexIsReplacedAndBadIndexesIgnored)
+{
+    ProbeModel model (44100.0, testTable, testTableSize);
+    auto first = std::make_shared<qor::QorNamedMemBlock> ("First", juce::MemoryBlock (4, true));
+    auto second = std::make_shared<qor::QorNamedMemBlock> ("Second", juce::MemoryBlock (8, true));
+    model.setSharedObject (2, first);
+    model.setSharedObject (2, second);
+    EXPECT_EQ (model.getSharedObject (2), second);
+    EXPECT_EQ (first.use_count(), 1) << "the replaced object lost its reference";
+
+    model.setSharedObject (-1, first);
+    model.setSharedObject (testTableSize, first);
+    EXPECT_EQ (model.getSharedObject (-1), nullptr);
+    EXPECT_EQ (model.getSharedObject (testTableSize), nullptr);
+    EXPECT_EQ (first.use_count(), 1);
 }
 } // namespace

@@ -24,7 +24,8 @@ struct FixtureResources
             const auto it = blocks.find (number);
             if (it == blocks.end())
                 return false;
-            dest = it->second;
+            dest.setSize (0);
+            dest.append (it->second.getData(), it->second.getSize());
             return true;
         };
     }

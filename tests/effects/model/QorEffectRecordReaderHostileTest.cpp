@@ -206,3 +206,27 @@ TEST_F (HostileRecords, BindingRangesThatAreNotNumbersTakeTheFullRange)
     EXPECT_EQ (fx->ctrlBindings1[1].maximum, 1.0);
 }
 } // namespace
+
+namespace
+{
+TEST_F (HostileRecords, BlockNamesThatAreNotUtf8AreReadSafely)
+{
+    RecordBytes valid;
+    valid.u8 (2).i32 (1).u8 (1).u8 (12).u8 (1).text ("Caf\xc3\xa9").i32 (1).u8 (5).i32 (0).i32 (0);
+    RecordBytes broken;
+    broken.u8 (2).i32 (1).u8 (1).u8 (12).u8 (1).text ("ab\xf0").i32 (1).u8 (5).i32 (0).i32 (0);
+
+    const std::pair<const RecordBytes*, juce::String> cases[] {
+        { &valid, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")) }, { &broken, "ab?" } };
+    for (const auto& [block, name] : cases)
+    {
+        RecordBytes record;
+        record.header (qor::test::irId).block (*block).i32 (0);
+        juce::String error;
+        const auto fx = read (record.data(), error);
+        ASSERT_NE (fx, nullptr) << error;
+        ASSERT_NE (fx->parameters[0]->memoryBlock, nullptr);
+        EXPECT_EQ (fx->parameters[0]->memoryBlock->getName(), name);
+    }
+}
+} // namespace

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "common/app/AlertPresenter.h"
+#include "common/app/FileURL.h"
+#include "common/app/RecentLists.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <functional>
+#include <memory>
+
+namespace cmn
+{
+class BackgroundJobManager;
+class FullClientDialog;
+class Localization;
+class SysErrorHandler;
+
+/** The process-wide service object: one instance reaches settings, data folders, message boxes,
+    the audio device manager, the command manager, the main window, recent-file lists and the
+    background job pool. The product derives from it and decides what is pure here.
+
+    Lifecycle: construct, initialise(), start(), closeAllWindows(), shutdown(), destroy. Every
+    operation runs on the message thread unless it says otherwise. */
+class AppBase : public juce::ApplicationCommandTarget
+{
+public:
+    AppBase();
+    ~AppBase() override;
+
+    //==============================================================================
+    // The one instance.
+
+    /** The service object when one is published, without creating it. [any] */
+    static AppBase* getInstance() noexcept;
+
+    /** Returns the published service object, creating it with the factory when there is none.
+        A call made while the factory runs (from inside the object's own construction) gets
+        nullptr. [any] */
+    static AppBase* getOrCreateInstance (const std::function<AppBase*()>& factory);
+
+    /** Deletes the published service object, if any. [message] */
+    static void deleteInstance();
+
+    //==============================================================================
+    // Command target.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
+    // Lifecycle.
+    virtual void initialise();
+    virtual void shutdown();
+    virtual void foregroundStateChanged (bool isForeground);
+    virtual void start (const juce::String& commandLine);
+    virtual void closeAllWindows();
+    virtual void systemRequestedQuit();
+    virtual void anotherInstanceStarted (const juce::String& commandLine);
+    virtual void fatalSignalReceived (const juce::String& description, int signal, bool& restart,
+                                      juce::String& restartArguments);
+    virtual void suspended() {}
+    virtual void resumed() {}
+
+    //==============================================================================
+    // Look-and-feel and localisation.
+    virtual std::unique_ptr<juce::LookAndFeel> createStandardLookAndFeel();
+    virtual std::unique_ptr<juce::LookAndFeel> createDarkLookAndFeel();
+    /** Makes the dark (2) or the standard (0) look-and-feel the default. */
+    virtual int setDarkTheme (bool dark);
+    virtual void configureLocalization (Localization&) {}
+    Localization& getLocalization();
+
+    //==============================================================================
+    // Names.
+    virtual juce::String getEditionCode() const = 0;
+    virtual juce::String getApplicationName() const;
+    virtual juce::String getProductName() const;
+    virtual juce::String getVersionText() const;
+    virtual juce::String getBuildSuffix() const { return {}; }
+    virtual bool moreThanOneInstanceAllowed() const { return false; }
+
+    //==============================================================================
+    // Settings and data folders.
+
+    /** The per-user folder below which the data folders lie: $XDG_CONFIG_HOME when set to an
+        absolute path, else the user's application-data folder (~/.config). */
+    virtual juce::File getDataRoot() const;
+    virtual juce::String getVendorFolderName() const { return {}; }
+    virtual juce::String getDataFolderName (bool shared) const;
+    virtual juce::String getSettingsFileName() const { return getProductName(); }
+    virtual juce::String getSettingsFileSuffix() const { return "cfg"; }
+
+    /** A data file's path (nothing is created): an extension suffix (".x") replaces the name's
+        own extension; any other suffix is appended after a dot. */
+    juce::File getAppDataFile (const juce::String& name, const juce::String& suffix, bool shared) const;
+
+    virtual void registerDefaultSettings (juce::PropertiesFile&) {}
+    virtual void settingsLoaded (juce::PropertiesFile&) {}
+
+    /** The settings, created and loaded on the first call; never null afterwards. */
+    virtual juce::PropertiesFile* getSettings();
+    virtual void saveSettings();
+    virtual void saveWindowPosition (const juce::String& state);
+    virtual juce::String getWindowPosition();
+
+    /** The default "wnd.pos" text for a display whose user area is given. */
+    static juce::String defaultWindowPosition (juce::Rectangle<int> userArea);
+
+    //==============================================================================
+    // Windows and views.
+    virtual int getDefaultBarHeight() const;
+    virtual void welcomeViewShown() {}
+    virtual void beginBusy() {}
+    virtual void endBusy() {}
+    virtual std::unique_ptr<juce::Component> createMainWindow (const juce::String& commandLine);
+    virtual void menuItemsChanged();
+    virtual bool hasUnsavedChanges() const { return false; }
+    virtual bool canDismissModal (juce::Component*) { return true; }
+    virtual juce::Component* getMainWindow() const { return mainWindow.get(); }
+
+    /** The main client window registers itself here when it initialises. */
+    void setMainClient (juce::Component* client) { mainClient = client; }
+    juce::Component* getMainClient() const { return mainClient.getComponent(); }
+
+    //==============================================================================
+    // Commands.
+
+    /** Offers the command to the command manager, then to the main client's target chain and to
+        the main window's; each walk stops after 100 targets or when it comes back to its first
+        target. Returns whether a target performed it. */
+    virtual bool invokeCommand (juce::CommandID commandID, bool asynchronously);
+    virtual juce::ApplicationCommandManager& getCommandManager();
+    virtual juce::String getCommandShortName (juce::CommandID commandID);
+    virtual juce::String getCommandDescription (juce::CommandID commandID);
+    juce::String getCommandKeysText (juce::CommandID commandID);
+    void setCommandTooltip (juce::SettableTooltipClient* client, juce::CommandID commandID);
+
+    //==============================================================================
+    // Audio.
+
+    /** The single audio device manager, created and initialised from the stored device state
+        on first use. */
+    static juce::AudioDeviceManager* getAudioDeviceManager();
+    virtual void saveAudioDeviceState();
+    /** Deletes the audio device manager (shutdown does this); the next request makes a new one. */
+    static void deleteAudioDeviceManager();
+    void askUserForAudioDeviceSelect (std::function<void()> onAccept) const;
+
+    /** True when only the null audio device may be opened (the environment variable
+        QOR_NULL_AUDIO is set): for machines without a sound card. */
+    virtual bool useNullAudioDeviceOnly() const;
+
+    juce::AudioFormatManager& getAudioFormats() noexcept { return audioFormats; }
+
+    //==============================================================================
+    // Messages and recent lists.
+
+    /** Warning box with the result's error text; nothing for an empty text. [any] */
+    void showErrorMessage (const juce::Result& result, juce::ModalComponentManager::Callback* callback = nullptr) const;
+    /** OK/Cancel question (results 1 and 0); an empty okText shows "OK". [any] */
+    void showAskUser (const juce::String& text, juce::ModalComponentManager::Callback* callback,
+                      const juce::String& okText = {}) const;
+    /** Information box; nothing for an empty text. [any] */
+    void showMessage (const juce::String& text) const;
+
+    /** Shows the content (which the dialog takes over) in a modal dialog covering the main
+        client; nothing without content or main client. */
+    void showFullClientDialog (const juce::String& title, juce::Component* content, bool showDismissButton,
+                               bool dismissOnOutsideClick);
+    /** The full-client dialog shown last, while it exists. */
+    FullClientDialog* getOpenFullClientDialog() const;
+
+    /** Replaces how boxes are shown (tests record them instead). */
+    void setAlertPresenter (std::unique_ptr<AlertPresenter> presenter);
+
+    void registerRecentListKey (const juce::String& key) { recentLists.registerKey (key); }
+    void addRecentFile (const juce::String& key, const FileURL& url);
+    juce::File getRecentDirectory (const juce::String& key, const juce::File& fallback);
+    juce::RecentlyOpenedFilesList& getRecentFiles (const juce::String& key) { return recentLists.getFiles (key); }
+
+    /** Chooses how the main window draws: 2 attaches an OpenGL context to the main client's
+        top-level window (the client renders when it is a juce::OpenGLRenderer), 10 means plain
+        drawing, any other value is a window-peer engine index. Nothing without a main client. */
+    void setRenderingEngine (int mode);
+    int getRenderingEngine() const noexcept { return renderingEngine; }
+    bool isOpenGLAttached() const noexcept { return openGLAttached; }
+
+    //==============================================================================
+    BackgroundJobManager* getBackgroundJobManager() const noexcept { return backgroundJobs.get(); }
+    const juce::String& getCommandLine() const noexcept { return commandLine; }
+    bool isTornDown() const noexcept { return tornDown; }
+
+protected:
+    /** The work of shutdown: saves and deletes the settings, the audio device manager, the
+        command manager and the localisation. */
+    void releaseServices();
+
+private:
+    void post (AlertPresenter::Alert alert, juce::ModalComponentManager::Callback* callback) const;
+    void chooseLookAndFeel();
+
+    std::unique_ptr<Localization> localization;
+    juce::AudioFormatManager audioFormats;
+    juce::String commandLine;
+    std::unique_ptr<SysErrorHandler> errorHandler;
+    bool tornDown = true;
+    std::unique_ptr<juce::LookAndFeel> standardLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel> darkLookAndFeel;
+    std::unique_ptr<BackgroundJobManager> backgroundJobs;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    juce::Component::SafePointer<juce::Component> mainClient;
+    std::unique_ptr<juce::Component> mainWindow;
+    int renderingEngine = 10;
+    juce::Component::SafePointer<juce::Component> openDialog;
+    RecentLists recentLists;
+    std::unique_ptr<AlertPresenter> alertPresenter;
+    juce::OpenGLContext openGLContext;
+    bool openGLAttached = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AppBase)
+    JUCE_DECLARE_NON_COPYABLE (AppBase)
+};
+
+/** Posts a call that invokes the command asynchronously on the service object, if one exists
+    when it runs; never creates the service object. [any] */
+void postAppCommand (int commandID, bool unused = true);
+
+/** Ends the nearest enclosing dialog window with the result; otherwise dismisses the enclosing
+    full-client dialog. */
+void closeEnclosingDialog (juce::Component* component, int result);
+} // namespace cmn

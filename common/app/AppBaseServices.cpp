@@ -1,0 +1,241 @@
+// The service object's user-facing services: message boxes, recent lists and the audio device
+// manager with its stored state.
+#include "common/app/AppBase.h"
+
+#include "common/app/BaseLookAndFeel.h"
+#include "common/app/FullClientDialog.h"
+#include "common/app/NullAudioIODeviceType.h"
+
+namespace cmn
+{
+namespace
+{
+const char* const deviceStateKey = "audio.device.state";
+
+// JUCE's device types for this platform, then the null device; or the null device alone.
+class AppAudioDeviceManager final : public juce::AudioDeviceManager
+{
+public:
+    explicit AppAudioDeviceManager (bool nullOnly) : nullDeviceOnly (nullOnly) {}
+
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        if (! nullDeviceOnly)
+            juce::AudioDeviceManager::createAudioDeviceTypes (types);
+        types.add (new NullAudioIODeviceType());
+    }
+
+private:
+    const bool nullDeviceOnly;
+};
+
+std::unique_ptr<juce::AudioDeviceManager>& audioDeviceManager()
+{
+    static std::unique_ptr<juce::AudioDeviceManager> manager;
+    return manager;
+}
+
+// Opens the devices from the stored setup (a state whose root is not "DEVICESETUP" is ignored),
+// falling back to the default devices. The error text is dropped: a manager without a device is
+// a state the engine handles by asking again later.
+void initialiseDevices (juce::AudioDeviceManager& manager, AppBase* app, bool granted)
+{
+    std::unique_ptr<juce::XmlElement> state;
+    if (app != nullptr)
+        state = app->getSettings()->getXmlValue (deviceStateKey);
+    if (state != nullptr && ! state->hasTagName ("DEVICESETUP"))
+        state.reset();
+
+    manager.initialise (granted ? 2 : 0, 2, state.get(), true);
+}
+
+class AskUserModalCallback final : public juce::ModalComponentManager::Callback
+{
+public:
+    explicit AskUserModalCallback (std::function<void()> f) : onAccept (std::move (f)) {}
+
+    void modalStateFinished (int result) override
+    {
+        if (result == 1 && onAccept)
+            onAccept();
+    }
+
+private:
+    std::function<void()> onAccept;
+};
+} // namespace
+
+//==============================================================================
+juce::AudioDeviceManager* AppBase::getAudioDeviceManager()
+{
+    auto& manager = audioDeviceManager();
+    if (manager == nullptr)
+    {
+        auto* app = getInstance();
+        const bool nullOnly = app != nullptr ? app->useNullAudioDeviceOnly()
+                                             : juce::SystemStats::getEnvironmentVariable ("QOR_NULL_AUDIO", {}).isNotEmpty();
+        manager = std::make_unique<AppAudioDeviceManager> (nullOnly);
+        initialiseDevices (*manager, app, true);
+    }
+    return manager.get();
+}
+
+void AppBase::deleteAudioDeviceManager()
+{
+    audioDeviceManager().reset();
+}
+
+bool AppBase::useNullAudioDeviceOnly() const
+{
+    return juce::SystemStats::getEnvironmentVariable ("QOR_NULL_AUDIO", {}).isNotEmpty();
+}
+
+void AppBase::saveAudioDeviceState()
+{
+    auto* manager = getAudioDeviceManager();
+    const auto state = manager->createStateXml();
+    const auto text = state != nullptr
+                          ? state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                          : juce::String();
+    getSettings()->setValue (deviceStateKey, text);
+    getSettings()->saveIfNeeded();
+}
+
+void AppBase::askUserForAudioDeviceSelect (std::function<void()> onAccept) const
+{
+    const auto text = TRANS ("You have not yet selected an audio device. Would you like to select your audio "
+                             "device driver now (_DRV_ recommended)?")
+                          .replace ("_DRV_", "ALSA or JACK ");
+    showAskUser (text, new AskUserModalCallback (std::move (onAccept)), TRANS ("OK"));
+}
+
+//==============================================================================
+void AppBase::setAlertPresenter (std::unique_ptr<AlertPresenter> presenter)
+{
+    alertPresenter = std::move (presenter);
+}
+
+void AppBase::post (AlertPresenter::Alert alert, juce::ModalComponentManager::Callback* callback) const
+{
+    // The callback is deleted with the posted call when that never runs or finds no service.
+    juce::WeakReference<AppBase> weak (const_cast<AppBase*> (this));
+    auto owned = std::make_shared<std::unique_ptr<juce::ModalComponentManager::Callback>> (callback);
+    juce::MessageManager::callAsync ([weak, alert, owned] {
+        auto* self = weak.get();
+        if (self == nullptr)
+            return;
+        if (self->alertPresenter == nullptr)
+            self->alertPresenter = std::make_unique<AlertWindowPresenter>();
+        self->alertPresenter->present (alert, owned->release());
+    });
+}
+
+void AppBase::showErrorMessage (const juce::Result& result, juce::ModalComponentManager::Callback* callback) const
+{
+    const auto text = result.getErrorMessage();
+    if (text.isEmpty())
+    {
+        delete callback;
+        return;
+    }
+    post ({ AlertPresenter::Kind::error, TRANS ("Error"), text, { TRANS ("OK") } }, callback);
+}
+
+void AppBase::showAskUser (const juce::String& text, juce::ModalComponentManager::Callback* callback,
+                           const juce::String& okText) const
+{
+    if (text.isEmpty())
+    {
+        delete callback;
+        return;
+    }
+    post ({ AlertPresenter::Kind::question, getProductName(), text,
+            { okText.isEmpty() ? TRANS ("OK") : okText, TRANS ("Cancel") } },
+          callback);
+}
+
+void AppBase::showMessage (const juce::String& text) const
+{
+    if (text.isEmpty())
+        return;
+    post ({ AlertPresenter::Kind::information, getProductName(), text, { TRANS ("OK") } }, nullptr);
+}
+
+//==============================================================================
+void AppBase::showFullClientDialog (const juce::String& title, juce::Component* content, bool showDismissButton,
+                                    bool dismissOnOutsideClick)
+{
+    auto* client = getMainClient();
+    if (content == nullptr || client == nullptr)
+    {
+        delete content;
+        return;
+    }
+
+    const auto boldHeight = getAppLookAndFeel() != nullptr ? getAppLookAndFeel()->boldFont.getHeight() : 15.0f;
+    auto holder = std::make_unique<FullClientDialog::Callback>();
+    holder->dialog = std::make_unique<FullClientDialog> (title, content, showDismissButton, dismissOnOutsideClick,
+                                                         0.25f, juce::roundToInt (1.4f * boldHeight));
+    auto& dialog = *holder->dialog;
+    client->addAndMakeVisible (dialog);
+    dialog.setBounds (client->getLocalBounds());
+    dialog.setAlwaysOnTop (true);
+    dialog.setVisible (true);
+    content->grabKeyboardFocus();
+    dialog.enterModalState (true, holder.release(), false);
+    openDialog = &dialog;
+}
+
+FullClientDialog* AppBase::getOpenFullClientDialog() const
+{
+    return dynamic_cast<FullClientDialog*> (openDialog.getComponent());
+}
+
+//==============================================================================
+void AppBase::setRenderingEngine (int mode)
+{
+    auto* client = getMainClient();
+    if (client == nullptr)
+        return;
+
+    if (renderingEngine == 2)
+    {
+        openGLContext.detach();
+        openGLContext.setRenderer (nullptr);
+        openGLAttached = false;
+    }
+
+    auto* top = client->getTopLevelComponent();
+    if (mode == 2)
+    {
+        openGLContext.setRenderer (dynamic_cast<juce::OpenGLRenderer*> (client));
+        top->repaint();
+        openGLContext.attachTo (*top);
+        openGLAttached = true;
+        renderingEngine = 2;
+    }
+    else if (mode == 10)
+    {
+        renderingEngine = 10;
+    }
+    else
+    {
+        auto* peer = top->getPeer() != nullptr ? top->getPeer() : client->getPeer();
+        if (peer == nullptr)
+            return;
+        peer->setCurrentRenderingEngine (mode);
+        renderingEngine = mode;
+    }
+}
+
+//==============================================================================
+void AppBase::addRecentFile (const juce::String& key, const FileURL& url)
+{
+    recentLists.add (key, url, *getSettings());
+}
+
+juce::File AppBase::getRecentDirectory (const juce::String& key, const juce::File& fallback)
+{
+    return recentLists.getRecentDirectory (key, fallback);
+}
+} // namespace cmn

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace cmn
+{
+/** Registers the formats the application reads and writes, in this order: WAV (the default),
+    AIFF, FLAC, Ogg Vorbis. */
+void registerAudioFormats (juce::AudioFormatManager& formats);
+
+/** True when one of the registered formats can read the file. Decided by the content, so a
+    renamed or extension-less file is recognised and a text file called ".wav" is not. */
+bool isAudioFile (juce::AudioFormatManager& formats, const juce::File& file);
+} // namespace cmn

@@ -1,0 +1,374 @@
+#include "effects/model/QorSplitter2.h"
+
+#include "common/core/MathUtil.h"
+#include "effects/model/QorSplitterThreadPool.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace qor
+{
+namespace
+{
+const ParamDesc splitterParams[QorSplitter2::numParams] = {
+    { 0, "BypassL", {}, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
+    { 0, "PanL", {}, 201.0f, 1.0f, 0.0f, 200.0f, 100.0f, {} },
+    { 0, "LevelL", {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { 0, "BypassR", {}, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
+    { 0, "PanR", {}, 201.0f, 1.0f, 0.0f, 200.0f, 100.0f, {} },
+    { 0, "LevelR", {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { 0, "Width", {}, 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
+};
+
+constexpr int memoryBlockBytes = 952;
+constexpr int imageResource = 1486;
+constexpr int initialInputSamples = 1024;
+constexpr double fadeSeconds = 0.05;
+
+void ensureSize (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (buffer.getNumChannels() != 2 || buffer.getNumSamples() != numSamples)
+        buffer.setSize (2, numSamples);
+}
+} // namespace
+
+//==============================================================================
+/** Blocks the processing thread until the last branch of its job has been processed. The flag
+    is set and the waiter notified under the mutex, so a signal given before the wait is kept. */
+class QorSplitter2::DoneEvent
+{
+public:
+    void signal()
+    {
+        const std::scoped_lock sl (mutex);
+        flag = true;
+        condition.notify_one();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock (mutex);
+        condition.wait (lock, [this] { return flag; });
+        flag = false;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool flag = false;
+};
+
+//==============================================================================
+/** The stereo width stage on the mixed output: a soft shaping of the side signal (towards mono
+    below the centre, wider above) with a short fractional delay of the side signal away from the
+    centre, a denormal guard and a noise-shaped dither of about one float step. */
+struct QorSplitter2::WidthStage
+{
+    static constexpr int lineLength = 4099;
+    static constexpr int halfLine = 2048;
+
+    double sampleRate = 44100.0;
+    std::atomic<float> sideDensity { 0.5f };  // [any] written by setParameter
+    float midDensity = 0.5f;
+    float wetMix = 1.0f;
+    std::array<long double, lineLength> delayLine {};
+    int delayPos = 0;
+    long double shapeLeft = 0, shapeRight = 0;
+    std::int32_t noiseSeed = 0;
+    std::uint64_t randomState = 0x9e3779b97f4a7c15ull;  // per splitter: no shared, locking generator
+
+    /** 0 .. 2^31 - 1. */
+    std::uint32_t nextRandom() noexcept
+    {
+        randomState ^= randomState >> 12;
+        randomState ^= randomState << 25;
+        randomState ^= randomState >> 27;
+        return static_cast<std::uint32_t> ((randomState * 0x2545f4914f6cdd1dull) >> 33);
+    }
+
+    void guardDenormals (float* samples, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (std::abs (samples[i]) >= 1.2e-38f)
+                continue;
+            noiseSeed = noiseSeed % 1700021 + 1;
+            std::uint32_t r = static_cast<std::uint32_t> (noiseSeed);
+            r = r * r;
+            for (std::uint32_t m : { 170003u, 17011u, 1709u, 173u })
+            {
+                r %= m;
+                r = r * r;
+            }
+            r %= 17u;
+            samples[i] = static_cast<float> (static_cast<long double> (r) * 1e-8L * 1e-8L);
+        }
+    }
+
+    static long double shape (long double x, long double density) noexcept
+    {
+        const long double a = std::min (std::fabs (x) * 1.5707963267948966L, 1.5707963267948966L);
+        const long double b = density > 0 ? std::sin (a) : 1.0L - std::cos (a);
+        const long double d = std::fabs (density);
+        return x > 0 ? x * (1.0L - d) + b * d : x * (1.0L - d) - b * d;
+    }
+
+    long double dither (long double x, long double& previous) noexcept
+    {
+        int exponent = 0;
+        std::frexp (x, &exponent);
+        const long double d = std::ldexp (static_cast<long double> (nextRandom()) / 2147483647.0L, exponent + 62 - 86);
+        const long double shaped = x + d - previous;
+        previous = d;
+        return shaped;
+    }
+
+    void process (float* left, float* right, int n) noexcept
+    {
+        guardDenormals (left, n);
+        guardDenormals (right, n);
+
+        const long double sd = 2.0L * sideDensity.load (std::memory_order_relaxed) - 1.0L;
+        const long double md = 2.0L * midDensity - 1.0L;
+        const long double wet = wetMix;
+        const long double dry = 1.0L - wet;
+        const long double half = wet * 0.5L;
+        const long double scale = sampleRate / 44100.0;
+        long double o = (sd - md) / 2.0L;
+        if (o > 0)
+            o = std::sin (o);
+        if (o < 0)
+            o = -std::sin (-o);
+        const long double offset = -(o * o * o * o * 20.0L * scale);
+        const auto nearTap = static_cast<int> (std::floor (std::fabs (offset)));
+        const int farTap = nearTap + 1;
+        const long double farLevel = std::fabs (offset) - nearTap;
+        const long double nearLevel = 1.0L - farLevel;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const long double inL = left[i], inR = right[i];
+            long double mid = inL + inR;
+            long double side = inL - inR;
+            if (sd != 0)
+                side = shape (side, sd);
+            if (md != 0)
+                mid = shape (mid, md);
+
+            if (delayPos < 1 || delayPos > halfLine)
+                delayPos = halfLine;
+            auto delay = [&] (long double& x) {
+                delayLine[(size_t) delayPos] = delayLine[(size_t) (delayPos + halfLine)] = x;
+                x = delayLine[(size_t) (delayPos + nearTap)] * nearLevel + delayLine[(size_t) (delayPos + farTap)] * farLevel;
+            };
+            if (offset > 0)
+                delay (mid);
+            if (offset < 0)
+                delay (side);
+            --delayPos;
+
+            const long double outL = (mid + side) * half + dry * inL;
+            const long double outR = (mid - side) * half + dry * inR;
+            left[i] = static_cast<float> (dither (outL, shapeLeft));
+            right[i] = static_cast<float> (dither (outR, shapeRight));
+        }
+    }
+};
+
+//==============================================================================
+QorSplitter2::BranchRecord* QorSplitter2::MixJob::takeBranch() noexcept
+{
+    const int k = nextBranch.fetch_sub (1);
+    if (k <= 0)
+        return nullptr;
+    return splitter->branchJobs[(size_t) (k - 1)].get();
+}
+
+void QorSplitter2::MixJob::runBranch (BranchRecord& record) noexcept
+{
+    auto* owner = splitter;
+    owner->processBranch (*this, record);
+    if (branchesLeft.fetch_sub (1) == 1)
+        owner->done->signal();
+}
+
+//==============================================================================
+QorSplitter2::QorSplitter2 (double rate)
+    : QorEffectDsp (rate),
+      width (std::make_unique<WidthStage>()),
+      done (std::make_unique<DoneEvent>())
+{
+    MultiCPU::SplitterThreadPool::getOrCreate();
+    numInputChannels = numOutputChannels = 2;
+
+    initMemoryBlock (memoryBlockBytes, imageResource);
+
+    setParameterTable (splitterParams, numParams);
+    inputCopy.setSize (2, initialInputSamples);
+}
+
+QorSplitter2::~QorSplitter2() = default;
+
+float QorSplitter2::levelToGain (float level) noexcept
+{
+    if (! (level > 0.0f))
+        return 0.0f;
+    // The natural logarithm is what the level curve uses: 1 gives +6 dB, 0.5 gives 0.40444.
+    return static_cast<float> (std::pow (10.0, (20.0 * std::log (static_cast<double> (level)) + 6.0) * 0.05));
+}
+
+void QorSplitter2::setParameter (int index, float value)
+{
+    if (index < 0 || index >= getParamCount())
+        return;
+
+    const auto& desc = getParamTable()[index];
+    switch (index)
+    {
+        case 1: case 2: case 4: case 5:
+            setParamState (index, normalise (desc, value));
+            updateBranchGains();
+            break;
+        case 6:
+        {
+            const float w = normalise (desc, value);
+            setParamState (6, w);
+            width->sideDensity.store (juce::jlimit (0.0f, 1.0f, w), std::memory_order_relaxed);
+            break;
+        }
+        default:  // the bypass switches keep their raw value
+            setParamState (index, value);
+            applyBypass();
+            break;
+    }
+}
+
+void QorSplitter2::updateBranchGains() noexcept
+{
+    for (int branch = 0; branch < 2; ++branch)
+    {
+        const float pan = getParamState (1 + 3 * branch);
+        const float g = levelToGain (getParamState (2 + 3 * branch));
+        const float spread = (2.0f * pan - 1.0f) * g;
+        branchGain[(size_t) branch][0].setTarget (g - spread);
+        branchGain[(size_t) branch][1].setTarget (g + spread);
+    }
+}
+
+void QorSplitter2::applyBypass() noexcept
+{
+    for (int branch = 0; branch < 2; ++branch)
+    {
+        const int value = cmn::roundHalfEvenToInt (getParamState (3 * branch));
+        if (bypass[(size_t) branch].load() != value)
+            bypass[(size_t) branch].exchange (value);
+    }
+}
+
+void QorSplitter2::prepare (int newBlockSize, double newSampleRate)
+{
+    QorEffectDsp::prepare (newBlockSize, newSampleRate);
+    branchJobs.clear();
+
+    const auto steps = static_cast<int> (std::floor (fadeSeconds * newSampleRate));
+    for (int i = 0; i < getNumBranches(); ++i)
+    {
+        for (auto& ramp : branchGain[(size_t) i])
+            ramp.setRampLength (steps);
+        ensureSize (scratch[(size_t) i], newBlockSize);
+
+        auto record = std::make_unique<BranchRecord>();
+        record->index = i;
+        for (const auto& node : getBranch (i))
+        {
+            if (node == nullptr)
+                continue;
+            node->prepare (newBlockSize, newSampleRate);
+            record->nodes.add (node);
+        }
+        branchJobs.push_back (std::move (record));
+    }
+
+    ensureSize (inputCopy, newBlockSize);
+    width->sampleRate = newSampleRate;
+}
+
+void QorSplitter2::processBranch (const MixJob& job, const BranchRecord& record) noexcept
+{
+    auto& buffer = scratch[(size_t) record.index];
+    const int n = job.numSamples;
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const float* inL = inputCopy.getReadPointer (0);
+    const float* inR = inputCopy.getReadPointer (1);
+
+    if (record.nodes.isEmpty() || bypass[(size_t) record.index].load() != 0)
+    {
+        std::memcpy (left, inL, sizeof (float) * (size_t) n);
+        std::memcpy (right, inR, sizeof (float) * (size_t) n);
+    }
+    else
+    {
+        bool first = true;
+        for (const auto& node : record.nodes)
+        {
+            node->process (job.context, first ? inL : left, first ? inR : right, job.key, left, right, n);
+            first = false;
+        }
+    }
+
+    auto& gains = branchGain[(size_t) record.index];
+    gains[0].update();
+    gains[1].update();
+    gains[0].applyGain (left, n);
+    gains[1].applyGain (right, n);
+}
+
+void QorSplitter2::process (void* context, const float* const* in, float* const* out, int n) noexcept
+{
+    n = juce::jlimit (0, juce::jmax (0, blockSize), n);  // never past the prepared buffers
+    if (n > 0)
+    {
+        std::memcpy (inputCopy.getWritePointer (0), in[0], sizeof (float) * (size_t) n);
+        std::memcpy (inputCopy.getWritePointer (1), in[1], sizeof (float) * (size_t) n);
+        std::memset (out[0], 0, sizeof (float) * (size_t) n);
+        std::memset (out[1], 0, sizeof (float) * (size_t) n);
+    }
+
+    const int count = static_cast<int> (branchJobs.size());
+    if (count > 0)
+    {
+        MixJob job;
+        job.splitter = this;
+        job.context = context;
+        job.key = in[2];
+        job.numSamples = n;
+        job.nextBranch.store (count);
+        job.branchesLeft.store (count);
+
+        auto* pool = MultiCPU::SplitterThreadPool::getInstance();
+        if (pool != nullptr)
+        {
+            pool->addJob (job);
+            pool->wake (count - 1);
+        }
+
+        while (auto* record = job.takeBranch())
+            job.runBranch (*record);
+
+        done->wait();
+        if (pool != nullptr)
+            pool->removeJob (job);
+
+        // Summed here in branch order, so the result is the same whichever thread ran a branch.
+        for (const auto& record : branchJobs)
+        {
+            const auto& buffer = scratch[(size_t) record->index];
+            juce::FloatVectorOperations::add (out[0], buffer.getReadPointer (0), n);
+            juce::FloatVectorOperations::add (out[1], buffer.getReadPointer (1), n);
+        }
+    }
+
+    width->process (out[0], out[1], n);
+}
+} // namespace qor

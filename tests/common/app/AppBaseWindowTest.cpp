@@ -1,0 +1,249 @@
+// Window-side services: real alert windows, dialogs, the window position from the display and
+// the rendering-engine switch. Runs under a virtual display.
+#include "common/app/AlertPresenter.h"
+#include "common/app/FullClientDialog.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestApp.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using qor::test::TestApp;
+
+struct ResultCallback : juce::ModalComponentManager::Callback
+{
+    explicit ResultCallback (std::vector<int>& r) : results (r) {}
+    void modalStateFinished (int result) override { results.push_back (result); }
+    std::vector<int>& results;
+};
+
+juce::AlertWindow* currentAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+juce::Button* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+struct QuestionCase
+{
+    const char* button;
+    int result;
+};
+
+class AlertWindowPresenterAnswers : public ::testing::TestWithParam<QuestionCase>
+{
+};
+
+TEST_P (AlertWindowPresenterAnswers, QuestionButtonsGiveOneForOkAndZeroForCancel)
+{
+    std::vector<int> results;
+    cmn::AlertWindowPresenter presenter;
+    presenter.present ({ cmn::AlertPresenter::Kind::question, "Vantrel Dravo", "Replace the preset?", { "Replace", "Cancel" } },
+                       new ResultCallback (results));
+
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return currentAlert() != nullptr; }));
+    auto* alert = currentAlert();
+    EXPECT_EQ (alert->getName(), "Vantrel Dravo");
+    auto* button = findButton (*alert, GetParam().button);
+    ASSERT_NE (button, nullptr);
+    button->triggerClick();
+
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! results.empty(); }));
+    EXPECT_EQ (results, std::vector<int> { GetParam().result });
+}
+
+INSTANTIATE_TEST_SUITE_P (Buttons, AlertWindowPresenterAnswers,
+                          ::testing::Values (QuestionCase { "Replace", 1 }, QuestionCase { "Cancel", 0 }));
+
+TEST (AlertWindowPresenter, ErrorBoxHasOneButton)
+{
+    std::vector<int> results;
+    cmn::AlertWindowPresenter presenter;
+    presenter.present ({ cmn::AlertPresenter::Kind::error, "Error", "Disk full", { "OK" } }, new ResultCallback (results));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return currentAlert() != nullptr; }));
+    auto* alert = currentAlert();
+    EXPECT_EQ (alert->getNumButtons(), 1);
+    ASSERT_NE (findButton (*alert, "OK"), nullptr);
+    findButton (*alert, "OK")->triggerClick();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! results.empty(); }));
+}
+
+TEST (CloseEnclosingDialog, EndsTheNearestDialogWindowWithTheResult)
+{
+    auto content = std::make_unique<juce::Component>();
+    content->setSize (200, 100);
+    juce::Component inner;
+    content->addAndMakeVisible (inner);
+
+    juce::DialogWindow dialog ("dialog", juce::Colours::grey, true, false);
+    dialog.setContentNonOwned (content.get(), true);
+    int result = -1;
+    dialog.enterModalState (false, juce::ModalCallbackFunction::create ([&] (int r) { result = r; }));
+
+    cmn::closeEnclosingDialog (&inner, 7);
+    cmn::closeEnclosingDialog (nullptr, 3);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return result != -1; }));
+    EXPECT_EQ (result, 7);
+}
+
+TEST (AppBaseWindow, DefaultWindowPositionFollowsTheMainDisplay)
+{
+    auto app = TestApp::create();
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    EXPECT_EQ (app->getWindowPosition(), cmn::AppBase::defaultWindowPosition (area));
+
+    juce::StringArray parts;
+    parts.addTokens (app->getWindowPosition(), " ", "");
+    ASSERT_EQ (parts.size(), 4);
+    EXPECT_EQ (parts[2].getIntValue(), std::min (area.getWidth(), 1366));
+    EXPECT_EQ (parts[3].getIntValue(), std::min (area.getHeight(), 800));
+}
+
+TEST (AppBaseWindow, RenderingEngineAttachesOpenGLOnceAndDetachesForPlainDrawing)
+{
+    auto app = TestApp::create();
+    app->setRenderingEngine (2);
+    EXPECT_EQ (app->getRenderingEngine(), 10) << "nothing happens without a main client";
+
+    juce::Component window, client;
+    window.addAndMakeVisible (client);
+    app->setMainClient (&client);
+
+    app->setRenderingEngine (2);
+    app->setRenderingEngine (2);
+    EXPECT_EQ (app->getRenderingEngine(), 2);
+    EXPECT_TRUE (app->isOpenGLAttached());
+
+    app->setRenderingEngine (10);
+    EXPECT_EQ (app->getRenderingEngine(), 10);
+    EXPECT_FALSE (app->isOpenGLAttached());
+
+    app->setRenderingEngine (0);
+    EXPECT_EQ (app->getRenderingEngine(), 10) << "a peer engine needs a window on screen";
+
+    window.setBounds (0, 0, 200, 100);
+    window.addToDesktop (0);
+    app->setRenderingEngine (0);
+    EXPECT_EQ (app->getRenderingEngine(), 0);
+    app->setMainClient (nullptr);
+}
+
+TEST (AppBaseWindow, StartShowsTheMainWindowAndCloseAllWindowsDeletesIt)
+{
+    class WindowApp : public TestApp
+    {
+    public:
+        std::unique_ptr<juce::Component> createMainWindow (const juce::String& commandLine) override
+        {
+            auto window = std::make_unique<juce::DocumentWindow> ("main", juce::Colours::black, 0);
+            window->setName (commandLine);
+            window->setBounds (10, 10, 300, 200);
+            return window;
+        }
+    };
+    auto* created = cmn::AppBase::getOrCreateInstance ([] { return new WindowApp(); });
+    std::unique_ptr<cmn::AppBase> app (created);
+    app->initialise();
+    app->start ("song.wav");
+
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    EXPECT_TRUE (app->getMainWindow()->isVisible());
+    EXPECT_EQ (app->getMainWindow()->getName(), "song.wav");
+    EXPECT_EQ (app->getCommandLine(), "song.wav");
+    EXPECT_NE (app->getBackgroundJobManager(), nullptr);
+
+    app->closeAllWindows();
+    EXPECT_EQ (app->getMainWindow(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// Content that reports its own destruction.
+struct TrackedContent : juce::Component
+{
+    explicit TrackedContent (bool& gone) : destroyed (gone)
+    {
+        setBounds (5, 5, 120, 80);
+        addAndMakeVisible (inner);
+    }
+    ~TrackedContent() override { destroyed = true; }
+    bool& destroyed;
+    juce::Component inner;
+};
+
+// A service object whose main client is a window on the desktop, and a dialog content.
+class FullClientDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        client.setBounds (0, 0, 400, 300);
+        client.addToDesktop (0);
+        client.setVisible (true);
+        app->setMainClient (&client);
+    }
+    void TearDown() override { app->setMainClient (nullptr); }
+
+    void show (bool showDismissButton)
+    {
+        app->showFullClientDialog ("Impulse", content, showDismissButton, false);
+        ASSERT_NE (app->getOpenFullClientDialog(), nullptr);
+    }
+
+    std::unique_ptr<TestApp> app = TestApp::create();
+    juce::Component client;
+    bool destroyed = false;
+    TrackedContent* content = new TrackedContent (destroyed);
+};
+
+TEST_F (FullClientDialogTest, CoversTheClientAndKeepsTheContentInside)
+{
+    show (true);
+    auto* dialog = app->getOpenFullClientDialog();
+    EXPECT_EQ (dialog->getParentComponent(), &client);
+    EXPECT_EQ (dialog->getBounds(), client.getLocalBounds());
+    EXPECT_EQ (content->getPosition(), juce::Point<int> (20, 20));
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_EQ (dialog->getName(), "Impulse");
+    ASSERT_NE (dialog->getDismissButton(), nullptr);
+    EXPECT_TRUE (dialog->getDismissButton()->isVisible());
+
+    content->setTopLeftPosition (3, 40);
+    EXPECT_EQ (content->getPosition(), juce::Point<int> (20, 40)) << "kept inside whenever it moves";
+
+    dialog->getDismissButton()->triggerClick();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return destroyed; }));
+    EXPECT_EQ (app->getOpenFullClientDialog(), nullptr);
+    EXPECT_EQ (client.getNumChildComponents(), 0);
+}
+
+TEST_F (FullClientDialogTest, CloseEnclosingDialogDismissesIt)
+{
+    show (false);
+    EXPECT_FALSE (app->getOpenFullClientDialog()->getDismissButton()->isVisible());
+
+    cmn::closeEnclosingDialog (&content->inner, 5);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return destroyed; }));
+    EXPECT_EQ (app->getOpenFullClientDialog(), nullptr);
+}
+
+TEST (FullClientDialog, WithoutAMainClientNothingIsShownAndTheContentIsFreed)
+{
+    auto app = TestApp::create();
+    bool destroyed = false;
+    app->showFullClientDialog ("Nowhere", new TrackedContent (destroyed), true, true);
+    EXPECT_TRUE (destroyed);
+    EXPECT_EQ (app->getOpenFullClientDialog(), nullptr);
+    app->showFullClientDialog ("Nothing", nullptr, true, true);
+}
+} // namespace
