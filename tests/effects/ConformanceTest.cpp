@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -201,6 +203,40 @@ TEST_P (ModelConformance, ParameterExtremesStayFinite)
         const auto out = runRandomBlocks (*model, input, atMax ? 3u : 4u);
         EXPECT_TRUE (allFinite (out.left)) << (atMax ? "max" : "min");
         EXPECT_TRUE (allFinite (out.right)) << (atMax ? "max" : "min");
+    }
+}
+
+TEST_P (ModelConformance, ParameterChangesDuringProcessingKeepTheOutputFinite)
+{
+    // The chain-update thread sets values while the audio thread runs blocks: every word a
+    // setter writes is read whole, so the output stays finite (and limited where the model
+    // limits it) whatever mix of old and new values a block sees.
+    const auto id = GetParam();
+    auto model = makePrepared (id);
+    const auto input = fullScaleNoise (16384, 17);
+    StereoSignal output (input.size());
+
+    std::atomic<bool> done { false };
+    std::thread writer ([&] {
+        std::mt19937 rng (23);
+        while (! done.load())
+        {
+            const int index = (int) (rng() % (unsigned) model->getParamCount());
+            const auto& d = model->getParamTable()[index];
+            const int steps = (int) std::nearbyint ((d.max - d.min) / d.step);
+            model->setParameterSteps (index, (int) (rng() % (unsigned) (steps + 1)));
+        }
+    });
+    runRandomBlocks (*model, input, output, 19);
+    done.store (true);
+    writer.join();
+
+    EXPECT_TRUE (allFinite (output.left) && allFinite (output.right));
+    const auto& known = expectations();
+    if (const auto it = known.find (id); it != known.end() && it->second.limitedToUnit)
+    {
+        EXPECT_LE (maxAbs (output.left), 1.0f);
+        EXPECT_LE (maxAbs (output.right), 1.0f);
     }
 }
 
