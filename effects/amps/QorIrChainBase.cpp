@@ -41,6 +41,7 @@ void QorIrChainBase::prepareMix (int newBlockSize, double newSampleRate)
     wetGain.setRampLength (steps);
     silence.setSize (1, juce::jmax (1, newBlockSize));
     scratch.setSize (1, juce::jmax (1, newBlockSize));
+    dryCopy.setSize (1, juce::jmax (1, newBlockSize));
     silence.clear();
     flushLeft = 0;
     skipping = false;
@@ -168,6 +169,12 @@ void QorIrChainBase::process (void* context, const float* const* in, float* cons
     wetGain.update();
     const float* x = in[0];
     float* y = out[0];
+    if (x == y && numSamples <= dryCopy.getNumSamples())
+    {
+        // In place: keep the dry input, which the wet path overwrites.
+        std::copy (x, x + numSamples, dryCopy.getWritePointer (0));
+        x = dryCopy.getReadPointer (0);
+    }
 
     if (dryGain.isRamping() || wetGain.isRamping())
     {

@@ -51,7 +51,7 @@ public:
     /** The chain's prepare and the mix ramps, then the wet path is rebuilt at once. */
     void prepare (int blockSize, double sampleRate) override;
 
-    /** [audio] out = dry × in + wet × (wet path of in). in and out must be distinct buffers. */
+    /** [audio] out = dry × in + wet × (wet path of in). in and out may be the same buffer. */
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
 
     /** Shares of the dry input and the wet path that Mix asks for. [any] */
@@ -99,7 +99,7 @@ protected:
 
 private:
     cmn::AtomicTargetRamp dryGain, wetGain;
-    juce::AudioBuffer<float> silence, scratch;
+    juce::AudioBuffer<float> silence, scratch, dryCopy;
     std::atomic<int> wetMemory { 0 };
     int flushLeft = 0;
     bool skipping = false;

@@ -134,4 +134,21 @@ TEST (QorImpulseResponse, FactoryBuildsItAndProcessAllocatesNothing)
         dsp->process (nullptr, ins, outs, n);
     EXPECT_EQ (counter.count(), 0);
 }
+TEST (QorImpulseResponse, InPlaceProcessingMixesTheUntouchedInput)
+{
+    auto separate = withBlock (encodeWav (impulse(), 44100.0));
+    auto inPlace = withBlock (encodeWav (impulse(), 44100.0));
+    for (auto* ir : { separate.get(), inPlace.get() })
+        ir->setParameterSteps (QorImpulseResponse::Mix, 50);
+    const auto input = noise (4096, 8, 0.3f);
+    const auto expected = runMono (*separate, input, 128);
+    auto buffer = input;
+    for (size_t pos = 0; pos < buffer.size(); pos += 128)
+    {
+        const float* in[] { buffer.data() + pos };
+        float* out[] { buffer.data() + pos };
+        inPlace->process (nullptr, in, out, 128);
+    }
+    EXPECT_EQ (buffer, expected);
+}
 } // namespace
