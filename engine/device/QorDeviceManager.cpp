@@ -91,6 +91,7 @@ QorDeviceManager::~QorDeviceManager()
             const juce::ScopedLock sl (device->deviceLock);
             device->isOpen = false;
         }
+        device->detachFromManager();
         device.reset();
     }
 
