@@ -225,8 +225,7 @@ void QorDeviceManager::triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags flag
             tunerAttached = want;
             if (want)
             {
-                tunerFeed.prepare (juce::jmax (1, maxBlockSize));
-                tunerFeed.feed.store (1);
+                tunerFeed.feed.store (1); // the ring was sized in prepareToPlay
             }
             else
             {

@@ -199,7 +199,6 @@ TEST_F (Audio, TunerMuteSilencesTheOutputButFeedsTheTuner)
 {
     test::TestAudioDriver driver (*manager, 44100.0, 512);
     driver.start();
-    manager->getTunerFeed().prepare (512);
     manager->getTunerFeed().feed = 1;
     manager->getTunerFeed().mute = 1;
     driver.run (noise (4096, 9), { 512 });
