@@ -253,3 +253,20 @@ TEST_F (OpenDevice, ChainSelectionOfAnotherCellLeavesTheEditedPreset)
     EXPECT_EQ (manager->getCellChainSelection (-1), -1);
     EXPECT_EQ (manager->getCellEffectState (9, 0), -1) << "cell 9 holds no effects";
 }
+
+TEST_F (OpenDevice, PedalMovesChangeTheCurrentPresetThroughAnApply)
+{
+    // Pedal moves land on every effect of the type, through the controller rule (0..maximum).
+    put (presetWith ({ 0, 1 }));
+    const auto type = effects->ids[1];
+    const int maximum = device->getEditedPreset()->chain.items[1]->parameters[0]->maximum;
+    const auto changes = changesAfter ([&] { device->setPedalValue (type, 0, 127); });
+    ASSERT_EQ (changes.size(), 1u);
+    EXPECT_EQ (changes[0], 0x10);
+    EXPECT_EQ (device->getEditedPreset()->chain.items[1]->parameters[0]->value, (double) maximum);
+    EXPECT_EQ (device->getCell (0)->chain.items[1]->parameters[0]->value, (double) maximum);
+
+    // The same value again changes nothing; an unknown type changes nothing.
+    EXPECT_TRUE (changesAfter ([&] { device->setPedalValue (type, 0, 127); }).empty());
+    EXPECT_TRUE (changesAfter ([&] { device->setPedalValue (0x7fff0000, 0, 3); }).empty());
+}
