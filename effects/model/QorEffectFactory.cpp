@@ -226,4 +226,22 @@ juce::Image QorEffectFactory::getIconStrip (QorEffectTypeId id) const
     const auto it = iconStrips.find (id);
     return it != iconStrips.end() ? it->second : juce::Image();
 }
+std::shared_ptr<QorRawPresetData> QorEffectFactory::createDefaultRawPreset()
+{
+    // The preset byte form with every field at its default: marker 1, format version 2, the name,
+    // empty description and third text, six zero aux values, selection 0, no effects, tempo
+    // mode 0 (follow the host) and 120 bpm.
+    juce::MemoryOutputStream out;
+    out.writeInt (1);
+    out.writeInt (2);
+    out.writeString ("Empty Preset");
+    out.writeString ({});
+    out.writeString ({});
+    for (int i = 0; i < 2 + 4 + 1 + 1; ++i) // two float bit patterns, four ints, selection, count
+        out.writeInt (0);
+    out.writeInt (0);
+    out.writeInt (120);
+    return std::make_shared<QorRawPresetData> (out.getData(), out.getDataSize());
+}
+
 } // namespace qor

@@ -3,6 +3,7 @@
 #include "effects/model/QorCatalogueOwner.h"
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorGroupInfo.h"
+#include "effects/model/QorRawPresetData.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -42,6 +43,11 @@ public:
         failing visibly: a missing or malformed document gives an empty catalogue. */
     explicit QorEffectFactory (QorCatalogueOwner* owner, ResourceProvider resources = {});
     virtual ~QorEffectFactory();
+
+    /** The bytes of a new empty preset named "Empty Preset": no effects, tempo following the host
+        at 120 bpm. Every cell without stored data starts from these. Touches no catalogue state.
+        [any] */
+    static std::shared_ptr<QorRawPresetData> createDefaultRawPreset();
 
     QorEffectFactory (const QorEffectFactory&) = delete;
     QorEffectFactory& operator= (const QorEffectFactory&) = delete;

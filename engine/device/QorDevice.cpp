@@ -1,0 +1,351 @@
+#include "engine/device/QorDevice.h"
+
+#include "common/core/PresetConstants.h"
+#include "effects/model/QorEffectFactory.h"
+#include "effects/model/QorParamInfo.h"
+#include "engine/device/QorDeviceManager.h"
+
+namespace qor
+{
+namespace
+{
+constexpr std::int32_t volumeTypeId = 0x00070000;
+constexpr std::int32_t wahTypeId = 0x00080000;
+
+// The value a controller fraction x (0..1) gives a parameter: over 0..maximum, or, for a
+// tempo-synced parameter, over the plain steps or the note values, whichever the value is in.
+double controllerValue (const QorParamInfo& p, double x)
+{
+    const auto max = p.maximum;
+    const auto v = p.getRoundedValue();
+    double lo = 0.0, hi = max;
+    if (p.tempoCount >= 1 && ! QorParamInfo::getNoteTable (p.tempoCount).empty())
+    {
+        const auto s = max - p.tempoCount;
+        if (v > s)
+            lo = s + 1;
+        else
+            hi = s;
+    }
+    hi = std::max (hi, lo);
+    return lo + (hi - lo) * x;
+}
+} // namespace
+
+QorDevice::QorDevice (QorDeviceManager* owner)
+    : manager (owner), pool (1, 0, juce::Thread::Priority::high)
+{
+    impulseManager = std::make_shared<QorImpulseManager> (*this);
+    fileManager = std::make_shared<QorFileManager> (*this);
+    effectFactory = std::make_shared<QorEffectFactory> (this);
+    presetManager = std::make_shared<QorPresetManager> (*this);
+
+    cells.reserve (numCells);
+    for (int i = 0; i < numUserCells; ++i)
+    {
+        auto preset = presetManager->loadCell (i, false);
+        if (preset == nullptr)
+            preset = createPresetData ({});
+        preset->cellIndex = i;
+        cells.push_back (std::move (preset));
+    }
+    auto scratch = createPresetData ({});
+    scratch->cellIndex = scratchCell;
+    scratch->name = untitledPresetName;
+    cells.push_back (std::move (scratch));
+}
+
+QorDevice::~QorDevice()
+{
+    pool.removeAllJobs (true, 50);
+    pool.removeAllJobs (true, 5000); // a job that outlived the short wait must end before the ring goes
+    {
+        const std::lock_guard<std::mutex> sl (ringLock);
+        for (auto& slot : chainRing)
+            slot = {};
+    }
+    presetManager.reset();
+    if (manager != nullptr && manager->getSettings() != nullptr)
+        manager->getSettings()->saveIfNeeded();
+    {
+        const juce::ScopedLock sl (deviceLock);
+        isOpen = false;
+    }
+    effectFactory.reset();
+    fileManager.reset();
+    masterReference.clear();
+}
+
+const std::shared_ptr<QorPresetData>& QorDevice::getCell (int cell) const
+{
+    static const std::shared_ptr<QorPresetData> none;
+    const juce::ScopedLock sl (deviceLock);
+    if (cell < 0 || cell >= numCells)
+        return none;
+    return cells[(size_t) cell];
+}
+
+std::shared_ptr<QorPresetData> QorDevice::getEditedPreset() const
+{
+    const juce::ScopedLock sl (deviceLock);
+    return editedPreset;
+}
+
+void QorDevice::notify (QorChangeFlags flags, QorDeviceManagerListener* originator)
+{
+    if (manager != nullptr)
+        manager->triggerAsyncNotifyAboutDeviceChanges (flags, originator);
+}
+
+void QorDevice::setCurrentCell (int cell, QorDeviceManagerListener* originator)
+{
+    if (cell == currentCell.load())
+        return;
+
+    const juce::ScopedLock sl (deviceLock);
+    if (cell < 0 || cell >= numCells)
+        return;
+
+    currentCell.store (cell);
+    applyPresetData (true, cells[(size_t) cell], originator);
+
+    auto* settings = manager != nullptr ? manager->getSettings() : nullptr;
+    if (settings != nullptr && cell < numUserCells && settings->getIntValue ("qor.curr.preset", 0) != cell)
+        settings->setValue ("qor.curr.preset", cell);
+}
+
+void QorDevice::applyPresetData (bool forced, const std::shared_ptr<QorPresetData>& slot,
+                                 QorDeviceManagerListener* originator)
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto preset = slot; // the slot may be replaced while we work
+    QorChangeFlags flags (forced ? QorChangeFlags::paramValues : 0);
+    bool tempoChanged = false;
+
+    if (preset != nullptr)
+    {
+        if (tempoMode.load() != preset->tempoMode)
+        {
+            tempoMode.store (preset->tempoMode);
+            tempoChanged = true;
+        }
+        // A preset that follows the host takes the host tempo at once; one with its own tempo
+        // takes its bpm.
+        const int wanted = tempoMode.load() != 0 ? preset->bpm : hostBpm.load();
+        if (effectiveBpm.load() != wanted)
+        {
+            effectiveBpm.store (wanted);
+            tempoChanged = true;
+        }
+        if (tempoChanged)
+            flags.raise (QorChangeFlags::tempo);
+    }
+
+    if (editedPreset != nullptr && preset != nullptr)
+    {
+        auto& e = *editedPreset;
+        if (e.name != preset->name)
+            flags.raise (QorChangeFlags::name);
+        if (e.description != preset->description)
+            flags.raise (QorChangeFlags::description);
+
+        const bool sameCount = e.chain.items.size() == preset->chain.items.size();
+        if (forced)
+        {
+            flags.raise (QorChangeFlags::paramValues | QorChangeFlags::structure);
+        }
+        else
+        {
+            if (e.tempoMode != preset->tempoMode || e.bpm != preset->bpm)
+                flags.raise (QorChangeFlags::tempo);
+            if (e.chainSelection != preset->chainSelection)
+                flags.raise (QorChangeFlags::selection);
+            if (! sameCount)
+                flags.raise (QorChangeFlags::structure);
+            else
+                for (int i = 0; i < e.chain.items.size() && ! flags.has (QorChangeFlags::structure); ++i)
+                    QorPresetData::compareEffects (e.chain.items[i], preset->chain.items[i], flags);
+        }
+
+        if (! forced && sameCount && ! flags.touchesChain())
+        {
+            e.chainSelection = preset->chainSelection;
+            if (flags.has (QorChangeFlags::name))
+                e.name = preset->name;
+            if (flags.has (QorChangeFlags::description))
+                e.description = preset->description;
+            if (tempoChanged)
+                scheduleChainUpdate (false);
+        }
+        else
+        {
+            editedPreset = preset->clone();
+            if (flags.has (QorChangeFlags::paramValues))
+                reapplyMidiValues (*editedPreset);
+            scheduleChainUpdate (forced);
+        }
+    }
+    else if (editedPreset != nullptr)
+    {
+        editedPreset = nullptr;
+        flags.raise (0xc2);
+        scheduleChainUpdate (forced);
+    }
+    else if (preset != nullptr)
+    {
+        editedPreset = preset->clone();
+        flags.raise (0xc2);
+        scheduleChainUpdate (forced);
+    }
+
+    if (! flags.isEmpty())
+        notify (flags, originator);
+}
+
+void QorDevice::reapplyMidiValues (QorPresetData& preset) const
+{
+    auto* midi = manager != nullptr ? manager->getMidiCtrlManager() : nullptr;
+    if (midi == nullptr)
+        return;
+
+    for (const auto& effect : QorEffectInfoSet::collectEffects (preset.chain, true))
+    {
+        if (effect == nullptr)
+            continue;
+        for (int slot = 0; slot < QorMidiCtrlManager::numControlSlots; ++slot)
+        {
+            const int v = midi->controlValues[(size_t) slot];
+            if (v >= 0 && v <= 127)
+                effect->applyCtrlValue (effect->ctrlBindings2, effect->ctrlLock2, slot, (float) v / 127.0f, true);
+        }
+
+        const auto applyPedal = [&] (int pedalValue, int position)
+        {
+            if (pedalValue < 0 || pedalValue > 127)
+                return;
+            if (auto* p = effect->getParameter (position))
+                p->value = controllerValue (*p, pedalValue / 127.0);
+        };
+        if (effect->typeId == volumeTypeId)
+            applyPedal (midi->volumePedalValue, 0);
+        else if (effect->typeId == wahTypeId)
+            applyPedal (midi->wahPedalValue, 2);
+    }
+}
+
+void QorDevice::setCellData (int cell, const std::shared_ptr<QorPresetData>& preset,
+                             QorDeviceManagerListener* originator, bool apply)
+{
+    const juce::ScopedLock sl (deviceLock);
+    if (cell < 0 || cell >= numCells)
+        return;
+
+    auto& slot = cells[(size_t) cell];
+    if (slot != nullptr && slot != preset)
+        slot->cellIndex = -1;
+    slot = preset;
+    if (preset != nullptr)
+        preset->cellIndex = cell;
+
+    if (cell == currentCell.load() && apply)
+        applyPresetData (false, slot, originator);
+}
+
+void QorDevice::loadPresetIntoCell (int cell, const QorPresetData* preset)
+{
+    if (cell < 0)
+        cell = scratchCell;
+    if (preset != nullptr)
+        setCellData (cell, preset->clone(), nullptr, true);
+    setCurrentCell (cell, nullptr);
+}
+
+std::shared_ptr<QorPresetData> QorDevice::createPresetData (const std::shared_ptr<QorRawPresetData>& bytes) const
+{
+    return std::make_shared<QorPresetData> (effectFactory,
+                                            bytes != nullptr ? bytes : QorEffectFactory::createDefaultRawPreset());
+}
+
+void QorDevice::notifyPresetManagerAboutChanges (int cell)
+{
+    if (cell < 0 || cell >= numUserCells || presetManager == nullptr)
+        return;
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->hasStopMessageBeenSent())
+        return;
+    juce::WeakReference<QorPresetManager> target (presetManager.get());
+    juce::MessageManager::callAsync ([target, cell]
+    {
+        if (auto* pm = target.get())
+            pm->cellChanged (cell);
+    });
+}
+
+void QorDevice::selectNextCell (int cell)
+{
+    if (cell < 0 || cell > numUserCells - 2)
+        return;
+    if (currentCell.load() != cell + 1)
+        setCurrentCell (cell + 1, nullptr);
+}
+
+bool QorDevice::changeEditedClone (const std::function<bool (QorPresetData&)>& change)
+{
+    std::shared_ptr<QorPresetData> copy;
+    {
+        const juce::ScopedLock sl (deviceLock);
+        if (editedPreset == nullptr)
+            return false;
+        copy = editedPreset->clone();
+    }
+    if (! change (*copy))
+        return false;
+    setCellData (currentCell.load(), copy, nullptr, true);
+    return true;
+}
+
+void QorDevice::setPedalValue (int typeId, int position, int value)
+{
+    changeEditedClone ([&] (QorPresetData& preset)
+    {
+        bool changed = false;
+        for (const auto& effect : QorEffectInfoSet::collectEffects (preset.chain, true))
+        {
+            if (effect == nullptr || effect->typeId != typeId)
+                continue;
+            if (auto* p = effect->getParameter (position))
+            {
+                const auto before = p->getRoundedValue();
+                p->value = controllerValue (*p, value / 127.0);
+                changed = changed || p->getRoundedValue() != before;
+            }
+        }
+        return changed;
+    });
+}
+
+void QorDevice::setControlValue (int slot, int value)
+{
+    const float x = (float) juce::jlimit (0, 127, value) / 127.0f;
+    changeEditedClone ([&] (QorPresetData& preset)
+    {
+        bool changed = false;
+        for (const auto& effect : QorEffectInfoSet::collectEffects (preset.chain, true))
+            if (effect != nullptr && effect->applyCtrlValue (effect->ctrlBindings2, effect->ctrlLock2, slot, x, false))
+                changed = true;
+        return changed;
+    });
+}
+
+void QorDevice::setBpmValueFromHost (int bpm) noexcept
+{
+    if (tempoMode.load (std::memory_order_relaxed) != 0)
+        return;
+    bpm = juce::jlimit (QorPresetData::minBpm, QorPresetData::maxBpm, bpm);
+    if (bpm == hostBpm.load (std::memory_order_relaxed))
+        return;
+    hostBpm.store (bpm);
+    effectiveBpm.store (bpm);
+    hostTempoChanged.store (true);
+}
+} // namespace qor

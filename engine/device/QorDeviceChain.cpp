@@ -1,0 +1,357 @@
+#include "effects/model/QorEffectFactory.h"
+#include "effects/model/QorParamInfo.h"
+#include "engine/device/QorDevice.h"
+
+#include <thread>
+
+namespace qor
+{
+/** One chain update: made on the scheduling thread from the device's state, run on the pool. */
+class QorDevice::UpdateFilterChainJob : public juce::ThreadPoolJob
+{
+public:
+    UpdateFilterChainJob (QorDevice& d, bool isForced)
+        : juce::ThreadPoolJob ({}), device (d), forced (isForced)
+    {
+        {
+            const juce::ScopedLock sl (device.deviceLock);
+            if (device.editedPreset != nullptr)
+                preset = device.editedPreset->clone();
+        }
+        currentChain = device.getRunningChain();
+        bpm = device.effectiveBpm.load();
+    }
+
+    JobStatus runJob() override
+    {
+        device.runUpdate (*this);
+        return jobHasFinished;
+    }
+
+    QorDevice& device;
+    std::shared_ptr<QorPresetData> preset;
+    std::shared_ptr<QorFilterChain> currentChain;
+    int bpm = QorPresetData::defaultBpm;
+    bool forced;
+};
+
+namespace
+{
+// The step a parameter should have in its model at a tempo.
+int wantedStep (const QorParamInfo& p, int bpm)
+{
+    return p.tempoCount >= 1 ? p.getTempoSyncedValue (bpm) : p.getRoundedValue();
+}
+
+bool structureMatches (const QorPresetData& preset, const QorFilterChain& chain)
+{
+    if (chain.filters.size() != preset.chain.items.size())
+        return false;
+    for (int i = 0; i < chain.filters.size(); ++i)
+    {
+        const auto& effect = preset.chain.items[i];
+        const auto& node = chain.filters[i];
+        if (effect == nullptr || node == nullptr || QorFilter::needsRebuild (*effect, *node))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::shared_ptr<QorFilterChain> QorDevice::getRunningChain() const
+{
+    const std::lock_guard<std::mutex> sl (ringLock);
+    return chainRing[(size_t) ringIndex.load()].toChain;
+}
+
+bool QorDevice::runningChainHasFilters() const noexcept
+{
+    const auto& chain = chainRing[(size_t) ringIndex.load (std::memory_order_relaxed)].toChain;
+    return chain != nullptr && ! chain->filters.isEmpty();
+}
+
+void QorDevice::scheduleChainUpdate (bool forced)
+{
+    // A forced rebuild (new rate or block size, a selected cell) must not be lost to a later,
+    // lighter request that cancels it.
+    if (forced)
+        forcePending.store (true);
+    pool.removeAllJobs (true, 50);
+    pool.addJob (new UpdateFilterChainJob (*this, forced || forcePending.load()), true);
+}
+
+void QorDevice::updateTempoSyncedParams()
+{
+    scheduleChainUpdate (false);
+}
+
+bool QorDevice::waitForJobs (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (pool.getNumJobs() > 0)
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+void QorDevice::runUpdate (UpdateFilterChainJob& job)
+{
+    if (job.shouldExit())
+        return;
+
+    const auto& preset = job.preset;
+    if (preset == nullptr || preset->chain.items.isEmpty())
+    {
+        installChain (job, nullptr);
+        return;
+    }
+
+    if (job.currentChain != nullptr && ! job.forced)
+    {
+        const bool same = structureMatches (*preset, *job.currentChain);
+        if (job.shouldExit())
+            return;
+        if (same)
+        {
+            updateInPlace (job, *preset, *job.currentChain);
+            return;
+        }
+    }
+
+    auto chain = std::make_shared<QorFilterChain>();
+    for (const auto& effect : preset->chain.items)
+    {
+        if (effect != nullptr)
+            chain->filters.add (QorFilter::buildFilterNode (effectFactory.get(), effect, job.bpm));
+        if (job.shouldExit())
+            return; // the half-built chain is simply released
+    }
+    installChain (job, std::move (chain));
+}
+
+bool QorDevice::updateInPlace (UpdateFilterChainJob& job, const QorPresetData& preset, const QorFilterChain& chain)
+{
+    const auto effects = QorEffectInfoSet::collectEffects (preset.chain, true);
+    const auto nodes = chain.getAllFilters();
+    for (int i = 0; i < juce::jmin (effects.size(), nodes.size()); ++i)
+    {
+        const auto& effect = effects[i];
+        auto* node = nodes[i];
+        if (effect == nullptr || node == nullptr)
+            continue;
+        node->setOn (effect->isOn());
+        if (job.shouldExit())
+            return false;
+
+        auto* dsp = node->getModel().get();
+        if (dsp == nullptr)
+            continue;
+        for (const auto& param : effect->parameters)
+        {
+            const auto* p = param.get();
+            if (p == nullptr || p->type == QorParamInfo::typeMemoryBlock)
+                continue; // a different block needs a rebuild; the same one needs nothing
+            const int wanted = wantedStep (*p, job.bpm);
+            if (dsp->getParameterSteps (p->number) != wanted)
+                dsp->setParameterSteps (p->number, wanted);
+            if (job.shouldExit())
+                return false;
+        }
+    }
+    return true;
+}
+
+void QorDevice::installChain (UpdateFilterChainJob& job, std::shared_ptr<QorFilterChain> chain)
+{
+    if (job.shouldExit())
+        return;
+    if (chain != nullptr)
+        chain->prepare (blockSize, sampleRate);
+    if (job.shouldExit())
+        return;
+
+    // Only the audio thread leaves the pending and crossfading states, so once idle is seen the
+    // slot after the running one is ours until we raise pending.
+    while (handOver.load() != idle)
+    {
+        if (job.shouldExit())
+            return;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    {
+        const std::lock_guard<std::mutex> sl (ringLock);
+        const int a = ringIndex.load();
+        const int b = (a + 1) % ringSize;
+        chainRing[(size_t) b].fromChain = chainRing[(size_t) a].toChain;
+        chainRing[(size_t) b].toChain = std::move (chain);
+
+        int expected = idle;
+        handOver.compare_exchange_strong (expected, pending);
+        forcePending.store (false);
+        chainsBuilt.fetch_add (1);
+
+        for (int s = 0; s < ringSize; ++s)
+            if (s != a && s != b)
+                chainRing[(size_t) s] = {};
+    }
+}
+
+void QorDevice::prepare (int newBlockSize, double newSampleRate)
+{
+    if (pool.getNumJobs() > 0)
+        release();
+
+    blockSize = juce::jmax (1, newBlockSize);
+    sampleRate = newSampleRate;
+    outgoingBuffer.setSize (2, blockSize);
+    incomingBuffer.setSize (2, blockSize);
+    outgoingBuffer.clear();
+    incomingBuffer.clear();
+    fadeOutLength = (int) std::floor (sampleRate / 120.0);
+    fadeInLength = (int) std::floor (sampleRate / 60.0);
+    fadeOut = { 0.0f, 0.0f, 0, 0.0f };
+    fadeIn = { 1.0f, 1.0f, 0, 0.0f };
+
+    const juce::ScopedLock sl (deviceLock);
+    if (editedPreset != nullptr)
+        scheduleChainUpdate (true);
+}
+
+void QorDevice::release()
+{
+    handOver.store (idle);
+    if (pool.getNumJobs() > 0)
+    {
+        pool.removeAllJobs (true, 100);
+        if (pool.getNumJobs() > 0)
+            pool.removeAllJobs (true, 5000);
+    }
+    const std::lock_guard<std::mutex> sl (ringLock);
+    for (auto& slot : chainRing)
+        slot = {};
+    ringIndex.store (0);
+}
+
+void QorDevice::processChain (const juce::MidiBuffer& midi, const float* inLeft, const float* inRight,
+                              const float* mono, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    // A converter may deliver a little more than the prepared size: run such blocks in pieces.
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = juce::jmin (blockSize, numSamples - done);
+        processPiece (midi, inLeft + done, inRight + done, mono != nullptr ? mono + done : nullptr, outLeft + done,
+                      outRight + done, n);
+        done += n;
+    }
+}
+
+void QorDevice::processPiece (const juce::MidiBuffer& midi, const float* inLeft, const float* inRight,
+                              const float* mono, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    auto* context = const_cast<juce::MidiBuffer*> (&midi);
+    int state = handOver.load (std::memory_order_acquire);
+
+    if (state == crossfading && fadeIn.remaining <= 0)
+    {
+        handOver.store (idle, std::memory_order_release);
+        state = idle;
+    }
+
+    if (state == pending)
+    {
+        ringIndex.store ((ringIndex.load (std::memory_order_relaxed) + 1) % ringSize, std::memory_order_release);
+        fadeOut.start (1.0f, 0.0f, fadeOutLength);
+        fadeIn.start (0.0f, 1.0f, fadeInLength);
+        handOver.store (crossfading, std::memory_order_release);
+        state = crossfading;
+    }
+
+    if (state == crossfading)
+    {
+        processCrossfade (midi, inLeft, inRight, mono, outLeft, outRight, numSamples);
+        // Done within this block: a waiting job may publish the next chain right away.
+        if (fadeOut.remaining <= 0 && fadeIn.remaining <= 0)
+            handOver.store (idle, std::memory_order_release);
+        return;
+    }
+
+    const auto& chain = chainRing[(size_t) ringIndex.load (std::memory_order_relaxed)].toChain;
+    if (chain != nullptr)
+    {
+        chain->process (context, inLeft, inRight, mono, outLeft, outRight, numSamples);
+        return;
+    }
+    if (outLeft != inLeft)
+        std::copy (inLeft, inLeft + numSamples, outLeft);
+    if (outRight != inRight)
+        std::copy (inRight, inRight + numSamples, outRight);
+}
+
+void QorDevice::processCrossfade (const juce::MidiBuffer& midi, const float* inLeft, const float* inRight,
+                                  const float* mono, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    auto* context = const_cast<juce::MidiBuffer*> (&midi);
+    const auto& slot = chainRing[(size_t) ringIndex.load (std::memory_order_relaxed)];
+    auto* from = slot.fromChain.get();
+    auto* to = slot.toChain.get();
+
+    auto* oL = outgoingBuffer.getWritePointer (0);
+    auto* oR = outgoingBuffer.getWritePointer (1);
+    auto* iL = incomingBuffer.getWritePointer (0);
+    auto* iR = incomingBuffer.getWritePointer (1);
+
+    if (from != nullptr && to != nullptr)
+    {
+        if (fadeOut.remaining > 0)
+        {
+            from->process (context, inLeft, inRight, mono, oL, oR, numSamples);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float g = fadeOut.next();
+                outLeft[i] = oL[i] * g;
+                outRight[i] = oR[i] * g;
+            }
+        }
+        else
+        {
+            to->process (context, inLeft, inRight, mono, iL, iR, numSamples);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float g = fadeIn.next();
+                outLeft[i] = iL[i] * g;
+                outRight[i] = iR[i] * g;
+            }
+        }
+    }
+    else if (from != nullptr || to != nullptr)
+    {
+        // One side is the dry input: it fades in against an old chain, out against a new one.
+        auto* wet = from != nullptr ? from : to;
+        auto* wL = from != nullptr ? oL : iL;
+        auto* wR = from != nullptr ? oR : iR;
+        auto& dryFade = from != nullptr ? fadeIn : fadeOut;
+        auto& wetFade = from != nullptr ? fadeOut : fadeIn;
+        wet->process (context, inLeft, inRight, mono, wL, wR, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float gDry = dryFade.next();
+            const float gWet = wetFade.next();
+            outLeft[i] = inLeft[i] * gDry + wL[i] * gWet;
+            outRight[i] = inRight[i] * gDry + wR[i] * gWet;
+        }
+    }
+    else
+    {
+        if (outLeft != inLeft)
+            std::copy (inLeft, inLeft + numSamples, outLeft);
+        if (outRight != inRight)
+            std::copy (inRight, inRight + numSamples, outRight);
+        fadeOut.finish();
+        fadeIn.finish();
+    }
+}
+} // namespace qor

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/device/QorChangeFlags.h"
+
+namespace qor
+{
+class QorDeviceManager;
+
+/** Told about the device's life, gains and preset changes, always on the message thread. */
+class QorDeviceManagerListener
+{
+public:
+    virtual ~QorDeviceManagerListener() = default;
+    /** Synchronously, once an opened device is installed. */
+    virtual void deviceOpened() {}
+    /** Synchronously, by closeDevice. */
+    virtual void deviceClosed() {}
+    /** Asynchronously, after setInputGain with notification. */
+    virtual void inputGainChanged (QorDeviceManager*, float /*gain*/) {}
+    /** Asynchronously, after every setOutputGain. */
+    virtual void outputGainChanged (QorDeviceManager*, float /*gain*/) {}
+    /** Asynchronously, for every change of the device's presets (not to the change's originator). */
+    virtual void deviceChanged (QorDeviceManager*, QorChangeFlags) {}
+};
+} // namespace qor

@@ -1,0 +1,239 @@
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qor;
+
+namespace
+{
+struct Lifecycle : public testing::Test
+{
+    test::TempSettings settings;
+    QorMidiCtrlManager midi;
+    test::RecordingListener listener;
+
+    std::shared_ptr<QorDeviceManager> make()
+    {
+        auto m = std::make_shared<QorDeviceManager> (&settings.get(), &midi);
+        m->addListener (&listener);
+        return m;
+    }
+};
+} // namespace
+
+TEST_F (Lifecycle, WithoutADeviceTheAccessorsAnswerNothing)
+{
+    auto m = make();
+    EXPECT_FALSE (m->isDeviceOpen());
+    EXPECT_EQ (m->getNumCells(), 0);
+    EXPECT_EQ (m->getCurrentCell(), -1);
+    EXPECT_EQ (m->getCellChainSelection (0), -1);
+    EXPECT_EQ (m->getCellEffectState (0, 0), -1);
+    EXPECT_EQ (m->getCellEffectParam (0, 0, 0), nullptr);
+    EXPECT_TRUE (m->getCellName (0).isEmpty());
+    EXPECT_TRUE (m->getCellDescription (0).isEmpty());
+    EXPECT_EQ (m->getFileManager(), nullptr);
+    m->setCellName (0, "x");
+    m->setCellChainSelection (0, 3, nullptr);
+    m->setTempo (1, 200);
+    test::flushMessages();
+    EXPECT_TRUE (listener.changes.empty());
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, SecondOpenDoesNothing)
+{
+    auto m = make();
+    m->openDeviceNow();
+    const auto first = m->getDevice();
+    ASSERT_NE (first, nullptr);
+    m->openDeviceNow();
+    m->openDevice();
+    EXPECT_EQ (m->getDevice(), first);
+    EXPECT_EQ (listener.opened, 1);
+    m->closeDevice();
+    EXPECT_EQ (listener.closed, 1);
+    EXPECT_FALSE (m->isDeviceOpen());
+    m->openDeviceNow();
+    EXPECT_EQ (m->getDevice(), nullptr) << "open is requested once for the manager's life";
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, OpenOnTheWorkerInstallsOnTheMessageThread)
+{
+    auto m = make();
+    m->openDevice();
+    EXPECT_TRUE (m->isOpenRequested());
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return m->isDeviceOpen(); }, 20000));
+    EXPECT_EQ (listener.opened, 1);
+    EXPECT_EQ (m->getNumCells(), 128);
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, StoredCellIsClampedOnOpening)
+{
+    const std::pair<int, int> cases[] = { { 200, 128 }, { -4, 0 }, { 77, 77 } };
+    for (const auto& [stored, selected] : cases)
+    {
+        settings.get().setValue ("qor.curr.preset", stored);
+        auto m = make();
+        m->openDeviceNow();
+        EXPECT_EQ (m->getCurrentCell(), selected) << stored;
+        EXPECT_EQ (m->isScratchCellCurrent(), selected == 128);
+        m->removeListener (&listener);
+    }
+}
+
+TEST_F (Lifecycle, MidiLevelCommands)
+{
+    auto m = make();
+    m->openDeviceNow();
+    test::flushMessages();
+    listener.outputGains.clear();
+    midi.sendCommand (20, 127);
+    EXPECT_NEAR (m->getOutputGain(), std::pow (10.0f, 6.0f / 20.0f), 1e-5f);
+    midi.sendCommand (20, 0);
+    EXPECT_EQ (m->getOutputGain(), 0.0f);
+    midi.sendCommand (21, 127);
+    midi.sendCommand (19, 127);
+    EXPECT_NEAR (m->getInputGain(), std::pow (10.0f, 6.0f / 20.0f), 1e-5f);
+    test::flushMessages();
+    ASSERT_EQ (listener.outputGains.size(), 2u);
+    EXPECT_EQ (listener.outputGains[1], 0.0f);
+    EXPECT_EQ (m->getOutputGain(), 0.0f) << "command 21 is not a level command";
+    m->closeDevice();
+    midi.sendCommand (20, 127);
+    EXPECT_EQ (m->getOutputGain(), 0.0f) << "the listener left with the device";
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, GainsAndModeSurviveARestart)
+{
+    {
+        auto m = make();
+        m->setInputGain (0.5f, false);
+        m->setOutputGain (0.25f);
+        m->setInputMode (7);
+        EXPECT_EQ (m->getInputMode(), 2);
+        m->removeListener (&listener);
+    }
+    test::flushMessages();
+    listener.inputGains.clear();
+    auto m = std::make_shared<QorDeviceManager> (&settings.get(), &midi);
+    m->addListener (&listener);
+    EXPECT_EQ (m->getInputGain(), 0.5f);
+    EXPECT_EQ (m->getOutputGain(), 0.25f);
+    EXPECT_EQ (m->getInputMode(), 2);
+    test::flushMessages();
+    ASSERT_FALSE (listener.inputGains.empty());
+    EXPECT_EQ (listener.inputGains.front(), 0.5f);
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, OriginatorIsNotToldOfItsOwnChange)
+{
+    auto m = make();
+    test::RecordingListener other;
+    m->addListener (&other);
+    m->openDeviceNow();
+    test::flushMessages();
+    listener.changes.clear();
+    other.changes.clear();
+    m->setCellChainSelection (0, 3, &listener);
+    test::flushMessages();
+    EXPECT_TRUE (listener.changes.empty());
+    ASSERT_EQ (other.changes.size(), 1u);
+    EXPECT_EQ (other.changes[0], 0x20);
+    EXPECT_EQ (m->getCellChainSelection (0), 3);
+    m->removeListener (&other);
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, RenamingNotifiesNoOne)
+{
+    auto m = make();
+    m->openDeviceNow();
+    test::flushMessages();
+    listener.changes.clear();
+    m->setCellName (0, "New name");
+    m->setCellName (-1, "ignored");
+    test::flushMessages();
+    EXPECT_TRUE (listener.changes.empty());
+    EXPECT_EQ (m->getCellName (0), "New name");
+    EXPECT_EQ (m->getDevice()->getCell (0)->name, "New name");
+    EXPECT_EQ (m->getDevice()->getEditedPreset()->name, "New name");
+    EXPECT_TRUE (m->getCellName (-1).isEmpty());
+    EXPECT_TRUE (m->getCellName (129).isEmpty());
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, TempoSetter)
+{
+    auto m = make();
+    m->openDeviceNow();
+    auto d = m->getDevice();
+    test::flushMessages();
+
+    m->setTempo (1, 400);
+    EXPECT_EQ (d->getEffectiveBpm(), 320);
+    EXPECT_EQ (d->getEditedPreset()->bpm, 320);
+    EXPECT_EQ (d->getCell (0)->tempoMode, 1);
+    test::flushMessages();
+    listener.changes.clear();
+    m->setTempo (1, 400);
+    test::flushMessages();
+    EXPECT_TRUE (listener.changes.empty()) << "an identical call notifies nothing";
+
+    m->setTempo (0, 250);
+    EXPECT_EQ (d->getEffectiveBpm(), d->getHostBpm());
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, HostTempoReachesPresetsThatFollowIt)
+{
+    auto m = make();
+    m->openDeviceNow();
+    auto d = m->getDevice();
+    test::flushMessages();
+    listener.changes.clear();
+    d->setBpmValueFromHost (90);
+    EXPECT_EQ (d->getEffectiveBpm(), 90);
+    m->pollHostTempo(); // the manager's timer may have picked it up already; it is told once
+    test::flushMessages();
+    ASSERT_EQ (listener.changes.size(), 1u);
+    EXPECT_EQ (listener.changes[0], 0x100);
+
+    // A preset with its own tempo, then one that follows the host: the host tempo applies at once.
+    auto own = d->getCell (1)->clone();
+    own->tempoMode = 1;
+    own->bpm = 200;
+    d->setCellData (1, own, nullptr, false);
+    d->setCurrentCell (1, nullptr);
+    EXPECT_EQ (d->getEffectiveBpm(), 200);
+    d->setCurrentCell (2, nullptr);
+    EXPECT_EQ (d->getEffectiveBpm(), 90);
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, TunerBitAttachesAndDetachesTheTunerFeed)
+{
+    auto m = make();
+    m->openDeviceNow();
+    auto& feed = m->getTunerFeed();
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 0) << "no window shown";
+    m->setTunerShown (true);
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 1);
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 1);
+    feed.mute = 1;
+    m->setTunerShown (false);
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 0);
+    EXPECT_EQ (feed.mute.load(), 0);
+    test::flushMessages();
+    m->removeListener (&listener);
+}
