@@ -60,6 +60,10 @@ public:
         double gain = 1.0;
     };
 
+    // Shared sub-blocks, each in its own file pair.
+    class DspEq;        // a cascade of biquad bands (effects/model/DspEq.h)
+    class DspConvolver; // zero-latency impulse convolution (effects/model/DspConvolver.h)
+
     using DspList = std::vector<std::shared_ptr<Dsp>>;
 
     explicit QorEffectDspChain (double sampleRate);

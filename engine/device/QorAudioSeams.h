@@ -56,7 +56,7 @@ public:
     std::atomic<int> feed { 0 };
     std::atomic<int> mute { 0 };
 
-    /** Sizes the ring and the mono work buffer. [message, audio stopped] */
+    /** Sizes the ring and the mono work buffer. [while no block runs] */
     void prepare (int blockSize)
     {
         fifo.assign ((size_t) std::max (2, blockSize * 8), 0.0f);

@@ -144,6 +144,8 @@ public:
     std::shared_ptr<QorPresetManager> getPresetManager() const { return presetManager; }
     std::shared_ptr<QorFileManager> getFileManager() const { return fileManager; }
     QorDeviceManager* getManager() const noexcept { return manager; }
+    /** Called by a manager that goes away while others still hold the device. [message] */
+    void detachFromManager() noexcept { manager = nullptr; }
 
     /** Number of chains built (not updated in place) since construction. */
     int getNumChainsBuilt() const noexcept { return chainsBuilt.load(); }

@@ -91,6 +91,7 @@ QorDeviceManager::~QorDeviceManager()
             const juce::ScopedLock sl (device->deviceLock);
             device->isOpen = false;
         }
+        device->detachFromManager();
         device.reset();
     }
 
@@ -224,8 +225,7 @@ void QorDeviceManager::triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags flag
             tunerAttached = want;
             if (want)
             {
-                tunerFeed.prepare (juce::jmax (1, maxBlockSize));
-                tunerFeed.feed.store (1);
+                tunerFeed.feed.store (1); // the ring was sized in prepareToPlay
             }
             else
             {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace qor
@@ -165,6 +166,8 @@ private:
     void processMono (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void processStereo (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void processInternal (QorDevice& dev, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int n, int mode) noexcept;
+    void changeStoredParam (int cell, int effect, int param, QorDeviceManagerListener* originator,
+                            const std::function<bool (QorParamInfo&)>& change);
     juce::String getCellText (int cell, juce::String QorPresetData::* field) const;
     void setCellText (int cell, juce::String QorPresetData::* field, const juce::String& text);
     const std::shared_ptr<QorPresetData> accessPreset (const QorDevice& dev, int cell, bool forEffects) const;

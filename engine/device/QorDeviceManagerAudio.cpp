@@ -67,10 +67,10 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
                                       + " Hz cannot be converted to " + juce::String (internalRate, 0)
                                       + " Hz; the effects are bypassed.";
 
-    tunerFeed.mono.setSize (1, maxBlockSize);
+    tunerFeed.prepare (maxBlockSize); // sized here so that attaching never reallocates it
     tunerFeed.mono.clear();
     if (tunerAttached)
-        tunerFeed.prepare (maxBlockSize);
+        tunerFeed.feed.store (1);
 
     internalSampleRate = leftResampler.getInternalRate();
     internalBlockSize = leftResampler.getInternalBlockSize();
@@ -122,7 +122,6 @@ void QorDeviceManager::releaseResources()
 
     tunerFeed.feed.store (0);
     tunerFeed.mute.store (0);
-    tunerAttached = false;
     maxBlockSize = 0;
     hostSampleRate = 0.0;
 }

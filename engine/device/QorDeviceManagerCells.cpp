@@ -166,9 +166,10 @@ std::shared_ptr<QorParamInfo> QorDeviceManager::getCellEffectParam (int cell, in
     return e->parameters[(size_t) param];
 }
 
-void QorDeviceManager::setCellEffectParamValue (int cell, int effect, int param, int value,
-                                                QorDeviceManagerListener* originator)
+void QorDeviceManager::changeStoredParam (int cell, int effect, int param, QorDeviceManagerListener* originator,
+                                          const std::function<bool (QorParamInfo&)>& change)
 {
+    // On the stored preset of the cell (also for the current one); putting it back applies it.
     if (! isDeviceOpen() || ! inRange (cell))
         return;
     const juce::ScopedLock sl (device->deviceLock);
@@ -176,30 +177,34 @@ void QorDeviceManager::setCellEffectParamValue (int cell, int effect, int param,
     const auto e = preset != nullptr ? effectAt (*preset, effect) : nullptr;
     if (e == nullptr || (unsigned) param >= (unsigned) e->parameters.size() || e->parameters[(size_t) param] == nullptr)
         return;
-    auto& p = *e->parameters[(size_t) param];
-    if (p.getRoundedValue() == value)
-        return;
-    p.value = value;
-    device->setCellData (cell, preset, originator, true);
+    if (change (*e->parameters[(size_t) param]))
+        device->setCellData (cell, preset, originator, true);
+}
+
+void QorDeviceManager::setCellEffectParamValue (int cell, int effect, int param, int value,
+                                                QorDeviceManagerListener* originator)
+{
+    changeStoredParam (cell, effect, param, originator, [value] (QorParamInfo& p)
+    {
+        if (p.getRoundedValue() == value)
+            return false;
+        p.value = value;
+        return true;
+    });
 }
 
 void QorDeviceManager::setCellEffectParamMemBlock (int cell, int effect, int param,
                                                    std::shared_ptr<QorNamedMemBlock> block,
                                                    QorDeviceManagerListener* originator)
 {
-    if (! isDeviceOpen() || ! inRange (cell))
-        return;
-    const juce::ScopedLock sl (device->deviceLock);
-    const auto preset = device->getCell (cell);
-    const auto e = preset != nullptr ? effectAt (*preset, effect) : nullptr;
-    if (e == nullptr || (unsigned) param >= (unsigned) e->parameters.size() || e->parameters[(size_t) param] == nullptr)
-        return;
-    auto& p = *e->parameters[(size_t) param];
-    if (p.memoryBlock != nullptr && block != nullptr && p.memoryBlock->getHash() == block->getHash())
-        return;
-    p.value = block != nullptr ? block->getHash() : 0;
-    p.memoryBlock = std::move (block);
-    device->setCellData (cell, preset, originator, true);
+    changeStoredParam (cell, effect, param, originator, [&block] (QorParamInfo& p)
+    {
+        if (p.memoryBlock != nullptr && block != nullptr && p.memoryBlock->getHash() == block->getHash())
+            return false;
+        p.value = block != nullptr ? block->getHash() : 0;
+        p.memoryBlock = std::move (block);
+        return true;
+    });
 }
 
 void QorDeviceManager::setTempo (int mode, int bpm)

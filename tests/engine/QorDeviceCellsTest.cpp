@@ -226,3 +226,47 @@ TEST_F (OpenDevice, VolumePedalIsReappliedOnPresetSwitch)
     EXPECT_EQ (device->getCell (7)->chain.items[0]->getParameter (0)->value, fx->getParameter (0)->value)
         << "the stored preset keeps its value";
 }
+
+TEST_F (OpenDevice, ParameterValueSetterComparesRoundedValues)
+{
+    auto p = presetWith ({ 0 });
+    p->chain.items[0]->parameters[0]->value = 2.6;
+    put (p);
+    EXPECT_TRUE (changesAfter ([&] { manager->setCellEffectParamValue (0, 0, 0, 3, nullptr); }).empty());
+    EXPECT_EQ (device->getCell (0)->chain.items[0]->parameters[0]->value, 2.6);
+
+    const auto changes = changesAfter ([&] { manager->setCellEffectParamValue (0, 0, 0, 4, nullptr); });
+    ASSERT_EQ (changes.size(), 1u);
+    EXPECT_EQ (changes[0], 0x10);
+    EXPECT_EQ (device->getCell (0)->chain.items[0]->parameters[0]->value, 4.0);
+    EXPECT_EQ (manager->getCellEffectParam (0, 0, 0)->value, 4.0) << "the edited preset follows";
+    EXPECT_EQ (manager->getCellEffectParam (0, 5, 0), nullptr);
+    EXPECT_EQ (manager->getCellEffectParam (0, 0, 999), nullptr);
+}
+
+TEST_F (OpenDevice, ChainSelectionOfAnotherCellLeavesTheEditedPreset)
+{
+    put (presetWith ({ 0, 1 }));
+    manager->setCellChainSelection (9, 1, nullptr);
+    EXPECT_EQ (manager->getCellChainSelection (9), 1);
+    EXPECT_EQ (manager->getCellChainSelection (0), device->getEditedPreset()->chainSelection);
+    EXPECT_EQ (manager->getCellChainSelection (-1), -1);
+    EXPECT_EQ (manager->getCellEffectState (9, 0), -1) << "cell 9 holds no effects";
+}
+
+TEST_F (OpenDevice, PedalMovesChangeTheCurrentPresetThroughAnApply)
+{
+    // Pedal moves land on every effect of the type, through the controller rule (0..maximum).
+    put (presetWith ({ 0, 1 }));
+    const auto type = effects->ids[1];
+    const int maximum = device->getEditedPreset()->chain.items[1]->parameters[0]->maximum;
+    const auto changes = changesAfter ([&] { device->setPedalValue (type, 0, 127); });
+    ASSERT_EQ (changes.size(), 1u);
+    EXPECT_EQ (changes[0], 0x10);
+    EXPECT_EQ (device->getEditedPreset()->chain.items[1]->parameters[0]->value, (double) maximum);
+    EXPECT_EQ (device->getCell (0)->chain.items[1]->parameters[0]->value, (double) maximum);
+
+    // The same value again changes nothing; an unknown type changes nothing.
+    EXPECT_TRUE (changesAfter ([&] { device->setPedalValue (type, 0, 127); }).empty());
+    EXPECT_TRUE (changesAfter ([&] { device->setPedalValue (0x7fff0000, 0, 3); }).empty());
+}

@@ -199,7 +199,6 @@ TEST_F (Audio, TunerMuteSilencesTheOutputButFeedsTheTuner)
 {
     test::TestAudioDriver driver (*manager, 44100.0, 512);
     driver.start();
-    manager->getTunerFeed().prepare (512);
     manager->getTunerFeed().feed = 1;
     manager->getTunerFeed().mute = 1;
     driver.run (noise (4096, 9), { 512 });
@@ -246,4 +245,51 @@ TEST_F (Audio, NoAllocationOnTheAudioThread)
     manager->setInputMode (0);
     EXPECT_EQ (runBlocks (200), 0);
     manager->releaseResources();
+}
+
+TEST_F (Audio, InputModeChangeFadesTheOutputIn)
+{
+    open ({});
+    test::TestAudioDriver driver (*manager, 44100.0, 512);
+    driver.start();
+    warmUp (driver, 512);
+    manager->setInputMode (0);
+    const std::vector<std::vector<float>> ones (2, std::vector<float> (3000, 1.0f));
+    const auto out = driver.run (ones, { 512 });
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_NEAR (out[0][(size_t) i], i < 2205 ? (float) (i + 1) / 2205.0f : 1.0f, 1e-4f) << i;
+}
+
+namespace
+{
+struct FixedTempo : public juce::AudioPlayHead
+{
+    double bpm = 90.4;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+};
+} // namespace
+
+TEST_F (Audio, HostTempoIsTakenFromThePlayHead)
+{
+    open ({});
+    FixedTempo head;
+    manager->setPlayHead (&head);
+    test::TestAudioDriver driver (*manager, 48000.0, 256);
+    driver.start();
+    warmUp (driver, 256);
+    EXPECT_EQ (device->getHostBpm(), 90);
+    EXPECT_EQ (device->getEffectiveBpm(), 90);
+    head.bpm = 1000.0;
+    warmUp (driver, 256);
+    EXPECT_EQ (device->getHostBpm(), 320);
+    head.bpm = -3.0;
+    warmUp (driver, 256);
+    EXPECT_EQ (device->getHostBpm(), 120);
+    driver.stop();
+    manager->setPlayHead (nullptr);
 }

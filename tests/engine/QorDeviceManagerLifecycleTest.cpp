@@ -196,11 +196,11 @@ TEST_F (Lifecycle, HostTempoReachesPresetsThatFollowIt)
     auto m = make();
     m->openDeviceNow();
     auto d = m->getDevice();
-    d->setBpmValueFromHost (90);
-    EXPECT_EQ (d->getEffectiveBpm(), 90);
     test::flushMessages();
     listener.changes.clear();
-    m->pollHostTempo();
+    d->setBpmValueFromHost (90);
+    EXPECT_EQ (d->getEffectiveBpm(), 90);
+    m->pollHostTempo(); // the manager's timer may have picked it up already; it is told once
     test::flushMessages();
     ASSERT_EQ (listener.changes.size(), 1u);
     EXPECT_EQ (listener.changes[0], 0x100);

@@ -1,5 +1,6 @@
 #include "common/dsp/FftConvolver.h"
 
+#include "tests/common/dsp/TestSignals.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -11,48 +12,17 @@
 
 namespace
 {
-std::vector<float> noise (size_t n, unsigned seed, float level = 1.0f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-level, level);
-    std::vector<float> x (n);
+using qor::test::noise;
+using qor::test::peakOf;
 
-    for (auto& v : x)
-        v = dist (rng);
-
-    return x;
-}
-
-// An impulse with a decaying noise tail, as a room or cabinet response has.
 std::vector<float> decayingImpulse (size_t n, unsigned seed)
 {
-    auto h = noise (n, seed);
-
-    for (size_t i = 0; i < n; ++i)
-        h[i] *= std::exp (-4.0f * static_cast<float> (i) / static_cast<float> (n));
-
-    return h;
+    return qor::test::decayingNoise (n, seed);
 }
 
 std::vector<double> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
 {
-    std::vector<double> y (x.size(), 0.0);
-
-    for (size_t t = 0; t < x.size(); ++t)
-        for (size_t k = 0; k < h.size() && k <= t; ++k)
-            y[t] += static_cast<double> (h[k]) * x[t - k];
-
-    return y;
-}
-
-double peakOf (const std::vector<double>& y)
-{
-    double peak = 0.0;
-
-    for (auto v : y)
-        peak = std::max (peak, std::abs (v));
-
-    return peak;
+    return qor::test::directConvolution (x, h.data(), h.size());
 }
 
 // Feeds x through the convolver in the given block sizes, repeated until the input is used up.

@@ -1,6 +1,7 @@
 #include "common/dsp/FftImpl.h"
 #include "common/dsp/PfFFT.h"
 
+#include "tests/common/dsp/TestSignals.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,7 @@
 
 namespace
 {
-std::vector<float> randomSignal (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x (n);
-
-    for (auto& v : x)
-        v = dist (rng);
-
-    return x;
-}
+using qor::test::noise;
 
 class FftSizes : public ::testing::TestWithParam<size_t>
 {
@@ -81,7 +72,7 @@ TEST_P (FftSizes, AlternatingInputHasOnlyANyquistBin)
 
 TEST_P (FftSizes, ForwardMatchesADirectDftAndLeavesDcAndNyquistReal)
 {
-    const auto x = randomSignal (n, 7);
+    const auto x = noise (n, 7);
     fft.getCalc().forward (x.data(), re.data(), im.data());
 
     EXPECT_EQ (im[0], 0.0f);
@@ -107,7 +98,7 @@ TEST_P (FftSizes, ForwardMatchesADirectDftAndLeavesDcAndNyquistReal)
 
 TEST_P (FftSizes, RoundTripIsTimesNWithoutNormaliseAndIdentityWithIt)
 {
-    const auto x = randomSignal (n, 11);
+    const auto x = noise (n, 11);
     fft.getCalc().forward (x.data(), re.data(), im.data());
 
     std::vector<float> raw (n), normalised (n);
@@ -123,7 +114,7 @@ TEST_P (FftSizes, RoundTripIsTimesNWithoutNormaliseAndIdentityWithIt)
 
 TEST_P (FftSizes, InverseIgnoresTheImaginaryPartsOfDcAndNyquist)
 {
-    const auto x = randomSignal (n, 13);
+    const auto x = noise (n, 13);
     fft.getCalc().forward (x.data(), re.data(), im.data());
 
     std::vector<float> plain (n), disturbed (n);
@@ -196,7 +187,7 @@ TEST (PfFFT, TransformsAllocateNothing)
 {
     cmn::PfFFT fft;
     fft.setSize (1024);
-    const auto x = randomSignal (1024, 3);
+    const auto x = noise (1024, 3);
     std::vector<float> re (513), im (513), y (1024);
 
     qor::test::AllocationCounter counter;

@@ -1,0 +1,205 @@
+#include "effects/amps/QorCabModelBase.h"
+
+#include "common/core/ResourceStore.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace qor
+{
+namespace
+{
+namespace img = cabvoicing::image;
+
+constexpr int bandOffset (int band) { return img::kBands + (band - 1) * img::kBandStride; }
+
+constexpr float guardConstant = 0.01f;          // as the header's denormal-guard row
+constexpr float guardStep = 9.31322575e-10f;    // 2^-30, the spacing of values near the guard constant
+
+/** Moves values below about 6e-10 to exact zero, so that recursions never run into denormals.
+    Rounding through the guard constant alone can hold a slowly decaying section at a small
+    constant forever (its decrement rounds away); rounding towards zero instead makes every
+    section lose a little at each step, so silence really ends in exact zeros. */
+inline float guard (float v) noexcept
+{
+    float t = v >= 0.0f ? (v + guardConstant) - guardConstant : (v - guardConstant) + guardConstant;
+    if (std::abs (t) > std::abs (v))
+        t = t >= 0.0f ? t - guardStep : t + guardStep;
+    return t;
+}
+
+inline float clampUnit (float v) noexcept
+{
+    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+}
+
+/** Magnitudes below 2^-31 (exponent field below 96) count as zero. */
+inline float flushTiny (float x) noexcept
+{
+    return (std::bit_cast<std::uint32_t> (x) & 0x7F800000u) < (96u << 23) ? 0.0f : x;
+}
+
+} // namespace
+
+QorCabModelBase::QorCabModelBase (double rate, int imageResource, const paramtables::CabinetTable& table)
+    : QorEffectDsp (rate)
+{
+    {
+        juce::MemoryBlock image;
+        cmn::loadResource (imageResource, image);
+        initMemoryBlock (blockBytes, image.getData(), (int) juce::jmin (image.getSize(), (size_t) img::kSize));
+    }
+    {
+        juce::MemoryBlock taps;
+        cmn::loadResource (imageResource + 1, taps);
+        std::memcpy (speakerTaps.data(), taps.getData(), juce::jmin (taps.getSize(), sizeof (speakerTaps)));
+    }
+    setParameterTable (table.data(), (int) table.size());
+}
+
+QorCabModelBase::BandCoefficients QorCabModelBase::designBand (float hz, float gainDb, float q, float rate) noexcept
+{
+    if (gainDb == 0.0f)
+        return {};
+    const double a = std::pow (10.0, (double) gainDb / 20.0);
+    const double w = juce::MathConstants<double>::twoPi * (double) hz / (double) rate;
+    const double k = gainDb > 0.0f ? (double) q : (double) q * a;   // a cut narrows with its depth
+    const double alpha = std::sin (w) / (2.0 * k);
+    const double c1 = 2.0 * std::cos (w) / (1.0 + alpha);
+    const double c2 = -(1.0 - alpha) / (1.0 + alpha);
+    const double h = (a - 1.0) * (1.0 + c2) / 2.0;
+    return { (float) (1.0 + h), (float) -c1, (float) (-c2 - h), (float) c1, (float) c2 };
+}
+
+std::array<float, 3> QorCabModelBase::designHighPass (float hz, float rate) noexcept
+{
+    const double p = std::exp (-juce::MathConstants<double>::twoPi * (double) hz / (double) rate);
+    return { (float) ((1.0 + p) / 2.0), (float) (-(1.0 + p) / 2.0), (float) p };
+}
+
+QorCabModelBase::BandCoefficients QorCabModelBase::getBand (int band) const noexcept
+{
+    const int o = bandOffset (band);
+    return { readModelFloat (o), readModelFloat (o + 4), readModelFloat (o + 8), readModelFloat (o + 16), readModelFloat (o + 20) };
+}
+
+std::array<float, 3> QorCabModelBase::getHighPass() const noexcept
+{
+    return { readModelFloat (img::kHighPass), readModelFloat (img::kHighPass + 4), readModelFloat (img::kHighPass + 16) };
+}
+
+void QorCabModelBase::setParameter (int index, float value)
+{
+    if (index < 0 || index >= NumParams || index >= getParamCount())
+        return;
+    const auto& row = getParamTable()[index];
+    const float v = juce::jlimit (row.min, row.max, value);
+    setParamState (index, v);
+
+    if (index == HighPassHz)
+    {
+        const auto hp = designHighPass (v, sampleRate);
+        writeModelFloat (img::kHighPass, hp[0]);
+        writeModelFloat (img::kHighPass + 4, hp[1]);
+        writeModelFloat (img::kHighPass + 16, hp[2]);
+        return;
+    }
+    updateBand ((index + 2) / 3);
+}
+
+void QorCabModelBase::updateBand (int band)
+{
+    const auto c = designBand (getParamState (frequencyParam (band)), getParamState (gainParam (band)),
+                               getParamState (qParam (band)), sampleRate);
+    const int o = bandOffset (band);
+    writeModelFloat (o, c.b0);
+    writeModelFloat (o + 4, c.b1);
+    writeModelFloat (o + 8, c.b2);
+    writeModelFloat (o + 16, c.c1);
+    writeModelFloat (o + 20, c.c2);
+}
+
+void QorCabModelBase::setSampleRate (float newRate)
+{
+    QorEffectDsp::setSampleRate (newRate);
+}
+
+void QorCabModelBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    auto* data = getModelData();
+
+    // Constants and coefficients, once per block.
+    const int d1 = readModelInt (img::kDelay1), d2 = readModelInt (img::kDelay2);
+    const float g1 = readModelFloat (img::kGain1), g2 = readModelFloat (img::kGain2);
+    const float inputGain = readModelFloat (img::kInputGain);
+    const auto mask = (std::uint32_t) readModelInt (img::kMask);
+    const auto hp = getHighPass();
+    std::array<BandCoefficients, 4> bands;
+    for (int b = 0; b < 4; ++b)
+        bands[(size_t) b] = getBand (b + 1);
+
+    // Signal state, kept in the image between blocks; only this thread touches it.
+    float state[10];
+    std::memcpy (state, data + img::kHighPassOut, sizeof (state));   // hp y1, y2, then y1, y2 of bands 1..4
+    float hpIn, pending;
+    std::memcpy (&hpIn, data + img::kHighPassIn, sizeof (float));
+    std::memcpy (&pending, data + img::kPending, sizeof (float));
+    auto w = (std::uint32_t) readModelInt (img::kWriteCounter);
+    auto* delay = reinterpret_cast<float*> (data + img::kDelayLine);
+    auto& h = tapHistory;
+    const auto& taps = speakerTaps;
+
+    const float* src = in[0];
+    float* dst = out[0];
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float x = flushTiny (src[n]) * inputGain;
+
+        delay[w & mask] = pending;
+        const float r1 = delay[(w - (std::uint32_t) d1) & mask];
+        const float r2 = delay[(w - (std::uint32_t) d1 - (std::uint32_t) d2) & mask];
+
+        float s = taps[0] * x;
+        for (size_t t = 1; t < taps.size(); ++t)
+            s += taps[t] * h[t - 1];
+        s = guard (clampUnit (s));
+
+        for (size_t t = h.size() - 1; t > 0; --t)
+            h[t] = h[t - 1];
+        h[0] = x;
+        pending = s;
+
+        const float u = clampUnit (g1 * r1 + g2 * r2 + s);
+        const float y0 = clampUnit (guard (hp[0] * u + hp[1] * hpIn + hp[2] * state[0]));
+        hpIn = u;
+
+        // Each section's input history is the previous section's last two outputs.
+        float sectionIn = y0;
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto& c = bands[(size_t) b];
+            float* prev = &state[2 * b];       // input history: previous section's outputs
+            float* own = &state[2 * b + 2];    // this section's outputs
+            float y = guard (c.b0 * sectionIn + c.b1 * prev[0] + c.b2 * prev[1] + c.c1 * own[0] + c.c2 * own[1]);
+            y = clampUnit (y);
+            // The previous section's history moves on once this section has read it.
+            prev[1] = prev[0];
+            prev[0] = sectionIn;
+            sectionIn = y;
+        }
+        state[9] = state[8];
+        state[8] = sectionIn;
+        dst[n] = clampUnit (outputGain * sectionIn);
+        ++w;
+    }
+
+    std::memcpy (data + img::kHighPassOut, state, sizeof (state));
+    std::memcpy (data + img::kHighPassIn, &hpIn, sizeof (float));
+    std::memcpy (data + img::kPending, &pending, sizeof (float));
+    writeModelInt (img::kWriteCounter, (std::int32_t) w);
+}
+} // namespace qor

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "effects/amps/QorCabVoicing.h"
+#include "effects/model/QorEffectDsp.h"
+#include "effects/model/QorParamTables.h"
+
+#include <array>
+
+namespace qor
+{
+/**
+    The engine of the twelve speaker-cabinet filter models: a 20-tap speaker impulse, up to two
+    delayed reflections of it, a one-pole high-pass and four peaking bands, run per sample in
+    single precision. A model differs from another only in data: its cabinet image (reflection
+    delays and gains, input gain), its speaker taps and its parameter table, whose defaults are
+    its voicing.
+
+    Coefficients live in the image area of the memory block, written word by word by
+    setParameter (tear-free) and read once per block by process. Every intermediate signal is
+    clamped to [-1, 1] and every recursion is guarded against denormals, so the signal state
+    settles to exact zeros on silence.
+*/
+class QorCabModelBase : public QorEffectDsp
+{
+public:
+    static constexpr int blockBytes = 5412;
+    static constexpr float outputGain = 16.0f;
+
+    /** Parameter indexes: the high-pass corner, then frequency, gain and Q of bands 1 to 4. */
+    enum Param { HighPassHz = 0, NumParams = cabvoicing::kNumParams };
+    static constexpr int frequencyParam (int band) noexcept { return 3 * band - 2; }   // band 1..4
+    static constexpr int gainParam (int band) noexcept { return 3 * band - 1; }
+    static constexpr int qParam (int band) noexcept { return 3 * band; }
+
+    /** Coefficients of one peaking band in the form y = b0 x + b1 x1 + b2 x2 + c1 y1 + c2 y2. */
+    struct BandCoefficients
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, c1 = 0.0f, c2 = 0.0f;
+    };
+
+    /** Symmetric boost/cut peak on a second-order allpass: a cut of -G is the exact inverse of the
+        boost of +G at the same frequency and Q. A gain of exactly 0 dB passes the signal. */
+    static BandCoefficients designBand (float hz, float gainDb, float q, float sampleRate) noexcept;
+
+    /** One-pole high-pass with its zero at DC: b0, b1, c1. */
+    static std::array<float, 3> designHighPass (float hz, float sampleRate) noexcept;
+
+    /** The coefficients currently in use (for inspection). [any] */
+    BandCoefficients getBand (int band) const noexcept;
+    std::array<float, 3> getHighPass() const noexcept;
+
+    /** Applies a value (clamped to its row); indexes outside 0..12 are ignored. Recomputes the
+        section the index belongs to at the current rate. [chain-update thread] */
+    void setParameter (int index, float value) override;
+
+    /** [audio] Mono: in[0] to out[0]; may run in place. */
+    void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
+
+    /** Stores the rate; the coefficients follow at the next setParameter. */
+    void setSampleRate (float newRate) override;
+
+protected:
+    /** Loads the image (imageResource) and the speaker taps (imageResource + 1), then installs
+        the table, which designs every section from its defaults at this rate. */
+    QorCabModelBase (double sampleRate, int imageResource, const paramtables::CabinetTable& table);
+
+private:
+    void updateBand (int band);
+
+    std::array<float, cabvoicing::image::kNumTaps> speakerTaps {};
+    std::array<float, cabvoicing::image::kNumTaps - 1> tapHistory {};   // newest first
+};
+} // namespace qor

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "effects/amps/QorCabModelBase.h"
+
+namespace qor
+{
+/** Cabinet filter model VoxAd412 (cabinet simulator selector 8). */
+class QorCabVoxAd412 final : public QorCabModelBase
+{
+public:
+    static constexpr std::int32_t typeId = 0x120;
+
+    explicit QorCabVoxAd412 (double sampleRate);
+    std::int32_t getTypeId() const noexcept override { return typeId; }
+};
+} // namespace qor

@@ -1,0 +1,217 @@
+#include "effects/amps/QorIrChainBase.h"
+
+#include "common/core/MathUtil.h"
+#include "common/core/ResourceStore.h"
+#include "effects/amps/QorImpulseBlock.h"
+
+#include <cmath>
+
+namespace qor
+{
+namespace
+{
+constexpr int lowPassType = 1, highPassType = 2;
+constexpr double filterSettleSeconds = 0.1;
+} // namespace
+
+void QorIrChainBase::Dsp_Low_Cut::prepare (int newBlockSize, double newSampleRate)
+{
+    if (! std::exchange (bandAdded, true))
+        getProcessor().addFilter (highPassType, lowCutHz (cut), cutQ, 0.0f);
+    DspEq::prepare (newBlockSize, newSampleRate);
+}
+
+void QorIrChainBase::Dsp_Hi_Cut::prepare (int newBlockSize, double newSampleRate)
+{
+    if (! std::exchange (bandAdded, true))
+        getProcessor().addFilter (lowPassType, hiCutHz (cut), cutQ, 0.0f);
+    DspEq::prepare (newBlockSize, newSampleRate);
+}
+
+QorIrChainBase::QorIrChainBase (double rate)
+    : QorEffectDspChain (rate)
+{
+}
+
+void QorIrChainBase::prepareMix (int newBlockSize, double newSampleRate)
+{
+    QorEffectDspChain::prepare (newBlockSize, newSampleRate);
+    const int steps = (int) (newSampleRate * fadeSeconds);
+    dryGain.setRampLength (steps);
+    wetGain.setRampLength (steps);
+    silence.setSize (1, juce::jmax (1, newBlockSize));
+    scratch.setSize (1, juce::jmax (1, newBlockSize));
+    dryCopy.setSize (1, juce::jmax (1, newBlockSize));
+    silence.clear();
+    flushLeft = 0;
+    skipping = false;
+}
+
+void QorIrChainBase::prepare (int newBlockSize, double newSampleRate)
+{
+    prepareMix (newBlockSize, newSampleRate);
+    rebuildDspChain (false);
+}
+
+void QorIrChainBase::applyCut (int index, float value)
+{
+    setParamState (index, normalise (getParamTable()[index], value));
+}
+
+void QorIrChainBase::applyMix (int index, float value)
+{
+    const float n = normalise (getParamTable()[index], value);
+    setParamState (index, n);
+    if (isPrepared())
+    {
+        dryGain.setTarget (1.0f - n);   // taken over and ramped by the audio thread
+        wetGain.setTarget (n);
+    }
+    else
+    {
+        dryGain.setCurrentAndTarget (1.0f - n);
+        wetGain.setCurrentAndTarget (n);
+    }
+}
+
+void QorIrChainBase::applyLevel (int index, float value)
+{
+    const float n = normalise (getParamTable()[index], value);
+    const float gain = cmn::decibelsToGain (40.0f * n - 20.0f);
+    setParamState (index, gain);
+    if (isPrepared())
+        getRamp (outputGainRamp).setTarget (gain);
+    else
+        getRamp (outputGainRamp).setCurrentAndTarget (gain);
+}
+
+QorEffectDspChain::DspList QorIrChainBase::makeCutFilters (float lowCut, float hiCut)
+{
+    DspList list;
+    if (lowCut > 0.0f)
+        list.push_back (std::make_shared<Dsp_Low_Cut> (this, lowCut));
+    if (hiCut < 1.0f)
+        list.push_back (std::make_shared<Dsp_Hi_Cut> (this, hiCut));
+    return list;
+}
+
+std::shared_ptr<QorEffectDspChain::DspConvolver> QorIrChainBase::makeBuiltInConvolver (int resourceId, float impulseGain)
+{
+    juce::MemoryBlock block;
+    if (! cmn::loadResource (resourceId, block))
+        return nullptr;
+    const auto decoded = QorImpulseBlock::decode (block.getData(), block.getSize());
+    if (! decoded.readable || decoded.samples.getNumSamples() == 0)
+        return nullptr;
+
+    auto convolver = std::make_shared<DspConvolver> (this);
+    convolver->setImpulse (decoded.samples, 1, decoded.sampleRate);
+    convolver->setImpulseGain (impulseGain);
+    convolver->setOutputGain (decoded.head.gain);
+    noteWetMemory ((int) std::ceil (decoded.samples.getNumSamples() * (double) sampleRate / decoded.sampleRate));
+    return convolver;
+}
+
+int QorIrChainBase::roundSelector (float value) noexcept
+{
+    return std::isfinite (value) ? cmn::roundHalfEvenToInt (juce::jlimit (-1.0e6f, 1.0e6f, value)) : 0;
+}
+
+bool QorIrChainBase::applyCabinetParameter (int index, float value, int numSelectors)
+{
+    if (index < 0 || index >= getParamCount())
+        return false;
+    if (index < numSelectors)
+    {
+        setParamState (index, value);
+        return true;
+    }
+    switch (index - numSelectors)
+    {
+        case 0:
+        case 1: applyCut (index, value); return true;
+        case 2: applyMix (index, value); return false;
+        case 3: applyLevel (index, value); return false;
+        default: return false;
+    }
+}
+
+void QorIrChainBase::submitWetPath (std::shared_ptr<DspConvolver> convolver, float lowCut, float hiCut, bool crossfade)
+{
+    DspList list;
+    if (convolver != nullptr)
+        list.push_back (std::move (convolver));
+    for (auto& cut : makeCutFilters (lowCut, hiCut))
+        list.push_back (std::move (cut));
+    submitDspBank (list, crossfade);
+}
+
+void QorIrChainBase::noteWetMemory (int impulseSamples) noexcept
+{
+    const int partition = (int) cmn::nextPowerOfTwo ((std::uint32_t) juce::jmax (16, blockSize));
+    const int memory = impulseSamples + 2 * partition + (int) (sampleRate * filterSettleSeconds);
+    int previous = wetMemory.load();
+    while (memory > previous && ! wetMemory.compare_exchange_weak (previous, memory)) {}
+}
+
+void QorIrChainBase::runWet (void* context, const float* in, float* out, int numSamples) noexcept
+{
+    const float* ins[] { in, nullptr, nullptr };
+    float* outs[] { out, nullptr };
+    QorEffectDspChain::process (context, ins, outs, numSamples);
+}
+
+void QorIrChainBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    dryGain.update();
+    wetGain.update();
+    const float* x = in[0];
+    float* y = out[0];
+    if (x == y && numSamples <= dryCopy.getNumSamples())
+    {
+        // In place: keep the dry input, which the wet path overwrites.
+        std::copy (x, x + numSamples, dryCopy.getWritePointer (0));
+        x = dryCopy.getReadPointer (0);
+    }
+
+    if (dryGain.isRamping() || wetGain.isRamping())
+    {
+        skipping = false;
+        runWet (context, x, y, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float d = dryGain.getNext();
+            const float w = wetGain.getNext();
+            y[i] = d * x[i] + w * y[i];
+        }
+        return;
+    }
+
+    if (wetGain.getTarget() == 0.0f)
+    {
+        if (! skipping)
+        {
+            skipping = true;
+            flushLeft = wetMemory.load();
+        }
+        // Empty the wet path's memory on silence before it rests, so a later Mix above 0 starts
+        // from silence instead of replaying what it heard before.
+        if (flushLeft > 0 && numSamples <= silence.getNumSamples())
+        {
+            runWet (context, silence.getReadPointer (0), scratch.getWritePointer (0), numSamples);
+            flushLeft -= numSamples;
+        }
+        if (x != y)
+            std::copy (x, x + numSamples, y);
+        return;
+    }
+
+    skipping = false;
+    runWet (context, x, y, numSamples);
+    const float d = dryGain.getTarget(), w = wetGain.getTarget();
+    for (int i = 0; i < numSamples; ++i)
+        y[i] = d * x[i] + w * y[i];
+}
+} // namespace qor

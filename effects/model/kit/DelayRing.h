@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qor::kit
+{
+/**
+    A view of an interleaved delay line whose length is a power of two, living in storage the
+    model owns (usually its memory block). A frame holds `lanes` floats; a 32-bit sample counter
+    ANDed with the mask picks the frame, so the counter may wrap freely.
+*/
+class DelayRing
+{
+public:
+    DelayRing() noexcept = default;
+    DelayRing (float* storage, std::uint32_t numFrames, int numLanes) noexcept
+        : data (storage), lanes (numLanes), frames (numFrames)
+    {
+    }
+
+    bool isValid() const noexcept { return data != nullptr && frames > 0 && (frames & (frames - 1)) == 0; }
+    std::uint32_t numFrames() const noexcept { return frames; }
+
+    /** The sample of lane at counter & mask, with the ring's own mask. */
+    float read (std::uint32_t counter, int lane = 0) const noexcept
+    {
+        return data[index (counter & (frames - 1), lane)];
+    }
+
+    void write (std::uint32_t counter, float v, int lane = 0) noexcept
+    {
+        data[index (counter & (frames - 1), lane)] = v;
+    }
+
+    /** Access with an explicit mask (some models keep a smaller mask per lane); the mask must
+        not exceed the ring's own. */
+    float readMasked (std::uint32_t counter, std::uint32_t mask, int lane = 0) const noexcept
+    {
+        return data[index (counter & mask & (frames - 1), lane)];
+    }
+
+private:
+    std::uint32_t index (std::uint32_t frame, int lane) const noexcept
+    {
+        return frame * static_cast<std::uint32_t> (lanes) + static_cast<std::uint32_t> (lane);
+    }
+
+    float* data = nullptr;
+    int lanes = 1;
+    std::uint32_t frames = 0;
+};
+} // namespace qor::kit

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "common/core/MathUtil.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+/**
+    Small numeric rules shared by the memory-image effect models (dynamics, drives, delays,
+    reverbs): the denormal guard, the input flush, the control glide, clamping and rounding.
+    Each is written once here so that every model rounds the same way.
+*/
+namespace qor::kit
+{
+/** The constant of the denormal guard, the same float the memory block's lane constants hold. */
+inline constexpr float guardConstant = 0.01f;
+
+/** Snaps magnitudes below about 4.7e-10 to exact zero by adding and removing 0.01 (single
+    precision), so recursive states never decay into the denormal range. */
+inline float denormalGuard (float v) noexcept
+{
+    return v >= 0.0f ? (v + guardConstant) - guardConstant : (v - guardConstant) + guardConstant;
+}
+
+/** The same guard in double precision with the float constant widened (0.009999999776...). */
+inline double denormalGuard (double v) noexcept
+{
+    constexpr double c = static_cast<double> (guardConstant);
+    return v >= 0.0 ? (v + c) - c : (v - c) + c;
+}
+
+/** Reads an input sample, treating any magnitude below 2^-31 (its exponent bits ANDed with
+    0x70000000 below 0x30000000) as exact zero. */
+inline float flushInput (float x) noexcept
+{
+    return (std::bit_cast<std::uint32_t> (x) & 0x70000000u) < 0x30000000u ? 0.0f : x;
+}
+
+/** Limits to [-1, 1]. */
+inline float clampUnit (float v) noexcept { return std::clamp (v, -1.0f, 1.0f); }
+inline double clampUnit (double v) noexcept { return std::clamp (v, -1.0, 1.0); }
+
+/** The per-sample coefficient of the control glide: -60 dB in 40 ms (0.99609172 at 44100 Hz),
+    computed in double and rounded to float. */
+inline float controlGlideCoefficient (double sampleRate) noexcept
+{
+    return sampleRate > 0.0 ? static_cast<float> (std::pow (0.001, 1.0 / (0.040 * sampleRate))) : 0.0f;
+}
+
+/** One step of the control glide: g*now formed in single precision, the sum in double, then
+    the guard. */
+inline float glide (float now, float target, float g) noexcept
+{
+    const float held = g * now;
+    const double sum = static_cast<double> (held) + static_cast<double> (1.0f - g) * static_cast<double> (target);
+    return denormalGuard (static_cast<float> (sum));
+}
+
+/** One step of the control glide entirely in single precision: guard((1 - g)*target + g*now). */
+inline float glideSingle (float now, float target, float g) noexcept
+{
+    return denormalGuard ((1.0f - g) * target + g * now);
+}
+
+/** Round to nearest, ties to even, as an int; the value is limited to the int range first so
+    the conversion is always defined. */
+inline std::int32_t roundHalfEven (double x) noexcept
+{
+    if (! (x == x))
+        return 0;
+    x = std::clamp (x, -2147483648.0, 2147483647.0);
+    return static_cast<std::int32_t> (cmn::roundHalfEven (x));
+}
+
+/** Position 0..1 of value within [min, max] after clamping (0 for an empty range). */
+inline float normalise (float value, float min, float max) noexcept
+{
+    const float v = std::clamp (value, min, max);
+    return max > min ? (v - min) / (max - min) : 0.0f;
+}
+} // namespace qor::kit

@@ -1,0 +1,32 @@
+#include "effects/model/kit/ModulationSpeedTable.h"
+
+
+namespace qor::kit
+{
+namespace
+{
+struct Segment
+{
+    int first, last;
+    double start, step;
+};
+
+// Each segment starts where the previous one ends.
+constexpr Segment segments[] = {
+    { 0, 10, 0.1, 0.005 },  { 10, 25, 0.15, 0.01 }, { 25, 40, 0.3, 0.02 }, { 40, 50, 0.6, 0.04 },
+    { 50, 60, 1.0, 0.05 },  { 60, 75, 1.5, 0.1 },   { 75, 90, 3.0, 0.2 },  { 90, 100, 6.0, 0.4 },
+};
+
+std::array<float, 101> makeTable()
+{
+    std::array<float, 101> table {};
+    for (const auto& s : segments)
+        for (int i = s.first; i <= s.last; ++i)
+            table[static_cast<std::size_t> (i)] = static_cast<float> (s.start + s.step * (i - s.first));
+    return table;
+}
+} // namespace
+
+const std::array<float, 101> modulationSpeedTable = makeTable();
+
+} // namespace qor::kit

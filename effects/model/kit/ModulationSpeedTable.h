@@ -1,0 +1,10 @@
+#pragma once
+
+#include <array>
+
+namespace qor::kit
+{
+/** The 101 LFO rates in Hz that a 0..100 "Speed" control selects: piecewise linear from 0.1 Hz
+    (entry 0) through 1 Hz (entry 50) to 10 Hz (entry 100), finer steps at the slow end. */
+extern const std::array<float, 101> modulationSpeedTable;
+} // namespace qor::kit

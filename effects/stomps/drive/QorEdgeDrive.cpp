@@ -1,0 +1,96 @@
+#include "effects/stomps/drive/QorEdgeDrive.h"
+
+#include "effects/model/kit/ModelKit.h"
+
+#include <algorithm>
+
+namespace qor
+{
+const std::array<ParamDesc, QorEdgeDrive::NumParams> QorEdgeDrive::kParams { {
+    { 0, "Drive", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { 0, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+} };
+
+QorEdgeDrive::QorEdgeDrive (double sampleRate) : QorDriveBase (sampleRate, noEngine)
+{
+    setParameterTable (kParams.data(), NumParams);
+}
+
+void QorEdgeDrive::setParameter (int index, float value)
+{
+    if (index < 0 || index >= NumParams)
+        return;
+    const auto& desc = kParams[(size_t) index];
+    const float n = kit::normalise (value, desc.min, desc.max);
+    setParamState (index, n);
+    switch (index)
+    {
+        case Drive: driveBlend.store (n); break;
+        case Level: levelGain.store (0.5011872f * n); break;  // -6 dB at full level
+        case Tone:
+        {
+            const float b = (1.0f - n) * 0.79999995f + 0.1f;
+            lowGain.setTone (b);
+            highGain.setTone (b);
+            break;
+        }
+        default: break;
+    }
+}
+
+void QorEdgeDrive::prepare (int newBlockSize, double newSampleRate)
+{
+    QorEffectDsp::prepare (newBlockSize, newSampleRate);
+    resamplerReady = resampler.prepare (newBlockSize, newSampleRate);
+    const int longest = std::max ({ newBlockSize, resampler.getInternalBufferSize(), 1 });
+    scratch.setSize (1, longest, false, true, false);
+}
+
+void QorEdgeDrive::runCircuits (float* block, int m) noexcept
+{
+    auto* side = scratch.getWritePointer (0);
+    std::copy (block, block + m, side);
+    const float level = levelGain.load(), blend = driveBlend.load();
+    lowGain.process (side, m, nullptr, level * (1.0f - blend));
+    highGain.process (block, m, side, level * blend);
+}
+
+void QorEdgeDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+{
+    const int room = scratch.getNumSamples();
+    if (numSamples <= 0)
+        return;
+    if (room == 0 || ! resamplerReady)
+    {
+        // Not prepared, or a rate pair the converter cannot take: silence rather than stale data.
+        std::fill (out[0], out[0] + numSamples, 0.0f);
+        return;
+    }
+
+    if (resampler.isActive())
+    {
+        // Longer blocks than prepared are taken in prepared-size pieces.
+        for (int done = 0; done < numSamples;)
+        {
+            const int n = std::min (numSamples - done, resampler.getBlockSize());
+            const int m = std::min (resampler.processToInternal (in[0] + done, n), room);
+            runCircuits (resampler.getInternalBlock(), m);
+            resampler.processToDevice (out[0] + done, n, m);
+            lastCircuitSamples = m;
+            done += n;
+        }
+        return;
+    }
+
+    if (out[0] != in[0])
+        std::copy (in[0], in[0] + numSamples, out[0]);
+    for (int done = 0; done < numSamples;)
+    {
+        const int m = std::min (numSamples - done, room);
+        runCircuits (out[0] + done, m);
+        lastCircuitSamples = m;
+        done += m;
+    }
+}
+} // namespace qor

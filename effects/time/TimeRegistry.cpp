@@ -1,0 +1,40 @@
+#include "effects/time/TimeRegistry.h"
+
+#include "effects/model/QorEffectDspRegistry.h"
+#include "effects/time/delay/QorAnalogDelay.h"
+#include "effects/time/delay/QorEchoPlus.h"
+#include "effects/time/delay/QorModDelay.h"
+#include "effects/time/delay/QorSweepDelay.h"
+#include "effects/time/reverb/QorReverbSpring.h"
+#include "effects/time/reverb/QorReverbBounce.h"
+#include "effects/time/reverb/QorReverbCanyon.h"
+#include "effects/time/reverb/QorReverbChamber.h"
+#include "effects/time/reverb/QorReverbGarage.h"
+#include "effects/time/reverb/QorReverbHall.h"
+#include "effects/time/reverb/QorReverbPlate.h"
+#include "effects/time/reverb/QorReverbRoom.h"
+#include "effects/time/reverb/QorReverbSlap.h"
+#include "effects/time/reverb/QorReverbStudio.h"
+#include "effects/time/reverb/QorReverbArena.h"
+
+namespace qor
+{
+void registerTimeModels()
+{
+    QorEffectDspRegistry::add<QorAnalogDelay> (QorAnalogDelay::kTypeId);
+    QorEffectDspRegistry::add<QorEchoPlus> (QorEchoPlus::kTypeId);
+    QorEffectDspRegistry::add<QorModDelay> (QorModDelay::kTypeId);
+    QorEffectDspRegistry::add<QorSweepDelay> (QorSweepDelay::kTypeId);
+    QorEffectDspRegistry::add<QorReverbSpring> (QorReverbSpring::kTypeId);
+    QorEffectDspRegistry::add<QorReverbBounce> (QorReverbBounce::kTypeId);
+    QorEffectDspRegistry::add<QorReverbCanyon> (QorReverbCanyon::kTypeId);
+    QorEffectDspRegistry::add<QorReverbChamber> (QorReverbChamber::kTypeId);
+    QorEffectDspRegistry::add<QorReverbGarage> (QorReverbGarage::kTypeId);
+    QorEffectDspRegistry::add<QorReverbHall> (QorReverbHall::kTypeId);
+    QorEffectDspRegistry::add<QorReverbPlate> (QorReverbPlate::kTypeId);
+    QorEffectDspRegistry::add<QorReverbRoom> (QorReverbRoom::kTypeId);
+    QorEffectDspRegistry::add<QorReverbSlap> (QorReverbSlap::kTypeId);
+    QorEffectDspRegistry::add<QorReverbStudio> (QorReverbStudio::kTypeId);
+    QorEffectDspRegistry::add<QorReverbArena> (QorReverbArena::kTypeId);
+}
+} // namespace qor

@@ -1,0 +1,286 @@
+// Every model the factory can build, run through the contract all models share.
+#include "effects/amps/AmpRegistry.h"
+#include "effects/model/QorEffectDspRegistry.h"
+#include "effects/stomps/StompRegistry.h"
+#include "effects/time/TimeRegistry.h"
+#include "tests/effects/support/EffectTestKit.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace
+{
+using namespace qor;
+using namespace qor::test;
+
+struct Expected
+{
+    int paramCount;
+    bool limitedToUnit;  // the model clamps every output sample to [-1, 1]
+};
+
+// Parameter counts of the models whose tables are fixed by their own definitions.
+const std::map<std::int32_t, Expected>& expectations()
+{
+    static const std::map<std::int32_t, Expected> table {
+        { 0x00020000, { 2, true } },   { 0x00020100, { 7, true } },
+        { 0x000B0100, { 18, true } },  { 0x000B0200, { 18, true } },  { 0x000B0300, { 18, true } },
+        { 0x000B0400, { 18, true } },  { 0x000B0500, { 18, true } },  { 0x000B0600, { 18, true } },
+        { 0x000B0700, { 18, true } },  { 0x000B0800, { 18, true } },
+        { 0x000B0C00, { 3, false } },  { 0x000B0D00, { 1, false } },
+        { 0x00250000, { 6, true } },   { 0x00260000, { 7, true } },   { 0x00270000, { 7, true } },
+        { 0x00280000, { 7, true } },
+        { 0x00300000, { 6, true } },   { 0x00310000, { 6, true } },   { 0x00320000, { 6, true } },
+        { 0x00330000, { 6, true } },   { 0x00340000, { 6, true } },   { 0x00350000, { 6, true } },
+        { 0x00360000, { 6, true } },   { 0x00370000, { 6, true } },   { 0x00380000, { 6, true } },
+        { 0x00390000, { 6, true } },   { 0x003A0000, { 6, true } },
+    };
+    return table;
+}
+
+/** Models that seed a dither generator from the process-wide random source: two instances differ
+    by the dither alone, far below this tolerance. */
+float twinTolerance (std::int32_t id)
+{
+    return expectations().count (id) != 0 ? 0.0f : 1.0e-5f;
+}
+
+void expectTwins (const std::vector<float>& a, const std::vector<float>& b, std::int32_t id)
+{
+    ASSERT_EQ (a.size(), b.size());
+    const float tolerance = twinTolerance (id);
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR (a[i], b[i], tolerance) << "sample " << i;
+}
+
+/** Models whose designed behaviour differs from a general check; the check named is skipped
+    for them so that it keeps guarding every other model. The dual-channel amp keeps both of its
+    channels' full 58-row parameter sets behind its own 8-row table: index 5 reads back the blue
+    channel's own default (50, not the outer 58), and indices from 8 to 57 still reach the channels. */
+const char* designedException (std::int32_t id, const char* check)
+{
+    const std::string what (check);
+    if (id == 0x000E0800 && what == "defaults")
+        return "the dual-channel amp reads index 5 back from its blue channel's own table";
+    if (id == 0x000E0800 && what == "outOfRange")
+        return "the dual-channel amp forwards indices up to its channels' 58-row tables";
+    return nullptr;
+}
+
+std::vector<std::int32_t> registeredIds()
+{
+    registerAmpModels();
+    registerStompModels();
+    registerTimeModels();
+    std::vector<std::int32_t> ids;
+    for (const auto& entry : QorEffectDspRegistry::entries())
+        if (QorEffectDspRegistry::find (entry.typeId) != nullptr)
+            ids.push_back (entry.typeId);
+    return ids;
+}
+
+constexpr double rate = 44100.0;
+constexpr int maxBlock = 512;
+
+std::shared_ptr<QorEffectDsp> makePrepared (std::int32_t id)
+{
+    auto model = QorEffectDspRegistry::create (id, rate);
+    model->prepare (maxBlock, rate);
+    return model;
+}
+
+/** Runs input through the model in seeded random block sizes 1..maxBlock into output (sized
+    like input by the caller, so that the run itself allocates nothing). */
+void runRandomBlocks (QorEffectDsp& model, const StereoSignal& input, StereoSignal& output, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_int_distribution<int> sizes (1, maxBlock);
+    for (size_t start = 0; start < input.size();)
+    {
+        const int n = (int) std::min ((size_t) sizes (rng), input.size() - start);
+        const float* in[] = { input.left.data() + start, input.right.data() + start, input.dry.data() + start };
+        float* out[] = { output.left.data() + start, output.right.data() + start };
+        model.process (nullptr, in, out, n);
+        start += (size_t) n;
+    }
+}
+
+StereoSignal runRandomBlocks (QorEffectDsp& model, const StereoSignal& input, unsigned seed)
+{
+    StereoSignal output (input.size());
+    runRandomBlocks (model, input, output, seed);
+    return output;
+}
+
+StereoSignal fullScaleNoise (size_t n, unsigned seed)
+{
+    StereoSignal s (n);
+    s.left = noise (n, 1.0, seed);
+    s.right = noise (n, 1.0, seed + 1);
+    s.dry = noise (n, 1.0, seed + 2);
+    return s;
+}
+
+class ModelConformance : public ::testing::TestWithParam<std::int32_t>
+{
+};
+
+TEST_P (ModelConformance, ReportsItsTypeIdAndTable)
+{
+    const auto id = GetParam();
+    auto model = QorEffectDspRegistry::create (id, rate);
+    EXPECT_EQ (model->getTypeId(), id);
+
+    const auto& known = expectations();
+    if (const auto it = known.find (id); it != known.end())
+    {
+        EXPECT_EQ (model->getParamCount(), it->second.paramCount);
+    }
+    ASSERT_GT (model->getParamCount(), 0);
+    ASSERT_NE (model->getParamTable(), nullptr);
+}
+
+TEST_P (ModelConformance, DefaultsReadBackAsSteps)
+{
+    if (const char* reason = designedException (GetParam(), "defaults"))
+        GTEST_SKIP() << reason;
+    auto model = QorEffectDspRegistry::create (GetParam(), rate);
+    for (int i = 0; i < model->getParamCount(); ++i)
+    {
+        const auto& d = model->getParamTable()[i];
+        ASSERT_GT (d.max, d.min) << "parameter " << i;
+        const double clamped = std::clamp (d.defaultValue, d.min, d.max);
+        const double stepCount = std::nearbyint ((d.max - d.min) / d.step);
+        const auto expected = (std::int32_t) std::nearbyint ((clamped - d.min) / (d.max - d.min) * stepCount);
+        EXPECT_EQ (model->getParameterSteps (i), expected) << "parameter " << i;
+        EXPECT_EQ (model->getValue (i), d.defaultValue) << "parameter " << i;
+    }
+}
+
+TEST_P (ModelConformance, FiniteOnSilenceAndFullScaleWithoutAllocating)
+{
+    const auto id = GetParam();
+    auto model = makePrepared (id);
+    const size_t second = (size_t) rate;
+
+    const StereoSignal silence (second);
+    const auto noiseIn = fullScaleNoise (second, 11);
+
+    StereoSignal quiet (second), loud (second);
+    AllocationCounter counter;
+    runRandomBlocks (*model, silence, quiet, 1);
+    runRandomBlocks (*model, noiseIn, loud, 2);
+    EXPECT_EQ (counter.count(), 0);
+
+    EXPECT_TRUE (allFinite (quiet.left) && allFinite (quiet.right));
+    EXPECT_TRUE (allFinite (loud.left));
+    EXPECT_TRUE (allFinite (loud.right));
+
+    const auto& known = expectations();
+    if (const auto it = known.find (id); it != known.end() && it->second.limitedToUnit)
+    {
+        EXPECT_LE (maxAbs (loud.left), 1.0f);
+        EXPECT_LE (maxAbs (loud.right), 1.0f);
+    }
+}
+
+TEST_P (ModelConformance, ParameterExtremesStayFinite)
+{
+    auto model = makePrepared (GetParam());
+    const auto input = fullScaleNoise (8192, 5);
+    for (const bool atMax : { true, false })
+    {
+        for (int i = 0; i < model->getParamCount(); ++i)
+        {
+            const auto& d = model->getParamTable()[i];
+            model->setParameter (i, atMax ? d.max : d.min);
+        }
+        const auto out = runRandomBlocks (*model, input, atMax ? 3u : 4u);
+        EXPECT_TRUE (allFinite (out.left)) << (atMax ? "max" : "min");
+        EXPECT_TRUE (allFinite (out.right)) << (atMax ? "max" : "min");
+    }
+}
+
+TEST_P (ModelConformance, ParameterChangesDuringProcessingKeepTheOutputFinite)
+{
+    // The chain-update thread sets values while the audio thread runs blocks: every word a
+    // setter writes is read whole, so the output stays finite (and limited where the model
+    // limits it) whatever mix of old and new values a block sees.
+    const auto id = GetParam();
+    auto model = makePrepared (id);
+    const auto input = fullScaleNoise (16384, 17);
+    StereoSignal output (input.size());
+
+    std::atomic<bool> done { false };
+    std::thread writer ([&] {
+        std::mt19937 rng (23);
+        while (! done.load())
+        {
+            const int index = (int) (rng() % (unsigned) model->getParamCount());
+            const auto& d = model->getParamTable()[index];
+            const int steps = (int) std::nearbyint ((d.max - d.min) / d.step);
+            model->setParameterSteps (index, (int) (rng() % (unsigned) (steps + 1)));
+        }
+    });
+    runRandomBlocks (*model, input, output, 19);
+    done.store (true);
+    writer.join();
+
+    EXPECT_TRUE (allFinite (output.left) && allFinite (output.right));
+    const auto& known = expectations();
+    if (const auto it = known.find (id); it != known.end() && it->second.limitedToUnit)
+    {
+        EXPECT_LE (maxAbs (output.left), 1.0f);
+        EXPECT_LE (maxAbs (output.right), 1.0f);
+    }
+}
+
+TEST_P (ModelConformance, TwoInstancesGiveTheSameOutput)
+{
+    auto a = makePrepared (GetParam());
+    auto b = makePrepared (GetParam());
+    const auto input = fullScaleNoise (4096, 13);
+    expectTwins (runRandomBlocks (*a, input, 7).left, runRandomBlocks (*b, input, 7).left, GetParam());
+}
+
+TEST_P (ModelConformance, OutOfRangeIndexChangesNothing)
+{
+    const auto id = GetParam();
+    if (const char* reason = designedException (id, "outOfRange"))
+        GTEST_SKIP() << reason;
+    auto reference = makePrepared (id);
+    auto probed = makePrepared (id);
+
+    const int count = probed->getParamCount();
+    probed->setParameter (count, 1.0e6f);
+    probed->setParameter (-1, 1.0e6f);
+    probed->setParameterSteps (count, 7);
+    probed->setParameterSteps (-1, 7);
+
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ (probed->getParameterSteps (i), reference->getParameterSteps (i)) << "parameter " << i;
+    EXPECT_EQ (probed->getParameterSteps (count), 0);
+
+    const auto input = fullScaleNoise (8192, 9);
+    const auto a = runRandomBlocks (*reference, input, 6);
+    const auto b = runRandomBlocks (*probed, input, 6);
+    expectTwins (a.left, b.left, id);
+    expectTwins (a.right, b.right, id);
+}
+
+std::string idName (const ::testing::TestParamInfo<std::int32_t>& info)
+{
+    char text[16];
+    std::snprintf (text, sizeof (text), "id%08X", (unsigned) info.param);
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P (Registered, ModelConformance, ::testing::ValuesIn (registeredIds()), idName);
+} // namespace

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "effects/model/QorEffectDsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace qor::test
+{
+/** Two channels in and out plus the dry key, as the chain hands them to a model. */
+struct StereoSignal
+{
+    std::vector<float> left, right, dry;
+
+    explicit StereoSignal (size_t n = 0) : left (n), right (n), dry (n) {}
+    size_t size() const noexcept { return left.size(); }
+};
+
+/** Runs a model over a signal in blocks of blockSize (the last may be shorter) and returns both
+    outputs; the key channel is the signal's dry channel. */
+inline StereoSignal runModel (QorEffectDsp& model, const StereoSignal& input, int blockSize)
+{
+    StereoSignal output (input.size());
+    output.dry = input.dry;
+    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+    {
+        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
+        const float* in[] = { input.left.data() + start, input.right.data() + start, input.dry.data() + start };
+        float* out[] = { output.left.data() + start, output.right.data() + start };
+        model.process (nullptr, in, out, n);
+    }
+    return output;
+}
+
+/** The same signal on both channels and the key. */
+inline StereoSignal mono (const std::vector<float>& x)
+{
+    StereoSignal s (x.size());
+    s.left = s.right = s.dry = x;
+    return s;
+}
+
+inline std::vector<float> sine (double freqHz, double amplitude, size_t n, double sampleRate = 44100.0)
+{
+    std::vector<float> x (n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = (float) (amplitude * std::sin (2.0 * std::numbers::pi * freqHz * (double) i / sampleRate));
+    return x;
+}
+
+inline std::vector<float> noise (size_t n, double amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> x (n);
+    for (auto& v : x)
+        v = (float) amplitude * dist (rng);
+    return x;
+}
+
+inline std::vector<float> impulse (size_t n, float height = 1.0f, size_t at = 0)
+{
+    std::vector<float> x (n, 0.0f);
+    x[at] = height;
+    return x;
+}
+
+inline double rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+}
+
+/** Gain in dB of a response to a steady input, measured over the second half of both. */
+inline double gainDb (const std::vector<float>& input, const std::vector<float>& output)
+{
+    const size_t from = input.size() / 2;
+    return 20.0 * std::log10 (rms (output, from, output.size()) / rms (input, from, input.size()));
+}
+
+/** The index of the largest magnitude at or after from: the delay of an impulse response. */
+inline size_t peakIndex (const std::vector<float>& x, size_t from = 0)
+{
+    size_t best = from;
+    for (size_t i = from; i < x.size(); ++i)
+        if (std::abs (x[i]) > std::abs (x[best]))
+            best = i;
+    return best;
+}
+
+/** The first index whose magnitude exceeds threshold, or x.size(). */
+inline size_t firstAbove (const std::vector<float>& x, float threshold, size_t from = 0)
+{
+    for (size_t i = from; i < x.size(); ++i)
+        if (std::abs (x[i]) > threshold)
+            return i;
+    return x.size();
+}
+
+inline bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+
+inline float maxAbs (const std::vector<float>& x)
+{
+    float m = 0.0f;
+    for (float v : x)
+        m = std::max (m, std::abs (v));
+    return m;
+}
+} // namespace qor::test

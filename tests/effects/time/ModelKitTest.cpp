@@ -1,0 +1,108 @@
+#include "effects/model/kit/DelayRing.h"
+#include "effects/model/kit/LfoPhase.h"
+#include "effects/model/kit/ModelKit.h"
+#include "effects/model/kit/ModulationSpeedTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace qor::kit;
+
+TEST (ModulationSpeedTable, ListedEntries)
+{
+    struct Entry
+    {
+        int index;
+        float hz;
+    };
+    for (const auto e : { Entry { 0, 0.1f }, Entry { 10, 0.15f }, Entry { 15, 0.2f }, Entry { 16, 0.21f },
+                          Entry { 25, 0.3f }, Entry { 40, 0.6f }, Entry { 50, 1.0f }, Entry { 60, 1.5f },
+                          Entry { 75, 3.0f }, Entry { 90, 6.0f }, Entry { 99, 9.6f }, Entry { 100, 10.0f } })
+        EXPECT_FLOAT_EQ (modulationSpeedTable[(size_t) e.index], e.hz) << e.index;
+}
+
+TEST (ModulationSpeedTable, RisesStrictly)
+{
+    for (size_t i = 1; i < modulationSpeedTable.size(); ++i)
+        EXPECT_GT (modulationSpeedTable[i], modulationSpeedTable[i - 1]) << i;
+}
+
+TEST (ModelKit, ControlGlideCoefficientIsMinus60DbIn40Ms)
+{
+    EXPECT_FLOAT_EQ (controlGlideCoefficient (44100.0), 0.99609172f);
+    const float g = controlGlideCoefficient (48000.0);
+    EXPECT_NEAR (std::pow ((double) g, 0.040 * 48000.0), 0.001, 1.0e-6);
+}
+
+TEST (ModelKit, GlideReachesMinus60DbAfter40Ms)
+{
+    const float g = controlGlideCoefficient (44100.0);
+    float now = 0.0f;
+    for (int i = 0; i < 1764; ++i)
+        now = glide (now, 1.0f, g);
+    EXPECT_NEAR (1.0f - now, 0.001f, 2.0e-5f);
+}
+
+TEST (ModelKit, DenormalGuardSnapsTinyValuesOnly)
+{
+    EXPECT_EQ (denormalGuard (4.0e-10f), 0.0f);
+    EXPECT_EQ (denormalGuard (-4.0e-10f), 0.0f);
+    EXPECT_NE (denormalGuard (1.0e-8f), 0.0f);
+    EXPECT_NEAR (denormalGuard (0.25f), 0.25f, 3.0e-8f);  // rounded on the grid of 0.26
+    EXPECT_NEAR (denormalGuard (-0.5f), -0.5f, 6.0e-8f);
+    EXPECT_EQ (denormalGuard (1.0f), 1.0f);
+    EXPECT_EQ (denormalGuard (1.0e-19), 0.0);
+    EXPECT_NEAR (denormalGuard (1.0e-8), 1.0e-8, 1.0e-16);
+}
+
+TEST (ModelKit, InputFlushBelowTwoToMinus31)
+{
+    EXPECT_EQ (flushInput (1.0e-10f), 0.0f);
+    EXPECT_EQ (flushInput (-1.0e-10f), 0.0f);
+    EXPECT_EQ (flushInput (std::ldexp (1.0f, -31)), std::ldexp (1.0f, -31));
+    EXPECT_EQ (flushInput (std::nextafter (std::ldexp (1.0f, -31), 0.0f)), 0.0f);
+    EXPECT_EQ (flushInput (0.75f), 0.75f);
+}
+
+TEST (ModelKit, RoundHalfEvenAndSafeConversion)
+{
+    EXPECT_EQ (roundHalfEven (2.5), 2);
+    EXPECT_EQ (roundHalfEven (3.5), 4);
+    EXPECT_EQ (roundHalfEven (-2.5), -2);
+    EXPECT_EQ (roundHalfEven (1.0e30), 2147483647);
+    EXPECT_EQ (roundHalfEven (std::nan ("")), 0);
+}
+
+TEST (DelayRing, WrapsWithTheMaskAndKeepsLanesApart)
+{
+    std::vector<float> storage (8 * 2);
+    DelayRing ring (storage.data(), 8, 2);
+    ASSERT_TRUE (ring.isValid());
+    for (std::uint32_t n = 0; n < 20; ++n)
+    {
+        ring.write (n, (float) n, 0);
+        ring.write (n, -(float) n, 1);
+    }
+    EXPECT_EQ (ring.read (19 - 3, 0), 16.0f);
+    EXPECT_EQ (ring.read (19 - 7, 1), -12.0f);
+    EXPECT_EQ (ring.read (0xFFFFFFFFu, 0), 15.0f);  // counter wrap lands on frame 7
+}
+
+TEST (LfoPhase, TriangleAndIncrement)
+{
+    LfoPhase lfo;
+    EXPECT_FLOAT_EQ (lfo.triangle(), 0.5f);
+    lfo.phase = 0x80000000u;
+    EXPECT_FLOAT_EQ (lfo.triangle(), -0.5f);
+    lfo.phase = 0x40000000u;
+    EXPECT_FLOAT_EQ (lfo.triangle(), 0.0f);
+    EXPECT_EQ (LfoPhase::incrementFor (0.1, 44100.0), 9739);
+    lfo.phase = 0xFFFFFFF0u;
+    lfo.advance (0x20);
+    EXPECT_EQ (lfo.phase, 0x10u);
+}
+} // namespace
