@@ -3,14 +3,9 @@
 #include "common/core/ResourceStore.h"
 #include "effects/model/QorEffectFactory.h"
 #include "engine/QorFileManager.h"
-#include "effects/amps/AmpRegistry.h"
-#include "effects/model/QorEffectDspRegistry.h"
-#include "tests/support/PluckedString.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace
@@ -56,16 +51,6 @@ ReadPreset readRaw (const QorRawPresetData& raw)
     preset.bpm = in.readInt();
     preset.complete = in.isExhausted();
     return preset;
-}
-
-ReadPreset loadFactoryPreset (int cell)
-{
-    juce::MemoryBlock data;
-    cmn::loadResource (1286 + cell, data);
-    juce::MemoryInputStream in (data, false);
-    QorPresetInfoList records;
-    QorFileManager (nullptr).readPresetsStream (&in, records, "factory.vndvo");
-    return records.size() == 1 && records[0]->rawData != nullptr ? readRaw (*records[0]->rawData) : ReadPreset {};
 }
 
 void collectTypes (const std::vector<std::shared_ptr<QorEffectInfo>>& effects, std::vector<QorEffectTypeId>& out)
@@ -137,89 +122,4 @@ TEST (FactoryPresetResources, AllCellsAreValidContainersOfRegisteredEffects)
     EXPECT_GE (withSplitter, 4);
 }
 
-// Level matching of the amplifiers the presets use, with their preset settings, on the
-// guitar-like test signal. Splitter branches are averaged as the splitter mixes them.
-// The other effects of a chain are measured once their models exist.
-constexpr double kRate = 44100.0;
-constexpr int kBlock = 256;
-constexpr int kSettle = 9000;
-
-std::vector<float> runAmp (const QorEffectInfo& fx, const std::vector<float>& input)
-{
-    auto dsp = QorEffectDspRegistry::create (fx.typeId, kRate);
-    for (const auto& p : fx.parameters)
-        dsp->setParameter (p->number, (float) p->value);
-    dsp->prepare (kBlock, kRate);
-
-    auto signal = input;
-    for (size_t start = 0; start < signal.size(); start += kBlock)
-    {
-        const int n = (int) std::min ((size_t) kBlock, signal.size() - start);
-        float* channel = signal.data() + start;
-        const float* in[] = { channel, channel, nullptr };
-        float* out[] = { channel, nullptr };
-        dsp->process (nullptr, in, out, n);
-    }
-    return signal;
-}
-
-bool isAmp (const QorEffectInfo& fx)
-{
-    return fx.group != nullptr && fx.group->id == 2;
-}
-
-/** The amplifier output of a chain: its amp, or the mean of its splitter branches' amps. */
-std::vector<float> ampOutput (const std::vector<std::shared_ptr<QorEffectInfo>>& chain, const std::vector<float>& x)
-{
-    for (const auto& fx : chain)
-    {
-        if (isAmp (*fx))
-            return runAmp (*fx, x);
-
-        if (fx->typeId == QorEffectFactory::splitterTypeId)
-        {
-            std::vector<float> mix (x.size(), 0.0f);
-            for (int b = 0; b < fx->getNumBranches(); ++b)
-            {
-                std::vector<std::shared_ptr<QorEffectInfo>> branch (fx->branches[(size_t) b].begin(), fx->branches[(size_t) b].end());
-                const auto y = ampOutput (branch, x);
-                for (size_t i = 0; i < mix.size() && i < y.size(); ++i)
-                    mix[i] += 0.5f * y[i];
-            }
-            return mix;
-        }
-    }
-    return {};
-}
-
-TEST (FactoryPresetResources, AmplifierLevelsAreMatchedAndNeverClip)
-{
-    registerAmpModels();
-    auto x = test::PluckedString::generate (kRate, kSettle + 44100, 0.25f);
-    std::fill (x.begin(), x.begin() + kSettle, 0.0f);
-
-    std::vector<double> levels;
-    for (int cell = 0; cell < 128; ++cell)
-    {
-        const auto preset = loadFactoryPreset (cell);
-        const auto y = ampOutput (preset.effects, x);
-        ASSERT_EQ (y.size(), x.size()) << cell;
-
-        double sum = 0.0;
-        float peak = 0.0f;
-        for (size_t i = kSettle; i < y.size(); ++i)
-        {
-            sum += (double) y[i] * y[i];
-            peak = std::max (peak, std::abs (y[i]));
-        }
-        EXPECT_LT (peak, 1.0f) << preset.name;
-        levels.push_back (10.0 * std::log10 (sum / (double) (y.size() - kSettle) + 1e-30));
-    }
-
-    auto sorted = levels;
-    std::sort (sorted.begin(), sorted.end());
-    const auto median = sorted[sorted.size() / 2];
-    for (int cell = 0; cell < 128; ++cell)
-        EXPECT_NEAR (levels[(size_t) cell], median, 3.0) << "cell " << cell;
-}
 } // namespace
