@@ -12,23 +12,35 @@ namespace qor
 {
 const char* const QorPresetManager::numberFormatKey = "qor.preset.num.format";
 
+namespace
+{
+juce::PropertiesFile* settingsOf (QorDevice& device)
+{
+    auto* manager = device.getManager();
+    return manager != nullptr ? manager->getSettings() : nullptr;
+}
+} // namespace
+
 QorPresetManager::QorPresetManager (QorDevice& d) : device (d)
 {
     readNumberingSetting();
     watcher.addListener (this);
+    if (auto* settings = settingsOf (device))
+        settings->addChangeListener (this);
 }
 
 QorPresetManager::~QorPresetManager()
 {
     watcher.stop();
     watcher.removeListener (this);
+    if (auto* settings = settingsOf (device))
+        settings->removeChangeListener (this);
     masterReference.clear();
 }
 
 void QorPresetManager::readNumberingSetting()
 {
-    auto* manager = device.getManager();
-    auto* settings = manager != nullptr ? manager->getSettings() : nullptr;
+    auto* settings = settingsOf (device);
     bankLetterNumbering = (settings == nullptr || settings->getIntValue (numberFormatKey, 1) > 0) ? 1 : 0;
 }
 
@@ -167,8 +179,7 @@ void QorPresetManager::watchedFileChanged (int index)
 
 void QorPresetManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto* manager = device.getManager();
-    auto* settings = manager != nullptr ? manager->getSettings() : nullptr;
+    auto* settings = settingsOf (device);
     if (settings == nullptr || source != settings)
         return;
 

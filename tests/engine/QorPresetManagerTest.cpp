@@ -1,6 +1,7 @@
 // The cell files of a device in a temporary data folder, filled from the factory presets.
 #include "engine/QorPresetManager.h"
 #include "engine/device/QorDevice.h"
+#include "engine/device/QorDeviceManager.h"
 #include "effects/model/QorEffectFactory.h"
 
 #include "tests/support/MessagePump.h"
@@ -164,5 +165,30 @@ TEST (QorPresetDataHostile, HugeEffectCountWithUnreadableRecordsEnds)
         EXPECT_EQ (preset.name, "Hostile");
         EXPECT_LE (preset.chain.items.size(), 64);
     }
+}
+} // namespace
+
+namespace
+{
+TEST (QorPresetManagerSettings, NumberFormatFollowsTheSetting)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_numfmt", "");
+    folder.createDirectory();
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "numfmt";
+        juce::PropertiesFile settings (folder.getChildFile ("s.cfg"), options);
+        settings.setValue (QorPresetManager::numberFormatKey, 0);
+
+        QorDeviceManager manager (&settings);
+        manager.openDeviceNow();
+        const auto presets = manager.getDevice()->getPresetManager();
+        EXPECT_EQ (presets->getBankLetterNumbering(), 0);
+
+        settings.setValue (QorPresetManager::numberFormatKey, 5);
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return presets->getBankLetterNumbering() == 1; }));
+        EXPECT_EQ (QorPresetManager::formatPresetNumber (6, presets->getBankLetterNumbering()), "02C");
+    }
+    folder.deleteRecursively();
 }
 } // namespace
