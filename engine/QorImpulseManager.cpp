@@ -1,5 +1,6 @@
 #include "engine/QorImpulseManager.h"
 
+#include "common/app/AppBase.h"
 #include "common/app/WriteDataToFile.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/StreamText.h"
@@ -244,10 +245,30 @@ bool QorImpulseManager::setImpulse (int slot, const std::shared_ptr<QorNamedMemB
     return true;
 }
 
-void QorImpulseManager::clearImpulse (int slot)
+void QorImpulseManager::handleClearImpulse (int slot, bool askUser)
 {
     if (slot < 0 || slot >= numSlots)
         return;
+
+    if (askUser)
+    {
+        struct AskUserModalCallback final : juce::ModalComponentManager::Callback
+        {
+            AskUserModalCallback (QorImpulseManager& m, int s) : manager (&m), slot (s) {}
+            void modalStateFinished (int result) override
+            {
+                if (result == 1 && manager != nullptr)
+                    manager->handleClearImpulse (slot, false);
+            }
+            juce::WeakReference<QorImpulseManager> manager;
+            int slot;
+        };
+
+        if (auto* app = cmn::AppBase::getInstance())
+            app->showAskUser (QorTranslation::translate ("Are you sure you want to delete the selected IRs?"),
+                              new AskUserModalCallback (*this, slot), QorTranslation::translate ("OK"));
+        return;
+    }
 
     setImpulse (slot, std::make_shared<QorNamedMemBlock> (emptyName(), juce::MemoryBlock()));
 }

@@ -58,8 +58,9 @@ public:
         block, a slot outside 0..99 or a failed write, which leaves the slot as it was. [any] */
     bool setImpulse (int slot, const std::shared_ptr<QorNamedMemBlock>& block);
 
-    /** Empties the slot's file and names it "Empty". Asking the user is the caller's part. */
-    void clearImpulse (int slot);
+    /** Empties the slot's file and names it "Empty"; with askUser only after the user confirmed
+        (the question needs the application's message boxes; without them nothing is cleared). */
+    void handleClearImpulse (int slot, bool askUser);
 
     // The catalogue's view of the slots (its effects menu). [message]
     int getNumImpulseSlots() const override { return (int) slots.size(); }

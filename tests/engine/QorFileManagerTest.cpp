@@ -274,7 +274,7 @@ TEST_F (ContainerImpulsesTest, BackupCarriesAllSlotsAndRestoresThem)
     const auto file = tmp.folder.getChildFile ("all.vndvo_Backup");
     ASSERT_TRUE (fm.writePresetsFile (file, { makeRecord (0, 4) }, true).wasOk());
 
-    store.clearImpulse (2);
+    store.handleClearImpulse (2, false);
     ASSERT_EQ (store.getImpulse (2)->getData().getSize(), 0u);
 
     QorPresetInfoList out;

@@ -98,7 +98,10 @@ TEST_F (ImpulseStoreTest, DeletedSampleComesBackUnderItsName)
 
 TEST_F (ImpulseStoreTest, ClearedSampleSlotStaysEmpty)
 {
-    store->clearImpulse (3);
+    store->handleClearImpulse (3, true); // no application to ask: nothing is cleared
+    EXPECT_EQ (store->getImpulseFilePath (3).getSize(), 4 * 1024);
+
+    store->handleClearImpulse (3, false);
     EXPECT_TRUE (store->getImpulseFilePath (3).existsAsFile());
     EXPECT_EQ (store->getImpulseFilePath (3).getSize(), 0);
 
