@@ -1,10 +1,7 @@
 // Offline render: runs an audio file through a preset on the real device manager, driven by the
 // headless driver, and reports its speed and output level. See bench/README.md.
 #include "common/core/ResourceStore.h"
-#include "effects/amps/AmpRegistry.h"
-#include "effects/amps/QorCabinetRegistry.h"
-#include "effects/stomps/StompRegistry.h"
-#include "effects/time/TimeRegistry.h"
+#include "effects/EffectModels.h"
 #include "engine/QorFileManager.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/TestAudioDriver.h"
@@ -86,10 +83,7 @@ int main (int argc, char** argv)
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    qor::registerAmpModels();
-    qor::registerCabinetModels();
-    qor::registerStompModels();
-    qor::registerTimeModels();
+    qor::registerEffectModels();
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

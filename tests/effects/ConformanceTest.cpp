@@ -1,8 +1,6 @@
 // Every model the factory can build, run through the contract all models share.
-#include "effects/amps/AmpRegistry.h"
+#include "effects/EffectModels.h"
 #include "effects/model/QorEffectDspRegistry.h"
-#include "effects/stomps/StompRegistry.h"
-#include "effects/time/TimeRegistry.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -76,9 +74,7 @@ const char* designedException (std::int32_t id, const char* check)
 
 std::vector<std::int32_t> registeredIds()
 {
-    registerAmpModels();
-    registerStompModels();
-    registerTimeModels();
+    registerEffectModels();
     std::vector<std::int32_t> ids;
     for (const auto& entry : QorEffectDspRegistry::entries())
         if (QorEffectDspRegistry::find (entry.typeId) != nullptr)
@@ -157,7 +153,8 @@ TEST_P (ModelConformance, DefaultsReadBackAsSteps)
         const auto& d = model->getParamTable()[i];
         ASSERT_GT (d.max, d.min) << "parameter " << i;
         const double clamped = std::clamp (d.defaultValue, d.min, d.max);
-        const double stepCount = std::nearbyint ((d.max - d.min) / d.step);
+        // A row without a step (a continuous value) has only step 0.
+        const double stepCount = d.step > 0 ? std::nearbyint ((d.max - d.min) / d.step) : 0.0;
         const auto expected = (std::int32_t) std::nearbyint ((clamped - d.min) / (d.max - d.min) * stepCount);
         EXPECT_EQ (model->getParameterSteps (i), expected) << "parameter " << i;
         EXPECT_EQ (model->getValue (i), d.defaultValue) << "parameter " << i;

@@ -1,10 +1,7 @@
 // Every factory preset, played through the real device manager with all the effect models,
 // gives about the same loudness on the guitar-like test signal and never clips.
 #include "common/core/ResourceStore.h"
-#include "effects/amps/AmpRegistry.h"
-#include "effects/amps/QorCabinetRegistry.h"
-#include "effects/stomps/StompRegistry.h"
-#include "effects/time/TimeRegistry.h"
+#include "effects/EffectModels.h"
 #include "engine/QorFileManager.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/PluckedString.h"
@@ -24,10 +21,7 @@ constexpr int kBlock = 256;
 
 TEST (FactoryPresetLevels, LoudnessIsMatchedWithinThreeDecibelsAndNothingClips)
 {
-    registerAmpModels();
-    registerCabinetModels();
-    registerStompModels();
-    registerTimeModels();
+    registerEffectModels();
 
     auto manager = std::make_shared<QorDeviceManager>();
     manager->openDeviceNow();

@@ -1,0 +1,17 @@
+#include "effects/EffectModels.h"
+
+#include "effects/amps/AmpRegistry.h"
+#include "effects/amps/QorCabinetRegistry.h"
+#include "effects/stomps/StompRegistry.h"
+#include "effects/time/TimeRegistry.h"
+
+namespace qor
+{
+void registerEffectModels()
+{
+    registerAmpModels();
+    registerCabinetModels();
+    registerStompModels();
+    registerTimeModels();
+}
+} // namespace qor
