@@ -133,6 +133,20 @@ TEST_F (PresetFilesTest, GarbageFileShowsOneErrorAndGivesTheEmptyPreset)
     EXPECT_EQ (file.loadFileAsString().substring (0, 8), "this is "); // kept for repair
 }
 
+TEST_F (PresetFilesTest, FavouritesAndRecentlyUsedAreLoadedAtStart)
+{
+    ASSERT_TRUE (root.createDirectory());
+    ASSERT_TRUE (root.getChildFile ("rank").replaceWithText (
+        "<known_values><rank uid=\"0x001b0000\" value=\"5\"/><rank uid=\"0x7fff0000\" value=\"3\"/></known_values>"));
+    ASSERT_TRUE (root.getChildFile ("recent").replaceWithText (
+        "<known_values><recent uid=\"0x00020000\"/><recent uid=\"0x001b0000\"/></known_values>"));
+    open();
+    const auto factory = device->getEffectFactory();
+    EXPECT_EQ (factory->getFavourites(), juce::Array<QorEffectTypeId> ({ 0x001B0000 }));
+    EXPECT_EQ (factory->getEffect (0x001B0000)->rank, 5);
+    EXPECT_EQ (factory->getRecentlyUsed(), juce::Array<QorEffectTypeId> ({ 0x00020000, 0x001B0000 }));
+}
+
 TEST_F (PresetFilesTest, DeviceWithoutFolderKeepsDefaultCells)
 {
     auto memoryOnly = std::make_shared<QorDevice> (nullptr);
