@@ -73,17 +73,8 @@ void BackgroundJobManager::updateProgress()
         stopTimer();
 }
 
-// GCC 12 mistakes the listener list's per-call bookkeeping (a stack record it unlinks before
-// returning) for a dangling pointer once the call is inlined here.
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 void BackgroundJobManager::handleAsyncUpdate()
 {
     listeners.call ([] (Listener& l) { l.backgroundJobsUpdated(); });
 }
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic pop
-#endif
 } // namespace cmn

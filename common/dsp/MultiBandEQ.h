@@ -1,15 +1,6 @@
 #pragma once
 
-// The list links each call in progress into itself and unlinks it when the call ends; GCC 12
-// cannot see the unlinking once the call is inlined and warns of a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
- #include "common/core/ListenerList.h"
- #pragma GCC diagnostic pop
-#else
- #include "common/core/ListenerList.h"
-#endif
+#include "common/core/ListenerList.h"
 #include "common/core/Ramp.h"
 #include "common/dsp/EqProcessor.h"
 
