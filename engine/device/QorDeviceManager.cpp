@@ -52,7 +52,7 @@ QorDeviceManager::QorDeviceManager (juce::PropertiesFile* settingsToUse, QorMidi
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input2", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output2", juce::AudioChannelSet::stereo(), true)),
-      settings (settingsToUse), midiManager (midi)
+      settings (settingsToUse), midiManager (midi), audition (std::make_unique<QorAuditionSeam>())
 {
     setInputGain (1.0f, false);
     {

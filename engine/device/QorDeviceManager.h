@@ -8,6 +8,7 @@
 #include "engine/device/QorAudioSeams.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManagerListener.h"
+#include "engine/device/QorFeedSeams.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -117,7 +118,14 @@ public:
     QorLevelWatcherSeam& getInputLevelWatcher() noexcept { return inputLevelWatcher; }
     QorLevelWatcherSeam& getOutputLevelWatcher() noexcept { return outputLevelWatcher; }
     QorTunerFeedSeam& getTunerFeed() noexcept { return tunerFeed; }
-    void setRecorder (QorRecorderFeed* r) noexcept { recorder.store (r); }
+    /** The transport's ideas recorder and looper (either may be null); both must outlive their
+        use by the audio path. [message] */
+    void setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l = nullptr) noexcept
+    {
+        recorder.store (r);
+        looper.store (l);
+    }
+    QorAuditionSeam& getAudition() noexcept { return *audition; }
     QorMidiCtrlManager* getMidiCtrlManager() const noexcept { return midiManager; }
     juce::PropertiesFile* getSettings() const noexcept { return settings; }
 
@@ -165,6 +173,8 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void processMono (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void processStereo (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void feedAudition (juce::AudioBuffer<float>& buffer, int n, int mode) noexcept;
+    void feedLooper (juce::AudioBuffer<float>& buffer, int n) noexcept;
     void processInternal (QorDevice& dev, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int n, int mode) noexcept;
     void changeStoredParam (int cell, int effect, int param, QorDeviceManagerListener* originator,
                             const std::function<bool (QorParamInfo&)>& change);
@@ -209,6 +219,8 @@ private:
     QorTunerFeedSeam tunerFeed;
     QorLevelWatcherSeam inputLevelWatcher { 2 }, outputLevelWatcher { 2 };
     std::atomic<QorRecorderFeed*> recorder { nullptr };
+    std::atomic<QorLooperInputSeam*> looper { nullptr };
+    std::unique_ptr<QorAuditionSeam> audition;
     std::atomic<juce::AudioPlayHead*> playHead { nullptr };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorDeviceManager)

@@ -1,5 +1,6 @@
 #include "engine/device/QorDeviceManager.h"
 
+#include <mutex>
 #include <thread>
 
 namespace qor
@@ -104,6 +105,10 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
     routeBuffer.clear();
     preparedInputMode = inputMode.load();
 
+    audition->hostSampleRate = sampleRate;
+    audition->blockLength = maxBlockSize;
+    audition->loop.prepareToPlay (maxBlockSize, sampleRate);
+
     cpuLoad.store (0);
     prepared.store (1);
 }
@@ -119,6 +124,12 @@ void QorDeviceManager::releaseResources()
 
     if (auto* d = audioDevice.load())
         d->release();
+
+    // The audition stops with the audio: a recording becomes the loop.
+    if (audition->state.load() != QorAuditionSeam::idle)
+        audition->stop();
+    audition->blockLength = 0;
+    audition->level.resetLevels();
 
     tunerFeed.feed.store (0);
     tunerFeed.mute.store (0);
@@ -231,6 +242,8 @@ void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::Mi
         else if (tunerMuteRamp.isRamping())
             applyRamp (tunerMuteRamp, channels, numChannels, n);
 
+        feedAudition (buffer, n, mode);
+
         inputGainRamp.update();
         applyRamp (inputGainRamp, channels, numChannels, n);
 
@@ -243,6 +256,81 @@ void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (recorderFeed != nullptr && recorderFeed->isRecording())
         recorderFeed->addSourceData (buffer, QorRecorderFeed::processedOutputSource);
+
+    feedLooper (buffer, n);
+}
+
+void QorDeviceManager::feedAudition (juce::AudioBuffer<float>& buffer, int n, int mode) noexcept
+{
+    auto& a = *audition;
+    a.inUse.store (1); // before the state is read, so that stop() waits for this block
+    const int state = a.state.load();
+    const int numChannels = buffer.getNumChannels();
+
+    if (state == QorAuditionSeam::playing && a.hostSampleRate > 0.0)
+    {
+        const std::int64_t length = juce::jmin (a.loopLength.load(), (std::int64_t) a.loop.getLength());
+        if (length > 0)
+        {
+            // The loop is stereo and so is the output bus: it goes into the first two channels.
+            auto* const* channels = buffer.getArrayOfWritePointers();
+            const int k = juce::jmin (2, numChannels);
+            std::int64_t pos = a.playPosition.load();
+            if (pos < 0 || pos >= length)
+                pos = 0;
+            // The part of the block past the loop's end continues from its start, as often as
+            // a loop shorter than the block needs.
+            for (int done = 0; done < n;)
+            {
+                const int part = (int) juce::jmin ((std::int64_t) (n - done), length - pos);
+                float* parts[2] = { channels[0] + done, channels[k - 1] + done };
+                a.loop.addLoopToBuffer (parts, k, part, (double) pos / a.hostSampleRate);
+                done += part;
+                pos += part;
+                if (pos >= length)
+                    pos = 0;
+            }
+            a.playPosition.store (pos);
+            a.playPositionSeconds.store ((double) pos / a.hostSampleRate);
+        }
+    }
+    else if (state == QorAuditionSeam::recording)
+    {
+        const float* first = buffer.getReadPointer (0);
+        const float* second = numChannels > 1 ? buffer.getReadPointer (1) : first;
+        const float* left = mode == 2 ? second : first;
+        const float* right = mode == 1 ? first : second;
+        // Stops taking samples once the prepared capacity is full.
+        a.recordedCount.fetch_add (a.loop.appendInputData (left, right, n));
+    }
+    a.inUse.store (0);
+}
+
+void QorDeviceManager::feedLooper (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    auto* lp = looper.load();
+    const int numChannels = juce::jmin (2, buffer.getNumChannels());
+    if (lp == nullptr || numChannels < 1 || n < 1)
+        return;
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    lp->inputGainLeft.update();
+    lp->inputGainRight.update();
+    applyRamp (lp->inputGainLeft, &channels[0], 1, n);
+    if (numChannels > 1)
+        applyRamp (lp->inputGainRight, &channels[1], 1, n);
+    for (int c = 0; c < numChannels; ++c)
+        lp->inputLevel.pushChannelSamples (channels[c], n, c);
+
+    // The looper holds its layer lock while it takes a block's capture into the layer. The audio
+    // thread never waits for it: when the lock is held, this block is not captured.
+    const std::unique_lock<std::mutex> lock (lp->layerLock, std::try_to_lock);
+    if (! lock.owns_lock() || ! lp->recordingLayer || lp->captureCount <= 0)
+        return;
+    const int count = juce::jmin (lp->captureCount, n, lp->capture.getNumSamples());
+    const int captureChannels = juce::jmin (lp->captureChannels, lp->capture.getNumChannels(), numChannels);
+    for (int c = 0; c < captureChannels; ++c)
+        lp->capture.addFrom (c, 0, channels[c], count);
 }
 
 void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -303,6 +391,7 @@ void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>
         inputLevelWatcher.pushChannelSamples (right, m, 1);
     else
         inputLevelWatcher.clearChannel (1);
+    audition->level.pushChannelSamples (mono, m, 0);
 
     // The chain under the wet/dry ramp.
     wetRamp.update();

@@ -4,10 +4,12 @@
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorParamInfo.h"
 #include "engine/device/QorDeviceManager.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace qor::test
@@ -151,5 +153,41 @@ inline void flushMessages()
     std::atomic<bool> done { false };
     juce::MessageManager::callAsync ([&done] { done = true; });
     pumpMessagesUntil ([&done] { return done.load(); });
+}
+
+/** Two channels of uniform noise in -0.5..0.5 from a fixed seed. */
+inline std::vector<std::vector<float>> noise (int n, int seed)
+{
+    juce::Random random (seed);
+    std::vector<std::vector<float>> s (2, std::vector<float> ((size_t) n));
+    for (auto& ch : s)
+        for (auto& x : ch)
+            x = random.nextFloat() - 0.5f;
+    return s;
+}
+
+/** Runs count blocks of random length 1..3 x maxBlock filled with noise through the processor
+    (io must hold 4 x maxBlock samples), calling beforeBlock (when given) ahead of each; returns the
+    heap allocations that the processBlock calls made. */
+inline long long processRandomBlocks (juce::AudioProcessor& processor, juce::AudioBuffer<float>& io,
+                                      juce::Random& random, int maxBlock, int count,
+                                      const std::function<void()>& beforeBlock = {})
+{
+    juce::MidiBuffer midi;
+    long long allocations = 0;
+    for (int b = 0; b < count; ++b)
+    {
+        const int n = 1 + random.nextInt (3 * maxBlock);
+        io.setSize (io.getNumChannels(), n, false, false, true);
+        for (int c = 0; c < io.getNumChannels(); ++c)
+            for (int i = 0; i < n; ++i)
+                io.setSample (c, i, random.nextFloat() - 0.5f);
+        if (beforeBlock)
+            beforeBlock();
+        AllocationCounter counter;
+        processor.processBlock (io, midi);
+        allocations += counter.count();
+    }
+    return allocations;
 }
 } // namespace qor::test

@@ -12,15 +12,7 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-std::vector<std::vector<float>> noise (int n, int seed)
-{
-    juce::Random random (seed);
-    std::vector<std::vector<float>> s (2, std::vector<float> ((size_t) n));
-    for (auto& ch : s)
-        for (auto& x : ch)
-            x = random.nextFloat() - 0.5f;
-    return s;
-}
+using test::noise;
 
 /** A manager with an open device whose current preset holds the given test effects. */
 struct Audio : public testing::Test
@@ -214,27 +206,11 @@ TEST_F (Audio, NoAllocationOnTheAudioThread)
     const int maxBlock = 512;
     manager->prepareToPlay (48000.0, maxBlock);
     juce::AudioBuffer<float> io (2, 4 * maxBlock);
-    juce::MidiBuffer midi;
     juce::Random random (11);
 
     // Let the chain arrive, then run many random-sized blocks (some longer than prepared) while
     // the message thread keeps changing the preset's values.
-    auto runBlocks = [&] (int count)
-    {
-        long long allocations = 0;
-        for (int b = 0; b < count; ++b)
-        {
-            const int n = 1 + random.nextInt (3 * maxBlock);
-            io.setSize (2, n, false, false, true);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                    io.setSample (c, i, random.nextFloat() - 0.5f);
-            test::AllocationCounter counter;
-            manager->processBlock (io, midi);
-            allocations += counter.count();
-        }
-        return allocations;
-    };
+    auto runBlocks = [&] (int count) { return test::processRandomBlocks (*manager, io, random, maxBlock, count); };
     runBlocks (50);
     EXPECT_EQ (runBlocks (300), 0);
     manager->setCellEffectParamValue (0, 1, 0, 3, nullptr);
