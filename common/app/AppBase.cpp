@@ -50,6 +50,7 @@ AppBase* AppBase::getOrCreateInstance (const std::function<AppBase*()>& factory)
     auto* created = factory();
     creating = false;
     instance.store (created, std::memory_order_release);
+    UiServices::publish (created);
     return created;
 }
 
@@ -76,6 +77,7 @@ AppBase::~AppBase()
     // Unpublished first: nothing reaches a service object that is being taken apart.
     AppBase* self = this;
     instance.compare_exchange_strong (self, nullptr);
+    UiServices::unpublish (this);
 
     tooltipWindow.reset();
     if (! tornDown)

@@ -3,6 +3,7 @@
 #include "common/app/AlertPresenter.h"
 #include "common/app/FileURL.h"
 #include "common/app/RecentLists.h"
+#include "common/ui/UiServices.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,7 +26,8 @@ class SysErrorHandler;
 
     Lifecycle: construct, initialise(), start(), closeAllWindows(), shutdown(), destroy. Every
     operation runs on the message thread unless it says otherwise. */
-class AppBase : public juce::ApplicationCommandTarget
+class AppBase : public juce::ApplicationCommandTarget,
+                public UiServices
 {
 public:
     AppBase();
@@ -103,7 +105,7 @@ public:
     virtual void settingsLoaded (juce::PropertiesFile&) {}
 
     /** The settings, created and loaded on the first call; never null afterwards. */
-    virtual juce::PropertiesFile* getSettings();
+    juce::PropertiesFile* getSettings() override;
     virtual void saveSettings();
     virtual void saveWindowPosition (const juce::String& state);
     virtual juce::String getWindowPosition();
@@ -114,18 +116,18 @@ public:
     //==============================================================================
     // Windows and views.
     virtual int getDefaultBarHeight() const;
-    virtual void welcomeViewShown() {}
-    virtual void beginBusy() {}
-    virtual void endBusy() {}
+    void welcomeViewShown() override {}
+    void beginBusy() override {}
+    void endBusy() override {}
     virtual std::unique_ptr<juce::Component> createMainWindow (const juce::String& commandLine);
     virtual void menuItemsChanged();
     virtual bool hasUnsavedChanges() const { return false; }
     virtual bool canDismissModal (juce::Component*) { return true; }
-    virtual juce::Component* getMainWindow() const { return mainWindow.get(); }
+    juce::Component* getMainWindow() const override { return mainWindow.get(); }
 
     /** The main client window registers itself here when it initialises. */
     void setMainClient (juce::Component* client) { mainClient = client; }
-    juce::Component* getMainClient() const { return mainClient.getComponent(); }
+    juce::Component* getMainClient() const override { return mainClient.getComponent(); }
 
     //==============================================================================
     // Commands.
@@ -164,7 +166,7 @@ public:
     void showErrorMessage (const juce::Result& result, juce::ModalComponentManager::Callback* callback = nullptr) const;
     /** OK/Cancel question (results 1 and 0); an empty okText shows "OK". [any] */
     void showAskUser (const juce::String& text, juce::ModalComponentManager::Callback* callback,
-                      const juce::String& okText = {}) const;
+                      const juce::String& okText = {}) const override;
     /** Information box; nothing for an empty text. [any] */
     void showMessage (const juce::String& text) const;
 
