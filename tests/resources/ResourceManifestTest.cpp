@@ -224,3 +224,27 @@ TEST (ResourceManifest, AudioAndPresetAndCatalogueEntriesAreReadableByTheirConsu
     EXPECT_TRUE (xml->hasTagName ("effects"));
 }
 } // namespace
+
+namespace
+{
+// Running the generator again gives the pack the build made, byte for byte: no clock, no random
+// seed, no machine setting reaches the resources.
+TEST (ResourceManifest, GeneratingAgainGivesTheSameBytes)
+{
+    const juce::File built (QOR_PACK_FILE);
+    ASSERT_TRUE (built.existsAsFile());
+    const juce::TemporaryFile again (".pack");
+
+    juce::ChildProcess resgen;
+    ASSERT_TRUE (resgen.start (juce::StringArray { QOR_RESGEN, QOR_SOURCE_DIR "/resources/manifest.tsv", QOR_SOURCE_DIR "/resources",
+                                                   again.getFile().getFullPathName() }));
+    const auto output = resgen.readAllProcessOutput();
+    ASSERT_EQ (resgen.getExitCode(), 0u) << output;
+
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE (built.loadFileAsData (first));
+    ASSERT_TRUE (again.getFile().loadFileAsData (second));
+    EXPECT_EQ (first.getSize(), second.getSize());
+    EXPECT_TRUE (first == second);
+}
+} // namespace

@@ -1,0 +1,256 @@
+// Small images of the controls and meters: the knob film strips of the tool pages, the gain
+// slider's thumbs, the panel corner mark, the level bar, the tool tabs' indicators and the image
+// switch. Each is drawn at the size its manifest row fixes; the geometry scales with that size.
+#include "resources/generator/ArtSupport.h"
+
+#include <cmath>
+
+namespace qor::resgen
+{
+namespace
+{
+using namespace art;
+
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float knobSweep = 300.0f * pi / 180.0f; // from 7 o'clock round to 5 o'clock
+
+juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
+{
+    // Angles run clockwise from 12 o'clock, as juce::Path's arcs take them.
+    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
+}
+
+juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
+{
+    juce::Path p;
+    p.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+    return p;
+}
+
+// One knob frame of size s at the top-left of (x, y). Style "accent": a dark cap with a value
+// ring in the accent colour; "plain": a brushed light cap with a dark pointer and no ring.
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float position, bool accentStyle)
+{
+    const float s = area.getWidth();
+    const auto c = area.getCentre();
+    const float start = -0.5f * knobSweep;
+    const float angle = start + position * knobSweep;
+    const juce::PathStrokeType thin (s * 0.03f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    // Scale: eleven ticks round the sweep.
+    g.setColour (juce::Colour (palette::buttonOutline).withAlpha (0.55f));
+    for (int i = 0; i <= 10; ++i)
+    {
+        const float a = start + knobSweep * (float) i / 10.0f;
+        juce::Path tick;
+        tick.startNewSubPath (polar (c, s * 0.435f, a));
+        tick.lineTo (polar (c, s * 0.48f, a));
+        g.strokePath (tick, thin);
+    }
+
+    const float ringRadius = s * 0.385f;
+    if (accentStyle)
+    {
+        const juce::PathStrokeType ring (s * 0.05f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        g.setColour (juce::Colour (0xff2a2f37));
+        g.strokePath (arc (c, ringRadius, start, -start), ring);
+        if (position > 0.0f)
+        {
+            g.setColour (juce::Colour (palette::accent));
+            g.strokePath (arc (c, ringRadius, start, angle), ring);
+        }
+    }
+
+    // Cap: a shadow, the body lit from above, a dark rim.
+    const float capRadius = s * (accentStyle ? 0.31f : 0.34f);
+    const auto cap = juce::Rectangle<float> (2.0f * capRadius, 2.0f * capRadius).withCentre (c);
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillEllipse (cap.translated (0.0f, s * 0.03f).expanded (s * 0.01f));
+    const auto top = accentStyle ? juce::Colour (0xff474e5a) : juce::Colour (0xffd9dde3);
+    const auto bottom = accentStyle ? juce::Colour (0xff1b1e24) : juce::Colour (0xff7c838e);
+    g.setGradientFill (juce::ColourGradient (top, c.x, cap.getY(), bottom, c.x, cap.getBottom(), false));
+    g.fillEllipse (cap);
+    g.setColour (juce::Colour (0xff0b0c0f));
+    g.drawEllipse (cap, s * 0.02f);
+    g.setColour (juce::Colours::white.withAlpha (accentStyle ? 0.12f : 0.35f));
+    g.drawEllipse (cap.reduced (s * 0.03f), s * 0.015f);
+
+    // Pointer.
+    juce::Path pointer;
+    pointer.startNewSubPath (polar (c, capRadius * 0.3f, angle));
+    pointer.lineTo (polar (c, capRadius * 0.85f, angle));
+    g.setColour (accentStyle ? juce::Colour (palette::accent) : juce::Colour (0xff202328));
+    g.strokePath (pointer, juce::PathStrokeType (s * 0.055f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+// args: width, height, style. The strip is one column of square frames, the pointer swept over
+// 300 degrees from the first frame to the last.
+juce::MemoryBlock knobStrip (const Request& r)
+{
+    auto image = canvas (r);
+    const int size = image.getWidth();
+    const int frames = image.getHeight() / size;
+    if (frames < 2 || frames * size != image.getHeight())
+        fail (r, "a knob strip must hold two or more whole square frames");
+    const auto style = r.args[2];
+    if (style != "accent" && style != "plain")
+        fail (r, "knob style must be accent or plain");
+
+    {
+        juce::Graphics g (image);
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto area = juce::Rectangle<int> (0, i * size, size, size).toFloat();
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (area.toNearestInt());
+            drawKnob (g, area, (float) i / (float) (frames - 1), style == "accent");
+        }
+    }
+    return encode (r, image, { { "frame_w", size }, { "frame_h", size } });
+}
+
+// A fader cap, upright, twice as high as wide: grip lines above and below an accent centre line.
+juce::MemoryBlock sliderThumb (const Request& r)
+{
+    auto image = canvas (r);
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth();
+        const float h = (float) image.getHeight();
+        const float u = w / 20.0f; // the smallest thumb's pixel
+        const auto body = juce::Rectangle<float> (0.0f, 0.0f, w, h).reduced (1.0f * u, 0.5f * u);
+
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.fillRoundedRectangle (body.translated (0.0f, 0.5f * u), 2.5f * u);
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff5b626e), body.getY(), juce::Colour (0xff262a31), body.getBottom()));
+        g.fillRoundedRectangle (body, 2.5f * u);
+        g.setColour (juce::Colour (0xff0d0f12));
+        g.drawRoundedRectangle (body, 2.5f * u, 1.0f * u);
+
+        g.setColour (juce::Colours::white.withAlpha (0.18f));
+        for (int i = 1; i <= 3; ++i)
+        {
+            const float dy = (float) i * 3.5f * u;
+            g.fillRect (juce::Rectangle<float> (body.getX() + 3.0f * u, h * 0.5f - dy, body.getWidth() - 6.0f * u, 1.0f * u));
+            g.fillRect (juce::Rectangle<float> (body.getX() + 3.0f * u, h * 0.5f + dy - 1.0f * u, body.getWidth() - 6.0f * u, 1.0f * u));
+        }
+        g.setColour (juce::Colour (palette::accent));
+        g.fillRect (juce::Rectangle<float> (body.getX() + 1.5f * u, h * 0.5f - 1.0f * u, body.getWidth() - 3.0f * u, 2.0f * u));
+    }
+    return encode (r, image);
+}
+
+// A screw head for the panels' corners; drawn small and at the frame colour's opacity.
+juce::MemoryBlock cornerMark (const Request& r)
+{
+    auto image = canvas (r);
+    {
+        juce::Graphics g (image);
+        const float s = (float) image.getWidth();
+        const auto head = juce::Rectangle<float> (s, s).reduced (s * 0.08f);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd6dae0), head.getX(), head.getY(),
+                                                 juce::Colour (0xff5d636d), head.getRight(), head.getBottom(), false));
+        g.fillEllipse (head);
+        g.setColour (juce::Colour (0xff1a1c20));
+        g.drawEllipse (head, s * 0.06f);
+
+        juce::Path slot;
+        slot.startNewSubPath (polar (head.getCentre(), s * 0.3f, -0.25f * pi));
+        slot.lineTo (polar (head.getCentre(), s * 0.3f, 0.75f * pi));
+        g.strokePath (slot, juce::PathStrokeType (s * 0.12f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    return encode (r, image);
+}
+
+// The lit part of a level meter: green at the bottom, yellow above, red at the top.
+juce::MemoryBlock levelBar (const Request& r)
+{
+    auto image = canvas (r);
+    {
+        juce::Graphics g (image);
+        const float h = (float) image.getHeight();
+        juce::ColourGradient gradient (juce::Colour (palette::warning), 0.0f, 0.0f, juce::Colour (palette::meter), 0.0f, h, false);
+        gradient.addColour (0.08, juce::Colour (palette::warning));
+        gradient.addColour (0.25, juce::Colour (0xffe8c33a));
+        gradient.addColour (0.5, juce::Colour (0xff3fbf2a));
+        g.setGradientFill (gradient);
+        g.fillAll();
+    }
+    return encode (r, image);
+}
+
+// The tool tabs' indicator: an unlit lamp while the page's player is stopped; a lit one while it
+// runs, whose translucent centre lets the tab's white mark show through as its hot spot.
+juce::MemoryBlock toolTabIcon (const Request& r)
+{
+    const auto state = r.args[2];
+    if (state != "stopped" && state != "running")
+        fail (r, "the tab icon's state must be stopped or running");
+    auto image = canvas (r);
+    {
+        juce::Graphics g (image);
+        const float s = (float) image.getWidth();
+        const auto c = juce::Point<float> (s * 0.5f, s * 0.5f);
+        const auto lamp = juce::Rectangle<float> (s * 0.68f, s * 0.68f).withCentre (c);
+        if (state == "running")
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (palette::meter).withAlpha (0.45f), c.x, c.y,
+                                                     juce::Colour (palette::meter).withAlpha (0.0f), c.x, 0.0f, true));
+            g.fillEllipse (juce::Rectangle<float> (s, s));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0x6049e03a), c.x, c.y,
+                                                     juce::Colour (palette::meter), c.x, lamp.getY(), true));
+            g.fillEllipse (lamp);
+            g.setColour (juce::Colour (0xff03761a));
+        }
+        else
+        {
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff5b626e), lamp.getY(), juce::Colour (0xff23272e), lamp.getBottom()));
+            g.fillEllipse (lamp);
+            g.setColour (juce::Colour (0xff0d0f12));
+        }
+        g.drawEllipse (lamp, s * 0.06f);
+    }
+    return encode (r, image);
+}
+
+// A slide switch of two frames, off above on; each frame 2.5 times as wide as high.
+juce::MemoryBlock imageSwitch (const Request& r)
+{
+    auto image = canvas (r);
+    if (image.getHeight() % 2 != 0 || std::abs ((float) image.getWidth() / (0.5f * (float) image.getHeight()) - 2.5f) > 0.01f)
+        fail (r, "an image switch is two frames of 2.5 : 1, one above the other");
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth();
+        const float h = 0.5f * (float) image.getHeight();
+        for (int on = 0; on <= 1; ++on)
+        {
+            const auto frame = juce::Rectangle<float> (0.0f, (float) on * h, w, h);
+            const auto track = frame.reduced (h * 0.1f, h * 0.14f);
+            const float radius = track.getHeight() * 0.5f;
+            g.setColour (on != 0 ? juce::Colour (palette::accent) : juce::Colour (0xff2c3038));
+            g.fillRoundedRectangle (track, radius);
+            g.setColour (on != 0 ? juce::Colour (palette::accent).darker (0.6f) : juce::Colour (palette::frame));
+            g.drawRoundedRectangle (track.reduced (0.5f), radius, 1.0f);
+
+            const float d = track.getHeight() + h * 0.12f;
+            const auto knob = juce::Rectangle<float> (d, d).withCentre ({ on != 0 ? track.getRight() - radius : track.getX() + radius, frame.getCentreY() });
+            g.setColour (juce::Colours::black.withAlpha (0.4f));
+            g.fillEllipse (knob.translated (0.0f, h * 0.04f));
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xfff0f2f5), knob.getY(), juce::Colour (0xffa3a9b3), knob.getBottom()));
+            g.fillEllipse (knob.reduced (0.5f));
+            g.setColour (juce::Colour (0xff14161a));
+            g.drawEllipse (knob.reduced (0.5f), 1.0f);
+        }
+    }
+    return encode (r, image);
+}
+
+const Registration knobReg ("knobStrip", knobStrip);
+const Registration thumbReg ("sliderThumb", sliderThumb);
+const Registration cornerReg ("cornerMark", cornerMark);
+const Registration barReg ("levelBar", levelBar);
+const Registration tabReg ("toolTabIcon", toolTabIcon);
+const Registration switchReg ("imageSwitch", imageSwitch);
+} // namespace
+} // namespace qor::resgen
