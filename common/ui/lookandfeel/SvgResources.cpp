@@ -67,6 +67,9 @@ std::unique_ptr<juce::XmlElement> createRecolouredSvg (const juce::XmlElement& s
 
     for (auto* child : copy->getChildIterator())
     {
+        if (child->isTextElement())
+            continue;
+
         if (takesTheColour (child->getStringAttribute ("fill")))
             child->setAttribute ("fill", fill);
         if (takesTheColour (child->getStringAttribute ("stroke")))

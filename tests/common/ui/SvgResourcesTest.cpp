@@ -36,7 +36,7 @@ private:
 
 //==============================================================================
 // One document for every recolouring case: children in each state a colour can be found in.
-constexpr const char* iconSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" fill="#000000">
+constexpr const char* iconSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" fill="#000000">stray text
   <rect id="bare" width="10" height="10"/>
   <rect id="blackFillEmptyStroke" fill="#000000" stroke=""/>
   <rect id="shortBlack" fill="#000" stroke="black"/>
@@ -80,7 +80,9 @@ TEST_P (Recolouring, PaintsDirectChildrenThatTakeTheColour)
         }
     }
 
-    // The root and the grandchildren are never touched.
+    // Text between the shapes, the root and the grandchildren are never touched.
+    ASSERT_TRUE (copy->getFirstChildElement()->isTextElement());
+    EXPECT_EQ (copy->getFirstChildElement()->getNumAttributes(), 1) << "only its text";
     EXPECT_EQ (copy->getStringAttribute ("fill"), "#000000");
     EXPECT_FALSE (copy->hasAttribute ("stroke"));
     const auto* grandchild = copy->getChildByAttribute ("id", "group")->getChildByAttribute ("id", "grandchild");
