@@ -6,8 +6,11 @@
 
 namespace cmn
 {
-/** The document half of an editable document: a modified flag whose changes are broadcast.
-    Listeners hear (asynchronously, on the message thread) only when the flag really changes. */
+/** The document half of an editable document: a modified flag and change messages. Every edit
+    (markModified) is broadcast, even when the document was already modified, so that views follow
+    each change; setModified broadcasts only when the flag really changes. Change messages are
+    asynchronous and coalesce: listeners hear once on the message thread for any number sent
+    before they run. Documents are made with std::make_shared, so that shared_from_this works. */
 class DocBase : public juce::ChangeBroadcaster,
                 public std::enable_shared_from_this<DocBase>
 {
@@ -20,8 +23,12 @@ public:
 
     virtual bool isModified() const { return modified; }
 
-    /** Same as setModified (true). */
-    virtual void markModified() { setModified (true); }
+    /** Sets the flag and sends a change message, also when the flag was already set. */
+    virtual void markModified()
+    {
+        modified = true;
+        sendChangeMessage();
+    }
 
     /** Stores the flag; sends a change message when it changed. [message] */
     virtual void setModified (bool shouldBeModified)

@@ -96,6 +96,33 @@ TEST_F (OpenDevice, ReselectingTheCurrentCellSendsNothing)
     EXPECT_TRUE (changesAfter ([&] { device->setCurrentCell (0, nullptr); }).empty());
 }
 
+TEST_F (OpenDevice, TheDeviceAsADocumentBroadcastsEveryEdit)
+{
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
+        int calls = 0;
+    } counter;
+    device->addChangeListener (&counter);
+
+    device->markModified();
+    test::flushMessages();
+    device->markModified();
+    test::flushMessages();
+    EXPECT_TRUE (device->isModified());
+    EXPECT_EQ (counter.calls, 2) << "an edit of a modified device is still a change";
+
+    device->setModified (true);
+    test::flushMessages();
+    EXPECT_EQ (counter.calls, 2);
+    device->setModified (false);
+    test::flushMessages();
+    EXPECT_EQ (counter.calls, 3);
+
+    EXPECT_EQ (device->shared_from_this(), device);
+    device->removeChangeListener (&counter);
+}
+
 TEST_F (OpenDevice, NameOnlyChangeKeepsTheChain)
 {
     put (presetWith ({ 0 }));

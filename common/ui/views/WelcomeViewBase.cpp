@@ -1,0 +1,32 @@
+#include "common/ui/views/WelcomeViewBase.h"
+
+#include "common/ui/UiServices.h"
+
+namespace cmn
+{
+WelcomeViewBase::WelcomeViewBase()
+{
+    setOpaque (true);
+    startTimer (checkIntervalMs);
+}
+
+WelcomeViewBase::~WelcomeViewBase()
+{
+    stopTimer();
+}
+
+void WelcomeViewBase::timerCallback()
+{
+    if (! isShowing())
+        return;
+
+    stopTimer();
+
+    // The services are looked up when the call runs, never made here: during shut-down there
+    // may be none left to tell.
+    juce::MessageManager::callAsync ([] {
+        if (auto* services = UiServices::get())
+            services->welcomeViewShown();
+    });
+}
+} // namespace cmn
