@@ -12,7 +12,8 @@ namespace
 // Built-in resources whose kinds the manifest fixes: pictures, an empty entry and a text.
 constexpr int pngResource = 1;
 constexpr int jpegResource = 5;
-constexpr int tallPngResource = 31;
+constexpr int tallPngResource = 44;   // the 3 x 72 level bar
+constexpr int knobStripResource = 31; // 127 frames of 64 x 64 with frame chunks
 constexpr int emptyResource = 1531;
 constexpr int textResource = 1647;
 
@@ -221,6 +222,17 @@ TEST (ResourceImage, PicturesWithoutFrameChunksAreOneFrame)
         EXPECT_EQ (sharer.getFrameWidth(), reference.getWidth()) << "the cache keeps the frame size";
         EXPECT_EQ (sharer.getFrameHeight(), reference.getHeight());
     }
+}
+
+TEST (ResourceImage, BuiltInKnobStripReadsItsFrameChunks)
+{
+    CacheIsEmptyAfter check;
+    const auto reference = decodeDirectly (knobStripResource);
+    ASSERT_TRUE (reference.isValid());
+    ASSERT_EQ (reference.getHeight(), 127 * reference.getWidth());
+    cmn::ResourceImage holder (knobStripResource);
+    EXPECT_EQ (holder.getFrameWidth(), 64);
+    EXPECT_EQ (holder.getFrameHeight(), 64);
 }
 
 TEST (ResourceImage, NumbersWithoutAPictureAreCountedButNeverCached)
