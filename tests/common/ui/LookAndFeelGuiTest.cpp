@@ -1,0 +1,173 @@
+// The look-and-feels as JUCE's default: stock widgets, message boxes and progress windows keep
+// working and take the scheme's colours.
+#include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/common/ui/RenderProbe.h"
+#include "tests/support/MessagePump.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+using qor::test::LookAndFeelKind;
+
+class DefaultLookAndFeel : public qor::test::LookAndFeelTest,
+                           public ::testing::WithParamInterface<LookAndFeelKind>
+{
+};
+
+juce::Component* firstModal()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    return modal.getNumModalComponents() > 0 ? modal.getModalComponent (0) : nullptr;
+}
+
+TEST_P (DefaultLookAndFeel, BecomesTheAppLookAndFeelAndIsRestoredAfterwards)
+{
+    auto& before = juce::Desktop::getInstance().getDefaultLookAndFeel();
+    {
+        qor::test::ScopedDefaultLookAndFeel scope (get (GetParam()));
+        EXPECT_EQ (cmn::getAppLookAndFeel(), &get (GetParam()));
+        EXPECT_EQ (cmn::getLookAndFeelUnitHeight(), get (GetParam()).unitHeight);
+    }
+    EXPECT_EQ (&juce::Desktop::getInstance().getDefaultLookAndFeel(), &before);
+}
+
+TEST_P (DefaultLookAndFeel, StockWidgetsPaintWithTheSchemesColours)
+{
+    auto& lf = makeDefault (GetParam());
+    const auto name = juce::String ("stock-") + qor::test::nameOf (GetParam()) + "-";
+
+    juce::DocumentWindow window ("Window", lf.findColour (juce::ResizableWindow::backgroundColourId), 0, false);
+    window.setBounds (0, 0, 200, 120);
+    EXPECT_TRUE (qor::test::pixelIs (qor::test::renderComponent (window, name + "window"), 100, 80, lf.panelColour));
+
+    juce::ListBox list;
+    list.setBounds (0, 0, 120, 80);
+    EXPECT_TRUE (qor::test::pixelIs (qor::test::renderComponent (list, name + "list"), 60, 40, lf.buttonColour));
+
+    juce::TextEditor editor;
+    editor.setBounds (0, 0, 120, 24);
+    EXPECT_TRUE (qor::test::pixelIs (qor::test::renderComponent (editor, name + "editor"), 60, 12, lf.fieldColour));
+
+    // The rest only have to paint without trouble.
+    double progress = 0.4;
+    juce::TextButton textButton ("Text");
+    juce::ToggleButton toggle ("Toggle");
+    juce::Slider rotary (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    juce::Slider linear (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
+    juce::ComboBox combo;
+    combo.addItemList ({ "One", "Two" }, 1);
+    combo.setSelectedId (1);
+    juce::Label label ({}, "Label");
+    juce::ScrollBar scrollBar (true);
+    scrollBar.setRangeLimits (0.0, 100.0);
+    scrollBar.setCurrentRange (10.0, 20.0);
+    juce::ProgressBar progressBar (progress);
+    juce::TabbedComponent tabs (juce::TabbedButtonBar::TabsAtTop);
+    tabs.addTab ("One", lf.panelColour, new juce::Component(), true);
+    tabs.addTab ("Two", lf.panelColour, new juce::Component(), true);
+    juce::GroupComponent group ({}, "Group");
+    juce::TreeView tree;
+    juce::TableHeaderComponent header;
+    header.addColumn ("Column", 1, 80);
+    juce::MidiKeyboardState keyboardState;
+    juce::MidiKeyboardComponent keyboard (keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard);
+    juce::HyperlinkButton link ("Link", {});
+    juce::PropertyPanel properties;
+
+    juce::Component* widgets[] = { &textButton, &toggle, &rotary, &linear, &combo, &label, &scrollBar, &progressBar,
+                                   &tabs, &group, &tree, &header, &keyboard, &link, &properties };
+    for (auto* widget : widgets)
+    {
+        widget->setBounds (0, 0, 160, 60);
+        const auto image = qor::test::renderComponent (*widget, name + juce::String (typeid (*widget).name()));
+        EXPECT_EQ (image.getWidth(), 160);
+    }
+}
+
+TEST_P (DefaultLookAndFeel, MessageBoxShowsAndCloses)
+{
+    makeDefault (GetParam());
+    int result = -1;
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Title", "Something happened", "OK",
+                                            nullptr, juce::ModalCallbackFunction::create ([&] (int r) { result = r; }));
+
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return firstModal() != nullptr; }));
+    auto* box = dynamic_cast<juce::AlertWindow*> (firstModal());
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->isOnDesktop());
+    EXPECT_EQ (&box->getLookAndFeel(), &get (GetParam()));
+
+    juce::TextButton* ok = nullptr;
+    for (auto* child : box->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "OK")
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return result >= 0 && firstModal() == nullptr; }));
+}
+
+TEST_P (DefaultLookAndFeel, ProgressWindowRunsItsJob)
+{
+    makeDefault (GetParam());
+
+    struct Job final : juce::ThreadWithProgressWindow
+    {
+        Job() : juce::ThreadWithProgressWindow ("Working", true, false) {}
+
+        void run() override
+        {
+            setProgress (0.5);
+            while (! release && ! threadShouldExit())
+                wait (5);
+        }
+
+        void threadComplete (bool) override { completed = true; }
+
+        std::atomic<bool> release { false };
+        bool completed = false;
+    };
+
+    Job job;
+    job.launchThread();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return firstModal() != nullptr; }));
+    auto* window = dynamic_cast<juce::AlertWindow*> (firstModal());
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isOnDesktop());
+
+    job.release = true;
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return job.completed && firstModal() == nullptr; }));
+}
+
+TEST (LookAndFeelFocusOutline, FramesTheComponentInTranslucentYellow)
+{
+    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::product);
+    juce::Component parent, child;
+    parent.setBounds (100, 100, 200, 150);
+    parent.addAndMakeVisible (child);
+    child.setBounds (20, 30, 80, 40);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+
+    const auto outline = lf->createFocusOutlineForComponent (child);
+    outline->setOwner (&child);
+    ASSERT_EQ (parent.getNumChildComponents(), 2);
+    auto* frame = parent.getChildComponent (1);
+    EXPECT_EQ (frame->getBounds(), child.getBounds());
+
+    const auto image = qor::test::renderComponent (*frame, "focus-outline");
+    EXPECT_TRUE (qor::test::pixelIs (image, 0, 20, juce::Colour (0x99ffff00), 3));
+    EXPECT_TRUE (qor::test::pixelIs (image, 40, 39, juce::Colour (0x99ffff00), 3));
+    EXPECT_TRUE (qor::test::pixelIs (image, 40, 20, juce::Colours::transparentBlack));
+    outline->setOwner (nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Schemes, DefaultLookAndFeel, ::testing::ValuesIn (qor::test::allLookAndFeelKinds),
+                          [] (const auto& info) { return std::string (qor::test::nameOf (info.param)); });
+} // namespace
