@@ -30,8 +30,8 @@ public:
 
     enum class ProgressBarStyle
     {
-        linear,
-        circular
+        Linear,
+        Circular
     };
 
     BaseLookAndFeel();

@@ -44,6 +44,6 @@ float BaseLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox& callOutB
 
 BaseLookAndFeel::ProgressBarStyle BaseLookAndFeel::getDefaultProgressBarStyle (const juce::ProgressBar& bar) const
 {
-    return bar.getWidth() == bar.getHeight() ? ProgressBarStyle::circular : ProgressBarStyle::linear;
+    return bar.getWidth() == bar.getHeight() ? ProgressBarStyle::Circular : ProgressBarStyle::Linear;
 }
 } // namespace cmn

@@ -14,9 +14,9 @@ using qor::test::LookAndFeelKind;
 
 enum class Asker
 {
-    none,
-    opaque,
-    transparent
+    None,
+    Opaque,
+    Transparent
 };
 
 struct ColourCase
@@ -45,33 +45,33 @@ auto entry (juce::Colour cmn::BaseLookAndFeel::*member)
 using L = cmn::BaseLookAndFeel;
 
 const ColourCase colourCases[] = {
-    { "editor_background_without_component", juce::TextEditor::backgroundColourId, Asker::none, entry (&L::fieldColour) },
-    { "editor_background_transparent_editor", juce::TextEditor::backgroundColourId, Asker::transparent, fixed (0x00ffffff) },
-    { "editor_background_opaque_editor", juce::TextEditor::backgroundColourId, Asker::opaque, entry (&L::fieldColour) },
-    { "label_background_opaque_label", juce::Label::backgroundColourId, Asker::opaque, fixed (0xffff00ff) },
-    { "label_background_transparent_label", juce::Label::backgroundColourId, Asker::transparent, fixed (0x00ffffff) },
-    { "combo_focus_outline_without_component", juce::ComboBox::focusedOutlineColourId, Asker::none, fixed (0xffff0000) },
-    { "combo_focus_outline_transparent", juce::ComboBox::focusedOutlineColourId, Asker::transparent, fixed (0xffff0000) },
-    { "tree_background_without_component", juce::TreeView::backgroundColourId, Asker::none, fixed (0x00ffffff) },
-    { "tree_background_opaque", juce::TreeView::backgroundColourId, Asker::opaque, fixed (0x00ffffff) },
-    { "tree_odd_items", juce::TreeView::oddItemsColourId, Asker::opaque, fixed (0x00ffffff) },
-    { "keyboard_key_down", juce::MidiKeyboardComponent::keyDownOverlayColourId, Asker::none, fixed (0xffb6b600) },
-    { "keyboard_shadow", juce::MidiKeyboardComponent::shadowColourId, Asker::transparent, fixed (0x4c000000) },
-    { "caret", juce::CaretComponent::caretColourId, Asker::none, entry (&L::textColour) },
-    { "hyperlink_text", juce::HyperlinkButton::textColourId, Asker::transparent, entry (&L::accentColour) },
-    { "editor_highlighted_text", juce::TextEditor::highlightedTextColourId, Asker::none, entry (&L::highlightedTextColour) },
-    { "tab_front_outline", juce::TabbedButtonBar::frontOutlineColourId, Asker::none, entry (&L::frameColour) },
-    { "window_background_opaque", juce::ResizableWindow::backgroundColourId, Asker::opaque, entry (&L::panelColour) },
-    { "window_background_transparent", juce::ResizableWindow::backgroundColourId, Asker::transparent, fixed (0x00ffffff) },
-    { "bubble_background_transparent", juce::BubbleComponent::backgroundColourId, Asker::transparent, entry (&L::panelColour) },
-    { "tooltip_background", juce::TooltipWindow::backgroundColourId, Asker::none, entry (&L::altPanelColour) },
-    { "list_background", juce::ListBox::backgroundColourId, Asker::opaque, entry (&L::buttonColour) },
-    { "tree_selected_row", juce::TreeView::selectedItemBackgroundColourId, Asker::none, entry (&L::buttonOverColour) },
-    { "text_button_fill", juce::TextButton::buttonColourId, Asker::transparent, fixed (0xffff00ff) },
-    { "slider_thumb", juce::Slider::thumbColourId, Asker::none, fixed (0xffff00ff) },
-    { "scroll_bar_track", juce::ScrollBar::trackColourId, Asker::none, fixed (0xffff0000) },
-    { "tab_text", juce::TabbedButtonBar::tabTextColourId, Asker::opaque, fixed (0xffff0000) },
-    { "label_editing_text", juce::Label::textWhenEditingColourId, Asker::none, fixed (0xffff0000) },
+    { "editor_background_without_component", juce::TextEditor::backgroundColourId, Asker::None, entry (&L::fieldColour) },
+    { "editor_background_transparent_editor", juce::TextEditor::backgroundColourId, Asker::Transparent, fixed (0x00ffffff) },
+    { "editor_background_opaque_editor", juce::TextEditor::backgroundColourId, Asker::Opaque, entry (&L::fieldColour) },
+    { "label_background_opaque_label", juce::Label::backgroundColourId, Asker::Opaque, fixed (0xffff00ff) },
+    { "label_background_transparent_label", juce::Label::backgroundColourId, Asker::Transparent, fixed (0x00ffffff) },
+    { "combo_focus_outline_without_component", juce::ComboBox::focusedOutlineColourId, Asker::None, fixed (0xffff0000) },
+    { "combo_focus_outline_transparent", juce::ComboBox::focusedOutlineColourId, Asker::Transparent, fixed (0xffff0000) },
+    { "tree_background_without_component", juce::TreeView::backgroundColourId, Asker::None, fixed (0x00ffffff) },
+    { "tree_background_opaque", juce::TreeView::backgroundColourId, Asker::Opaque, fixed (0x00ffffff) },
+    { "tree_odd_items", juce::TreeView::oddItemsColourId, Asker::Opaque, fixed (0x00ffffff) },
+    { "keyboard_key_down", juce::MidiKeyboardComponent::keyDownOverlayColourId, Asker::None, fixed (0xffb6b600) },
+    { "keyboard_shadow", juce::MidiKeyboardComponent::shadowColourId, Asker::Transparent, fixed (0x4c000000) },
+    { "caret", juce::CaretComponent::caretColourId, Asker::None, entry (&L::textColour) },
+    { "hyperlink_text", juce::HyperlinkButton::textColourId, Asker::Transparent, entry (&L::accentColour) },
+    { "editor_highlighted_text", juce::TextEditor::highlightedTextColourId, Asker::None, entry (&L::highlightedTextColour) },
+    { "tab_front_outline", juce::TabbedButtonBar::frontOutlineColourId, Asker::None, entry (&L::frameColour) },
+    { "window_background_opaque", juce::ResizableWindow::backgroundColourId, Asker::Opaque, entry (&L::panelColour) },
+    { "window_background_transparent", juce::ResizableWindow::backgroundColourId, Asker::Transparent, fixed (0x00ffffff) },
+    { "bubble_background_transparent", juce::BubbleComponent::backgroundColourId, Asker::Transparent, entry (&L::panelColour) },
+    { "tooltip_background", juce::TooltipWindow::backgroundColourId, Asker::None, entry (&L::altPanelColour) },
+    { "list_background", juce::ListBox::backgroundColourId, Asker::Opaque, entry (&L::buttonColour) },
+    { "tree_selected_row", juce::TreeView::selectedItemBackgroundColourId, Asker::None, entry (&L::buttonOverColour) },
+    { "text_button_fill", juce::TextButton::buttonColourId, Asker::Transparent, fixed (0xffff00ff) },
+    { "slider_thumb", juce::Slider::thumbColourId, Asker::None, fixed (0xffff00ff) },
+    { "scroll_bar_track", juce::ScrollBar::trackColourId, Asker::None, fixed (0xffff0000) },
+    { "tab_text", juce::TabbedButtonBar::tabTextColourId, Asker::Opaque, fixed (0xffff0000) },
+    { "label_editing_text", juce::Label::textWhenEditingColourId, Asker::None, fixed (0xffff0000) },
 };
 
 class LookAndFeelColourAnswer : public ::testing::TestWithParam<std::tuple<LookAndFeelKind, ColourCase>>
@@ -84,8 +84,8 @@ TEST_P (LookAndFeelColourAnswer, MatchesTheTable)
     const auto lf = qor::test::makeLookAndFeel (kind);
 
     juce::Component asker;
-    asker.setOpaque (c.asker == Asker::opaque);
-    const auto* component = c.asker == Asker::none ? nullptr : &asker;
+    asker.setOpaque (c.asker == Asker::Opaque);
+    const auto* component = c.asker == Asker::None ? nullptr : &asker;
 
     EXPECT_EQ (lf->findColour (c.colourId, component), c.expected (*lf));
 }
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P (Ids, LookAndFeelColourAnswer,
 
 TEST (LookAndFeelColourAnswers, UnknownIdsAreRed)
 {
-    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::base);
+    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::Base);
     juce::Component opaque;
     opaque.setOpaque (true);
     for (int id : { 0x7fff1234, 0, -5 })
@@ -121,7 +121,7 @@ TEST (LookAndFeelColourAnswers, UnknownIdsAreRed)
 
 TEST (LookAndFeelColourTable, StockTextEditorFindsTheProductFieldColour)
 {
-    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::product);
+    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::Product);
     juce::TextEditor editor;
     editor.setLookAndFeel (lf.get());
     EXPECT_EQ (editor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff16181d));
@@ -130,7 +130,7 @@ TEST (LookAndFeelColourTable, StockTextEditorFindsTheProductFieldColour)
 
 TEST (LookAndFeelColourTable, ColoursSetOnAComponentKeepPrecedence)
 {
-    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::dark);
+    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::Dark);
     juce::Label label;
     label.setLookAndFeel (lf.get());
     label.setColour (juce::Label::textColourId, juce::Colour (0xff123456));
@@ -143,7 +143,7 @@ TEST (LookAndFeelColourTable, EveryIdTheClassicStyleKnowsIsAnswered)
 {
     // Whatever id a stock widget may ask for is in the table (a missing one would read as black).
     const juce::LookAndFeel_V2 classic;
-    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::standard);
+    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::Standard);
     int checked = 0;
     for (int id = 0x1000000; id < 0x1010000; ++id)
         if (classic.isColourSpecified (id))

@@ -10,10 +10,10 @@ const char* nameOf (LookAndFeelKind kind)
 {
     switch (kind)
     {
-        case LookAndFeelKind::base: return "base";
-        case LookAndFeelKind::standard: return "standard";
-        case LookAndFeelKind::dark: return "dark";
-        case LookAndFeelKind::product: return "product";
+        case LookAndFeelKind::Base: return "base";
+        case LookAndFeelKind::Standard: return "standard";
+        case LookAndFeelKind::Dark: return "dark";
+        case LookAndFeelKind::Product: return "product";
     }
     return "?";
 }
@@ -23,10 +23,10 @@ std::unique_ptr<cmn::BaseLookAndFeel> makeLookAndFeel (LookAndFeelKind kind)
     std::unique_ptr<cmn::BaseLookAndFeel> lf;
     switch (kind)
     {
-        case LookAndFeelKind::base: lf = std::make_unique<cmn::BaseLookAndFeel>(); break;
-        case LookAndFeelKind::standard: lf = std::make_unique<cmn::StandardLookAndFeel>(); break;
-        case LookAndFeelKind::dark: lf = std::make_unique<cmn::DarkGrayLookAndFeel>(); break;
-        case LookAndFeelKind::product: lf = std::make_unique<qor::QorDravoLookAndFeel>(); break;
+        case LookAndFeelKind::Base: lf = std::make_unique<cmn::BaseLookAndFeel>(); break;
+        case LookAndFeelKind::Standard: lf = std::make_unique<cmn::StandardLookAndFeel>(); break;
+        case LookAndFeelKind::Dark: lf = std::make_unique<cmn::DarkGrayLookAndFeel>(); break;
+        case LookAndFeelKind::Product: lf = std::make_unique<qor::QorDravoLookAndFeel>(); break;
     }
     lf->updateColourScheme();
     return lf;

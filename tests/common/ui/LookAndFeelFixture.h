@@ -12,16 +12,16 @@ namespace qor::test
 /** The four look-and-feels of the program. */
 enum class LookAndFeelKind
 {
-    base,
-    standard,
-    dark,
-    product
+    Base,
+    Standard,
+    Dark,
+    Product
 };
 
-inline constexpr std::array<LookAndFeelKind, 4> allLookAndFeelKinds { LookAndFeelKind::base,
-                                                                      LookAndFeelKind::standard,
-                                                                      LookAndFeelKind::dark,
-                                                                      LookAndFeelKind::product };
+inline constexpr std::array<LookAndFeelKind, 4> allLookAndFeelKinds { LookAndFeelKind::Base,
+                                                                      LookAndFeelKind::Standard,
+                                                                      LookAndFeelKind::Dark,
+                                                                      LookAndFeelKind::Product };
 
 const char* nameOf (LookAndFeelKind kind);
 
@@ -52,10 +52,10 @@ protected:
     void TearDown() override;
 
 private:
-    std::array<std::unique_ptr<cmn::BaseLookAndFeel>, 4> lookAndFeels { makeLookAndFeel (LookAndFeelKind::base),
-                                                                        makeLookAndFeel (LookAndFeelKind::standard),
-                                                                        makeLookAndFeel (LookAndFeelKind::dark),
-                                                                        makeLookAndFeel (LookAndFeelKind::product) };
+    std::array<std::unique_ptr<cmn::BaseLookAndFeel>, 4> lookAndFeels { makeLookAndFeel (LookAndFeelKind::Base),
+                                                                        makeLookAndFeel (LookAndFeelKind::Standard),
+                                                                        makeLookAndFeel (LookAndFeelKind::Dark),
+                                                                        makeLookAndFeel (LookAndFeelKind::Product) };
     std::unique_ptr<ScopedDefaultLookAndFeel> defaultScope;
 };
 } // namespace qor::test

@@ -80,13 +80,18 @@ TEST_P (DefaultLookAndFeel, StockWidgetsPaintWithTheSchemesColours)
     juce::HyperlinkButton link ("Link", {});
     juce::PropertyPanel properties;
 
-    juce::Component* widgets[] = { &textButton, &toggle, &rotary, &linear, &combo, &label, &scrollBar, &progressBar,
-                                   &tabs, &group, &tree, &header, &keyboard, &link, &properties };
-    for (auto* widget : widgets)
+    const std::pair<const char*, juce::Component*> widgets[] = {
+        { "text-button", &textButton }, { "toggle", &toggle },       { "rotary", &rotary },
+        { "linear", &linear },          { "combo", &combo },         { "label", &label },
+        { "scroll-bar", &scrollBar },   { "progress", &progressBar }, { "tabs", &tabs },
+        { "group", &group },            { "tree", &tree },           { "table-header", &header },
+        { "keyboard", &keyboard },      { "link", &link },           { "properties", &properties }
+    };
+    for (const auto& [widgetName, widget] : widgets)
     {
         widget->setBounds (0, 0, 160, 60);
-        const auto image = qor::test::renderComponent (*widget, name + juce::String (typeid (*widget).name()));
-        EXPECT_EQ (image.getWidth(), 160);
+        const auto image = qor::test::renderComponent (*widget, name + widgetName);
+        EXPECT_EQ (image.getWidth(), 160) << widgetName;
     }
 }
 
@@ -147,7 +152,7 @@ TEST_P (DefaultLookAndFeel, ProgressWindowRunsItsJob)
 
 TEST (LookAndFeelFocusOutline, FramesTheComponentInTranslucentYellow)
 {
-    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::product);
+    const auto lf = qor::test::makeLookAndFeel (LookAndFeelKind::Product);
     juce::Component parent, child;
     parent.setBounds (100, 100, 200, 150);
     parent.addAndMakeVisible (child);

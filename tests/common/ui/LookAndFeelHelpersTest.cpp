@@ -97,15 +97,15 @@ class LevelMeterBar : public qor::test::LookAndFeelTest
 protected:
     juce::Image draw (int width, int height, double level, bool clipped, bool framed, const char* name)
     {
-        auto& lf = get (LookAndFeelKind::standard);
+        auto& lf = get (LookAndFeelKind::Standard);
         return renderDrawing (width + 4, height + 4, [&] (juce::Graphics& g) {
             lf.drawLevelMeterBar (g, 2, 2, width, height, level, clipped, framed);
         }, name);
     }
 
-    juce::Colour frame() { return get (LookAndFeelKind::standard).frameColour; }
-    juce::Colour panel() { return get (LookAndFeelKind::standard).panelColour; }
-    juce::Colour meter() { return get (LookAndFeelKind::standard).meterColour; }
+    juce::Colour frame() { return get (LookAndFeelKind::Standard).frameColour; }
+    juce::Colour panel() { return get (LookAndFeelKind::Standard).panelColour; }
+    juce::Colour meter() { return get (LookAndFeelKind::Standard).meterColour; }
 };
 
 TEST_F (LevelMeterBar, BelowTheFloorOnlyTheFrameIsDrawn)
@@ -189,7 +189,7 @@ TEST_F (SwitchButton, ZeroHeightDrawsNothing)
 {
     juce::ToggleButton button ("Switch");
     button.setSize (100, 0);
-    const auto image = draw (button, LookAndFeelKind::standard, false, "switch-empty");
+    const auto image = draw (button, LookAndFeelKind::Standard, false, "switch-empty");
     EXPECT_TRUE (qor::test::everyNonBackgroundPixelInside (image, {}));
 }
 
@@ -197,19 +197,19 @@ TEST_F (SwitchButton, TrackAndKnobSitAtTheRight)
 {
     juce::ToggleButton button;
     button.setSize (100, 20);
-    auto& lf = get (LookAndFeelKind::standard);
+    auto& lf = get (LookAndFeelKind::Standard);
 
     const auto knob = lf.altPanelColour.withMultipliedSaturation (0.9f).withMultipliedAlpha (0.9f);
 
     // Off: the knob over the track's left end (65.5 .. 75.5), the track reaching 95.5.
-    auto off = draw (button, LookAndFeelKind::standard, false, "switch-off");
+    auto off = draw (button, LookAndFeelKind::Standard, false, "switch-off");
     EXPECT_TRUE (qor::test::everyNonBackgroundPixelInside (off, { 64, 4, 33, 12 }));
     EXPECT_TRUE (pixelIs (off, 70, 10, lf.panelColour.overlaidWith (knob), 2));
     EXPECT_TRUE (pixelIs (off, 88, 10, lf.panelColour, 2));
 
     // On: the knob moves to track x + 2h = 85.5 over the accent track.
     button.setToggleState (true, juce::dontSendNotification);
-    auto on = draw (button, LookAndFeelKind::standard, false, "switch-on");
+    auto on = draw (button, LookAndFeelKind::Standard, false, "switch-on");
     const auto track = lf.accentColour.withMultipliedSaturation (0.9f).withMultipliedAlpha (0.9f);
     EXPECT_TRUE (qor::test::everyNonBackgroundPixelInside (on, { 64, 4, 33, 12 }));
     EXPECT_TRUE (pixelIs (on, 90, 12, track.overlaidWith (knob), 3));
@@ -222,7 +222,7 @@ TEST_F (SwitchButton, RedTrackIsDesaturatedAndTranslucent)
     juce::ToggleButton button;
     button.setSize (100, 20);
     button.setToggleState (true, juce::dontSendNotification);
-    const auto image = draw (button, LookAndFeelKind::dark, true, "switch-red");
+    const auto image = draw (button, LookAndFeelKind::Dark, true, "switch-red");
 
     // Below h the gradient has reached the plain fill colour.
     const auto expected = juce::Colour (0xff87090c).withMultipliedSaturation (0.9f).withMultipliedAlpha (0.9f);
@@ -234,8 +234,8 @@ TEST_F (SwitchButton, TextStandsLeftOfTheSwitch)
 {
     juce::ToggleButton button ("Monitor");
     button.setSize (200, 24);
-    auto& lf = get (LookAndFeelKind::standard);
-    const auto image = draw (button, LookAndFeelKind::standard, false, "switch-text");
+    auto& lf = get (LookAndFeelKind::Standard);
+    const auto image = draw (button, LookAndFeelKind::Standard, false, "switch-text");
     // Track x = 200 - 36 - 5.4; right-aligned text keeps 4 px off it.
     const auto trackX = juce::roundToInt (200.0f - 36.0f - 5.4f);
     EXPECT_GT (qor::test::countPixels (image, [&] (juce::Colour c) { return qor::test::coloursMatch (c, lf.textColour, 40); }), 20);
@@ -268,7 +268,7 @@ TEST_F (PanelShade, PlainFillUsesTheIndexedShade)
 
 TEST_F (PanelShade, DarkGradientRunsFromBrightenedButtonToDarkenedAltPanel)
 {
-    auto& lf = get (LookAndFeelKind::dark);
+    auto& lf = get (LookAndFeelKind::Dark);
     const auto image = renderDrawing (10, 101, [&] (juce::Graphics& g) { lf.fillPanelShade (g, { 10, 101 }, false, true, 1); },
                                       "shade-dark");
     EXPECT_TRUE (pixelIs (image, 5, 0, lf.buttonColour.brighter (0.05f), 2));
@@ -279,7 +279,7 @@ TEST_F (PanelShade, DarkGradientRunsFromBrightenedButtonToDarkenedAltPanel)
 
 TEST_F (PanelShade, LightGradientRunsAcrossAVerticalArea)
 {
-    auto& lf = get (LookAndFeelKind::base);
+    auto& lf = get (LookAndFeelKind::Base);
     const auto image = renderDrawing (101, 10, [&] (juce::Graphics& g) { lf.fillPanelShade (g, { 101, 10 }, true, true, 2); },
                                       "shade-light");
     EXPECT_TRUE (pixelIs (image, 0, 5, lf.deepPanelColour, 2));
@@ -388,10 +388,10 @@ TEST_P (EdgeShadow, HasTheSchemesDepth)
 }
 
 INSTANTIATE_TEST_SUITE_P (Schemes, EdgeShadow,
-                          ::testing::Values (ShadowCase { LookAndFeelKind::base, 10, 0.25f },
-                                             ShadowCase { LookAndFeelKind::standard, 10, 0.25f },
-                                             ShadowCase { LookAndFeelKind::dark, 13, 0.82f },
-                                             ShadowCase { LookAndFeelKind::product, 13, 0.82f }),
+                          ::testing::Values (ShadowCase { LookAndFeelKind::Base, 10, 0.25f },
+                                             ShadowCase { LookAndFeelKind::Standard, 10, 0.25f },
+                                             ShadowCase { LookAndFeelKind::Dark, 13, 0.82f },
+                                             ShadowCase { LookAndFeelKind::Product, 13, 0.82f }),
                           [] (const auto& info) { return std::string (qor::test::nameOf (info.param.kind)); });
 
 //==============================================================================
@@ -429,9 +429,9 @@ TEST (LookAndFeelProgressBar, SquareBarsSpin)
     double progress = 0.5;
     juce::ProgressBar bar (progress);
     bar.setSize (40, 40);
-    EXPECT_EQ (lf.getDefaultProgressBarStyle (bar), cmn::BaseLookAndFeel::ProgressBarStyle::circular);
+    EXPECT_EQ (lf.getDefaultProgressBarStyle (bar), cmn::BaseLookAndFeel::ProgressBarStyle::Circular);
     bar.setSize (200, 20);
-    EXPECT_EQ (lf.getDefaultProgressBarStyle (bar), cmn::BaseLookAndFeel::ProgressBarStyle::linear);
+    EXPECT_EQ (lf.getDefaultProgressBarStyle (bar), cmn::BaseLookAndFeel::ProgressBarStyle::Linear);
 }
 
 TEST (LookAndFeelBubble, GetsTheDropShadowOnce)

@@ -79,16 +79,16 @@ TEST_P (LookAndFeelPalette, HasTheSchemesEntries)
 INSTANTIATE_TEST_SUITE_P (
     Schemes, LookAndFeelPalette,
     ::testing::Values (
-        Palette { LookAndFeelKind::base, 0xfffcfcfc, 0xff1d7afa, 0xff101010, 0xffc2c2c2, 0xffffffff, 0xffe6e6e6,
+        Palette { LookAndFeelKind::Base, 0xfffcfcfc, 0xff1d7afa, 0xff101010, 0xffc2c2c2, 0xffffffff, 0xffe6e6e6,
                   0xfff2f2f2, 0xffe6e6e6, 0xff06b025, 0x80000000, 0.4f, 0xfffafafa, 0xffababab, 0xffdadada,
                   0xffc2c2c2, false },
-        Palette { LookAndFeelKind::dark, 0xfffcfcfc, 0xff1d7afa, 0xfff4fefe, 0xff484848, 0xff181818, 0xff202020,
+        Palette { LookAndFeelKind::Dark, 0xfffcfcfc, 0xff1d7afa, 0xfff4fefe, 0xff484848, 0xff181818, 0xff202020,
                   0xff171717, 0xff302d2b, 0xff06b025, 0xff000000, 0.4f, 0xff2e2e31, 0xffbebebe, 0xff464646,
                   0xff606060, true },
-        Palette { LookAndFeelKind::standard, 0xfffcfcfc, 0xff1d7afa, 0xff101010, 0xffc2c2c2, 0xffffffff, 0xffe6e6e6,
+        Palette { LookAndFeelKind::Standard, 0xfffcfcfc, 0xff1d7afa, 0xff101010, 0xffc2c2c2, 0xffffffff, 0xffe6e6e6,
                   0xfff2f2f2, 0xffe6e6e6, 0xff06b025, 0x80000000, 0.4f, 0xfffafafa, 0xffababab, 0xffd7e2f3,
                   0xffaabfdf, false },
-        Palette { LookAndFeelKind::product, 0xfffcfcfc, 0xffe68635, 0xffd2d5d9, 0xff484848, 0xff16181d, 0xff1e2127,
+        Palette { LookAndFeelKind::Product, 0xfffcfcfc, 0xffe68635, 0xffd2d5d9, 0xff484848, 0xff16181d, 0xff1e2127,
                   0xff16181d, 0xff302d2b, 0xff06b025, 0xff000000, 0.4f, 0xff292e36, 0xffbfc5ce, 0xff3f4552,
                   0xff474f5c, true }));
 
@@ -101,14 +101,14 @@ TEST (LookAndFeelSchemes, DarknessFollowsTheDarkClassAndItsSubclassesOnly)
     EXPECT_TRUE (qor::QorDravoLookAndFeel().isDarkScheme());
 
     // The application's dark look changes nothing of the dark scheme.
-    EXPECT_TRUE (paletteOf (LookAndFeelKind::dark, qor::QorLookAndFeel())
-                 == paletteOf (LookAndFeelKind::dark, cmn::DarkGrayLookAndFeel()));
+    EXPECT_TRUE (paletteOf (LookAndFeelKind::Dark, qor::QorLookAndFeel())
+                 == paletteOf (LookAndFeelKind::Dark, cmn::DarkGrayLookAndFeel()));
 }
 
 TEST (LookAndFeelSchemes, StandardDiffersFromTheBaseOnlyInHoverAndPressedFills)
 {
-    const auto base = paletteOf (LookAndFeelKind::base, cmn::BaseLookAndFeel());
-    auto standard = paletteOf (LookAndFeelKind::base, cmn::StandardLookAndFeel());
+    const auto base = paletteOf (LookAndFeelKind::Base, cmn::BaseLookAndFeel());
+    auto standard = paletteOf (LookAndFeelKind::Base, cmn::StandardLookAndFeel());
     EXPECT_EQ (standard.buttonOver, 0xffd7e2f3u);
     EXPECT_EQ (standard.buttonDown, 0xffaabfdfu);
 
