@@ -12,8 +12,9 @@ namespace cmn
 
     Stock JUCE widgets read colours through the look-and-feel's colour table, so every constructor
     and updateColourScheme() fill that table with the answers findColour() gives without a
-    component; the answers that depend on the asking component (transparent backgrounds of
-    non-opaque widgets) are applied where a drawing routine receives the component.
+    component. The answers that depend on the asking component (transparent backgrounds of
+    non-opaque widgets) come from findColour (id, component), which drawing routines that receive
+    the component ask.
 
     The core (fonts, units, palette, colour answers, shadows, focus outline) lives in
     BaseLookAndFeel.cpp and BaseLookAndFeelColours.cpp, the shared drawing helpers in

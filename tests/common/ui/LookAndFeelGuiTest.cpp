@@ -173,6 +173,45 @@ TEST (LookAndFeelFocusOutline, FramesTheComponentInTranslucentYellow)
     outline->setOwner (nullptr);
 }
 
+TEST (LookAndFeelDropShadower, CastsTheSchemesShadowTwelvePixelsDeep)
+{
+    // Radius 10 and a 2 px downward offset make a 12 px band below a floating component.
+    std::vector<int> nearAlpha;
+    for (auto kind : { LookAndFeelKind::Standard, LookAndFeelKind::Dark })
+    {
+        const auto lf = qor::test::makeLookAndFeel (kind);
+        juce::Component parent, child;
+        parent.setBounds (100, 100, 300, 200);
+        parent.addAndMakeVisible (child);
+        child.setBounds (50, 50, 100, 60);
+        parent.addToDesktop (0);
+        parent.setVisible (true);
+
+        const auto shadower = lf->createDropShadowerForComponent (child);
+        shadower->setOwner (&child);
+        ASSERT_EQ (parent.getNumChildComponents(), 5);
+
+        juce::Component* below = nullptr;
+        for (auto* c : parent.getChildren())
+            if (c->getBounds() == juce::Rectangle<int> (50, 110, 100, 12))
+                below = c;
+        ASSERT_NE (below, nullptr);
+
+        const auto image = qor::test::renderComponent (*below, juce::String ("drop-shadow-") + qor::test::nameOf (kind));
+        const auto near = image.getPixelAt (50, 1);
+        const auto far = image.getPixelAt (50, 11);
+        EXPECT_EQ (near.getRed(), 0);
+        EXPECT_GT (near.getAlpha(), far.getAlpha());
+        nearAlpha.push_back (near.getAlpha());
+        shadower->setOwner (&parent);
+    }
+
+    // The dark scheme's opaque shadow colour against the light scheme's half-transparent one.
+    ASSERT_EQ (nearAlpha.size(), 2u);
+    EXPECT_GT (nearAlpha[0], 0);
+    EXPECT_NEAR (nearAlpha[1], nearAlpha[0] * 255.0 / 128.0, 4.0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Schemes, DefaultLookAndFeel, ::testing::ValuesIn (qor::test::allLookAndFeelKinds),
                           [] (const auto& info) { return std::string (qor::test::nameOf (info.param)); });
 } // namespace
