@@ -56,7 +56,19 @@ TEST_P (InterfaceIcon, FollowsTheSharedGrammar)
     const auto svg = loadSvg (GetParam().index);
     ASSERT_NE (svg, nullptr);
     EXPECT_EQ (svg->getStringAttribute ("viewBox"), "0 0 24 24");
+    EXPECT_EQ (svg->getStringAttribute ("stroke-width"), "1.5");
+    EXPECT_EQ (svg->getStringAttribute ("stroke-linejoin"), "round");
 
+    // An invisible frame first, so that every icon scales from the same 24 x 24 square.
+    auto* frame = svg->getFirstChildElement();
+    ASSERT_NE (frame, nullptr);
+    EXPECT_TRUE (frame->hasTagName ("rect"));
+    EXPECT_EQ (frame->getStringAttribute ("width"), "24");
+    EXPECT_EQ (frame->getStringAttribute ("height"), "24");
+    EXPECT_EQ (frame->getStringAttribute ("fill"), "none");
+    EXPECT_EQ (frame->getStringAttribute ("stroke"), "none");
+
+    int visibleShapes = 0;
     for (auto* shape : svg->getChildIterator())
     {
         EXPECT_EQ (shape->getNumChildElements(), 0) << "shapes stand at the top level";
@@ -68,14 +80,12 @@ TEST_P (InterfaceIcon, FollowsTheSharedGrammar)
         }
         // A filled shape says it has no stroke and a stroked one that it has no fill, or the
         // recolouring would give it both.
-        EXPECT_TRUE (shape->getStringAttribute ("fill") == "none" || shape->getStringAttribute ("stroke") == "none");
-        if (shape->getStringAttribute ("fill") == "none")
-        {
-            EXPECT_EQ (shape->getStringAttribute ("stroke-width"), "1.5");
-            EXPECT_EQ (shape->getStringAttribute ("stroke-linejoin"), "round");
-        }
+        const auto fill = shape->getStringAttribute ("fill"), stroke = shape->getStringAttribute ("stroke");
+        EXPECT_TRUE (fill == "none" || stroke == "none");
+        if (fill != "none" || stroke != "none")
+            ++visibleShapes;
     }
-    EXPECT_EQ (svg->getNumChildElements() == 0, GetParam().blank);
+    EXPECT_EQ (visibleShapes == 0, GetParam().blank);
 }
 
 TEST_P (InterfaceIcon, RecolouredToRedShowsRedAndNoBlack)
