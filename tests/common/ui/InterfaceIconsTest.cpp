@@ -109,9 +109,13 @@ TEST_P (InterfaceIcon, RecolouredToRedShowsRedAndNoBlack)
 
     EXPECT_EQ (other, 0);
     if (GetParam().blank)
+    {
         EXPECT_EQ (inked, 0);
+    }
     else
+    {
         EXPECT_GT (red, 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Kit, InterfaceIcon,
