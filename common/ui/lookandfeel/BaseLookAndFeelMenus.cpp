@@ -1,5 +1,5 @@
-// Popup menus and menu bars. Drawn in JUCE's classic style for now, so that every widget stays usable until the
-// family gets the program's own drawing.
+// Popup menus and menu bars. Drawn in JUCE's classic style for now, so that every widget stays
+// usable until the family gets the program's own drawing.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 namespace cmn

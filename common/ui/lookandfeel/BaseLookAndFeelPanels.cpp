@@ -1,4 +1,5 @@
-// Property panels, file-name boxes, group boxes, table headers, toolbars, concertina headers and resizer bars. Drawn in JUCE's classic style for now, so that every widget stays usable until the
+// Property panels, file-name boxes, group boxes, table headers, toolbars, concertina headers and
+// resizer bars. Drawn in JUCE's classic style for now, so that every widget stays usable until the
 // family gets the program's own drawing.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 

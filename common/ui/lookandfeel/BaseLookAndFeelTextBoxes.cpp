@@ -1,5 +1,5 @@
-// Text editors, labels and combo boxes. Drawn in JUCE's classic style for now, so that every widget stays usable until the
-// family gets the program's own drawing.
+// Text editors, labels and combo boxes. Drawn in JUCE's classic style for now, so that every widget
+// stays usable until the family gets the program's own drawing.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 namespace cmn

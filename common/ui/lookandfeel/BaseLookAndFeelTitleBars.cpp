@@ -1,5 +1,5 @@
-// Document window title bars. Drawn in JUCE's classic style for now, so that every widget stays usable until the
-// family gets the program's own drawing.
+// Document window title bars. Drawn in JUCE's classic style for now, so that every widget stays
+// usable until the family gets the program's own drawing.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 namespace cmn

@@ -1,5 +1,5 @@
-// Alert windows, file browsers, tree views, bubbles and resizable windows. Drawn in JUCE's classic style for now, so that every widget stays usable until the
-// family gets the program's own drawing.
+// Alert windows, file browsers, tree views, bubbles and resizable windows. Drawn in JUCE's classic
+// style for now, so that every widget stays usable until the family gets the program's own drawing.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 namespace cmn
