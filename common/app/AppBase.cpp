@@ -2,10 +2,11 @@
 
 #include "common/app/AudioFormats.h"
 #include "common/app/BackgroundJobManager.h"
-#include "common/app/BaseLookAndFeel.h"
 #include "common/app/Localization.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/core/Version.h"
+#include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
+#include "common/ui/lookandfeel/StandardLookAndFeel.h"
 
 #include <atomic>
 #include <mutex>

@@ -2,9 +2,9 @@
 // manager with its stored state.
 #include "common/app/AppBase.h"
 
-#include "common/app/BaseLookAndFeel.h"
 #include "common/app/FullClientDialog.h"
 #include "common/app/NullAudioIODeviceType.h"
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 namespace cmn
 {

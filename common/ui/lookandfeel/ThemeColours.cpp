@@ -1,5 +1,7 @@
 #include "common/ui/lookandfeel/ThemeColours.h"
 
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
+
 namespace cmn
 {
 namespace
@@ -16,11 +18,15 @@ juce::Colour findFirstSpecified (std::initializer_list<int> colourIds)
 
 juce::Colour getThemeAccentColour()
 {
-    return findFirstSpecified ({ themeAccentColourId, juce::Slider::thumbColourId });
+    if (auto* lf = getAppLookAndFeel())
+        return lf->accentColour;
+    return findFirstSpecified ({ themeAccentColourId });
 }
 
 juce::Colour getThemeTextColour()
 {
-    return findFirstSpecified ({ themeTextColourId, juce::Label::textColourId });
+    if (auto* lf = getAppLookAndFeel())
+        return lf->textColour;
+    return findFirstSpecified ({ themeTextColourId });
 }
 } // namespace cmn

@@ -1,5 +1,6 @@
-#include "common/app/BaseLookAndFeel.h"
 #include "common/core/Version.h"
+#include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
+#include "common/ui/lookandfeel/StandardLookAndFeel.h"
 #include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -146,13 +147,17 @@ TEST (AppBaseLifecycle, DarkThemeIsTheDefaultWhenNothingIsStored)
     app->initialise();
     auto* lf = cmn::getAppLookAndFeel();
     ASSERT_NE (lf, nullptr);
-    EXPECT_TRUE (lf->isDark());
+    EXPECT_NE (dynamic_cast<cmn::DarkGrayLookAndFeel*> (lf), nullptr);
+    EXPECT_TRUE (lf->isDarkScheme());
     EXPECT_EQ (lf->findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff171717));
+    EXPECT_EQ (lf->menuColours.background, 0xff171717u); // the colour scheme has been derived
     EXPECT_EQ (cmn::getLookAndFeelUnitHeight(), 16);
     EXPECT_EQ (app->getDefaultBarHeight(), 42);
 
     EXPECT_EQ (app->setDarkTheme (false), 0);
-    EXPECT_FALSE (cmn::getAppLookAndFeel()->isDark());
+    EXPECT_NE (dynamic_cast<cmn::StandardLookAndFeel*> (cmn::getAppLookAndFeel()), nullptr);
+    EXPECT_EQ (cmn::getAppLookAndFeel()->menuColours.highlightedBackground, 0xffd7e2f3u);
+    EXPECT_FALSE (cmn::getAppLookAndFeel()->isDarkScheme());
     EXPECT_EQ (cmn::getAppLookAndFeel()->findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xfff2f2f2));
     EXPECT_EQ (app->setDarkTheme (true), 2);
 }
@@ -162,7 +167,8 @@ TEST (AppBaseLifecycle, StoredLightThemeIsChosen)
     auto app = ConfigurableApp::create();
     app->defaults = { { "dark.theme", "0" } };
     app->initialise();
-    EXPECT_FALSE (cmn::getAppLookAndFeel()->isDark());
+    EXPECT_NE (dynamic_cast<cmn::StandardLookAndFeel*> (cmn::getAppLookAndFeel()), nullptr);
+    EXPECT_FALSE (cmn::getAppLookAndFeel()->isDarkScheme());
 }
 
 TEST (AppBaseLifecycle, ShutdownSavesOnceAndReleasesTheServices)

@@ -1,5 +1,5 @@
 // The kit's icon colours come from the look-and-feel the service object makes the default.
-#include "common/app/BaseLookAndFeel.h"
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/SvgResources.h"
 #include "common/ui/lookandfeel/ThemeColours.h"
 #include "tests/support/TestApp.h"
@@ -21,13 +21,13 @@ TEST_P (KitColours, FollowTheServiceObjectsLookAndFeel)
 
     auto* lf = cmn::getAppLookAndFeel();
     ASSERT_NE (lf, nullptr);
-    ASSERT_EQ (lf->isDark(), dark);
-    EXPECT_EQ (cmn::getThemeAccentColour(), lf->palette.accent);
-    EXPECT_EQ (cmn::getThemeTextColour(), lf->palette.text);
+    ASSERT_EQ (lf->isDarkScheme(), dark);
+    EXPECT_EQ (cmn::getThemeAccentColour(), lf->accentColour);
+    EXPECT_EQ (cmn::getThemeTextColour(), lf->textColour);
 
     const auto colours = cmn::getSvgButtonColours (0.75f, false, {});
-    EXPECT_EQ (colours.normal, lf->palette.text.withAlpha ((juce::uint8) 191));
-    EXPECT_EQ (colours.on, lf->palette.accent.withAlpha ((juce::uint8) 191));
+    EXPECT_EQ (colours.normal, lf->textColour.withAlpha ((juce::uint8) 191));
+    EXPECT_EQ (colours.on, lf->accentColour.withAlpha ((juce::uint8) 191));
 }
 
 INSTANTIATE_TEST_SUITE_P (AppBase, KitColours, ::testing::Values (false, true),

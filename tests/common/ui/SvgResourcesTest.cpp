@@ -1,6 +1,7 @@
 #include "common/core/ResourceStore.h"
 #include "common/ui/lookandfeel/SvgResources.h"
 #include "common/ui/lookandfeel/ThemeColours.h"
+#include "tests/common/ui/LookAndFeelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -221,14 +222,25 @@ TEST (ThemeColours, ReadTheDefaultLookAndFeel)
     DefaultLookAndFeel scope;
     auto& lf = scope.lookAndFeel;
 
-    // Without entries of its own, the colour-scheme roles the look-and-feel fills.
-    EXPECT_EQ (cmn::getThemeAccentColour(), lf.findColour (juce::Slider::thumbColourId));
-    EXPECT_EQ (cmn::getThemeTextColour(), lf.findColour (juce::Label::textColourId));
+    // A plain JUCE look-and-feel without entries of its own gives black.
+    EXPECT_EQ (cmn::getThemeAccentColour(), juce::Colours::black);
+    EXPECT_EQ (cmn::getThemeTextColour(), juce::Colours::black);
 
     lf.setColour (cmn::themeAccentColourId, juce::Colour (0xffe68635));
     lf.setColour (cmn::themeTextColourId, juce::Colour (0xffd2d5d9));
     EXPECT_EQ (cmn::getThemeAccentColour(), juce::Colour (0xffe68635));
     EXPECT_EQ (cmn::getThemeTextColour(), juce::Colour (0xffd2d5d9));
+}
+
+TEST (ThemeColours, FollowTheProgramsLookAndFeelWhenItIsTheDefault)
+{
+    for (auto kind : qor::test::allLookAndFeelKinds)
+    {
+        auto lf = qor::test::makeLookAndFeel (kind);
+        qor::test::ScopedDefaultLookAndFeel scope (*lf);
+        EXPECT_EQ (cmn::getThemeAccentColour(), lf->accentColour) << qor::test::nameOf (kind);
+        EXPECT_EQ (cmn::getThemeTextColour(), lf->textColour) << qor::test::nameOf (kind);
+    }
 }
 
 struct ButtonColourCase
