@@ -43,6 +43,18 @@ void QorFileWatchThread::setWatchedFile (int index, const juce::File& file)
     entry.lastModified = readModificationTime (entry.path);
 }
 
+void QorFileWatchThread::markWatchedFile (int index, const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (index < 0 || index >= numFiles || file == juce::File())
+        return;
+
+    auto& entry = files[(size_t) index];
+    entry.path = file.getFullPathName();
+    entry.lastModified = readModificationTime (entry.path);
+}
+
 void QorFileWatchThread::restart()
 {
     if (isThreadRunning())

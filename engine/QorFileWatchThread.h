@@ -39,6 +39,11 @@ public:
         the entry unchanged. [any] */
     void setWatchedFile (int index, const juce::File& file);
 
+    /** Records the file and its current state for the entry even when it is missing (time 0):
+        after a write that failed, the entry then stays quiet until the file changes again,
+        instead of being reported, and written again, at every sweep. [any] */
+    void markWatchedFile (int index, const juce::File& file);
+
     void addListener (Listener* l) { listeners.add (l); }       // [message]
     void removeListener (Listener* l) { listeners.remove (l); } // [message]
 

@@ -1,5 +1,6 @@
 #include "engine/QorImpulseManager.h"
 
+#include "tests/engine/ImpulseTestFiles.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -124,17 +125,17 @@ TEST_F (ImpulseStoreTest, SetImpulseWritesFileNameAndBroadcasts)
     } counter;
     store->addChangeListener (&counter);
 
-    juce::MemoryBlock data (4227);
-    data.fillWith (9);
+    const auto data = qor::test::wavFile (2113); // 4270 bytes
+    ASSERT_EQ (data.getSize(), 4270u);
     ASSERT_TRUE (store->setImpulse (40, std::make_shared<qor::QorNamedMemBlock> ("Hall", data)));
     EXPECT_FALSE (store->setImpulse (40, nullptr));
 
     const auto block = store->getImpulse (40);
     EXPECT_EQ (block->getName(), "Hall");
     EXPECT_EQ (block->getData(), data);
-    EXPECT_TRUE (readIndex().contains ("size=\"1083\""));
+    EXPECT_TRUE (readIndex().contains ("size=\"10ae\""));
     EXPECT_EQ (store->getImpulseSlotName (40), "Hall");
-    EXPECT_EQ (store->getImpulseSlotSize (40), 4227);
+    EXPECT_EQ (store->getImpulseSlotSize (40), 4270);
     EXPECT_EQ (store->getImpulseSlotSize (41), 0);
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return counter.count >= 1; }));
     store->removeChangeListener (&counter);
@@ -151,8 +152,8 @@ TEST_F (ImpulseStoreTest, SlotsOutsideTheRangeGiveNothing)
 
 TEST_F (ImpulseStoreTest, IndexNamesAreReadCaseBlindAndMissingOnesFallBack)
 {
-    ASSERT_TRUE (store->setImpulse (7, std::make_shared<qor::QorNamedMemBlock> ("Spring", juce::MemoryBlock (10, true))));
-    ASSERT_TRUE (store->setImpulse (8, std::make_shared<qor::QorNamedMemBlock> ("Plate", juce::MemoryBlock (10, true))));
+    ASSERT_TRUE (store->setImpulse (7, std::make_shared<qor::QorNamedMemBlock> ("Spring", qor::test::wavFile (10))));
+    ASSERT_TRUE (store->setImpulse (8, std::make_shared<qor::QorNamedMemBlock> ("Plate", qor::test::wavFile (10))));
     store.reset();
 
     // CELL007 in capitals with a new name; no child at all for slot 8.
