@@ -55,6 +55,15 @@ void QorFileWatchThread::markWatchedFile (int index, const juce::File& file)
     entry.lastModified = readModificationTime (entry.path);
 }
 
+bool QorFileWatchThread::hasChanged (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    if (index < 0 || index >= numFiles)
+        return false;
+    const auto& entry = files[(size_t) index];
+    return readModificationTime (entry.path) != entry.lastModified;
+}
+
 void QorFileWatchThread::restart()
 {
     if (isThreadRunning())

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include <unistd.h>
 
 namespace
@@ -280,6 +283,18 @@ protected:
         return out.getMemoryBlock();
     }
 
+    /** The bytes of every slot file. */
+    std::vector<juce::MemoryBlock> slotFiles() const
+    {
+        std::vector<juce::MemoryBlock> files;
+        for (int slot = 0; slot < qor::QorImpulseManager::numSlots; ++slot)
+        {
+            files.emplace_back();
+            store.getImpulseFilePath (slot).loadFileAsData (files.back());
+        }
+        return files;
+    }
+
     TempFolder tmp;
     qor::QorImpulseManager store { tmp.folder.getChildFile ("impulses"), noBuiltIns };
     QorFileManager fm { &store };
@@ -335,5 +350,42 @@ TEST_F (ContainerImpulsesTest, BadImpulseSizeHandsBackNothing)
     EXPECT_EQ (out.size(), 1u);
     EXPECT_TRUE (slots.empty());
     EXPECT_EQ (store.getImpulse (0)->getName(), qor::QorImpulseManager::emptyName());
+}
+} // namespace
+
+namespace
+{
+TEST_F (ContainerImpulsesTest, DamagedImpulseEntriesFailTheBackupAndTouchNoSlot)
+{
+    ASSERT_TRUE (store.setImpulse (0, block ("Untitled", 20, 0.5f)));
+    ASSERT_TRUE (store.setImpulse (7, block ("My IR seven", 30, 0.5f)));
+    const auto before = slotFiles();
+
+    // Two good entries, then a damaged third.
+    const auto withLastEntry = [] (const std::function<void (juce::MemoryOutputStream&)>& last) {
+        auto good = backupWithSlots (2);
+        const int count = 3;
+        good.copyFrom (&count, 12 + 25 + 3 + 4, 4); // the slot count
+        juce::MemoryOutputStream out;
+        out.write (good.getData(), good.getSize());
+        out.writeInt (1);
+        last (out);
+        return out.getMemoryBlock();
+    };
+    struct Case { const char* what; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "a name that runs to the end", withLastEntry ([] (auto& out) { out.write ("My IR seven", 11); }) },
+        { "fewer than 8 bytes for the size", withLastEntry ([] (auto& out) { out.writeString ("x"); out.writeInt (5); }) },
+        { "a negative size", withLastEntry ([] (auto& out) { out.writeString ("x"); out.writeInt64 (-5); }) },
+    };
+    for (const auto& c : cases)
+    {
+        QorPresetInfoList out;
+        qor::QorPresetContainer::ImpulseList slots;
+        const auto r = readBlock (fm, c.data, out, "b.vndvo_Backup", &slots);
+        EXPECT_EQ (r.getErrorMessage(), "The preset data is corrupt.") << c.what;
+        EXPECT_TRUE (slots.empty()) << c.what;
+        EXPECT_EQ (slotFiles(), before) << c.what;
+    }
 }
 } // namespace
