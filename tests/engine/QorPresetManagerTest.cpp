@@ -237,6 +237,11 @@ TEST (QorPresetManagerSettings, ManagersThatAreGoneLeaveNoListenerBehind)
     }
     kept.reset();
 
+    // With every manager gone, a change reaches no listener: a registration left behind would
+    // call into freed memory here.
+    settings.get().setValue (QorPresetManager::numberFormatKey, 2);
+    settings.get().sendSynchronousChangeMessage();
+
     QorDeviceManager manager (&settings.get());
     manager.openDeviceNow();
     const auto* presets = manager.getDevice()->getPresetManager();
