@@ -8,7 +8,6 @@
 #include "effects/amps/QorImpulseBlock.h"
 #include "effects/model/QorTranslation.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace qor

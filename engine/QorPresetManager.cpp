@@ -19,6 +19,19 @@ juce::PropertiesFile* settingsOf (QorDevice& device)
     auto* manager = device.getManager();
     return manager != nullptr ? manager->getSettings() : nullptr;
 }
+/** The one record of a cell file holding preset. */
+std::shared_ptr<QorPresetInfo> recordOf (const QorDevice& device, const QorPresetData& preset)
+{
+    auto record = std::make_shared<QorPresetInfo>();
+    record->deviceCodeA = device.deviceCodeA;
+    record->deviceCodeB = device.deviceCodeB;
+    record->deviceVersion = device.deviceVersion;
+    record->cellIndex = 0;
+    record->name = preset.name;
+    record->description = preset.description;
+    record->rawData = preset.toRawData();
+    return record;
+}
 } // namespace
 
 QorPresetManager::QorPresetManager (QorDevice& d) : device (d)
@@ -158,15 +171,7 @@ std::shared_ptr<QorPresetData> QorPresetManager::readCell (int cell, Problems& p
     }
 
     auto preset = loadFactoryPreset (cell);
-    auto record = std::make_shared<QorPresetInfo>();
-    record->deviceCodeA = device.deviceCodeA;
-    record->deviceCodeB = device.deviceCodeB;
-    record->deviceVersion = device.deviceVersion;
-    record->cellIndex = 0;
-    record->name = preset->name;
-    record->description = preset->description;
-    record->rawData = preset->toRawData();
-    writeCellRecord (cell, file, record, problems);
+    writeCellRecord (cell, file, recordOf (device, *preset), problems);
     return preset;
 }
 
@@ -221,17 +226,8 @@ bool QorPresetManager::saveCellFile (int cell, const juce::File& file, const std
     if (preset == nullptr || file == juce::File())
         return false;
 
-    auto record = std::make_shared<QorPresetInfo>();
-    record->deviceCodeA = device.deviceCodeA;
-    record->deviceCodeB = device.deviceCodeB;
-    record->deviceVersion = device.deviceVersion;
-    record->cellIndex = 0;
-    record->name = preset->name;
-    record->description = preset->description;
-    record->rawData = preset->toRawData();
-
     Problems problems;
-    const bool written = writeCellRecord (cell, file, record, problems);
+    const bool written = writeCellRecord (cell, file, recordOf (device, *preset), problems);
     report (problems, false);
     return written;
 }
