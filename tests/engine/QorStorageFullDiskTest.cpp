@@ -49,12 +49,6 @@ bool holdsLeftovers (const juce::File& folder)
 class FullDisk : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (! disk.isMounted())
-            GTEST_SKIP() << "a small file system can only be mounted by the superuser";
-    }
-
     test::SmallDisk disk { 4096 };
 };
 

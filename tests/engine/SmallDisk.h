@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +17,9 @@ namespace qor::test
 {
 /** A small real file system for the life of the object: a tmpfs mounted on a fresh temporary
     folder, which fill() makes full, so that writes fail the way they do on a full disk. Mounting
-    needs the superuser; isMounted() tells whether it worked (tests skip otherwise). */
+    needs the superuser; without it the folder is an ordinary one and fill() injects the failure
+    instead: the process's file-size limit drops to 0, so every write of data into a regular file
+    fails (creating an empty file still works, as on a full tmpfs). */
 class SmallDisk
 {
 public:
@@ -27,6 +32,7 @@ public:
 
     ~SmallDisk()
     {
+        release();
         if (mounted)
             ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
         folder.deleteRecursively();
@@ -39,7 +45,17 @@ public:
     void fill()
     {
         if (! mounted)
-            return; // never fill a real disk
+        {
+            // Never fill a real disk: refuse the writes instead.
+            if (! limited && ::getrlimit (RLIMIT_FSIZE, &previousLimit) == 0)
+            {
+                previousHandler = ::signal (SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+                rlimit none = previousLimit;
+                none.rlim_cur = 0;
+                limited = ::setrlimit (RLIMIT_FSIZE, &none) == 0;
+            }
+            return;
+        }
         const auto path = folder.getChildFile (".filler").getFullPathName();
         const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (fd < 0)
@@ -56,13 +72,25 @@ public:
     }
 
     /** Gives the space back. */
-    void release() { folder.getChildFile (".filler").deleteFile(); }
+    void release()
+    {
+        if (limited)
+        {
+            ::setrlimit (RLIMIT_FSIZE, &previousLimit);
+            ::signal (SIGXFSZ, previousHandler);
+            limited = false;
+        }
+        folder.getChildFile (".filler").deleteFile();
+    }
 
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                   .getNonexistentChildFile ("qor_small_disk", "");
 
 private:
     bool mounted = false;
+    bool limited = false;
+    rlimit previousLimit {};
+    void (*previousHandler) (int) = SIG_DFL;
 };
 
 /** Every file below folder (the filler excepted) with its bytes, to prove that nothing stored
