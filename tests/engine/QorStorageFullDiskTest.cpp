@@ -202,16 +202,19 @@ TEST_F (FullDisk, FavouritesAndRecentEffectsKeepTheirFiles)
 // No superuser needed: a plain file where the presets folder belongs.
 TEST (BlockedFolder, PresetsFolderThatIsAFileIsToldOnceWithTheStreamsOwnText)
 {
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_blocked", "");
-    ASSERT_TRUE (root.createDirectory());
-    ASSERT_TRUE (presetsFolderOf (root).replaceWithText ("in the way"));
+    struct Folder
     {
-        StoredDevice stored (root);
-        ASSERT_EQ (stored.cellMessages.size(), 1) << stored.cellMessages.joinIntoString (" | ");
-        EXPECT_EQ (stored.cellMessages[0], "Not a directory\n" + presetsFolderOf (root).getFullPathName());
-        EXPECT_EQ (presetsFolderOf (root).loadFileAsString(), "in the way");
-        EXPECT_FALSE (stored.device->getCell (0)->chain.items.isEmpty());
-    }
-    root.deleteRecursively();
+        Folder() { root.createDirectory(); }
+        ~Folder() { root.deleteRecursively(); }
+        const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_blocked", "");
+    } folder;
+    const auto& root = folder.root;
+    ASSERT_TRUE (presetsFolderOf (root).replaceWithText ("in the way"));
+
+    StoredDevice stored (root);
+    ASSERT_EQ (stored.cellMessages.size(), 1) << stored.cellMessages.joinIntoString (" | ");
+    EXPECT_EQ (stored.cellMessages[0], "Not a directory\n" + presetsFolderOf (root).getFullPathName());
+    EXPECT_EQ (presetsFolderOf (root).loadFileAsString(), "in the way");
+    EXPECT_FALSE (stored.device->getCell (0)->chain.items.isEmpty());
 }
 } // namespace
