@@ -2,7 +2,7 @@
 
 #include "engine/QorImpulseManager.h"
 
-#include "common/app/WriteDataToFile.h"
+#include "common/core/WriteDataToFile.h"
 #include "common/core/PresetConstants.h"
 #include "common/core/Version.h"
 #include "effects/model/QorTranslation.h"
@@ -44,33 +44,33 @@ bool QorFileManager::hasAcceptedExtension (const juce::String& name)
         || extension.equalsIgnoreCase (presetFileExtension + backupExtensionSuffix);
 }
 
-juce::Result QorFileManager::readPresetsFile (const juce::File& file, QorPresetInfoList& records, Impulses impulses)
+juce::Result QorFileManager::readPresetsFile (const juce::File& file, QorPresetInfoList& records,
+                                              QorPresetContainer::ImpulseList* impulses)
 {
     juce::FileInputStream in (file);
     return readPresetsStream (in.openedOk() ? &in : nullptr, records, file.getFullPathName(), impulses);
 }
 
 juce::Result QorFileManager::readPresetsStream (juce::InputStream* stream, QorPresetInfoList& records,
-                                                const juce::String& name, Impulses impulses)
+                                                const juce::String& name, QorPresetContainer::ImpulseList* impulses)
 {
+    if (impulses != nullptr)
+        impulses->clear();
+
     if (stream == nullptr)
         return juce::Result::fail (withName ("Unable to read the file", name));
 
     if (! hasAcceptedExtension (name))
         return juce::Result::fail (withName ("Unsupported file format", name));
 
-    const bool restore = impulses == Impulses::Restore && impulseStore != nullptr;
-
     QorPresetContainer::ReadResult header;
     QorPresetContainer::ImpulseList slots;
-    const auto result = QorPresetContainer::read (*stream, records, header, restore ? &slots : nullptr);
+    const auto result = QorPresetContainer::read (*stream, records, header, impulses != nullptr ? &slots : nullptr);
     if (result.failed())
         return result;
 
-    if (restore && header.hasImpulseFlag)
-        for (int slot = 0; slot < (int) slots.size(); ++slot)
-            if (slots[(size_t) slot] != nullptr)
-                impulseStore->setImpulse (slot, slots[(size_t) slot]);
+    if (impulses != nullptr && header.hasImpulseFlag)
+        *impulses = std::move (slots);
 
     return juce::Result::ok();
 }
@@ -88,7 +88,14 @@ juce::Result QorFileManager::writePresetsFile (const juce::File& file, const Qor
 
     juce::Result error = juce::Result::ok();
     if (! cmn::writeDataToFile (file, data.getData(), data.getSize(), &error))
-        return juce::Result::fail (error.failed() ? error.getErrorMessage() : juce::String ("Write error!"));
+    {
+        // The routine marks a file it could not open with "!!!" after the stream's reason; a
+        // container reports that reason as the stream gives it.
+        auto text = error.getErrorMessage();
+        if (text.endsWith ("!!!"))
+            text = text.dropLastCharacters (3);
+        return juce::Result::fail (text.isNotEmpty() ? text : juce::String ("Write error!"));
+    }
 
     return juce::Result::ok();
 }

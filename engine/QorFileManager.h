@@ -15,25 +15,21 @@ public:
     explicit QorFileManager (QorImpulseManager* impulses);
     virtual ~QorFileManager() = default;
 
-    /** What to do with an impulse section. Only restoring a backup writes the user's slots, and
-        only after the whole container has been read and checked. */
-    enum class Impulses
-    {
-        Ignore,
-        Restore
-    };
-
-    /** Reads the container in file, appending its records. */
+    /** Reads the container in file, appending its records. With impulses given, a backup's
+        impulse section is read into it (one entry per slot read, null for an empty one); the
+        slots are handed back, never stored here: the caller stores them once it has checked
+        the whole backup. A failed read hands back no slots. */
     juce::Result readPresetsFile (const juce::File& file, QorPresetInfoList& records,
-                                  Impulses impulses = Impulses::Ignore);
+                                  QorPresetContainer::ImpulseList* impulses = nullptr);
 
     /** Reads one container from stream (null fails); name gives the extension rule and the
         messages. Records read before a failure stay in records. */
     juce::Result readPresetsStream (juce::InputStream* stream, QorPresetInfoList& records,
-                                    const juce::String& name, Impulses impulses = Impulses::Ignore);
+                                    const juce::String& name, QorPresetContainer::ImpulseList* impulses = nullptr);
 
-    /** Writes the records (and, withImpulses, the 100 slots) to file through a temporary sibling
-        that is renamed over it: a failed write leaves the previous file intact. */
+    /** Writes the records (and, withImpulses, the 100 slots) to file through the safe-write
+        routine: a failed write leaves the previous file intact and no new file behind. The
+        error is "Write error!", or the file stream's own text when the file cannot be opened. */
     juce::Result writePresetsFile (const juce::File& file, const QorPresetInfoList& records, bool withImpulses);
 
     /** major x 100 + minor x 10 + patch, a patch of 10 or more divided by 10 first. */

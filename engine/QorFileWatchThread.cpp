@@ -43,6 +43,27 @@ void QorFileWatchThread::setWatchedFile (int index, const juce::File& file)
     entry.lastModified = readModificationTime (entry.path);
 }
 
+void QorFileWatchThread::markWatchedFile (int index, const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (index < 0 || index >= numFiles || file == juce::File())
+        return;
+
+    auto& entry = files[(size_t) index];
+    entry.path = file.getFullPathName();
+    entry.lastModified = readModificationTime (entry.path);
+}
+
+bool QorFileWatchThread::hasChanged (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    if (index < 0 || index >= numFiles)
+        return false;
+    const auto& entry = files[(size_t) index];
+    return readModificationTime (entry.path) != entry.lastModified;
+}
+
 void QorFileWatchThread::restart()
 {
     if (isThreadRunning())

@@ -39,6 +39,15 @@ public:
         the entry unchanged. [any] */
     void setWatchedFile (int index, const juce::File& file);
 
+    /** Records the file and its current state for the entry even when it is missing (time 0):
+        after a write that failed, the entry then stays quiet until the file changes again,
+        instead of being reported, and written again, at every sweep. [any] */
+    void markWatchedFile (int index, const juce::File& file);
+
+    /** Whether the next sweep would report the entry: its file's time differs from the one
+        recorded. [any] */
+    bool hasChanged (int index) const;
+
     void addListener (Listener* l) { listeners.add (l); }       // [message]
     void removeListener (Listener* l) { listeners.remove (l); } // [message]
 
@@ -74,7 +83,7 @@ private:
 
     std::atomic<int> interval { sweepIntervalMs };
     int numFiles;
-    juce::CriticalSection lock;
+    mutable juce::CriticalSection lock;
     std::vector<Entry> files;
     juce::WaitableEvent wakeUpEvent;
     cmn::ListenerList<Listener> listeners;

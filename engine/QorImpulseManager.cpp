@@ -1,10 +1,14 @@
 #include "engine/QorImpulseManager.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/WriteDataToFile.h"
+#include "common/core/WriteDataToFile.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/StreamText.h"
+#include "common/core/Version.h"
+#include "effects/amps/QorImpulseBlock.h"
 #include "effects/model/QorTranslation.h"
+
+#include <cstring>
 
 namespace qor
 {
@@ -16,11 +20,48 @@ const char* const builtInNames[QorImpulseManager::numBuiltInSlots] = {
     "Cab IR Sample4", "Rev IR Sample5", "Rev IR Sample6"
 };
 
+constexpr double maxImpulseSeconds = 10.0;
+
 juce::String cellTag (int slot)
 {
     return "cell" + juce::String (slot).paddedLeft ('0', 3);
 }
+
+/** The text of a failed write: the stream's own reason, or the generic one when the routine
+    gives none (a write or rename that failed after the file was opened). */
+juce::String writeFailureText (const juce::Result& error)
+{
+    auto text = error.getErrorMessage();
+    if (text.endsWith ("!!!"))
+        text = text.dropLastCharacters (3);
+    return text.isNotEmpty() ? text : juce::String ("Write error!");
+}
+
+juce::String productName()
+{
+    if (auto* app = cmn::AppBase::getInstance())
+        return app->getProductName();
+    return cmn::Version().productName;
+}
 } // namespace
+
+class QorImpulseManager::Operation
+{
+public:
+    explicit Operation (QorImpulseManager& m) : manager (m), lock (m.fileWatcher.getLock()) { ++manager.operationDepth; }
+
+    ~Operation()
+    {
+        if (--manager.operationDepth == 0)
+            manager.reportFailures();
+    }
+
+private:
+    QorImpulseManager& manager;
+    const juce::ScopedLock lock;
+
+    JUCE_DECLARE_NON_COPYABLE (Operation)
+};
 
 QorImpulseManager::QorImpulseManager (const juce::File& folder, ResourceProvider provider)
     : impulsesFolder (folder), builtIns (std::move (provider))
@@ -71,22 +112,58 @@ std::shared_ptr<QorNamedMemBlock> QorImpulseManager::getBuiltInImpulse (int slot
     return std::make_shared<QorNamedMemBlock> (emptyName(), juce::MemoryBlock());
 }
 
-bool QorImpulseManager::writeDataToFile (const juce::File& file, const juce::MemoryBlock& data)
+bool QorImpulseManager::writeStoreFile (const juce::File& file, const juce::MemoryBlock& data)
 {
-    return cmn::writeDataToFile (file, data.getData(), data.getSize());
+    juce::Result error = juce::Result::ok();
+    if (cmn::writeDataToFile (file, data.getData(), data.getSize(), &error))
+        return true;
+
+    if (numFailures++ == 0)
+        firstFailure = writeFailureText (error) + "\n" + file.getFullPathName();
+    return false;
 }
 
-juce::File QorImpulseManager::refreshSlotInfo (int slot, Slot& info) const
+void QorImpulseManager::reportFailures()
+{
+    if (numFailures == 0)
+        return;
+
+    // Several files of one operation failed together (a full disk, a folder in the way): one
+    // message naming the folder rather than one per file.
+    auto message = firstFailure;
+    if (numFailures > 1)
+        message = firstFailure.upToFirstOccurrenceOf ("\n", false, false) + "\n" + impulsesFolder.getFullPathName();
+    numFailures = 0;
+    firstFailure.clear();
+
+    // The same failure again (every refresh retries a missing slot file) is not shown again
+    // until a write of the index has succeeded.
+    if (message == lastReported)
+        return;
+    lastReported = message;
+
+    juce::WeakReference<QorImpulseManager> weak (this);
+    juce::MessageManager::callAsync ([weak, message] {
+        auto* self = weak.get();
+        if (self != nullptr && self->showError)
+            self->showError (message);
+        else if (auto* app = cmn::AppBase::getInstance())
+            app->showErrorMessage (juce::Result::fail (message));
+    });
+}
+
+juce::File QorImpulseManager::refreshSlotInfo (int slot, Slot& info)
 {
     info.name = info.name.trim();
     auto file = getImpulseFilePath (slot);
 
     if (! file.existsAsFile())
     {
+        // One safe write with the whole content: a slot file never exists empty in place of
+        // its sample, so a failed write leaves no file that would later pass for a cleared slot.
         const auto builtIn = getBuiltInImpulse (slot);
         info.name = builtIn->getName();
-        if (file.create().wasOk() && builtIn->getData().getSize() > 0)
-            writeDataToFile (file, builtIn->getData());
+        writeStoreFile (file, builtIn->getData());
     }
 
     if (file.existsAsFile())
@@ -104,7 +181,7 @@ juce::File QorImpulseManager::refreshSlotInfo (int slot, Slot& info) const
 
 void QorImpulseManager::loadIndex()
 {
-    const juce::ScopedLock sl (fileWatcher.getLock());
+    const Operation operation (*this);
     slots.clear();
 
     const auto index = getIndexFile();
@@ -148,7 +225,7 @@ void QorImpulseManager::loadIndex()
 
 void QorImpulseManager::saveIndex()
 {
-    const juce::ScopedLock sl (fileWatcher.getLock());
+    const Operation operation (*this);
     juce::XmlElement root ("impulses");
 
     for (int slot = 0; slot < numSlots; ++slot)
@@ -172,9 +249,12 @@ void QorImpulseManager::saveIndex()
     juce::MemoryOutputStream out;
     out.writeString (root.toString (format));
 
+    // Recorded whether or not the write succeeded: an index that could not be written is not
+    // reported as changed (and rewritten) at every sweep of the watcher.
     const auto index = getIndexFile();
-    writeDataToFile (index, out.getMemoryBlock());
-    fileWatcher.setWatchedFile (0, index);
+    if (writeStoreFile (index, out.getMemoryBlock()))
+        lastReported.clear();
+    fileWatcher.markWatchedFile (0, index);
 }
 
 std::shared_ptr<QorNamedMemBlock> QorImpulseManager::getImpulse (int slot)
@@ -182,7 +262,7 @@ std::shared_ptr<QorNamedMemBlock> QorImpulseManager::getImpulse (int slot)
     if (slot < 0 || slot >= numSlots)
         return nullptr;
 
-    const juce::ScopedLock sl (fileWatcher.getLock());
+    const Operation operation (*this);
     if ((int) slots.size() < numSlots)
         saveIndex();
 
@@ -222,16 +302,66 @@ std::int64_t QorImpulseManager::getImpulseSlotSize (int slot) const
     return juce::isPositiveAndBelow (slot, (int) slots.size()) ? slots[(size_t) slot].size : 0;
 }
 
-bool QorImpulseManager::setImpulse (int slot, const std::shared_ptr<QorNamedMemBlock>& block)
+juce::Result QorImpulseManager::checkImpulse (const QorNamedMemBlock& block)
 {
-    if (block == nullptr || slot < 0 || slot >= numSlots)
+    const auto& data = block.getData();
+    if (data.getSize() == 0)
+        return juce::Result::ok(); // the empty impulse: a cleared slot
+
+    const auto unknownFormat = juce::Result::fail (
+        QorTranslation::translate ("Audio file import failed due to unknown audio file format!"));
+
+    const auto head = QorImpulseBlock::parseHead (data.getData(), data.getSize());
+    if (! head.valid)
+        return unknownFormat;
+
+    if (head.hasGain)
+    {
+        // The importer stores at most 0.5; the effects would apply anything up to their cap.
+        float gain = 0.0f;
+        std::memcpy (&gain, static_cast<const char*> (data.getData()) + 5, sizeof (gain));
+        if (! (gain > 0.0f && gain <= 1.0f))
+            return unknownFormat;
+    }
+
+    const auto decoded = QorImpulseBlock::decode (data.getData(), data.getSize());
+    if (! decoded.readable || decoded.numChannels < 1 || decoded.numChannels > QorImpulseBlock::maxChannels
+        || decoded.samples.getNumSamples() < 1 || decoded.sampleRate <= 0.0)
+        return unknownFormat;
+
+    if (decoded.samples.getNumSamples() / decoded.sampleRate > maxImpulseSeconds)
+        return juce::Result::fail (QorTranslation::translate ("Audio file import failed due to the impulse is too long! "
+                                                              "_APP_ allows impulses up to ")
+                                       .replace ("_APP_", productName())
+                                   + "10" + " sec.");
+
+    // A file whose header promises frames its data does not hold decodes to silence.
+    if (decoded.samples.getMagnitude (0, decoded.samples.getNumSamples()) <= 0.0f)
+        return unknownFormat;
+
+    return juce::Result::ok();
+}
+
+bool QorImpulseManager::setImpulse (int slot, const std::shared_ptr<QorNamedMemBlock>& block, juce::Result* error)
+{
+    const auto refuse = [error] (const juce::Result& why) {
+        if (error != nullptr)
+            *error = why;
         return false;
+    };
+
+    if (block == nullptr || slot < 0 || slot >= numSlots)
+        return refuse (juce::Result::fail (QorTranslation::translate ("Unable to convert the impulse!")));
+
+    if (const auto check = checkImpulse (*block); check.failed())
+        return refuse (check);
 
     {
-        const juce::ScopedLock sl (fileWatcher.getLock());
+        const Operation operation (*this);
         const auto file = getImpulseFilePath (slot);
-        if (! writeDataToFile (file, block->getData()))
-            return false;
+        juce::Result writeError = juce::Result::ok();
+        if (! cmn::writeDataToFile (file, block->getData().getData(), block->getData().getSize(), &writeError))
+            return refuse (juce::Result::fail (writeFailureText (writeError) + "\n" + file.getFullPathName()));
 
         if ((int) slots.size() < numSlots)
             slots.resize ((size_t) numSlots);
@@ -243,6 +373,35 @@ bool QorImpulseManager::setImpulse (int slot, const std::shared_ptr<QorNamedMemB
 
     sendChangeMessage();
     return true;
+}
+
+juce::Result QorImpulseManager::storeImpulses (const QorPresetContainer::ImpulseList& impulses)
+{
+    const int count = juce::jmin ((int) impulses.size(), numSlots);
+
+    juce::String reason;
+    juce::StringArray refused;
+    for (int slot = 0; slot < count; ++slot)
+    {
+        if (impulses[(size_t) slot] == nullptr)
+            continue;
+        if (const auto check = checkImpulse (*impulses[(size_t) slot]); check.failed())
+        {
+            if (reason.isEmpty())
+                reason = check.getErrorMessage();
+            refused.add (getImpulseFilePath (slot).getFileName());
+        }
+    }
+    if (! refused.isEmpty())
+        return juce::Result::fail (reason + "\n" + refused.joinIntoString (", "));
+
+    for (int slot = 0; slot < count; ++slot)
+    {
+        juce::Result error = juce::Result::ok();
+        if (impulses[(size_t) slot] != nullptr && ! setImpulse (slot, impulses[(size_t) slot], &error))
+            return error;
+    }
+    return juce::Result::ok();
 }
 
 void QorImpulseManager::handleClearImpulse (int slot, bool askUser)

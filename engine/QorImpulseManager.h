@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/QorFileWatchThread.h"
+#include "engine/QorPresetContainer.h"
 
 #include "effects/model/QorImpulseSlots.h"
 
@@ -55,8 +56,20 @@ public:
     std::shared_ptr<QorNamedMemBlock> getImpulse (int slot) override;
 
     /** Writes the block into the slot (safely: temporary sibling, then rename); false for a null
-        block, a slot outside 0..99 or a failed write, which leaves the slot as it was. [any] */
-    bool setImpulse (int slot, const std::shared_ptr<QorNamedMemBlock>& block);
+        block, a slot outside 0..99, a block that is not a usable impulse (checkImpulse) or a
+        failed write, all of which leave the slot as it was. error (if given) gets the reason.
+        An empty block clears the slot. [any] */
+    bool setImpulse (int slot, const std::shared_ptr<QorNamedMemBlock>& block, juce::Result* error = nullptr);
+
+    /** Whether a block can live in a slot: empty (a cleared slot), or an impulse that decodes to
+        1 or 2 channels of at least one non-silent frame, no longer than the import allows, with
+        a head gain in (0, 1]. The failure carries the import's own message. [any] */
+    static juce::Result checkImpulse (const QorNamedMemBlock& block);
+
+    /** Stores the impulse section of a backup (slot i from entry i; null entries are left
+        alone) once every block passed checkImpulse; otherwise nothing is stored and the result
+        names the refused slots. A failed write stops there. [any] */
+    juce::Result storeImpulses (const QorPresetContainer::ImpulseList& impulses);
 
     /** Empties the slot's file and names it "Empty"; with askUser only after the user confirmed
         (the question needs the application's message boxes; without them nothing is cleared). */
@@ -77,17 +90,32 @@ public:
     /** The translated name of an empty slot. */
     static juce::String emptyName();
 
+    /** Where failures to write the store's files go: one message per failing operation,
+        naming the file. By default the application's error box. [any] */
+    std::function<void (const juce::String&)> showError;
+
     /** The slot entries; read by the impulses page, which may rename an entry and then call
         saveIndex and sendChangeMessage. */
     std::vector<Slot> slots;
 
 private:
-    juce::File refreshSlotInfo (int slot, Slot& info) const;
-    static bool writeDataToFile (const juce::File& file, const juce::MemoryBlock& data);
+    /** Collects the write failures of one public operation and reports them once at its end;
+        operations nest (saveIndex inside getImpulse), only the outermost reports. */
+    class Operation;
+
+    juce::File refreshSlotInfo (int slot, Slot& info);
+    bool writeStoreFile (const juce::File& file, const juce::MemoryBlock& data);
+    void reportFailures();
 
     juce::File impulsesFolder;
     ResourceProvider builtIns;
     QorFileWatchThread fileWatcher { 1 };
+
+    // Guarded by the watcher's lock, like the slots.
+    int operationDepth = 0;
+    juce::String firstFailure;   // the first failed write of the running operation
+    int numFailures = 0;
+    juce::String lastReported;   // not shown again until a write succeeds
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorImpulseManager)
     JUCE_DECLARE_NON_COPYABLE (QorImpulseManager)

@@ -142,10 +142,15 @@ juce::Result QorPresetContainer::read (juce::InputStream& in, QorPresetInfoList&
             continue;
         }
 
+        // A name that runs to the end, a size cut short or a negative size is damage, not an
+        // empty slot: storing it would wipe the user's impulse.
         const auto name = cmn::readSafeString (in);
-        const auto size = in.readInt64();
+        const auto left = in.getNumBytesRemaining();
+        if (left >= 0 && left < (juce::int64) sizeof (juce::int64))
+            return juce::Result::fail (corruptMessage());
 
-        if (! sizeIsReadable (in, juce::jmax ((juce::int64) 0, size), maxImpulseBytes))
+        const auto size = in.readInt64();
+        if (! sizeIsReadable (in, size, maxImpulseBytes))
             return juce::Result::fail (corruptMessage());
 
         juce::MemoryBlock data;

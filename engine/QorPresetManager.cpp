@@ -19,13 +19,27 @@ juce::PropertiesFile* settingsOf (QorDevice& device)
     auto* manager = device.getManager();
     return manager != nullptr ? manager->getSettings() : nullptr;
 }
+/** The one record of a cell file holding preset. */
+std::shared_ptr<QorPresetInfo> recordOf (const QorDevice& device, const QorPresetData& preset)
+{
+    auto record = std::make_shared<QorPresetInfo>();
+    record->deviceCodeA = device.deviceCodeA;
+    record->deviceCodeB = device.deviceCodeB;
+    record->deviceVersion = device.deviceVersion;
+    record->cellIndex = 0;
+    record->name = preset.name;
+    record->description = preset.description;
+    record->rawData = preset.toRawData();
+    return record;
+}
 } // namespace
 
 QorPresetManager::QorPresetManager (QorDevice& d) : device (d)
 {
+    settings = settingsOf (device);
     readNumberingSetting();
     watcher.addListener (this);
-    if (auto* settings = settingsOf (device))
+    if (settings != nullptr)
         settings->addChangeListener (this);
 }
 
@@ -33,14 +47,21 @@ QorPresetManager::~QorPresetManager()
 {
     watcher.stop();
     watcher.removeListener (this);
-    if (auto* settings = settingsOf (device))
-        settings->removeChangeListener (this);
+    detachFromSettings();
     masterReference.clear();
+}
+
+void QorPresetManager::detachFromSettings()
+{
+    // The settings file the manager registered with, not the device's current one: by now the
+    // device may already have let go of its manager.
+    if (settings != nullptr)
+        settings->removeChangeListener (this);
+    settings = nullptr;
 }
 
 void QorPresetManager::readNumberingSetting()
 {
-    auto* settings = settingsOf (device);
     bankLetterNumbering = (settings == nullptr || settings->getIntValue (numberFormatKey, 1) > 0) ? 1 : 0;
 }
 
@@ -58,7 +79,7 @@ juce::File QorPresetManager::getCellFilePath (int cell) const
     return presetsFolder.getChildFile ("patch_" + juce::String (cell).paddedLeft ('0', 3) + "." + presetFileExtension);
 }
 
-void QorPresetManager::reportError (const juce::String& message)
+void QorPresetManager::reportError (const juce::String& message, bool deferred)
 {
     if (message.isEmpty())
         return;
@@ -72,10 +93,28 @@ void QorPresetManager::reportError (const juce::String& message)
             app->showErrorMessage (juce::Result::fail (message));
     };
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (! deferred && juce::MessageManager::existsAndIsCurrentThread())
         show();
     else
         juce::MessageManager::callAsync (show);
+}
+
+void QorPresetManager::report (const Problems& problems, bool namingCells)
+{
+    if (problems.readError.isNotEmpty())
+    {
+        auto message = problems.readError;
+        if (namingCells && ! problems.damagedFiles.isEmpty())
+            message << "\n" << problems.damagedFiles.joinIntoString (", ");
+        reportError (message, namingCells);
+    }
+
+    if (problems.numWriteFailures > 0)
+    {
+        // One message per operation: the file, or the folder when several of its files failed.
+        const auto where = problems.numWriteFailures == 1 ? problems.firstWriteFailure : presetsFolder;
+        reportError (problems.writeError + "\n" + where.getFullPathName(), namingCells);
+    }
 }
 
 std::shared_ptr<QorPresetData> QorPresetManager::loadFactoryPreset (int cell)
@@ -93,7 +132,7 @@ std::shared_ptr<QorPresetData> QorPresetManager::loadFactoryPreset (int cell)
     return device.createPresetData (records.front()->rawData);
 }
 
-std::shared_ptr<QorPresetData> QorPresetManager::loadCell (int cell, bool showErrors)
+std::shared_ptr<QorPresetData> QorPresetManager::readCell (int cell, Problems& problems)
 {
     if (cell < 0 || cell >= numCells)
         return device.createPresetData ({});
@@ -106,20 +145,80 @@ std::shared_ptr<QorPresetData> QorPresetManager::loadCell (int cell, bool showEr
     {
         watcher.setWatchedFile (cell, file);
 
+        // A damaged file is kept as it is: it may still be repaired by hand, and it is replaced
+        // only when the user saves the cell.
         QorPresetInfoList records;
         const auto result = device.getFileManager()->readPresetsFile (file, records);
         if (result.wasOk() && ! records.empty())
-            return device.createPresetData (records.front()->rawData);
+        {
+            auto preset = device.createPresetData (records.front()->rawData);
+            if (preset->readError.isNotEmpty())
+            {
+                if (problems.readError.isEmpty())
+                    problems.readError = preset->readError;
+                problems.damagedFiles.add (file.getFileName());
+            }
+            return preset;
+        }
 
-        // A damaged file is kept as it is: it may still be repaired by hand.
-        if (showErrors)
-            reportError (result.failed() ? result.getErrorMessage() : juce::String());
+        if (result.failed())
+        {
+            if (problems.readError.isEmpty())
+                problems.readError = result.getErrorMessage();
+            problems.damagedFiles.add (file.getFileName());
+        }
         return device.createPresetData ({});
     }
 
     auto preset = loadFactoryPreset (cell);
-    saveCellFile (cell, file, preset);
+    writeCellRecord (cell, file, recordOf (device, *preset), problems);
     return preset;
+}
+
+std::shared_ptr<QorPresetData> QorPresetManager::loadCell (int cell, bool showErrors)
+{
+    Problems problems;
+    auto preset = readCell (cell, problems);
+    if (! showErrors)
+        problems.readError.clear();
+    report (problems, false);
+    return preset;
+}
+
+std::vector<std::shared_ptr<QorPresetData>> QorPresetManager::loadAllCells()
+{
+    Problems problems;
+    std::vector<std::shared_ptr<QorPresetData>> cells;
+    cells.reserve ((size_t) numCells);
+    for (int cell = 0; cell < numCells; ++cell)
+        cells.push_back (readCell (cell, problems));
+
+    // Shown once the start-up is over (the device is built on a worker thread).
+    report (problems, true);
+    return cells;
+}
+
+bool QorPresetManager::writeCellRecord (int cell, const juce::File& file, const std::shared_ptr<QorPresetInfo>& record,
+                                        Problems& problems)
+{
+    juce::Result result = juce::Result::ok();
+    {
+        const juce::ScopedLock sl (watcher.getLock());
+        result = device.getFileManager()->writePresetsFile (file, { record }, false);
+        // Recorded even after a failure: the watcher then stays quiet about this file until
+        // something changes it, instead of rewriting it (and telling the user) at every sweep.
+        watcher.markWatchedFile (cell, file);
+    }
+
+    if (result.wasOk())
+        return true;
+
+    if (problems.numWriteFailures++ == 0)
+    {
+        problems.writeError = result.getErrorMessage();
+        problems.firstWriteFailure = file;
+    }
+    return false;
 }
 
 bool QorPresetManager::saveCellFile (int cell, const juce::File& file, const std::shared_ptr<QorPresetData>& preset)
@@ -127,24 +226,10 @@ bool QorPresetManager::saveCellFile (int cell, const juce::File& file, const std
     if (preset == nullptr || file == juce::File())
         return false;
 
-    auto record = std::make_shared<QorPresetInfo>();
-    record->deviceCodeA = device.deviceCodeA;
-    record->deviceCodeB = device.deviceCodeB;
-    record->deviceVersion = device.deviceVersion;
-    record->cellIndex = 0;
-    record->name = preset->name;
-    record->description = preset->description;
-    record->rawData = preset->toRawData();
-
-    juce::Result result = juce::Result::ok();
-    {
-        const juce::ScopedLock sl (watcher.getLock());
-        result = device.getFileManager()->writePresetsFile (file, { record }, false);
-        watcher.setWatchedFile (cell, file);
-    }
-
-    reportError (result.failed() ? result.getErrorMessage() : juce::String());
-    return result.wasOk();
+    Problems problems;
+    const bool written = writeCellRecord (cell, file, recordOf (device, *preset), problems);
+    report (problems, false);
+    return written;
 }
 
 void QorPresetManager::cellChanged (int cell)
@@ -159,13 +244,9 @@ void QorPresetManager::cellChanged (int cell)
     auto record = std::make_shared<QorPresetInfo>();
     record->setFromCell (device, cell);
 
-    juce::Result result = juce::Result::ok();
-    {
-        const juce::ScopedLock sl (watcher.getLock());
-        result = device.getFileManager()->writePresetsFile (file, { record }, false);
-        watcher.setWatchedFile (cell, file);
-    }
-    reportError (result.failed() ? result.getErrorMessage() : juce::String());
+    Problems problems;
+    writeCellRecord (cell, file, record, problems);
+    report (problems, false);
 }
 
 void QorPresetManager::watchedFileChanged (int index)
@@ -179,7 +260,6 @@ void QorPresetManager::watchedFileChanged (int index)
 
 void QorPresetManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto* settings = settingsOf (device);
     if (settings == nullptr || source != settings)
         return;
 

@@ -6,11 +6,18 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+namespace juce
+{
+class PropertiesFile;
+}
 
 namespace qor
 {
 class QorDevice;
 class QorPresetData;
+class QorPresetInfo;
 
 /** The files of the 128 user cells ("patch_NNN.vndvo", one single-record preset container
     each): loads a cell from its file, fills a missing file from the cell's factory preset,
@@ -35,8 +42,14 @@ public:
     juce::File getCellFilePath (int cell) const;
 
     /** The cell's preset from its file; a missing file is written from the factory preset; an
-        unreadable one gives the default preset (and, with showErrors, one message). */
+        unreadable one gives the default preset (and, with showErrors, one message). A file whose
+        effects stop at a damaged record gives what was read before it, and is left as it is. */
     std::shared_ptr<QorPresetData> loadCell (int cell, bool showErrors);
+
+    /** Every user cell, as loadCell gives them, for the device's start-up. Problems are told
+        once for the whole start: one message naming the damaged cell files, which stay untouched
+        until the user saves over them, and one for files that could not be written. */
+    std::vector<std::shared_ptr<QorPresetData>> loadAllCells();
     /** The built-in factory preset of a cell, or the default preset. */
     std::shared_ptr<QorPresetData> loadFactoryPreset (int cell);
     /** Writes a preset as the cell's file (safely); false, with a message, when that fails. */
@@ -54,15 +67,34 @@ public:
 
     QorFileWatchThread& getWatcher() noexcept { return watcher; }
 
+    /** Stops listening to the settings file it registered with; the device calls this when its
+        manager (the owner of that file) goes away first. [message] */
+    void detachFromSettings();
+
     /** Where messages go; by default the application's error box, always on the message
         thread (messages found on other threads are posted there). */
     std::function<void (const juce::String&)> showError;
 
 private:
-    void reportError (const juce::String& message);
+    /** What went wrong during one operation, reported once at its end. */
+    struct Problems
+    {
+        juce::String readError;
+        juce::StringArray damagedFiles;
+        juce::String writeError;
+        juce::File firstWriteFailure;
+        int numWriteFailures = 0;
+    };
+
+    std::shared_ptr<QorPresetData> readCell (int cell, Problems& problems);
+    bool writeCellRecord (int cell, const juce::File& file, const std::shared_ptr<QorPresetInfo>& record,
+                          Problems& problems);
+    void report (const Problems& problems, bool namingCells);
+    void reportError (const juce::String& message, bool deferred);
     void readNumberingSetting();
 
     QorDevice& device;
+    juce::PropertiesFile* settings = nullptr; // the file this manager listens to, until detached
     int bankLetterNumbering = 1;
     juce::File presetsFolder;
     QorFileWatchThread watcher { numCells };

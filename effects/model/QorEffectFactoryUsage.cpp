@@ -3,6 +3,7 @@
 #include "effects/model/QorEffectFactory.h"
 
 #include "common/core/PresetConstants.h"
+#include "common/core/WriteDataToFile.h"
 
 namespace qor
 {
@@ -80,8 +81,10 @@ void QorEffectFactory::writeUsageFile (const char* fileName, const juce::XmlElem
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
 
-    // Written to a temporary sibling and renamed, so a failed write keeps the previous list.
-    folder.getChildFile (fileName).replaceWithText (root.toString (format), false, false, nullptr);
+    // Through the safe-write routine: a failed write (a full disk) keeps the previous list
+    // instead of renaming an incomplete file over it.
+    const auto text = root.toString (format);
+    cmn::writeDataToFile (folder.getChildFile (fileName), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void QorEffectFactory::loadEffectUsage (const juce::File& folder)

@@ -1,6 +1,7 @@
 #include "effects/model/QorEffectInfo.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qor
 {
@@ -180,7 +181,11 @@ bool QorEffectInfo::applyCtrlValue (juce::Array<QorCtrlBinding>& list, juce::Cri
         if (param == nullptr)
             return false;
 
-        const auto v = (float) (binding->minimum + (double) x * (binding->maximum - binding->minimum));
+        // An end stored as NaN or infinity keeps its bytes in the preset; applied, it stands for
+        // that end of the target's own range.
+        const double lower = std::isfinite (binding->minimum) ? binding->minimum : 0.0;
+        const double upper = std::isfinite (binding->maximum) ? binding->maximum : 1.0;
+        const auto v = (float) (lower + (double) x * (upper - lower));
         const auto rounded = param->getRoundedValue();
         double low = 0.0, high = param->maximum;
         if (param->tempoCount > 0 && ! QorParamInfo::getNoteTable (param->tempoCount).empty())

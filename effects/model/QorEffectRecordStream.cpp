@@ -208,11 +208,11 @@ void readBindings (juce::MemoryInputStream& ms, QorEffectInfo& effect, juce::Arr
         QorCtrlBinding b;
         b.slot = ms.readInt();
         b.target = ms.readInt();
-        const auto minimum = ms.readDouble();
+        // Kept as stored, so that saving the preset again gives back the same bytes; an end
+        // that is not finite is read as the full range where the binding is applied.
+        b.minimum = ms.readDouble();
         const auto maximum = ms.readDouble();
-        // A range that is not a number would drive its target to NaN: such ends take the full range.
-        b.minimum = std::isfinite (minimum) ? minimum : 0.0;
-        b.maximum = juce::jmax (std::isfinite (maximum) ? maximum : 1.0, b.minimum);
+        b.maximum = maximum < b.minimum ? b.minimum : maximum;
         effect.addCtrlBinding (list, lock, b);
     }
 }
@@ -220,10 +220,10 @@ void readBindings (juce::MemoryInputStream& ms, QorEffectInfo& effect, juce::Arr
 void Reader::readParameterBlock (QorEffectInfo& effect, const juce::MemoryBlock& block)
 {
     juce::MemoryInputStream ms (block, false);
+    // A count larger than the entries present is not an error: reads past the block's end give
+    // zeros, and the block was read by its own length, so the records after it stay aligned.
     const int version = ms.readByte();
     const auto count = ms.readInt();
-    if (count > ms.getNumBytesRemaining() / QorEffectRecordStream::minParameterEntrySize)
-        fail ("parameter count " + juce::String (count) + " exceeds the parameter block");
 
     const int applied = juce::jlimit (0, (int) effect.parameters.size(), (int) count);
     for (int i = 0; i < applied; ++i)

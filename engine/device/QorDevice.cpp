@@ -47,18 +47,19 @@ QorDevice::QorDevice (QorDeviceManager* owner, const juce::File& folder)
     effectFactory = std::make_shared<QorEffectFactory> (this);
     if (storesFiles)
         effectFactory->loadEffectUsage (dataFolder);
-    presetManager = std::make_shared<QorPresetManager> (*this);
+    presetManager = std::make_unique<QorPresetManager> (*this);
     if (storesFiles)
         presetManager->setPresetsFolder (dataFolder.getChildFile ("presets_dravo_" + deviceVersionString));
 
+    cells = presetManager->loadAllCells();
+    cells.resize (numUserCells);
     cells.reserve (numCells);
     for (int i = 0; i < numUserCells; ++i)
     {
-        auto preset = presetManager->loadCell (i, false);
+        auto& preset = cells[(size_t) i];
         if (preset == nullptr)
             preset = createPresetData ({});
         preset->cellIndex = i;
-        cells.push_back (std::move (preset));
     }
     auto scratch = createPresetData ({});
     scratch->cellIndex = scratchCell;
@@ -92,6 +93,13 @@ QorDevice::~QorDevice()
     fileManager.reset();
     impulseManager.reset();
     masterReference.clear();
+}
+
+void QorDevice::detachFromManager() noexcept
+{
+    if (presetManager != nullptr)
+        presetManager->detachFromSettings();
+    manager = nullptr;
 }
 
 const std::shared_ptr<QorPresetData>& QorDevice::getCell (int cell) const

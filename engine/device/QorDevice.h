@@ -141,11 +141,14 @@ public:
     std::shared_ptr<QorImpulseManager> getImpulseManager() const { return impulseManager; }
 
     std::shared_ptr<QorEffectFactory> getEffectFactory() const { return effectFactory; }
-    std::shared_ptr<QorPresetManager> getPresetManager() const { return presetManager; }
+    /** The cell files' manager. Not owning: it refers back to the device and lives exactly as
+        long as the device, so nobody else may keep it. */
+    QorPresetManager* getPresetManager() const noexcept { return presetManager.get(); }
     std::shared_ptr<QorFileManager> getFileManager() const { return fileManager; }
     QorDeviceManager* getManager() const noexcept { return manager; }
-    /** Called by a manager that goes away while others still hold the device. [message] */
-    void detachFromManager() noexcept { manager = nullptr; }
+    /** Called by a manager that goes away while others still hold the device: the device stops
+        using the manager and its settings. [message] */
+    void detachFromManager() noexcept;
 
     /** Number of chains built (not updated in place) since construction. */
     int getNumChainsBuilt() const noexcept { return chainsBuilt.load(); }
@@ -181,7 +184,7 @@ private:
     QorDeviceManager* manager;
     juce::File dataFolder;
     std::shared_ptr<QorEffectFactory> effectFactory;
-    std::shared_ptr<QorPresetManager> presetManager;
+    std::unique_ptr<QorPresetManager> presetManager;
     std::shared_ptr<QorImpulseManager> impulseManager;
     std::shared_ptr<QorFileManager> fileManager;
 

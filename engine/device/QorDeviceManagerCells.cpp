@@ -199,7 +199,9 @@ void QorDeviceManager::setCellEffectParamMemBlock (int cell, int effect, int par
 {
     changeStoredParam (cell, effect, param, originator, [&block] (QorParamInfo& p)
     {
-        if (p.memoryBlock != nullptr && block != nullptr && p.memoryBlock->getHash() == block->getHash())
+        // The same name and size is not enough: a re-imported impulse keeps both.
+        if (p.memoryBlock != nullptr && block != nullptr
+            && (p.memoryBlock == block || p.memoryBlock->hasSameContentAs (*block)))
             return false;
         p.value = block != nullptr ? block->getHash() : 0;
         p.memoryBlock = std::move (block);

@@ -5,11 +5,22 @@
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorNamedMemBlock.h"
 #include "effects/model/QorParamInfo.h"
+#include "effects/model/QorTranslation.h"
 
 #include <bit>
 
 namespace qor
 {
+namespace
+{
+bool sameBlockContent (const std::shared_ptr<QorNamedMemBlock>& a, const std::shared_ptr<QorNamedMemBlock>& b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    return a == b || (a->getHash() == b->getHash() && a->hasSameContentAs (*b));
+}
+} // namespace
+
 QorPresetData::QorPresetData() : name (defaultPresetName)
 {
 }
@@ -53,13 +64,19 @@ QorPresetData::QorPresetData (const std::shared_ptr<QorEffectFactory>& factory,
 
     chain.items.clear();
     const auto count = in.readInt();
-    for (std::int32_t i = 0; i < count && ! in.isExhausted(); ++i)
+    for (std::int32_t i = 0; i < count; ++i)
     {
-        const auto before = in.getPosition();
-        if (auto effect = QorEffectInfo::readFromStream (factory, in, version))
-            chain.items.add (effect);
-        else if (in.getPosition() == before)
-            break; // a record that reads nothing would repeat for every one of count
+        // A failed record leaves the stream somewhere inside its bytes: whatever follows would be
+        // read out of other records' data. Stop there; the tempo that follows is not reachable.
+        auto effect = QorEffectInfo::readFromStream (factory, in, version);
+        if (effect == nullptr)
+        {
+            readError = QorTranslation::translate ("The preset data is corrupt.");
+            tempoMode = 0;
+            bpm = defaultBpm;
+            return;
+        }
+        chain.items.add (effect);
     }
 
     if (in.getNumBytesRemaining() < 4)
@@ -192,9 +209,10 @@ void QorPresetData::compareEffects (const std::shared_ptr<QorEffectInfo>& a, con
             return;
         }
 
+        // Blocks compare by content: an impulse imported again under the same name and size
+        // has the same hash but must still reach the chain.
         const bool equal = pa->type == QorParamInfo::typeMemoryBlock
-                               ? (pa->memoryBlock != nullptr && pb->memoryBlock != nullptr
-                                  && pa->memoryBlock->getHash() == pb->memoryBlock->getHash())
+                               ? sameBlockContent (pa->memoryBlock, pb->memoryBlock)
                                : pa->getRoundedValue() == pb->getRoundedValue();
         if (! equal)
         {

@@ -28,7 +28,9 @@ public:
     QorPresetData();
 
     /** Reads the byte form; with a null factory or null bytes, or bytes that do not start with
-        the marker and a known version, the defaults stay. Never fails visibly. */
+        the marker and a known version, the defaults stay. Reading stops at the first effect
+        record that fails: the effects before it are kept, the tempo reads as absent and
+        readError tells why, so the caller can report it and keep the damaged bytes. */
     QorPresetData (const std::shared_ptr<QorEffectFactory>& factory, const std::shared_ptr<QorRawPresetData>& bytes);
 
     virtual ~QorPresetData() = default;
@@ -57,5 +59,9 @@ public:
     QorEffectInfoSet chain;
     std::int32_t tempoMode = 0;  // 0 follows the host, 1 uses bpm
     std::int32_t bpm = defaultBpm;
+
+    /** Empty, or "The preset data is corrupt." (translated) when an effect record failed to read
+        and the preset holds only what came before it. Not stored and not cloned. */
+    juce::String readError;
 };
 } // namespace qor

@@ -1,4 +1,5 @@
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/ImpulseTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -296,4 +297,42 @@ TEST_F (OpenDevice, PedalMovesChangeTheCurrentPresetThroughAnApply)
     // The same value again changes nothing; an unknown type changes nothing.
     EXPECT_TRUE (changesAfter ([&] { device->setPedalValue (type, 0, 127); }).empty());
     EXPECT_TRUE (changesAfter ([&] { device->setPedalValue (0x7fff0000, 0, 3); }).empty());
+}
+
+TEST_F (OpenDevice, ReimportedImpulseWithTheSameNameAndSizeReachesTheChain)
+{
+    const auto factory = device->getEffectFactory();
+    const auto& entry = factory->getEffect (0x003E0000); // the impulse-response effect
+    ASSERT_NE (entry, nullptr);
+    int blockParam = -1;
+    for (int i = 0; i < (int) entry->parameters.size(); ++i)
+        if (entry->parameters[(size_t) i]->type == QorParamInfo::typeMemoryBlock)
+            blockParam = i;
+    ASSERT_GE (blockParam, 0);
+
+    auto preset = presetWith ({});
+    auto effect = QorEffectInfo::clone (*entry);
+    effect->on = 1.0f;
+    preset->chain.items.add (effect);
+    put (preset);
+
+    const auto first = std::make_shared<QorNamedMemBlock> ("Room", test::wavFile (256, 8000));
+    const auto second = std::make_shared<QorNamedMemBlock> ("Room", test::wavFile (256, -12000));
+    ASSERT_EQ (first->getHash(), second->getHash()) << "same name and size";
+
+    manager->setCellEffectParamMemBlock (0, 0, blockParam, first, nullptr);
+    settle();
+    const int built = device->getNumChainsBuilt();
+    const auto running = device->getRunningChain();
+
+    manager->setCellEffectParamMemBlock (0, 0, blockParam, second, nullptr);
+    settle();
+    const auto stored = device->getCell (0)->chain.items[0]->parameters[(size_t) blockParam]->memoryBlock;
+    ASSERT_NE (stored, nullptr);
+    EXPECT_TRUE (stored->hasSameContentAs (*second));
+    const auto edited = device->getEditedPreset()->chain.items[0]->parameters[(size_t) blockParam]->memoryBlock;
+    ASSERT_NE (edited, nullptr);
+    EXPECT_TRUE (edited->hasSameContentAs (*second));
+    EXPECT_GT (device->getNumChainsBuilt(), built) << "the chain still plays the old impulse";
+    EXPECT_NE (device->getRunningChain(), running);
 }

@@ -1,7 +1,12 @@
 #include "engine/QorFileManager.h"
 #include "engine/QorImpulseManager.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 #include <unistd.h>
 
@@ -34,11 +39,10 @@ juce::MemoryBlock compose (const QorPresetInfoList& records, int version = 140, 
 }
 
 juce::Result readBlock (QorFileManager& fm, const juce::MemoryBlock& data, QorPresetInfoList& out,
-                        const juce::String& name = "p.vndvo",
-                        QorFileManager::Impulses mode = QorFileManager::Impulses::Ignore)
+                        const juce::String& name = "p.vndvo", qor::QorPresetContainer::ImpulseList* impulses = nullptr)
 {
     juce::MemoryInputStream in (data, false);
-    return fm.readPresetsStream (&in, out, name, mode);
+    return fm.readPresetsStream (&in, out, name, impulses);
 }
 
 class TempFolder
@@ -196,8 +200,10 @@ TEST (QorFileManager, ImpulseFlagGivesVersionWithoutSection)
     const int header = 0x00008C01;
     flagged.copyFrom (&header, 4, 4);
     QorPresetInfoList out;
-    ASSERT_TRUE (readBlock (fm, flagged, out, "b.vndvo_Backup", QorFileManager::Impulses::Restore).wasOk());
+    qor::QorPresetContainer::ImpulseList slots;
+    ASSERT_TRUE (readBlock (fm, flagged, out, "b.vndvo_Backup", &slots).wasOk());
     EXPECT_EQ (out[0]->version, 140);
+    EXPECT_TRUE (slots.empty());
 }
 
 TEST (QorFileManager, WriteIntoAnImpossiblePathFails)
@@ -238,14 +244,29 @@ class ContainerImpulsesTest : public ::testing::Test
 protected:
     static bool noBuiltIns (int, juce::MemoryBlock&) { return false; }
 
-    static std::shared_ptr<qor::QorNamedMemBlock> block (const juce::String& name, int size, char fill)
+    /** A mono 16-bit WAV of frames samples, every one of them value. */
+    static juce::MemoryBlock wav (int frames, float value)
     {
-        juce::MemoryBlock data ((size_t) size);
-        data.fillWith ((juce::uint8) fill);
-        return std::make_shared<qor::QorNamedMemBlock> (name, data);
+        juce::MemoryBlock data;
+        {
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format.createWriterFor (new juce::MemoryOutputStream (data, false), 44100.0, 1, 16, {}, 0));
+            juce::AudioBuffer<float> samples (1, frames);
+            for (int i = 0; i < frames; ++i)
+                samples.setSample (0, i, value);
+            writer->writeFromAudioSampleBuffer (samples, 0, frames);
+        }
+        return data;
     }
 
-    /** A backup whose impulse section holds count entries, entry i a block "IR i" of i + 1 bytes. */
+    static std::shared_ptr<qor::QorNamedMemBlock> block (const juce::String& name, int frames, float value)
+    {
+        return std::make_shared<qor::QorNamedMemBlock> (name, wav (frames, value));
+    }
+
+    /** A backup whose impulse section holds count entries, entry i a WAV "IR i" of i + 1 frames;
+        lastSize, when given, replaces the size field of the last entry. */
     static juce::MemoryBlock backupWithSlots (int count, juce::int64 lastSize = -1)
     {
         juce::MemoryOutputStream out;
@@ -253,14 +274,25 @@ protected:
         out.writeInt (count);
         for (int i = 0; i < count; ++i)
         {
+            const auto data = wav (i + 1, 0.25f);
             out.writeInt (1);
             out.writeString ("IR " + juce::String (i));
-            const auto size = (i == count - 1 && lastSize >= 0) ? lastSize : (juce::int64) i + 1;
-            out.writeInt64 (size);
-            for (int b = 0; b < juce::jmin<juce::int64> (size, i + 1); ++b)
-                out.writeByte ((char) i);
+            out.writeInt64 ((i == count - 1 && lastSize >= 0) ? lastSize : (juce::int64) data.getSize());
+            out.write (data.getData(), data.getSize());
         }
         return out.getMemoryBlock();
+    }
+
+    /** The bytes of every slot file. */
+    std::vector<juce::MemoryBlock> slotFiles() const
+    {
+        std::vector<juce::MemoryBlock> files;
+        for (int slot = 0; slot < qor::QorImpulseManager::numSlots; ++slot)
+        {
+            files.emplace_back();
+            store.getImpulseFilePath (slot).loadFileAsData (files.back());
+        }
+        return files;
     }
 
     TempFolder tmp;
@@ -268,28 +300,37 @@ protected:
     QorFileManager fm { &store };
 };
 
-TEST_F (ContainerImpulsesTest, BackupCarriesAllSlotsAndRestoresThem)
+TEST_F (ContainerImpulsesTest, BackupCarriesAllSlotsAndHandsThemBack)
 {
-    ASSERT_TRUE (store.setImpulse (2, block ("Room", 100, 3)));
+    ASSERT_TRUE (store.setImpulse (2, block ("Room", 100, 0.5f)));
     const auto file = tmp.folder.getChildFile ("all.vndvo_Backup");
     ASSERT_TRUE (fm.writePresetsFile (file, { makeRecord (0, 4) }, true).wasOk());
 
     store.handleClearImpulse (2, false);
     ASSERT_EQ (store.getImpulse (2)->getData().getSize(), 0u);
 
+    // Reading hands the slots back and stores nothing; the caller stores them.
     QorPresetInfoList out;
-    ASSERT_TRUE (fm.readPresetsFile (file, out, QorFileManager::Impulses::Restore).wasOk());
+    qor::QorPresetContainer::ImpulseList slots;
+    ASSERT_TRUE (fm.readPresetsFile (file, out, &slots).wasOk());
+    ASSERT_EQ (slots.size(), 100u);
+    EXPECT_EQ (store.getImpulse (2)->getData().getSize(), 0u);
+
+    ASSERT_TRUE (store.storeImpulses (slots).wasOk());
     const auto restored = store.getImpulse (2);
     EXPECT_EQ (restored->getName(), "Room");
-    EXPECT_TRUE (restored->hasSameContentAs (*block ("Room", 100, 3)));
+    EXPECT_TRUE (restored->hasSameContentAs (*block ("Room", 100, 0.5f)));
 }
 
 TEST_F (ContainerImpulsesTest, SlotCountAboveOneHundredReadsOneHundred)
 {
     QorPresetInfoList out;
-    ASSERT_TRUE (readBlock (fm, backupWithSlots (150), out, "b.vndvo_Backup", QorFileManager::Impulses::Restore).wasOk());
+    qor::QorPresetContainer::ImpulseList slots;
+    ASSERT_TRUE (readBlock (fm, backupWithSlots (150), out, "b.vndvo_Backup", &slots).wasOk());
+    ASSERT_EQ (slots.size(), 100u);
+    ASSERT_TRUE (store.storeImpulses (slots).wasOk());
     EXPECT_EQ (store.getImpulse (99)->getName(), "IR 99");
-    EXPECT_EQ (store.getImpulse (99)->getData().getSize(), 100u);
+    EXPECT_EQ (store.getImpulse (99)->getData(), wav (100, 0.25f));
 }
 
 TEST_F (ContainerImpulsesTest, ImportedPresetNeverWritesSlots)
@@ -300,13 +341,51 @@ TEST_F (ContainerImpulsesTest, ImportedPresetNeverWritesSlots)
     EXPECT_EQ (store.getImpulse (5)->getName(), qor::QorImpulseManager::emptyName());
 }
 
-TEST_F (ContainerImpulsesTest, BadImpulseSizeRestoresNothing)
+TEST_F (ContainerImpulsesTest, BadImpulseSizeHandsBackNothing)
 {
     QorPresetInfoList out;
-    const auto r = readBlock (fm, backupWithSlots (10, (juce::int64) 1 << 40), out, "b.vndvo_Backup",
-                              QorFileManager::Impulses::Restore);
+    qor::QorPresetContainer::ImpulseList slots;
+    const auto r = readBlock (fm, backupWithSlots (10, (juce::int64) 1 << 40), out, "b.vndvo_Backup", &slots);
     EXPECT_EQ (r.getErrorMessage(), "The preset data is corrupt.");
     EXPECT_EQ (out.size(), 1u);
+    EXPECT_TRUE (slots.empty());
     EXPECT_EQ (store.getImpulse (0)->getName(), qor::QorImpulseManager::emptyName());
+}
+} // namespace
+
+namespace
+{
+TEST_F (ContainerImpulsesTest, DamagedImpulseEntriesFailTheBackupAndTouchNoSlot)
+{
+    ASSERT_TRUE (store.setImpulse (0, block ("Untitled", 20, 0.5f)));
+    ASSERT_TRUE (store.setImpulse (7, block ("My IR seven", 30, 0.5f)));
+    const auto before = slotFiles();
+
+    // Two good entries, then a damaged third.
+    const auto withLastEntry = [] (const std::function<void (juce::MemoryOutputStream&)>& last) {
+        auto good = backupWithSlots (2);
+        const int count = 3;
+        good.copyFrom (&count, 12 + 25 + 3 + 4, 4); // the slot count
+        juce::MemoryOutputStream out;
+        out.write (good.getData(), good.getSize());
+        out.writeInt (1);
+        last (out);
+        return out.getMemoryBlock();
+    };
+    struct Case { const char* what; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "a name that runs to the end", withLastEntry ([] (auto& out) { out.write ("My IR seven", 11); }) },
+        { "fewer than 8 bytes for the size", withLastEntry ([] (auto& out) { out.writeString ("x"); out.writeInt (5); }) },
+        { "a negative size", withLastEntry ([] (auto& out) { out.writeString ("x"); out.writeInt64 (-5); }) },
+    };
+    for (const auto& c : cases)
+    {
+        QorPresetInfoList out;
+        qor::QorPresetContainer::ImpulseList slots;
+        const auto r = readBlock (fm, c.data, out, "b.vndvo_Backup", &slots);
+        EXPECT_EQ (r.getErrorMessage(), "The preset data is corrupt.") << c.what;
+        EXPECT_TRUE (slots.empty()) << c.what;
+        EXPECT_EQ (slotFiles(), before) << c.what;
+    }
 }
 } // namespace

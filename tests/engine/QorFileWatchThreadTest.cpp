@@ -136,3 +136,27 @@ TEST_F (FileWatchTest, StopEndsASleepingThreadAndRestartResumes)
 }
 
 } // namespace
+
+namespace
+{
+TEST_F (FileWatchTest, MarkedMissingFileStaysQuietUntilItAppears)
+{
+    // A file that could not be written is marked as it is (missing): sweeps leave it alone, and
+    // the file's arrival is reported.
+    watcher.setWatchedFile (0, fileA);
+    ASSERT_TRUE (fileA.deleteFile());
+    EXPECT_TRUE (watcher.hasChanged (0));
+    watcher.markWatchedFile (0, fileA);
+    EXPECT_FALSE (watcher.hasChanged (0));
+
+    watcher.setWatchedFile (1, fileB);
+    watcher.restart();
+    touch (fileB); // B is reported at every sweep, so three reports of B span two full sweeps
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return recorder.counts[1] >= 3; }));
+    EXPECT_EQ (recorder.counts[0], 0);
+
+    ASSERT_TRUE (fileA.replaceWithText ("back"));
+    EXPECT_TRUE (watcher.hasChanged (0));
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return recorder.counts[0] >= 1; }));
+}
+} // namespace

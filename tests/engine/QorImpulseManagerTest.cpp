@@ -1,8 +1,13 @@
 #include "engine/QorImpulseManager.h"
 
+#include "common/core/Version.h"
+
+#include "tests/engine/ImpulseTestFiles.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -124,17 +129,17 @@ TEST_F (ImpulseStoreTest, SetImpulseWritesFileNameAndBroadcasts)
     } counter;
     store->addChangeListener (&counter);
 
-    juce::MemoryBlock data (4227);
-    data.fillWith (9);
+    const auto data = qor::test::wavFile (2113); // 4270 bytes
+    ASSERT_EQ (data.getSize(), 4270u);
     ASSERT_TRUE (store->setImpulse (40, std::make_shared<qor::QorNamedMemBlock> ("Hall", data)));
     EXPECT_FALSE (store->setImpulse (40, nullptr));
 
     const auto block = store->getImpulse (40);
     EXPECT_EQ (block->getName(), "Hall");
     EXPECT_EQ (block->getData(), data);
-    EXPECT_TRUE (readIndex().contains ("size=\"1083\""));
+    EXPECT_TRUE (readIndex().contains ("size=\"10ae\""));
     EXPECT_EQ (store->getImpulseSlotName (40), "Hall");
-    EXPECT_EQ (store->getImpulseSlotSize (40), 4227);
+    EXPECT_EQ (store->getImpulseSlotSize (40), 4270);
     EXPECT_EQ (store->getImpulseSlotSize (41), 0);
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return counter.count >= 1; }));
     store->removeChangeListener (&counter);
@@ -151,8 +156,8 @@ TEST_F (ImpulseStoreTest, SlotsOutsideTheRangeGiveNothing)
 
 TEST_F (ImpulseStoreTest, IndexNamesAreReadCaseBlindAndMissingOnesFallBack)
 {
-    ASSERT_TRUE (store->setImpulse (7, std::make_shared<qor::QorNamedMemBlock> ("Spring", juce::MemoryBlock (10, true))));
-    ASSERT_TRUE (store->setImpulse (8, std::make_shared<qor::QorNamedMemBlock> ("Plate", juce::MemoryBlock (10, true))));
+    ASSERT_TRUE (store->setImpulse (7, std::make_shared<qor::QorNamedMemBlock> ("Spring", qor::test::wavFile (10))));
+    ASSERT_TRUE (store->setImpulse (8, std::make_shared<qor::QorNamedMemBlock> ("Plate", qor::test::wavFile (10))));
     store.reset();
 
     // CELL007 in capitals with a new name; no child at all for slot 8.
@@ -202,5 +207,91 @@ TEST_F (ImpulseStoreTest, OutsideChangeOfTheIndexIsReloaded)
 
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return store->slots[10].name == "From outside"; }));
     store->getFileWatcher().stop();
+}
+} // namespace
+
+namespace
+{
+using qor::test::vnirBlock;
+using qor::test::wavFile;
+
+juce::MemoryBlock slotBytes (const QorImpulseManager& store, int slot)
+{
+    juce::MemoryBlock data;
+    store.getImpulseFilePath (slot).loadFileAsData (data);
+    return data;
+}
+
+TEST_F (ImpulseStoreTest, UnusableImpulsesAreRefusedAndTheSlotKeepsItsContent)
+{
+    const auto kept = wavFile (100);
+    ASSERT_TRUE (store->setImpulse (20, std::make_shared<qor::QorNamedMemBlock> ("Kept", kept)));
+
+    const juce::String unknown = "Audio file import failed due to unknown audio file format!";
+    const juce::String tooLong = "Audio file import failed due to the impulse is too long! " + cmn::Version().productName
+                                 + " allows impulses up to 10 sec.";
+    juce::MemoryBlock garbage (300);
+    garbage.fillWith (0x5a);
+    juce::MemoryBlock headOnly ("VNIR\x04", 5);
+
+    struct Case { const char* what; juce::MemoryBlock data; juce::String message; };
+    const Case refused[] = {
+        { "not audio", garbage, unknown },
+        { "a header promising 4800 frames and no data", wavFile (0, 0, 1, 4800), unknown },
+        { "eight channels", wavFile (100, 8000, 8), unknown },
+        { "silence", wavFile (100, 0), unknown },
+        { "a head gain of 16", vnirBlock (kept, 16.0f), unknown },
+        { "a head gain of 0", vnirBlock (kept, 0.0f), unknown },
+        { "a head gain that is not a number", vnirBlock (kept, std::numeric_limits<float>::quiet_NaN()), unknown },
+        { "a head without its gain", headOnly, unknown },
+        { "10.0125 s", wavFile (80100, 8000, 1, -1, 8000), tooLong },
+    };
+    for (const auto& c : refused)
+    {
+        juce::Result error = juce::Result::ok();
+        EXPECT_FALSE (store->setImpulse (20, std::make_shared<qor::QorNamedMemBlock> ("New", c.data), &error)) << c.what;
+        EXPECT_EQ (error.getErrorMessage(), c.message) << c.what;
+        EXPECT_EQ (slotBytes (*store, 20), kept) << c.what;
+        EXPECT_EQ (store->getImpulseSlotName (20), "Kept") << c.what;
+    }
+
+    const Case accepted[] = {
+        { "mono", wavFile (64), {} },
+        { "stereo", wavFile (64, -3000, 2), {} },
+        { "an imported block", vnirBlock (wavFile (64), 0.5f), {} },
+        { "exactly 10 s", wavFile (80000, 8000, 1, -1, 8000), {} },
+        { "the empty impulse (a cleared slot)", {}, {} },
+    };
+    for (const auto& c : accepted)
+    {
+        juce::Result error = juce::Result::ok();
+        EXPECT_TRUE (store->setImpulse (21, std::make_shared<qor::QorNamedMemBlock> ("Fine", c.data), &error))
+            << c.what << ": " << error.getErrorMessage();
+        EXPECT_EQ (slotBytes (*store, 21), c.data) << c.what;
+    }
+}
+
+TEST_F (ImpulseStoreTest, BackupSlotsAreStoredOnlyWhenEveryOneIsUsable)
+{
+    const auto kept = wavFile (50);
+    ASSERT_TRUE (store->setImpulse (1, std::make_shared<qor::QorNamedMemBlock> ("Kept", kept)));
+    const auto sample = slotBytes (*store, 2);
+
+    juce::MemoryBlock garbage (64);
+    garbage.fillWith (1);
+    qor::QorPresetContainer::ImpulseList slots (3);
+    slots[1] = std::make_shared<qor::QorNamedMemBlock> ("Good", wavFile (30));
+    slots[2] = std::make_shared<qor::QorNamedMemBlock> ("Bad", garbage);
+
+    const auto r = store->storeImpulses (slots);
+    EXPECT_EQ (r.getErrorMessage(), "Audio file import failed due to unknown audio file format!\nimpulse_02.vnimp");
+    EXPECT_EQ (slotBytes (*store, 1), kept);
+    EXPECT_EQ (slotBytes (*store, 2), sample);
+
+    slots[2] = std::make_shared<qor::QorNamedMemBlock> ("Good too", wavFile (40));
+    ASSERT_TRUE (store->storeImpulses (slots).wasOk());
+    EXPECT_EQ (slotBytes (*store, 1), wavFile (30));
+    EXPECT_EQ (store->getImpulseSlotName (2), "Good too");
+    EXPECT_EQ (slotBytes (*store, 0).getSize(), 1024u) << "a null entry leaves its slot alone";
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 
 using namespace qor;
 
@@ -259,4 +260,73 @@ TEST_F (CompareFixture, BindingDifferenceRaisesBindingBit)
     binding.slot = 1;
     a->addCtrlBinding (a->ctrlBindings2, a->ctrlLock2, binding);
     EXPECT_EQ (compare(), 0x400);
+}
+
+namespace
+{
+/** The bytes of preset with its second effect record damaged: the record's parameter-block
+    length claims far more than the data holds. */
+std::shared_ptr<QorRawPresetData> withDamagedSecondRecord (const QorPresetData& preset)
+{
+    auto firstOnly = preset.clone();
+    while (firstOnly->chain.items.size() > 1)
+        firstOnly->chain.items.removeLast();
+    const auto secondRecord = (size_t) firstOnly->toRawData()->size() - 8; // before the tempo words
+    auto raw = preset.toRawData();
+    const std::int32_t hugeLength = 0x7fffff00;
+    std::memcpy (raw->data() + secondRecord + 32, &hugeLength, 4);
+    return raw;
+}
+} // namespace
+
+TEST (QorPresetDataRead, ReadingStopsAtTheFirstDamagedRecord)
+{
+    const auto catalogue = test::makeTestCatalogue();
+    auto preset = makePreset (*catalogue);
+    preset->chain.items.add (test::newEffect (*catalogue, test::irId));
+    ASSERT_EQ (preset->chain.items.size(), 3);
+
+    const QorPresetData read (catalogue, withDamagedSecondRecord (*preset));
+    EXPECT_EQ (read.readError, "The preset data is corrupt.");
+    EXPECT_EQ (read.name, "Lead");
+    ASSERT_EQ (read.chain.items.size(), 1) << "nothing is read out of the damaged record's bytes";
+    EXPECT_TRUE (read.chain.items[0]->isSameAs (preset->chain.items[0]));
+    EXPECT_EQ (read.tempoMode, 0) << "the tempo lies behind the damage";
+    EXPECT_EQ (read.bpm, 120);
+
+    // The undamaged preset reads whole and reports nothing.
+    const QorPresetData whole (catalogue, preset->toRawData());
+    EXPECT_TRUE (whole.readError.isEmpty());
+    EXPECT_EQ (whole.chain.items.size(), 3);
+    EXPECT_EQ (whole.bpm, 200);
+}
+
+TEST (QorPresetDataCompare, ImpulsesCompareByContent)
+{
+    const auto catalogue = test::makeTestCatalogue();
+    const auto block = [] (const char* name, std::uint8_t fill) {
+        juce::MemoryBlock data (64);
+        data.fillWith (fill);
+        return std::make_shared<QorNamedMemBlock> (name, data);
+    };
+    const auto shared = block ("Room", 1);
+    struct Case { const char* what; std::shared_ptr<QorNamedMemBlock> a, b; bool raises; };
+    const Case cases[] = {
+        { "the same block", shared, shared, false },
+        { "equal copies", block ("Room", 1), block ("Room", 1), false },
+        { "re-imported: same name and size, new bytes", block ("Room", 1), block ("Room", 2), true },
+        { "another name", block ("Room", 1), block ("Hall", 1), true },
+        { "one side empty", block ("Room", 1), nullptr, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto a = test::newEffect (*catalogue, test::irId);
+        auto b = test::newEffect (*catalogue, test::irId);
+        a->parameters[0]->memoryBlock = c.a;
+        b->parameters[0]->memoryBlock = c.b;
+        QorChangeFlags flags (0);
+        QorPresetData::compareEffects (a, b, flags);
+        EXPECT_EQ (flags.has (QorChangeFlags::paramValue), c.raises) << c.what;
+        EXPECT_FALSE (flags.has (QorChangeFlags::structure)) << c.what;
+    }
 }

@@ -4,9 +4,14 @@
 #include "engine/device/QorDeviceManager.h"
 #include "effects/model/QorEffectFactory.h"
 
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/SmallDisk.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -204,5 +209,122 @@ TEST (QorPresetManagerSettings, NumberFormatFollowsTheSetting)
         EXPECT_EQ (QorPresetManager::formatPresetNumber (6, presets->getBankLetterNumbering()), "02C");
     }
     folder.deleteRecursively();
+}
+} // namespace
+
+namespace
+{
+// The device hands out its preset manager without ownership: the manager refers back to the
+// device and must not outlive it.
+static_assert (std::is_pointer_v<decltype (std::declval<QorDevice&>().getPresetManager())>);
+
+TEST (QorPresetManagerSettings, ManagersThatAreGoneLeaveNoListenerBehind)
+{
+    qor::test::TempSettings settings;
+    settings.get().setValue (QorPresetManager::numberFormatKey, 1);
+
+    // Two managers come and go; a third outlives its device manager through a shared device.
+    for (int round = 0; round < 2; ++round)
+    {
+        QorDeviceManager manager (&settings.get());
+        manager.openDeviceNow();
+    }
+    std::shared_ptr<QorDevice> kept;
+    {
+        QorDeviceManager manager (&settings.get());
+        manager.openDeviceNow();
+        kept = manager.getDevice();
+    }
+    kept.reset();
+
+    // With every manager gone, a change reaches no listener: a registration left behind would
+    // call into freed memory here.
+    settings.get().setValue (QorPresetManager::numberFormatKey, 2);
+    settings.get().sendSynchronousChangeMessage();
+
+    QorDeviceManager manager (&settings.get());
+    manager.openDeviceNow();
+    const auto* presets = manager.getDevice()->getPresetManager();
+    ASSERT_EQ (presets->getBankLetterNumbering(), 1);
+
+    // Every registered listener is called at once: none of the dead managers may be among them.
+    settings.get().setValue (QorPresetManager::numberFormatKey, 0);
+    settings.get().sendSynchronousChangeMessage();
+    EXPECT_EQ (presets->getBankLetterNumbering(), 0);
+}
+
+/** A container around a preset whose second effect record is damaged (its parameter block claims
+    more bytes than the file holds). */
+juce::MemoryBlock damagedPresetFile (QorDevice& device, const QorPresetData& preset)
+{
+    auto firstOnly = preset.clone();
+    while (firstOnly->chain.items.size() > 1)
+        firstOnly->chain.items.removeLast();
+    const auto secondRecord = (size_t) firstOnly->toRawData()->size() - 8;
+    auto raw = preset.toRawData();
+    const std::int32_t hugeLength = 0x7fffff00;
+    std::memcpy (raw->data() + secondRecord + 32, &hugeLength, 4);
+
+    auto record = std::make_shared<QorPresetInfo>();
+    record->deviceVersion = device.deviceVersion;
+    record->rawData = raw;
+    return QorPresetContainer::compose ({ record }, 140, false, {});
+}
+
+TEST_F (PresetFilesTest, DamagedCellsAtStartAreToldOnceAndKeptUntilTheUserSaves)
+{
+    open();
+    auto preset = device->getCell (5)->clone();
+    preset->tempoMode = 1;
+    preset->bpm = 200;
+    ASSERT_GE (preset->chain.items.size(), 2);
+    const auto damaged = damagedPresetFile (*device, *preset);
+    const auto firstEffect = preset->chain.items[0];
+
+    auto* presets = device->getPresetManager();
+    const auto garbage = presets->getCellFilePath (3);
+    const auto cut = presets->getCellFilePath (17);
+    const auto partial = presets->getCellFilePath (40);
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (cut.loadFileAsData (whole));
+    device.reset();
+
+    ASSERT_TRUE (garbage.replaceWithText ("this is not a preset container at all, just some words"));
+    ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize() - 10));
+    ASSERT_TRUE (partial.replaceWithData (damaged.getData(), damaged.getSize()));
+    const auto before = qor::test::snapshotOf (presetsFolder());
+
+    open();
+    qor::test::flushMessages();
+    ASSERT_EQ (errors.size(), 1) << errors.joinIntoString (" | ");
+    EXPECT_EQ (errors[0], "The preset data is corrupt.\npatch_003.vndvo, patch_017.vndvo, patch_040.vndvo");
+
+    EXPECT_EQ (device->getCell (3)->name, "Empty Preset");
+    EXPECT_EQ (device->getCell (17)->name, "Empty Preset");
+    const auto kept = device->getCell (40);
+    EXPECT_EQ (kept->name, preset->name);
+    ASSERT_EQ (kept->chain.items.size(), 1) << "only what came before the damaged record";
+    EXPECT_TRUE (kept->chain.items[0]->isSameAs (firstEffect));
+    EXPECT_EQ (kept->tempoMode, 0);
+    EXPECT_EQ (kept->bpm, 120);
+
+    // Selecting and playing the damaged cells writes nothing back; a restart says it again.
+    device->setCurrentCell (40, nullptr);
+    device->setCurrentCell (3, nullptr);
+    device.reset();
+    EXPECT_EQ (qor::test::snapshotOf (presetsFolder()), before);
+    errors.clear();
+    open();
+    qor::test::flushMessages();
+    EXPECT_EQ (errors.size(), 1);
+
+    // The user saves over a damaged cell: only then is its file replaced.
+    auto edited = device->getCell (40)->clone();
+    edited->name = "Repaired";
+    ASSERT_TRUE (device->getPresetManager()->saveCellFile (40, partial, edited));
+    QorPresetInfoList records;
+    ASSERT_TRUE (device->getFileManager()->readPresetsFile (partial, records).wasOk());
+    EXPECT_EQ (device->createPresetData (records[0]->rawData)->name, "Repaired");
+    EXPECT_EQ (garbage.loadFileAsString().substring (0, 8), "this is ");
 }
 } // namespace

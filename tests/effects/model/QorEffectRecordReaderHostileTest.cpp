@@ -94,10 +94,6 @@ std::vector<BadRecord> badRecords()
     { RecordBytes r; r.header (qor::test::driveId).i32 (-4).i32 (0); add ("negative block length", r); }
     { RecordBytes r; r.header (qor::test::driveId).i32 (huge).i32 (0); add ("huge block length", r); }
     {
-        RecordBytes block; block.u8 (2).i32 (huge).number (1);
-        RecordBytes r; r.header (qor::test::driveId).block (block).i32 (0); add ("huge parameter count", r);
-    }
-    {
         RecordBytes block; block.u8 (2).i32 (0).i32 (huge).binding (1, 0, 0, 1);
         RecordBytes r; r.header (qor::test::driveId).block (block).i32 (0); add ("huge binding count", r);
     }
@@ -191,19 +187,67 @@ TEST_F (HostileRecords, RandomGarbageNeverEscapesTheReader)
 
 namespace
 {
-TEST_F (HostileRecords, BindingRangesThatAreNotNumbersTakeTheFullRange)
+TEST_F (HostileRecords, BindingEndsAreKeptAsStoredAndAppliedOverTheFullRange)
 {
+    const double nan = std::nan ("");
+    const double inf = std::numeric_limits<double>::infinity();
     RecordBytes block;
-    block.u8 (2).i32 (0).i32 (2).binding (1, 1, std::nan (""), 0.5).binding (2, 1, 0.25, std::numeric_limits<double>::infinity()).i32 (0);
+    block.u8 (2).i32 (3).number (10).number (1, 2).number (30);
+    block.i32 (2).binding (1, 1, nan, 0.5).binding (2, 3, 0.25, inf).i32 (0);
     RecordBytes record;
     record.header (qor::test::driveId).block (block).i32 (0);
     juce::String error;
     const auto fx = read (record.data(), error);
     ASSERT_NE (fx, nullptr) << error;
-    EXPECT_EQ (fx->ctrlBindings1[0].minimum, 0.0);
+    EXPECT_TRUE (std::isnan (fx->ctrlBindings1[0].minimum));
     EXPECT_EQ (fx->ctrlBindings1[0].maximum, 0.5);
     EXPECT_EQ (fx->ctrlBindings1[1].minimum, 0.25);
-    EXPECT_EQ (fx->ctrlBindings1[1].maximum, 1.0);
+    EXPECT_EQ (fx->ctrlBindings1[1].maximum, inf);
+
+    // Saved again, the record is byte for byte what was read.
+    juce::MemoryOutputStream out;
+    fx->writeToStream (out);
+    EXPECT_EQ (out.getMemoryBlock(), record.data());
+
+    // Applied, a NaN minimum stands for 0 and an infinite maximum for 1 of the target's range:
+    // Drive (0..100) at half travel of 0..0.5 is 25; Level (0..100) at full travel of 0.25..1 is 100.
+    ASSERT_TRUE (fx->applyCtrlValue (fx->ctrlBindings1, fx->ctrlLock1, 1, 0.5f, true));
+    EXPECT_EQ (fx->parameters[0]->getRoundedValue(), 25);
+    ASSERT_TRUE (fx->applyCtrlValue (fx->ctrlBindings1, fx->ctrlLock1, 2, 1.0f, true));
+    EXPECT_EQ (fx->parameters[2]->getRoundedValue(), 100);
+    EXPECT_TRUE (std::isfinite (fx->parameters[0]->value) && std::isfinite (fx->parameters[2]->value));
+}
+
+TEST_F (HostileRecords, ParameterCountBeyondTheBlockReadsZerosAndStaysAligned)
+{
+    // The block claims far more entries than it holds: the one present is applied, the rest read
+    // as zeros, and the record after it is read from its own first byte.
+    const std::int32_t counts[] = { 3, 1000, huge };
+    for (const auto count : counts)
+    {
+        RecordBytes block;
+        block.u8 (2).i32 (count).number (42);
+        RecordBytes records;
+        records.header (qor::test::driveId).block (block).i32 (0);
+        RecordBytes second;
+        second.u8 (2).i32 (1).number (7).i32 (0).i32 (0);
+        records.header (qor::test::delayId).block (second).i32 (0);
+
+        const auto bytes = records.data();
+        juce::MemoryInputStream in (bytes, false);
+        juce::String error;
+        const auto first = QorEffectInfo::readFromStream (catalogue, in, 2, &error);
+        ASSERT_NE (first, nullptr) << count << " " << error;
+        EXPECT_EQ (first->parameters[0]->getRoundedValue(), 42) << count;
+        EXPECT_EQ (first->parameters[1]->getRoundedValue(), 0) << count;
+        EXPECT_EQ (first->parameters[2]->getRoundedValue(), 0) << count;
+
+        const auto next = QorEffectInfo::readFromStream (catalogue, in, 2, &error);
+        ASSERT_NE (next, nullptr) << count << " " << error;
+        EXPECT_EQ (next->typeId, qor::test::delayId) << count;
+        EXPECT_EQ (next->parameters[0]->getRoundedValue(), 7) << count;
+        EXPECT_TRUE (in.isExhausted()) << count;
+    }
 }
 } // namespace
 
