@@ -50,6 +50,7 @@ public:
     double getEnvelopeLevel() const noexcept { return envelopeLevel; }
 
 private:
+    static_assert (std::atomic<double>::is_always_lock_free, "the audio thread must never wait for a target");
     std::array<std::atomic<double>, NumParams> targets;   // [any] written by setParameter
 
     // [audio] after prepare
