@@ -12,9 +12,9 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
