@@ -11,8 +11,13 @@
 #include "effects/stomps/drive/QorDriveOrangeDist.h"
 #include "effects/stomps/drive/QorDriveFuzz.h"
 #include "effects/stomps/drive/QorDriveOctaFuzz.h"
+#include "effects/stomps/dynamics/QorCompressor.h"
+#include "effects/stomps/dynamics/QorCompressorRack.h"
+#include "effects/stomps/dynamics/QorGain.h"
 #include "effects/stomps/dynamics/QorNoiseGate.h"
 #include "effects/stomps/dynamics/QorNoiseReduction.h"
+#include "effects/stomps/dynamics/QorScreamer.h"
+#include "effects/stomps/dynamics/QorVolumePedal.h"
 
 namespace qor
 {
@@ -30,5 +35,10 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorDriveOctaFuzz> (QorDriveOctaFuzz::kTypeId);
     QorEffectDspRegistry::add<QorEdgeDrive> (QorEdgeDrive::kTypeId);
     QorEffectDspRegistry::add<QorZadavuz> (QorZadavuz::kTypeId);
+    QorEffectDspRegistry::add<QorCompressor> (QorCompressor::kTypeId);
+    QorEffectDspRegistry::add<QorCompressorRack> (QorCompressorRack::kTypeId);
+    QorEffectDspRegistry::add<QorGain> (QorGain::kTypeId);
+    QorEffectDspRegistry::add<QorVolumePedal> (QorVolumePedal::kTypeId);
+    QorEffectDspRegistry::add<QorScreamer> (QorScreamer::kTypeId);
 }
 } // namespace qor

@@ -1,6 +1,7 @@
 // Every model the factory can build, run through the contract all models share.
 #include "effects/EffectModels.h"
 #include "effects/model/QorEffectDspRegistry.h"
+#include "tests/effects/model/ModelConformance.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -9,9 +10,11 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -28,7 +31,9 @@ struct Expected
 const std::map<std::int32_t, Expected>& expectations()
 {
     static const std::map<std::int32_t, Expected> table {
-        { 0x00020000, { 2, true } },   { 0x00020100, { 7, true } },
+        { 0x00010300, { 6, false } },  { 0x00020000, { 2, true } },   { 0x00020100, { 7, true } },
+        { 0x00030000, { 1, false } },  { 0x00040000, { 1, true } },   { 0x00050000, { 2, true } },
+        { 0x00070000, { 2, false } },
         { 0x000B0100, { 18, true } },  { 0x000B0200, { 18, true } },  { 0x000B0300, { 18, true } },
         { 0x000B0400, { 18, true } },  { 0x000B0500, { 18, true } },  { 0x000B0600, { 18, true } },
         { 0x000B0700, { 18, true } },  { 0x000B0800, { 18, true } },
@@ -82,36 +87,57 @@ std::vector<std::int32_t> registeredIds()
     return ids;
 }
 
-constexpr double rate = 44100.0;
-constexpr int maxBlock = 512;
-
-std::shared_ptr<QorEffectDsp> makePrepared (std::int32_t id)
+std::string className (std::int32_t id)
 {
-    auto model = QorEffectDspRegistry::create (id, rate);
-    model->prepare (maxBlock, rate);
+    for (const auto& entry : QorEffectDspRegistry::entries())
+        if (entry.typeId == id)
+            return entry.className;
+    return "?";
+}
+
+constexpr double rate = 44100.0;
+// Every model is prepared for the largest block the device engine hands over and then run in
+// any size up to it.
+constexpr int maxBlock = 4096;
+// Odd sizes the device engine produces when it converts a device rate to the internal one.
+constexpr int oddBlockSizes[] = { 1, 96, 235 };
+
+std::shared_ptr<QorEffectDsp> makePrepared (std::int32_t id, double sampleRate = rate)
+{
+    auto model = QorEffectDspRegistry::create (id, sampleRate);
+    model->prepare (maxBlock, sampleRate);
     return model;
 }
 
-/** Runs input through the model in seeded random block sizes 1..maxBlock into output (sized
-    like input by the caller, so that the run itself allocates nothing). */
-void runRandomBlocks (QorEffectDsp& model, const StereoSignal& input, StereoSignal& output, unsigned seed)
+/** Runs input through the model into output (sized like input by the caller, so that the run
+    itself allocates nothing), in blocks of nextSize() samples; after every block the inputs
+    must be unchanged and every owned output sample written. */
+template <typename NextSize>
+void runBlocks (CheckedBlockRunner& runner, const StereoSignal& input, StereoSignal& output, NextSize&& nextSize)
+{
+    for (size_t start = 0; start < input.size();)
+    {
+        const int n = (int) std::min ((size_t) nextSize(), input.size() - start);
+        if (! runner.process (input.left.data() + start, input.right.data() + start, input.dry.data() + start, n,
+                              output.left.data() + start, output.right.data() + start))
+            return;
+        start += (size_t) n;
+    }
+}
+
+/** The same in seeded random block sizes from 1 to maxBlock. */
+void runRandomBlocks (CheckedBlockRunner& runner, const StereoSignal& input, StereoSignal& output, unsigned seed)
 {
     std::mt19937 rng (seed);
     std::uniform_int_distribution<int> sizes (1, maxBlock);
-    for (size_t start = 0; start < input.size();)
-    {
-        const int n = (int) std::min ((size_t) sizes (rng), input.size() - start);
-        const float* in[] = { input.left.data() + start, input.right.data() + start, input.dry.data() + start };
-        float* out[] = { output.left.data() + start, output.right.data() + start };
-        model.process (nullptr, in, out, n);
-        start += (size_t) n;
-    }
+    runBlocks (runner, input, output, [&] { return sizes (rng); });
 }
 
 StereoSignal runRandomBlocks (QorEffectDsp& model, const StereoSignal& input, unsigned seed)
 {
     StereoSignal output (input.size());
-    runRandomBlocks (model, input, output, seed);
+    CheckedBlockRunner runner (model, maxBlock);
+    runRandomBlocks (runner, input, output, seed);
     return output;
 }
 
@@ -124,8 +150,21 @@ StereoSignal fullScaleNoise (size_t n, unsigned seed)
     return s;
 }
 
+bool isLimitedToUnit (std::int32_t id)
+{
+    const auto& known = expectations();
+    const auto it = known.find (id);
+    return it != known.end() && it->second.limitedToUnit;
+}
+
 class ModelConformance : public ::testing::TestWithParam<std::int32_t>
 {
+protected:
+    void SetUp() override { trace.emplace (__FILE__, __LINE__, className (GetParam())); }
+
+private:
+    // Names the model in every failure of the test.
+    std::optional<::testing::ScopedTrace> trace;
 };
 
 TEST_P (ModelConformance, ReportsItsTypeIdAndTable)
@@ -171,27 +210,54 @@ TEST_P (ModelConformance, FiniteOnSilenceAndFullScaleWithoutAllocating)
     const auto noiseIn = fullScaleNoise (second, 11);
 
     StereoSignal quiet (second), loud (second);
+    CheckedBlockRunner runner (*model, maxBlock);
     AllocationCounter counter;
-    runRandomBlocks (*model, silence, quiet, 1);
-    runRandomBlocks (*model, noiseIn, loud, 2);
+    runRandomBlocks (runner, silence, quiet, 1);
+    runRandomBlocks (runner, noiseIn, loud, 2);
     EXPECT_EQ (counter.count(), 0);
 
     EXPECT_TRUE (allFinite (quiet.left) && allFinite (quiet.right));
     EXPECT_TRUE (allFinite (loud.left));
     EXPECT_TRUE (allFinite (loud.right));
 
-    const auto& known = expectations();
-    if (const auto it = known.find (id); it != known.end() && it->second.limitedToUnit)
+    if (isLimitedToUnit (id))
     {
         EXPECT_LE (maxAbs (loud.left), 1.0f);
         EXPECT_LE (maxAbs (loud.right), 1.0f);
     }
 }
 
+TEST_P (ModelConformance, OddFixedBlockSizesKeepTheContract)
+{
+    // Whole runs at the sizes a converted device rate gives; the last again for a model built
+    // for 48 kHz, which must hold the same contract.
+    const auto id = GetParam();
+    const auto noiseIn = fullScaleNoise ((size_t) rate, 29);
+    StereoSignal output (noiseIn.size());
+    const std::pair<int, double> runs[] = { { oddBlockSizes[0], rate }, { oddBlockSizes[1], rate },
+                                            { oddBlockSizes[2], rate }, { oddBlockSizes[2], 48000.0 } };
+    for (const auto& [size, sampleRate] : runs)
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (size) + " at " + std::to_string ((int) sampleRate) + " Hz");
+        auto model = makePrepared (id, sampleRate);
+        CheckedBlockRunner runner (*model, maxBlock);
+        AllocationCounter counter;
+        runBlocks (runner, noiseIn, output, [size = size] { return size; });
+        EXPECT_EQ (counter.count(), 0);
+        ASSERT_FALSE (runner.hasFailed());
+        EXPECT_TRUE (allFinite (output.left) && allFinite (output.right));
+        if (isLimitedToUnit (id))
+        {
+            EXPECT_LE (maxAbs (output.left), 1.0f);
+            EXPECT_LE (maxAbs (output.right), 1.0f);
+        }
+    }
+}
+
 TEST_P (ModelConformance, ParameterExtremesStayFinite)
 {
     auto model = makePrepared (GetParam());
-    const auto input = fullScaleNoise (8192, 5);
+    const auto input = fullScaleNoise ((size_t) rate, 5);
     for (const bool atMax : { true, false })
     {
         for (int i = 0; i < model->getParamCount(); ++i)
@@ -212,7 +278,7 @@ TEST_P (ModelConformance, ParameterChangesDuringProcessingKeepTheOutputFinite)
     // limits it) whatever mix of old and new values a block sees.
     const auto id = GetParam();
     auto model = makePrepared (id);
-    const auto input = fullScaleNoise (16384, 17);
+    const auto input = fullScaleNoise ((size_t) rate, 17);
     StereoSignal output (input.size());
 
     std::atomic<bool> done { false };
@@ -226,13 +292,13 @@ TEST_P (ModelConformance, ParameterChangesDuringProcessingKeepTheOutputFinite)
             model->setParameterSteps (index, (int) (rng() % (unsigned) (steps + 1)));
         }
     });
-    runRandomBlocks (*model, input, output, 19);
+    CheckedBlockRunner runner (*model, maxBlock);
+    runRandomBlocks (runner, input, output, 19);
     done.store (true);
     writer.join();
 
     EXPECT_TRUE (allFinite (output.left) && allFinite (output.right));
-    const auto& known = expectations();
-    if (const auto it = known.find (id); it != known.end() && it->second.limitedToUnit)
+    if (isLimitedToUnit (id))
     {
         EXPECT_LE (maxAbs (output.left), 1.0f);
         EXPECT_LE (maxAbs (output.right), 1.0f);
@@ -243,7 +309,7 @@ TEST_P (ModelConformance, TwoInstancesGiveTheSameOutput)
 {
     auto a = makePrepared (GetParam());
     auto b = makePrepared (GetParam());
-    const auto input = fullScaleNoise (4096, 13);
+    const auto input = fullScaleNoise ((size_t) rate, 13);
     expectTwins (runRandomBlocks (*a, input, 7).left, runRandomBlocks (*b, input, 7).left, GetParam());
 }
 
@@ -265,7 +331,7 @@ TEST_P (ModelConformance, OutOfRangeIndexChangesNothing)
         EXPECT_EQ (probed->getParameterSteps (i), reference->getParameterSteps (i)) << "parameter " << i;
     EXPECT_EQ (probed->getParameterSteps (count), 0);
 
-    const auto input = fullScaleNoise (8192, 9);
+    const auto input = fullScaleNoise ((size_t) rate, 9);
     const auto a = runRandomBlocks (*reference, input, 6);
     const auto b = runRandomBlocks (*probed, input, 6);
     expectTwins (a.left, b.left, id);
