@@ -1,6 +1,7 @@
 #include "effects/amps/QorAmpModelBase.h"
 
 #include "common/core/ResourceStore.h"
+#include "effects/amps/SampleGuard.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -130,6 +131,12 @@ void QorAmpModelBase::setParameter (int index, float value)
         return;
 
     const auto& row = getParamTable()[index];
+    // The voicing parameters hold to the range of their rows: beyond it the designs leave their
+    // stable region and the clipper's drive grows without bound.
+    // The tone-stage position also takes 2 (no tone stage), one beyond its row.
+    if (index >= 8)
+        value = std::isnan (value) ? row.defaultValue
+                                   : juce::jlimit (row.min, index == 8 ? juce::jmax (row.max, 2.0f) : row.max, value);
     const float norm = normalise (row, value);
     const float tenth = value * 0.1f;
     const auto img = getImage();
@@ -440,16 +447,57 @@ void QorAmpModelBase::setSampleRate (float newSampleRate)
         levelSmoother.setTarget (target);
 }
 
+void QorAmpModelBase::clearSignalState() noexcept
+{
+    if (const auto img = getImage(); img.isValid())
+    {
+        // The state words of the core, as [first byte, byte count) ranges of the image.
+        constexpr int ranges[][2] = {
+            { clipperHistory, 64 },        { brightCapOut, 12 },           { toneAIn1, 8 },
+            { toneBIn1, 4 },               { toneCIn1, 4 },                { powerEq1In1, 8 },
+            { powerEq2Out1, 24 },          { interstageIn1, 8 },           { presenceIn1, 8 },
+            { brightCapState, 96 },        { powerEq1Out1, 16 },           { powerLastOut, 4 },
+            { powerSection1State, 16 },    { feedbackLowPassState, 12 },   { powerHistory, 48 },
+            { powerDecimatedOut1, 8 },
+        };
+        for (const auto& r : ranges)
+            img.clear (r[0], r[1]);
+    }
+    history.fill (0.0);
+    historyIndex = 0;
+    for (auto& item : postEq)
+        item->clearState();
+    if (toneStack != nullptr)
+        toneStack->clearState();
+    outputStage.clearState();
+}
+
 void QorAmpModelBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    processCore (in, out, numSamples);
     if (numSamples <= 0)
         return;
+
+    // A NaN or an infinity would stay in the recursions for good: the block it reaches (from the
+    // input or grown in the state) goes silent and the model starts again from rest.
+    if (! SampleGuard::allFinite (in[0], numSamples))
+    {
+        clearSignalState();
+        SampleGuard::silence (out[0], numSamples);
+        return;
+    }
+
+    processCore (in, out, numSamples);
 
     for (size_t i = 0; i < postEq.size(); ++i)
         if (postEqActive[i].load (std::memory_order_relaxed))
             postEq[i]->process (out[0], numSamples);
 
     outputStage.process (out[0], numSamples);
+
+    if (! SampleGuard::allFinite (out[0], numSamples))
+    {
+        clearSignalState();
+        SampleGuard::silence (out[0], numSamples);
+    }
 }
 } // namespace qor

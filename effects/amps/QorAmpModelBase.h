@@ -52,6 +52,10 @@ public:
     /** Creates, retypes or deletes the tone-stack circuit for circuitType and feeds it the knobs. */
     void updateToneStack();
 
+    /** Returns every filter, oversampler and output-stage memory to rest (coefficients and
+        targets stay).  // [audio] */
+    void clearSignalState() noexcept;
+
     /** Replaces the output stage's dither seed, so that tests can reproduce it.  // [message] */
     void setNoiseSeed (std::uint32_t seed) noexcept { outputStage.setNoiseState (seed); }
 

@@ -3,6 +3,7 @@
 #include "common/core/MathUtil.h"
 #include "common/core/ResourceStore.h"
 #include "effects/amps/QorImpulseBlock.h"
+#include "effects/amps/SampleGuard.h"
 
 #include <cmath>
 
@@ -12,19 +13,20 @@ namespace
 {
 constexpr int lowPassType = 1, highPassType = 2;
 constexpr double filterSettleSeconds = 0.1;
+// The cuts' corners stay below the Nyquist of the rate (a 20 kHz hi-cut at 22.05 kHz would not).
 } // namespace
 
 void QorIrChainBase::Dsp_Low_Cut::prepare (int newBlockSize, double newSampleRate)
 {
     if (! std::exchange (bandAdded, true))
-        getProcessor().addFilter (highPassType, lowCutHz (cut), cutQ, 0.0f);
+        getProcessor().addFilter (highPassType, juce::jmin (lowCutHz (cut), (float) (0.49 * newSampleRate)), cutQ, 0.0f);
     DspEq::prepare (newBlockSize, newSampleRate);
 }
 
 void QorIrChainBase::Dsp_Hi_Cut::prepare (int newBlockSize, double newSampleRate)
 {
     if (! std::exchange (bandAdded, true))
-        getProcessor().addFilter (lowPassType, hiCutHz (cut), cutQ, 0.0f);
+        getProcessor().addFilter (lowPassType, juce::jmin (hiCutHz (cut), (float) (0.49 * newSampleRate)), cutQ, 0.0f);
     DspEq::prepare (newBlockSize, newSampleRate);
 }
 
@@ -169,6 +171,21 @@ void QorIrChainBase::process (void* context, const float* const* in, float* cons
     wetGain.update();
     const float* x = in[0];
     float* y = out[0];
+
+    // A NaN or an infinity never reaches the convolution or the filters, whose memory would keep
+    // it for good: that block is silent.
+    if (! SampleGuard::allFinite (x, numSamples))
+    {
+        SampleGuard::silence (y, numSamples);
+        return;
+    }
+    mixInto (context, x, y, numSamples);
+    if (! SampleGuard::allFinite (y, numSamples))
+        SampleGuard::silence (y, numSamples);
+}
+
+void QorIrChainBase::mixInto (void* context, const float* x, float* y, int numSamples) noexcept
+{
     if (x == y && numSamples <= dryCopy.getNumSamples())
     {
         // In place: keep the dry input, which the wet path overwrites.

@@ -98,6 +98,9 @@ protected:
     void noteWetMemory (int impulseSamples) noexcept;
 
 private:
+    /** [audio] The dry and wet blend of one finite block. */
+    void mixInto (void* context, const float* x, float* y, int numSamples) noexcept;
+
     cmn::AtomicTargetRamp dryGain, wetGain;
     juce::AudioBuffer<float> silence, scratch, dryCopy;
     std::atomic<int> wetMemory { 0 };

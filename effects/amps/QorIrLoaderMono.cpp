@@ -1,6 +1,7 @@
 #include "effects/amps/QorIrLoaderMono.h"
 
 #include "common/core/ResourceStore.h"
+#include "effects/amps/SampleGuard.h"
 
 #include <bit>
 
@@ -66,6 +67,9 @@ void QorIrLoaderMono::process (void*, const float* const* in, float* const* out,
             const float s = (std::bit_cast<std::uint32_t> (x[i]) & 0x70000000u) < 0x30000000u ? 0.0f : x[i];
             y[i] = s * gain * factor;
         }
+        // A NaN or an infinity silences its block instead of passing on down the chain.
+        if (! SampleGuard::allFinite (y, numSamples))
+            SampleGuard::silence (y, numSamples);
     }
 }
 } // namespace qor
