@@ -64,6 +64,17 @@ void IirFilterItem::updateCoefficients()
     // The previous set dies here, on the designing thread, once the audio thread has let go.
 }
 
+void IirFilterItem::redesign()
+{
+    auto designed = design();
+    const juce::ScopedLock sl (lock);
+    std::swap (coefficients, designed);
+    const int newOrder = static_cast<int> (coefficients->getFilterOrder());
+    if (newOrder != filterOrder)
+        resetState();   // another structure: the old state means nothing to it
+    filterOrder = newOrder;
+}
+
 void IirFilterItem::prepare (double newSampleRate, int newBlockSize)
 {
     sampleRate = newSampleRate;

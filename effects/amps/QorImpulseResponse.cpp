@@ -39,8 +39,8 @@ void QorImpulseResponse::setParameter (int index, float value)
             break;
         case LowCut:
         case HiCut:
-            applyCut (index, value);
-            rebuildDspChain (true);
+            if (applyCut (index, value))
+                rebuildDspChain (true);
             break;
         case Mix: applyMix (index, value); break;
         case Volume: applyLevel (index, value); break;

@@ -35,6 +35,8 @@ public:
 
 protected:
     void runWet (void* context, const float* in, float* out, int numSamples) noexcept override;
+    /** The convolution is built at prepare and kept across rebuilds (only the cuts are new). */
+    bool rebuildsWetPathFresh() const noexcept override { return false; }
 
     void rebuildDspChain (bool crossfade) override;
 

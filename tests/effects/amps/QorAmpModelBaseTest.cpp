@@ -90,8 +90,10 @@ TEST (AmpParameters, PostEqRedesignsOnlyOnChange)
     ASSERT_NE (state[0], 0.0f);
     amp->setParameter (42, 5.0f);          // same value: no redesign, state kept
     EXPECT_EQ (shelf.state, state);
-    amp->setParameter (42, 6.0f);          // a change redesigns and clears
-    EXPECT_EQ (shelf.state[0], 0.0f);
+    const auto before = shelf.getCoefficients()->coefficients;
+    amp->setParameter (42, 6.0f);          // a change redesigns and keeps the state (no click)
+    EXPECT_NE (shelf.getCoefficients()->coefficients, before);
+    EXPECT_EQ (shelf.state, state);
 }
 
 TEST (AmpParameters, TaperCurveAloneMovesTheGainTarget)
@@ -116,7 +118,10 @@ TEST (AmpParameters, SwitchesAndStages)
 
     img.setF32 (S::feedbackLowPassState, 0.25f);
     img.setF32 (S::feedbackHighPassState, -0.5f);
-    amp->setParameter (36, amp->getValue (36));
+    amp->setParameter (36, amp->getValue (36));   // sent again: nothing changes
+    EXPECT_EQ (img.f32 (S::feedbackLowPassState), 0.25f);
+    EXPECT_EQ (img.f32 (S::feedbackHighPassState), -0.5f);
+    amp->setParameter (36, 1.0f - amp->getValue (36));   // switched: the loop starts from rest
     EXPECT_EQ (img.f32 (S::feedbackLowPassState), 0.0f);
     EXPECT_EQ (img.f32 (S::feedbackHighPassState), 0.0f);
 
