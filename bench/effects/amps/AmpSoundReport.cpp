@@ -1,9 +1,12 @@
 // The amp sound report (a plain program, see README.md): for every amp model, the aliasing of a
-// -12 dBFS 3 kHz sine at maximum gain, the loudness of a guitar DI at two input levels and the
-// distance of its long-term spectrum to the nearest other model.
+// -12 dBFS 3 kHz sine at maximum gain, the loudness of a guitar DI at two input levels, the
+// distance of its long-term spectrum to the nearest other model and the worst click of a knob
+// turn; for every cabinet model and built-in impulse cabinet, its loudness on the DI.
 #include "effects/amps/AmpRegistry.h"
 #include "effects/amps/QorAmpFourteen.h"
 #include "effects/amps/QorAmpModelBase.h"
+#include "effects/amps/QorCabinetRegistry.h"
+#include "effects/amps/QorIrCabBase.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/support/PluckedString.h"
 
@@ -188,12 +191,71 @@ double median (std::vector<double> v)
     std::sort (v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
+
+/** A knob turn (50 to 80 in one step) against the same turn made smoothly over 100 ms: the peak
+    of their difference, high-passed at 5 kHz, over the 150 ms after the turn, in dBFS. The
+    signal is a 110 Hz sine at -12 dBFS. */
+double clickDb (std::int32_t id, int control)
+{
+    const size_t turn = 22050, length = turn + 6615;
+    std::vector<float> x (length);
+    for (size_t i = 0; i < length; ++i)
+        x[i] = (float) (0.25 * std::sin (2.0 * std::numbers::pi * 110.0 * (double) i / kRate));
+
+    auto render = [&] (bool smooth) {
+        auto amp = makeModel (id);
+        if (auto* dual = dynamic_cast<QorAmpFourteen*> (amp.get()))
+        {
+            dual->getBlueChannel().setNoiseSeed (5u);
+            dual->getRedChannel().setNoiseSeed (6u);
+        }
+        else if (auto* engine = dynamic_cast<QorAmpModelBase*> (amp.get()))
+            engine->setNoiseSeed (5u);
+        amp->setParameter (control, 50.0f);
+        std::vector<float> y (x);
+        const int rampBlocks = (int) (0.1 * kRate) / 64;
+        for (size_t start = 0, b = 0; start < length; start += 64, ++b)
+        {
+            if (start >= turn)
+            {
+                const size_t k = (start - turn) / 64;
+                if (! smooth && k == 0)
+                    amp->setParameter (control, 80.0f);
+                else if (smooth && (int) k < rampBlocks)
+                    amp->setParameter (control, 50.0f + 30.0f * (float) (k + 1) / (float) rampBlocks);
+            }
+            const int n = (int) std::min<size_t> (64, length - start);
+            float* p = y.data() + start;
+            const float* in[] { p, p, nullptr };
+            float* out[] { p, nullptr };
+            amp->process (nullptr, in, out, n);
+        }
+        return y;
+    };
+    const auto a = render (false), b = render (true);
+
+    // Second-order high-pass at 5 kHz (bilinear Butterworth) over the difference.
+    const double w = 2.0 * std::numbers::pi * 5000.0 / kRate, alpha = std::sin (w) / std::sqrt (2.0), c = std::cos (w);
+    const double a0 = 1.0 + alpha;
+    const double b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, b2 = b0, a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, peak = 0.0;
+    for (size_t i = turn - 4410; i < length; ++i)
+    {
+        const double d = (double) a[i] - (double) b[i];
+        const double yv = b0 * d + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = d; y2 = y1; y1 = yv;
+        if (i >= turn)
+            peak = std::max (peak, std::abs (yv));
+    }
+    return 20.0 * std::log10 (std::max (peak, 1e-10));
+}
 } // namespace
 
 int main()
 {
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
     registerAmpModels();
+    registerCabinetModels();
 
     const auto loud = di (-22.0), soft = di (-34.0);
     struct Row
@@ -249,5 +311,55 @@ int main()
     std::printf ("DI medians %.2f dBFS (-22 in) and %.2f dBFS (-34 in); largest distance from a median %.2f dB\n",
                  loudMedian, softMedian, worstLevel);
     std::printf ("closest pair of long-term spectra %.2f dB RMS (third-octave bands, level matched)\n", closest);
+
+    // Clicks: each knob turned 50 to 80 in one step, against the same turn made smoothly.
+    static const char* knobs[] { "Gain", "Master", "Treble", "Middle", "Bass", "Output", "Presence" };
+    std::printf ("\nclick over a smooth turn, dBFS (5 kHz high-passed difference)\n%-14s", "model");
+    for (const char* k : knobs)
+        std::printf (" %9s", k);
+    std::printf ("\n");
+    double worstClick = -200.0;
+    for (const auto& [id, name] : models())
+    {
+        std::printf ("%-14s", name);
+        for (int control = 0; control < 7; ++control)
+        {
+            const double c = clickDb (id, control);
+            worstClick = std::max (worstClick, c);
+            std::printf (" %9.1f", c);
+        }
+        std::printf ("\n");
+    }
+    std::printf ("worst click %.1f dBFS\n", worstClick);
+
+    // Cabinets on the -22 dBFS DI at their defaults: the twelve filter models, then every model
+    // of the built-in impulse cabinets at their default microphone.
+    std::printf ("\ncabinet loudness on the -22 dBFS DI, dBFS\n");
+    std::vector<double> filterLevels;
+    for (std::int32_t id : { 0x118, 0x119, 0x11A, 0x116, 0x117, 0x11E, 0x11F, 0x114, 0x120, 0x11B, 0x11C, 0x11D })
+    {
+        auto cab = makeModel (id);
+        filterLevels.push_back (rmsDb (run (*cab, loud), 8820));
+        std::printf ("  filter cabinet 0x%03x %+7.2f\n", (unsigned) id, filterLevels.back());
+    }
+    for (std::int32_t id : { 0x00120000, 0x00130000, 0x00120100 })
+    {
+        auto probe = QorEffectDspRegistry::create (id, kRate);
+        const int models = (int) probe->getParamTable()[QorIrCabBase::Model].max + 1;
+        double lo = 1e9, hi = -1e9;
+        for (int m = 0; m < models; ++m)
+        {
+            auto cab = QorEffectDspRegistry::create (id, kRate);
+            cab->setParameterSteps (QorIrCabBase::Model, m);
+            cab->prepare (kBlock, kRate);
+            const double level = rmsDb (run (*cab, loud), 8820);
+            lo = std::min (lo, level);
+            hi = std::max (hi, level);
+        }
+        std::printf ("  impulse cabinet 0x%08x: %d models, %+.2f to %+.2f dBFS (span %.2f dB)\n", (unsigned) id, models,
+                     lo, hi, hi - lo);
+    }
+    std::printf ("  filter cabinets span %.2f dB\n",
+                 *std::max_element (filterLevels.begin(), filterLevels.end()) - *std::min_element (filterLevels.begin(), filterLevels.end()));
     return 0;
 }
