@@ -3,7 +3,9 @@
 #include "effects/amps/QorAmpFourteen.h"
 #include "effects/amps/QorCabinetRegistry.h"
 #include "effects/amps/QorIrCabGuitarMono.h"
+#include "effects/amps/QorImpulseResponse.h"
 #include "effects/amps/QorIrLoaderMono.h"
+#include "effects/model/QorNamedMemBlock.h"
 #include "tests/effects/amps/AmpTestHelpers.h"
 #include "tests/effects/amps/CabTestSupport.h"
 #include "tests/effects/model/ChainTestSupport.h"
@@ -163,6 +165,29 @@ TEST (ClickFreeControls, MixBackFromZeroStartsTheWetPathFromSilence)
         const auto fresh = runMono (cab, noise (8192, 5, 0.3f), 256);
         EXPECT_GT (rms (fresh, 4096, 4096), 1e-3) << rate;
     }
+}
+
+TEST (ClickFreeControls, MixBackFromZeroForgetsALongUserImpulse)
+{
+    // A one-second impulse rings far longer than the Mix ramp: coming back from 0 right after
+    // the ramp, the impulse processor must not replay the loud noise it heard before.
+    juce::AudioBuffer<float> h (1, 44100);
+    const auto n = noise (44100, 9, 0.5f);
+    for (int i = 0; i < 44100; ++i)
+        h.setSample (0, i, n[(size_t) i] * std::exp (-i / 15000.0f));
+    QorImpulseResponse ir (44100.0);
+    ir.setSharedObject (QorImpulseResponse::Impulse, std::make_shared<QorNamedMemBlock> ("long", encodeWav (h, 44100.0)));
+    ir.prepare (256, 44100.0);
+    runMono (ir, noise (8192, 3, 0.8f), 256);
+    ir.setParameterSteps (QorImpulseResponse::Mix, 0);
+    runMono (ir, noise (2560, 4, 0.8f), 256);
+    ir.setParameterSteps (QorImpulseResponse::Mix, 100);
+    ASSERT_TRUE (waitUntil ([&] { return ! ir.hasPendingJob(); }));
+    const auto out = runMono (ir, std::vector<float> (22050, 0.0f), 256);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_LT (std::abs (out[i]), 1e-6f) << i;
+    const auto fresh = runMono (ir, noise (8192, 5, 0.3f), 256);
+    EXPECT_GT (rms (fresh, 4096, 4096), 1e-3);
 }
 
 } // namespace
