@@ -16,6 +16,14 @@ std::array<double, 4> powerSection (double alpha, double beta, double K) noexcep
              -(1.0 - beta * K + K * K) / den };
 }
 
+/** The shelves' pole term (sin w - 1) / cos w, written as -tan (pi/4 - w/2): the same value,
+    but defined at w = pi/2 (a quarter of the rate), where the quotient divides by zero. */
+double shelfGamma (double hz, double fs) noexcept
+{
+    const double w = kTwoPi * std::fmin (hz, maxDesignHz (fs)) / fs;
+    return -std::tan (0.25 * std::numbers::pi - 0.5 * w);
+}
+
 double feedbackPole (double w) noexcept
 {
     const double g = 4.0 - 2.0 * std::cos (w);
@@ -25,6 +33,7 @@ double feedbackPole (double w) noexcept
 
 FirstOrder onePoleHighPass (double hz, double fs) noexcept
 {
+    hz = std::fmin (hz, maxDesignHz (fs));
     const double p = std::exp (-kTwoPi * hz / fs);
     return { (1.0 + p) / 2.0, -(1.0 + p) / 2.0, p };
 }
@@ -34,7 +43,7 @@ SecondOrder peakingBand (double hz, double gainDb, double q, double fs) noexcept
     if (gainDb == 0.0)
         return {};
 
-    const double w = kTwoPi * hz / fs;
+    const double w = kTwoPi * std::fmin (hz, maxDesignHz (fs)) / fs;
     const double A = std::pow (10.0, gainDb / 20.0);
     const double qq = gainDb > 0.0 ? q : q * A;
     const double sw = std::sin (w), cw = std::cos (w);
@@ -46,8 +55,7 @@ SecondOrder peakingBand (double hz, double gainDb, double q, double fs) noexcept
 
 FirstOrder presenceShelf (double hz, double gainDb, double fs) noexcept
 {
-    const double w = kTwoPi * hz / fs;
-    const double gamma = (std::sin (w) - 1.0) / std::cos (w);
+    const double gamma = shelfGamma (hz, fs);
     const double e = std::pow (10.0, -std::abs (gainDb) / 20.0);
     const double h = (gamma - 1.0) * e;
     const double l = 1.0 + gamma;
@@ -59,8 +67,7 @@ FirstOrder presenceShelf (double hz, double gainDb, double fs) noexcept
 
 FirstOrder powerShelf (double hz, double gainDb, double fs) noexcept
 {
-    const double w = kTwoPi * hz / fs;
-    const double gamma = (std::sin (w) - 1.0) / std::cos (w);
+    const double gamma = shelfGamma (hz, fs);
     const double e = std::pow (10.0, -std::abs (gainDb) / 20.0);
     const double h = (gamma + 1.0) * e;
     const double l = 1.0 - gamma + h;

@@ -20,6 +20,10 @@ struct SecondOrder
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 };
 
+/** The highest design frequency at rate fs: just below its Nyquist, so that every design stays
+    stable whatever rate a model is prepared at (frequencies are held to it). */
+inline double maxDesignHz (double fs) noexcept { return 0.49 * fs; }
+
 /** One-pole high-pass at frequency hz: p = e^(-2 pi F / fs), b0 = -b1 = (1 + p) / 2, a1 = p. */
 FirstOrder onePoleHighPass (double hz, double fs) noexcept;
 
@@ -40,14 +44,14 @@ std::array<PowerSet, 3> powerSets (double fs) noexcept;
 std::array<double, 2> feedbackPoles (double fs) noexcept;
 
 /** The preamp clipper's drive of a subsample y: y * gPre, doubled D + 1 times (none for D < 0,
-    D the gain exponent rounded to the nearest integer), times 16. */
+    D the gain exponent rounded to the nearest integer and held to kMaxGainExponent), times 16.
+    The doublings are one exact power-of-two scaling, so any exponent costs the same. */
+inline constexpr double kMaxGainExponent = 9.0;
 inline double clipperDrive (double y, double gPre, double gainExponent) noexcept
 {
     const double D = std::nearbyint (gainExponent);
-    double v = y * gPre;
-    for (int d = 0; d < (D < 0.0 ? 0 : (int) D + 1); ++d)
-        v *= 2.0;
-    return v * 16.0;
+    const int doublings = D >= 0.0 ? (int) std::fmin (D, kMaxGainExponent) + 1 : 0;   // NaN: none
+    return std::ldexp (y * gPre, doublings) * 16.0;
 }
 
 /** Maps the normalised Gain knob x to floor..1 along a curve in -1..1 (0 linear). */

@@ -36,6 +36,9 @@ public:
     /** The clipper order N for a hardness: 1 at hardness 1, 10 at 0.01. */
     static int orderFor (float hardness) noexcept;
 
+    /** Forgets the previous samples (the dither state runs on).  // [audio] */
+    void clearState() noexcept { previousDriveInput = previousShaped = previousSecondInput = 0; }
+
     /** Runs the stage in place; does nothing while the stage is off.  // [audio] */
     void process (float* data, int numSamples) noexcept;
 

@@ -187,7 +187,8 @@ ToneSections designToneSections (const ToneComponents& k, double t, double m, do
     const double q1 = u * c2 / r;
     const double Q = v / r;
 
-    const double theta = 2.0 * kPi * (1.0 / (2.0 * kPi * v)) / fs;
+    // The bass band's resonance, held below the Nyquist of fs like every other design.
+    const double theta = std::fmin (2.0 * kPi * (1.0 / (2.0 * kPi * v)) / fs, 0.98 * kPi);
     const double sn = std::sin (theta), cs = std::cos (theta);
     const double a1 = 4.0 * Q * cs / (2.0 * Q + sn);
     const double a2 = (sn - 2.0 * Q) / (2.0 * Q + sn);

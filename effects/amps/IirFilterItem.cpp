@@ -24,7 +24,8 @@ juce::dsp::IIR::Coefficients<float>::Ptr IirFilterItem::design() const
 {
     using C = juce::dsp::IIR::Coefficients<float>;
     const auto sr = sampleRate;
-    const auto f = frequency;
+    // JUCE's designs need a frequency below the Nyquist of the rate; above it they turn unstable.
+    const auto f = (float) std::fmin ((double) frequency, 0.49 * sr);
     const float gain = gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
 
     switch (type)
@@ -63,11 +64,28 @@ void IirFilterItem::updateCoefficients()
     // The previous set dies here, on the designing thread, once the audio thread has let go.
 }
 
+void IirFilterItem::redesign()
+{
+    auto designed = design();
+    const juce::ScopedLock sl (lock);
+    std::swap (coefficients, designed);
+    const int newOrder = static_cast<int> (coefficients->getFilterOrder());
+    if (newOrder != filterOrder)
+        resetState();   // another structure: the old state means nothing to it
+    filterOrder = newOrder;
+}
+
 void IirFilterItem::prepare (double newSampleRate, int newBlockSize)
 {
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
     updateCoefficients();
+    const juce::ScopedLock sl (lock);
+    resetState();
+}
+
+void IirFilterItem::clearState() noexcept
+{
     const juce::ScopedLock sl (lock);
     resetState();
 }

@@ -24,6 +24,13 @@ public:
     /** Takes the rate and block size, designs and clears the state.  // [message] */
     void prepare (double newSampleRate, int newBlockSize);
 
+    /** Designs the coefficients from the fields and keeps the filter state, for a setting that
+        moves while the signal plays.  // [any] */
+    void redesign();
+
+    /** Clears the filter state under the lock; the coefficients stay.  // [any] */
+    void clearState() noexcept;
+
     /** Filters numSamples samples in place, then snaps tiny state values to zero.  // [audio] */
     void process (float* data, int numSamples) noexcept;
 

@@ -1,7 +1,9 @@
 #include "effects/amps/QorAmpModelBase.h"
 
 #include "common/core/ResourceStore.h"
+#include "effects/amps/SampleGuard.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,6 +43,7 @@ QorAmpModelBase::QorAmpModelBase (double rate) : QorEffectDsp (rate)
     outputStage.setNoiseState (seed);
 
     powerSets = D::powerSets ((double) sampleRate);
+    updateGlideCoefficient();
     feedbackPoles = D::feedbackPoles ((double) sampleRate);
 
     for (size_t i = 0; i < postEq.size(); ++i)
@@ -68,7 +71,10 @@ void QorAmpModelBase::buildModel (const AmpVoicing::ModelVoice& modelVoice, cons
         circuitType = modelVoice.circuitType;
         updateToneStack();
         for (int i : { 2, 3, 4 })
+        {
+            applied[(size_t) i] = false;
             setParameter (i, getValue (i));
+        }
     }
 }
 
@@ -90,7 +96,7 @@ void QorAmpModelBase::designToneStack()
         img.setF32 (toneSectionB + offsetsBC[i], s.b[(size_t) i]);
         img.setF32 (toneSectionC + offsetsBC[i], s.c[(size_t) i]);
     }
-    img.clear (toneAOut1, 32);
+    // The sections' memory stays: clearing it at every knob movement is heard as a click.
     updateToneStack();
 }
 
@@ -120,7 +126,7 @@ void QorAmpModelBase::updateToneStack()
     }
 
     toneStack->setPots (dspValue (4), dspValue (3), dspValue (2));
-    toneStack->compute();
+    toneStack->recompute();
 }
 
 //==============================================================================
@@ -130,6 +136,19 @@ void QorAmpModelBase::setParameter (int index, float value)
         return;
 
     const auto& row = getParamTable()[index];
+    // The voicing parameters hold to the range of their rows: beyond it the designs leave their
+    // stable region and the clipper's drive grows without bound.
+    // The tone-stage position also takes 2 (no tone stage), one beyond its row.
+    if (index >= 8)
+        value = std::isnan (value) ? row.defaultValue
+                                   : juce::jlimit (row.min, index == 8 ? juce::jmax (row.max, 2.0f) : row.max, value);
+
+    lastSetRepeated = applied[(size_t) index]
+                      && std::bit_cast<std::uint32_t> (appliedValues[(size_t) index]) == std::bit_cast<std::uint32_t> (value);
+    if (lastSetRepeated)
+        return;
+    applied[(size_t) index] = true;
+    appliedValues[(size_t) index] = value;
     const float norm = normalise (row, value);
     const float tenth = value * 0.1f;
     const auto img = getImage();
@@ -158,7 +177,7 @@ void QorAmpModelBase::setParameter (int index, float value)
                 if (index == 2) toneStack->treble = pot;
                 if (index == 3) toneStack->middle = pot;
                 if (index == 4) toneStack->bass = pot;
-                toneStack->compute();
+                toneStack->recompute();
             }
             break;
         case 5:
@@ -234,6 +253,7 @@ void QorAmpModelBase::setParameter (int index, float value)
         {
             setParamState (index, norm);
             const auto& gainRow = getParamTable()[0];
+            applied[0] = false;   // the same Gain, through the new taper
             setParameter (0, gainRow.min + (gainRow.max - gainRow.min) * dspValue (0));
             break;
         }
@@ -272,7 +292,7 @@ void QorAmpModelBase::setPostEqField (int item, float& field, float value)
     if (juce::approximatelyEqual (field, value))
         return;
     field = value;
-    postEq[(size_t) item]->updateCoefficients();
+    postEq[(size_t) item]->redesign();
     updatePostEqActive (item);
 }
 
@@ -323,6 +343,10 @@ void QorAmpModelBase::selectPowerSet()
 
     const float a = dspValue (34), b = dspValue (35);
     const auto& set = powerSets[a == 0.0f ? 0u : (b == 0.0f ? 1u : 2u)];
+    // The same set again (the other switch moved without changing the choice) keeps the state.
+    if (img.f32 (powerSection1) == (float) set[0][0] && img.f32 (powerSection1 + 4) == (float) set[0][1]
+        && img.f32 (powerSection2) == (float) set[1][0] && img.f32 (powerSection2 + 12) == (float) set[1][3])
+        return;
     for (int i = 0; i < 4; ++i)
     {
         img.setF32 (powerSection1 + 4 * i, (float) set[0][(size_t) i]);
@@ -338,7 +362,7 @@ void QorAmpModelBase::selectPowerSet()
 void QorAmpModelBase::applyToneMapping (int index, float value)
 {
     using MK = AmpVoicing::MappingKind;
-    if (voice == nullptr || index >= getParamCount() || (index != 2 && index != 3 && index != 4 && index != 6))
+    if (voice == nullptr || lastSetRepeated || index >= getParamCount() || (index != 2 && index != 3 && index != 4 && index != 6))
         return;
 
     const auto& row = getParamTable()[index];
@@ -419,11 +443,21 @@ void QorAmpModelBase::prepare (int newBlockSize, double newSampleRate)
         item->prepare (newSampleRate, newBlockSize);
 
     outputStage.setRate (newSampleRate);
+    updateGlideCoefficient();
+    glides.primed = false;
+}
+
+void QorAmpModelBase::updateGlideCoefficient() noexcept
+{
+    // A one-pole glide within 1 % of its target after 20 ms.
+    glideCoefficient = std::exp (-4.6 / (0.02 * (double) sampleRate));
 }
 
 void QorAmpModelBase::setSampleRate (float newSampleRate)
 {
     QorEffectDsp::setSampleRate (newSampleRate);
+    updateGlideCoefficient();
+    glides.primed = false;
 
     if (toneStack != nullptr)
     {
@@ -440,16 +474,57 @@ void QorAmpModelBase::setSampleRate (float newSampleRate)
         levelSmoother.setTarget (target);
 }
 
+void QorAmpModelBase::clearSignalState() noexcept
+{
+    if (const auto img = getImage(); img.isValid())
+    {
+        // The state words of the core, as [first byte, byte count) ranges of the image.
+        constexpr int ranges[][2] = {
+            { clipperHistory, 64 },        { brightCapOut, 12 },           { toneAIn1, 8 },
+            { toneBIn1, 4 },               { toneCIn1, 4 },                { powerEq1In1, 8 },
+            { powerEq2Out1, 24 },          { interstageIn1, 8 },           { presenceIn1, 8 },
+            { brightCapState, 96 },        { powerEq1Out1, 16 },           { powerLastOut, 4 },
+            { powerSection1State, 16 },    { feedbackLowPassState, 12 },   { powerHistory, 48 },
+            { powerDecimatedOut1, 8 },
+        };
+        for (const auto& r : ranges)
+            img.clear (r[0], r[1]);
+    }
+    history.fill (0.0);
+    historyIndex = 0;
+    for (auto& item : postEq)
+        item->clearState();
+    if (toneStack != nullptr)
+        toneStack->clearState();
+    outputStage.clearState();
+}
+
 void QorAmpModelBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    processCore (in, out, numSamples);
     if (numSamples <= 0)
         return;
+
+    // A NaN or an infinity would stay in the recursions for good: the block it reaches (from the
+    // input or grown in the state) goes silent and the model starts again from rest.
+    if (! SampleGuard::allFinite (in[0], numSamples))
+    {
+        clearSignalState();
+        SampleGuard::silence (out[0], numSamples);
+        return;
+    }
+
+    processCore (in, out, numSamples);
 
     for (size_t i = 0; i < postEq.size(); ++i)
         if (postEqActive[i].load (std::memory_order_relaxed))
             postEq[i]->process (out[0], numSamples);
 
     outputStage.process (out[0], numSamples);
+
+    if (! SampleGuard::allFinite (out[0], numSamples))
+    {
+        clearSignalState();
+        SampleGuard::silence (out[0], numSamples);
+    }
 }
 } // namespace qor

@@ -52,6 +52,10 @@ public:
     /** Creates, retypes or deletes the tone-stack circuit for circuitType and feeds it the knobs. */
     void updateToneStack();
 
+    /** Returns every filter, oversampler and output-stage memory to rest (coefficients and
+        targets stay).  // [audio] */
+    void clearSignalState() noexcept;
+
     /** Replaces the output stage's dither seed, so that tests can reproduce it.  // [message] */
     void setNoiseSeed (std::uint32_t seed) noexcept { outputStage.setNoiseState (seed); }
 
@@ -96,6 +100,23 @@ private:
     void updatePostEqActive (int item) noexcept;
 
     const AmpVoicing::ModelVoice* voice = nullptr;
+
+    // The last value applied to each parameter: a value sent again changes nothing (no redesign,
+    // no cleared state, no click). lastSetRepeated tells the models' tone mapping.  // [chain-update]
+    std::array<float, kNumParams> appliedValues {};
+    std::array<bool, kNumParams> applied {};
+    bool lastSetRepeated = false;
+
+    // Level-like image words glide to their targets over about 20 ms instead of stepping once
+    // per block: Output, the power-stage trim, presence and the middle and treble weights.  // [audio]
+    struct Glides
+    {
+        double output = 0.0, trim = 0.0, presence = 0.0, middle = 0.0, treble = 0.0;
+        bool primed = false;
+    };
+    Glides glides;
+    double glideCoefficient = 0.0;
+    void updateGlideCoefficient() noexcept;
 
     std::array<double, 4> history {};
     int historyIndex = 0;

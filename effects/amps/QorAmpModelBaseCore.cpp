@@ -34,6 +34,7 @@ inline float single (double v) noexcept { return (float) v; }
 struct QorAmpModelBase::ToneState
 {
     double aIn1, aIn2, aOut1, aOut2, bIn1, bOut1, cIn1, cOut1;
+    double middleWeight = 0.0, trebleWeight = 0.0;   // the glides' current values
 };
 
 double QorAmpModelBase::processToneStage (double x, ToneState& s, const AmpImage& img) noexcept
@@ -50,7 +51,7 @@ double QorAmpModelBase::processToneStage (double x, ToneState& s, const AmpImage
 
     if (img.i32 (toneSumFlag) != 0)
         return clip (A + B + C);
-    return clip (A + (double) img.f32 (middleWeight) * B + (double) img.f32 (trebleWeight) * C);
+    return clip (A + s.middleWeight * B + s.trebleWeight * C);
 }
 
 void QorAmpModelBase::processCore (const float* const* in, float* const* out, int numSamples) noexcept
@@ -69,8 +70,14 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     // Values read once per block.
     const double gainTargetValue = img.f32 (gainTarget);
     const double masterTargetValue = img.f32 (masterTarget);
-    const double trim = img.f32 (powerInputTrim);
-    const double outGain = img.f32 (outputGain);
+    const double trimTarget = img.f32 (powerInputTrim);
+    const double outGainTarget = img.f32 (outputGain);
+    const double presenceTarget = img.f32 (presenceAmount);
+    const double middleTarget = img.f32 (middleWeight), trebleTarget = img.f32 (trebleWeight);
+    if (! glides.primed)
+        glides = { outGainTarget, trimTarget, presenceTarget, middleTarget, trebleTarget, true };
+    const double glideK = glideCoefficient;
+    double outGain = glides.output, trim = glides.trim, presence = glides.presence;
     const double brightC = img.f32 (brightCapCoefficient);
     const double gainExp = img.f32 (gainExponent);
     const int tonePosition = img.i32 (toneStackPosition);
@@ -86,7 +93,8 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     double L1 = img.f32 (brightCapOut), M1 = img.f32 (couplingOut1), M2 = img.f32 (couplingOut2);
     double N1 = img.f64 (preEq1Out1), N2 = img.f64 (preEq1Out2), O1 = img.f64 (preEq2Out1), O2 = img.f64 (preEq2Out2);
     ToneState tone { img.f32 (toneAIn1), img.f32 (toneAIn2), img.f64 (toneAOut1), img.f64 (toneAOut2),
-                     img.f32 (toneBIn1), img.f64 (toneBOut1), img.f32 (toneCIn1), img.f64 (toneCOut1) };
+                     img.f32 (toneBIn1), img.f64 (toneBOut1), img.f32 (toneCIn1), img.f64 (toneCOut1),
+                     glides.middle, glides.treble };
     double P1 = img.f64 (clipperIn1), P2 = img.f64 (clipperIn2), P3 = img.f64 (clipperIn3);
     double uHist[4][4];   // [k][p]: phase p of the k-th previous sample (k = 0 is the current one)
     for (int p = 0; p < 4; ++p)
@@ -124,6 +132,13 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         double x = in[0][n];
         if (x > -1.2e-38 && x < 1.2e-38)
             x = 0.0;
+
+        const double step = 1.0 - glideK;   // written as steps, a settled glide stays exact
+        outGain += step * (outGainTarget - outGain);
+        trim += step * (trimTarget - trim);
+        presence += step * (presenceTarget - presence);
+        tone.middleWeight += step * (middleTarget - tone.middleWeight);
+        tone.trebleWeight += step * (trebleTarget - tone.trebleWeight);
 
         gPre = k * gPre + (1.0 - k) * gainTargetValue;
         gMaster = k * gMaster + (1.0 - k) * masterTargetValue;
@@ -252,7 +267,7 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         pres1x = e;
         pres1y = H;
         const double d = clip (H - e);
-        const double f = clip (4.0 * (e + (double) img.f32 (presenceAmount) * d));
+        const double f = clip (4.0 * (e + presence * d));
 
         const double lambda = levelSmoother.getNext();
         out[0][n] = single (f * lambda * 0.70794576);
@@ -260,6 +275,7 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
 
     // State back into the image.
     smoothedGains = { gPre, gMaster };
+    glides = { outGain, trim, presence, tone.middleWeight, tone.trebleWeight, true };
     img.setF64 (brightCapState, K);
     img.setF32 (brightCapOut, single (L1));
     img.setF32 (couplingOut1, single (M1));

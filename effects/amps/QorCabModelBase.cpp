@@ -1,6 +1,7 @@
 #include "effects/amps/QorCabModelBase.h"
 
 #include "common/core/ResourceStore.h"
+#include "effects/amps/SampleGuard.h"
 
 #include <bit>
 #include <cmath>
@@ -63,7 +64,8 @@ QorCabModelBase::BandCoefficients QorCabModelBase::designBand (float hz, float g
     if (gainDb == 0.0f)
         return {};
     const double a = std::pow (10.0, (double) gainDb / 20.0);
-    const double w = juce::MathConstants<double>::twoPi * (double) hz / (double) rate;
+    // Held just below the Nyquist of the rate, where the design stays stable.
+    const double w = juce::MathConstants<double>::twoPi * std::fmin ((double) hz, 0.49 * (double) rate) / (double) rate;
     const double k = gainDb > 0.0f ? (double) q : (double) q * a;   // a cut narrows with its depth
     const double alpha = std::sin (w) / (2.0 * k);
     const double c1 = 2.0 * std::cos (w) / (1.0 + alpha);
@@ -125,10 +127,31 @@ void QorCabModelBase::setSampleRate (float newRate)
     QorEffectDsp::setSampleRate (newRate);
 }
 
+void QorCabModelBase::clearSignalState() noexcept
+{
+    constexpr int modelBytes = blockBytes - headerBytes;
+    for (int o = img::kDelayLine; o + 4 <= modelBytes; o += 4)
+        writeModelFloat (o, 0.0f);
+    for (int o = img::kHighPassOut; o < img::kHighPassOut + 40; o += 4)   // high-pass and band outputs
+        writeModelFloat (o, 0.0f);
+    writeModelFloat (img::kHighPassIn, 0.0f);
+    writeModelFloat (img::kPending, 0.0f);
+    tapHistory.fill (0.0f);
+}
+
 void QorCabModelBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
     if (numSamples < 1)
         return;
+
+    // The clamps pass NaN: a NaN or an infinity in the input, or one grown in the state, silences
+    // the block and the cabinet starts again from rest instead of playing NaN for good.
+    if (! SampleGuard::allFinite (in[0], numSamples))
+    {
+        clearSignalState();
+        SampleGuard::silence (out[0], numSamples);
+        return;
+    }
 
     auto* data = getModelData();
 
@@ -201,5 +224,11 @@ void QorCabModelBase::process (void*, const float* const* in, float* const* out,
     std::memcpy (data + img::kHighPassIn, &hpIn, sizeof (float));
     std::memcpy (data + img::kPending, &pending, sizeof (float));
     writeModelInt (img::kWriteCounter, (std::int32_t) w);
+
+    if (! SampleGuard::allFinite (dst, numSamples))
+    {
+        clearSignalState();
+        SampleGuard::silence (dst, numSamples);
+    }
 }
 } // namespace qor

@@ -67,6 +67,9 @@ protected:
 private:
     void updateBand (int band);
 
+    /** Returns the delay line, the speaker taps' history and every section to rest. [audio] */
+    void clearSignalState() noexcept;
+
     std::array<float, cabvoicing::image::kNumTaps> speakerTaps {};
     std::array<float, cabvoicing::image::kNumTaps - 1> tapHistory {};   // newest first
 };

@@ -39,8 +39,8 @@ void QorImpulseResponse::setParameter (int index, float value)
             break;
         case LowCut:
         case HiCut:
-            applyCut (index, value);
-            rebuildDspChain (true);
+            if (applyCut (index, value))
+                rebuildDspChain (true);
             break;
         case Mix: applyMix (index, value); break;
         case Volume: applyLevel (index, value); break;
@@ -60,22 +60,25 @@ void QorImpulseResponse::prepare (int newBlockSize, double newSampleRate)
     prepareMix (newBlockSize, newSampleRate);
 
     const auto object = getSharedObject (Impulse);
-    if (object != nullptr && object->getData().getSize() > 0)
+    hasImpulseObject = object != nullptr && object->getData().getSize() > 0;
+    impulseReadable = false;
+    decodedImpulse.setSize (0, 0);
+    if (hasImpulseObject)
     {
         const auto& data = object->getData();
         const auto decoded = QorImpulseBlock::decode (data.getData(), data.getSize());
         if (decoded.head.valid && decoded.head.hasGain)
             headGain = decoded.head.gain;
 
-        // A new block every time; one that cannot be filled stays silent.
-        auto block = std::make_shared<DspConvolver> (this);
+        // One that cannot be decoded gives silent blocks.
         if (decoded.readable)
         {
-            block->setImpulse (decoded.samples, decoded.numChannels, decoded.sampleRate);
+            decodedImpulse = decoded.samples;
+            decodedChannels = decoded.numChannels;
+            decodedRate = decoded.sampleRate;
+            impulseReadable = true;
             noteWetMemory ((int) std::ceil (decoded.samples.getNumSamples() * newSampleRate / decoded.sampleRate));
         }
-        block->prepare (blockSize, (double) sampleRate);
-        convolver = std::move (block);
     }
     rebuildDspChain (false);
 }
@@ -84,19 +87,15 @@ void QorImpulseResponse::rebuildDspChain (bool crossfade)
 {
     if (! isPrepared())
         return;
-    submitWetPath (nullptr, getParamState (LowCut), getParamState (HiCut), crossfade);
-}
-
-void QorImpulseResponse::runWet (void* context, const float* in, float* out, int numSamples) noexcept
-{
-    if (convolver != nullptr)
+    std::shared_ptr<DspConvolver> block;
+    if (hasImpulseObject)
     {
-        convolver->process (context, in, out, numSamples);
-        if (headGain != 1.0f)
-            juce::FloatVectorOperations::multiply (out, headGain, numSamples);
-        QorIrChainBase::runWet (context, out, out, numSamples);
-        return;
+        block = std::make_shared<DspConvolver> (this);
+        if (impulseReadable)
+            block->setImpulse (decodedImpulse, decodedChannels, decodedRate);
+        block->setOutputGain (headGain);
+        convolver = block;
     }
-    QorIrChainBase::runWet (context, in, out, numSamples);
+    submitWetPath (block, getParamState (LowCut), getParamState (HiCut), crossfade);
 }
 } // namespace qor

@@ -10,8 +10,9 @@ namespace qor
     "IR Processor": convolves the signal with a user impulse attached to parameter 0 as a named
     memory block. Each prepare decodes the block into a new convolution block (an unreadable
     block, or one too short for its head, gives a silent wet share); optional low and hi cuts
-    follow, Level scales the result and Mix blends it with the untreated input. Only the cut
-    filters live in the chain's list; the convolution runs in front of it.
+    follow, Level scales the result and Mix blends it with the untreated input. The decoded
+    impulse is kept, and every rebuild of the wet path makes a fresh convolution block from it
+    in front of the cuts, so that Mix coming back from 0 starts from silence.
 */
 class QorImpulseResponse final : public QorIrChainBase
 {
@@ -34,12 +35,16 @@ public:
     float getHeadGain() const noexcept { return headGain; }
 
 protected:
-    void runWet (void* context, const float* in, float* out, int numSamples) noexcept override;
-
     void rebuildDspChain (bool crossfade) override;
 
 private:
     std::shared_ptr<DspConvolver> convolver;
     float headGain = 1.0f;
+
+    // The impulse decoded at the last prepare, from which every rebuild makes its block.
+    juce::AudioBuffer<float> decodedImpulse;
+    int decodedChannels = 0;
+    double decodedRate = 0.0;
+    bool hasImpulseObject = false, impulseReadable = false;
 };
 } // namespace qor

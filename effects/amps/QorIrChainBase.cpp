@@ -3,6 +3,7 @@
 #include "common/core/MathUtil.h"
 #include "common/core/ResourceStore.h"
 #include "effects/amps/QorImpulseBlock.h"
+#include "effects/amps/SampleGuard.h"
 
 #include <cmath>
 
@@ -12,19 +13,20 @@ namespace
 {
 constexpr int lowPassType = 1, highPassType = 2;
 constexpr double filterSettleSeconds = 0.1;
+// The cuts' corners stay below the Nyquist of the rate (a 20 kHz hi-cut at 22.05 kHz would not).
 } // namespace
 
 void QorIrChainBase::Dsp_Low_Cut::prepare (int newBlockSize, double newSampleRate)
 {
     if (! std::exchange (bandAdded, true))
-        getProcessor().addFilter (highPassType, lowCutHz (cut), cutQ, 0.0f);
+        getProcessor().addFilter (highPassType, juce::jmin (lowCutHz (cut), (float) (0.49 * newSampleRate)), cutQ, 0.0f);
     DspEq::prepare (newBlockSize, newSampleRate);
 }
 
 void QorIrChainBase::Dsp_Hi_Cut::prepare (int newBlockSize, double newSampleRate)
 {
     if (! std::exchange (bandAdded, true))
-        getProcessor().addFilter (lowPassType, hiCutHz (cut), cutQ, 0.0f);
+        getProcessor().addFilter (lowPassType, juce::jmin (hiCutHz (cut), (float) (0.49 * newSampleRate)), cutQ, 0.0f);
     DspEq::prepare (newBlockSize, newSampleRate);
 }
 
@@ -45,6 +47,10 @@ void QorIrChainBase::prepareMix (int newBlockSize, double newSampleRate)
     silence.clear();
     flushLeft = 0;
     skipping = false;
+    wetResting.store (false);
+    freshWetPending.store (false);
+    freshPhase = 0;
+    freshWaited = 0;
 }
 
 void QorIrChainBase::prepare (int newBlockSize, double newSampleRate)
@@ -53,17 +59,25 @@ void QorIrChainBase::prepare (int newBlockSize, double newSampleRate)
     rebuildDspChain (false);
 }
 
-void QorIrChainBase::applyCut (int index, float value)
+bool QorIrChainBase::applyCut (int index, float value)
 {
+    const float before = getParamState (index);
     setParamState (index, normalise (getParamTable()[index], value));
+    return getParamState (index) != before;
 }
 
 void QorIrChainBase::applyMix (int index, float value)
 {
     const float n = normalise (getParamTable()[index], value);
+    const float before = getParamState (index);
     setParamState (index, n);
     if (isPrepared())
     {
+        if (before == 0.0f && n > 0.0f && wetResting.load() && rebuildsWetPathFresh())
+        {
+            freshWetPending.store (true);
+            rebuildDspChain (true);
+        }
         dryGain.setTarget (1.0f - n);   // taken over and ramped by the audio thread
         wetGain.setTarget (n);
     }
@@ -121,15 +135,17 @@ bool QorIrChainBase::applyCabinetParameter (int index, float value, int numSelec
 {
     if (index < 0 || index >= getParamCount())
         return false;
+    // A value sent again keeps the wet path (and its convolver's memory): only a change rebuilds.
     if (index < numSelectors)
     {
+        const int before = roundSelector (getParamState (index));
         setParamState (index, value);
-        return true;
+        return roundSelector (value) != before;
     }
     switch (index - numSelectors)
     {
         case 0:
-        case 1: applyCut (index, value); return true;
+        case 1: return applyCut (index, value);
         case 2: applyMix (index, value); return false;
         case 3: applyLevel (index, value); return false;
         default: return false;
@@ -169,11 +185,48 @@ void QorIrChainBase::process (void* context, const float* const* in, float* cons
     wetGain.update();
     const float* x = in[0];
     float* y = out[0];
+
+    // A NaN or an infinity never reaches the convolution or the filters, whose memory would keep
+    // it for good: that block is silent.
+    if (! SampleGuard::allFinite (x, numSamples))
+    {
+        SampleGuard::silence (y, numSamples);
+        return;
+    }
+    mixInto (context, x, y, numSamples);
+    if (! SampleGuard::allFinite (y, numSamples))
+        SampleGuard::silence (y, numSamples);
+}
+
+void QorIrChainBase::mixInto (void* context, const float* x, float* y, int numSamples) noexcept
+{
     if (x == y && numSamples <= dryCopy.getNumSamples())
     {
         // In place: keep the dry input, which the wet path overwrites.
         std::copy (x, x + numSamples, dryCopy.getWritePointer (0));
         x = dryCopy.getReadPointer (0);
+    }
+
+    if (freshWetPending.load (std::memory_order_relaxed))
+    {
+        // Waiting for the fresh wet path: the input passes as at Mix 0 while the chain switches
+        // (it is fed the present input, so the fresh path starts with what is playing now).
+        const bool switching = isSwitching();
+        if (freshPhase == 0 && switching)
+            freshPhase = 1;
+        const bool installed = freshPhase == 1 && ! switching;
+        const bool givenUp = freshWaited > (int) (0.5 * (double) sampleRate);
+        if (! installed && ! givenUp && numSamples <= scratch.getNumSamples())
+        {
+            freshWaited += numSamples;
+            runWet (context, x, scratch.getWritePointer (0), numSamples);
+            if (x != y)
+                std::copy (x, x + numSamples, y);
+            return;
+        }
+        freshWetPending.store (false, std::memory_order_relaxed);
+        freshPhase = 0;
+        freshWaited = 0;
     }
 
     if (dryGain.isRamping() || wetGain.isRamping())
@@ -186,6 +239,8 @@ void QorIrChainBase::process (void* context, const float* const* in, float* cons
             const float w = wetGain.getNext();
             y[i] = d * x[i] + w * y[i];
         }
+        // Silent from the moment the ramp down ends, even inside this block.
+        wetResting.store (! wetGain.isRamping() && wetGain.getTarget() == 0.0f, std::memory_order_relaxed);
         return;
     }
 
@@ -194,6 +249,7 @@ void QorIrChainBase::process (void* context, const float* const* in, float* cons
         if (! skipping)
         {
             skipping = true;
+            wetResting.store (true, std::memory_order_relaxed);
             flushLeft = wetMemory.load();
         }
         // Empty the wet path's memory on silence before it rests, so a later Mix above 0 starts
@@ -209,6 +265,7 @@ void QorIrChainBase::process (void* context, const float* const* in, float* cons
     }
 
     skipping = false;
+    wetResting.store (false, std::memory_order_relaxed);
     runWet (context, x, y, numSamples);
     const float d = dryGain.getTarget(), w = wetGain.getTarget();
     for (int i = 0; i < numSamples; ++i)

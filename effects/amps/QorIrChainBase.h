@@ -68,7 +68,7 @@ protected:
     /** The chain's prepare, then the mix ramps (50 ms) jump to their targets. */
     void prepareMix (int blockSize, double sampleRate);
 
-    void applyCut (int index, float value);    // keeps the position 0..1
+    bool applyCut (int index, float value);    // keeps the position 0..1; true when it moved
     void applyMix (int index, float value);    // keeps the position; dry 1 - n, wet n
     void applyLevel (int index, float value);  // keeps the linear gain; the chain's output gain
 
@@ -93,15 +93,30 @@ protected:
         output gain. */
     virtual void runWet (void* context, const float* in, float* out, int numSamples) noexcept;
 
+    /** Whether rebuildDspChain makes every part of the wet path anew (fresh, empty memories).
+        An effect that keeps a part across rebuilds says no, and Mix coming back from 0 then
+        does not wait for a rebuild. */
+    virtual bool rebuildsWetPathFresh() const noexcept { return true; }
+
     /** Longest impulse (in samples at the processing rate) the wet path may still remember;
         set when an impulse is installed. [any] */
     void noteWetMemory (int impulseSamples) noexcept;
 
 private:
+    /** [audio] The dry and wet blend of one finite block. */
+    void mixInto (void* context, const float* x, float* y, int numSamples) noexcept;
+
     cmn::AtomicTargetRamp dryGain, wetGain;
     juce::AudioBuffer<float> silence, scratch, dryCopy;
     std::atomic<int> wetMemory { 0 };
     int flushLeft = 0;
     bool skipping = false;
+
+    // Mix coming back from 0 after the wet path has rested: a fresh wet path is built and Mix
+    // holds at 0 until the chain has switched to it, so that nothing heard before plays again.
+    std::atomic<bool> wetResting { false };        // [audio] writes, [chain-update] reads
+    std::atomic<bool> freshWetPending { false };   // [chain-update] sets, [audio] clears
+    int freshPhase = 0;                            // [audio] 0: switch not seen yet, 1: switching
+    int freshWaited = 0;                           // [audio] samples held so far
 };
 } // namespace qor

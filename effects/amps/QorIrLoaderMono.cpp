@@ -1,8 +1,10 @@
 #include "effects/amps/QorIrLoaderMono.h"
 
 #include "common/core/ResourceStore.h"
+#include "effects/amps/SampleGuard.h"
 
 #include <bit>
+#include <cmath>
 
 namespace qor
 {
@@ -51,21 +53,40 @@ std::int32_t QorIrLoaderMono::getParameterSteps (int index) const
     return QorEffectDsp::getParameterSteps (index);
 }
 
+void QorIrLoaderMono::prepare (int newBlockSize, double newSampleRate)
+{
+    QorEffectDsp::prepare (newBlockSize, newSampleRate);
+    // A one-pole glide within 1 % of its target after 20 ms.
+    glideCoefficient = std::exp (-4.6 / (0.02 * newSampleRate));
+    currentFactor = -1.0;
+}
+
 void QorIrLoaderMono::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
-    const float gain = readModelFloat (0), factor = readModelFloat (4);
+    const double target = (double) (readModelFloat (0) * readModelFloat (4));
+    if (currentFactor < 0.0 || ! (glideCoefficient > 0.0))
+        currentFactor = target;
+    // In double, so that the glide settles on the target's float value instead of stalling
+    // short of it once its steps round away.
+    const double start = currentFactor, k = glideCoefficient;
     for (int c = 0; c < 2; ++c)
     {
         const float* x = in[c];
         float* y = out[c];
+        double factor = start;
         for (int i = 0; i < numSamples; ++i)
         {
+            factor += (1.0 - k) * (target - factor);
             // Magnitudes below 2^-31 (denormals and zeros included) become exact zeros.
             const float s = (std::bit_cast<std::uint32_t> (x[i]) & 0x70000000u) < 0x30000000u ? 0.0f : x[i];
-            y[i] = s * gain * factor;
+            y[i] = s * (float) factor;
         }
+        currentFactor = factor;
+        // A NaN or an infinity silences its block instead of passing on down the chain.
+        if (! SampleGuard::allFinite (y, numSamples))
+            SampleGuard::silence (y, numSamples);
     }
 }
 } // namespace qor

@@ -33,8 +33,16 @@ public:
     /** The factor every sample is multiplied by: level gain × boost. [any] */
     float getFactor() const noexcept { return readModelFloat (0) * readModelFloat (4); }
 
+    /** Takes the rate for the level's glide; the factor jumps to its target. */
+    void prepare (int blockSize, double sampleRate) override;
+
 private:
     float level = 0.0f;   // d, 0..1
     float boost = 1.0f;   // b, 1..4
+
+    // The factor in use, gliding to getFactor() over about 20 ms so that a level change does
+    // not step.  // [audio]
+    double currentFactor = -1.0;   // below 0: not yet set, jumps to the target
+    double glideCoefficient = 0.0;
 };
 } // namespace qor

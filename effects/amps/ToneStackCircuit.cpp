@@ -66,6 +66,13 @@ void ToneStackCircuit::clearState()
 void ToneStackCircuit::compute()
 {
     const juce::ScopedLock sl (lock);
+    recompute();
+    clearState();
+}
+
+void ToneStackCircuit::recompute()
+{
+    const juce::ScopedLock sl (lock);
 
     if (circuitIndex >= 1 && circuitIndex <= kNumCircuits)
     {
@@ -111,8 +118,6 @@ void ToneStackCircuit::compute()
         A3 = -1.0 + a1 * cc - a2 * c2 + a3 * ccc;
         g = 1.0 / A0;
     }
-
-    clearState();
 }
 
 double ToneStackCircuit::processSample (double x) noexcept

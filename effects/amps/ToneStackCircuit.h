@@ -26,6 +26,10 @@ public:
     /** Derives all coefficients from the index, the pots and the rate, then clears the state. // [any] */
     void compute();
 
+    /** Derives the coefficients again and keeps the state, for a knob that moves while the
+        signal plays (clearing it would click).  // [any] */
+    void recompute();
+
     /** Clears the filter state under the lock.  // [any] */
     void clearState();
 

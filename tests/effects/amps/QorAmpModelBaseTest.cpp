@@ -2,6 +2,7 @@
 
 #include "effects/amps/AmpCoefficientDesign.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/PluckedString.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <thread>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -88,8 +90,10 @@ TEST (AmpParameters, PostEqRedesignsOnlyOnChange)
     ASSERT_NE (state[0], 0.0f);
     amp->setParameter (42, 5.0f);          // same value: no redesign, state kept
     EXPECT_EQ (shelf.state, state);
-    amp->setParameter (42, 6.0f);          // a change redesigns and clears
-    EXPECT_EQ (shelf.state[0], 0.0f);
+    const auto before = shelf.getCoefficients()->coefficients;
+    amp->setParameter (42, 6.0f);          // a change redesigns and keeps the state (no click)
+    EXPECT_NE (shelf.getCoefficients()->coefficients, before);
+    EXPECT_EQ (shelf.state, state);
 }
 
 TEST (AmpParameters, TaperCurveAloneMovesTheGainTarget)
@@ -114,7 +118,10 @@ TEST (AmpParameters, SwitchesAndStages)
 
     img.setF32 (S::feedbackLowPassState, 0.25f);
     img.setF32 (S::feedbackHighPassState, -0.5f);
-    amp->setParameter (36, amp->getValue (36));
+    amp->setParameter (36, amp->getValue (36));   // sent again: nothing changes
+    EXPECT_EQ (img.f32 (S::feedbackLowPassState), 0.25f);
+    EXPECT_EQ (img.f32 (S::feedbackHighPassState), -0.5f);
+    amp->setParameter (36, 1.0f - amp->getValue (36));   // switched: the loop starts from rest
     EXPECT_EQ (img.f32 (S::feedbackLowPassState), 0.0f);
     EXPECT_EQ (img.f32 (S::feedbackHighPassState), 0.0f);
 
@@ -183,7 +190,7 @@ TEST (AmpDesign, ClipperDriveDoublesPerExponentStep)
 {
     struct Case { double exponent, gain; };
     for (const auto& c : { Case { -1.0, 16.0 }, Case { -3.0, 16.0 }, Case { 0.0, 32.0 }, Case { 9.0, 16384.0 },
-                           Case { 1.4, 64.0 } })
+                           Case { 1.4, 64.0 }, Case { 1e5, 16384.0 }, Case { std::nan (""), 16.0 } })
         EXPECT_EQ (D::clipperDrive (1.0, 0.5, c.exponent), 0.5 * c.gain) << c.exponent;
 }
 
@@ -509,4 +516,87 @@ TEST (AmpOutputStage, SeededStagesAgree)
     b.process (y.data(), 512);
     EXPECT_EQ (x, y);
 }
+TEST (AmpParameters, VoicingValuesBeyondTheirRowsActAsTheRowEnds)
+{
+    // A value past a row's end sounds exactly like the end itself, and NaN like the default:
+    // the oracle is a second copy of the model given the in-range value.
+    const auto input = sine (196.0, 0.3f, 1024);
+    for (const auto id : { 0x000D0200, 0x000D1400, 0x000E0300 })
+        for (int index = 8; index < QorAmpModelBase::kNumParams; ++index)
+        {
+            const auto row = makeEngine (id)->getParamTable()[index];
+            const float top = index == 8 ? 2.0f : row.max;   // position 2 skips the tone stage
+            struct Case { float wild, tame; };
+            for (const auto& c : { Case { row.max + 1e5f, top }, Case { row.min - 1e5f, row.min },
+                                   Case { std::numeric_limits<float>::infinity(), top },
+                                   Case { std::nanf (""), row.defaultValue } })
+            {
+                auto wild = makeEngine (id), tame = makeEngine (id);
+                for (auto* amp : { wild.get(), tame.get() })
+                {
+                    amp->prepare (256, 44100.0);
+                    amp->setNoiseSeed (4321u);
+                }
+                wild->setParameter (index, c.wild);
+                tame->setParameter (index, c.tame);
+                EXPECT_EQ (wild->getParamState (index), tame->getParamState (index)) << index;
+                ASSERT_EQ (runBlocks (*wild, input, 256), runBlocks (*tame, input, 256))
+                    << std::hex << id << std::dec << " index " << index << " value " << c.wild;
+            }
+        }
+}
+
+TEST (AmpDesign, DesignsStayStableUpToAndBeyondTheNyquistOfTheirRate)
+{
+    // Poles of 1 - a1 z^-1 (first order) or 1 - a1 z^-1 - a2 z^-2 inside the unit circle, and
+    // finite coefficients, for corners near a quarter of the rate, at Nyquist and above it.
+    for (double fs : { 22050.0, 44100.0, 48000.0 })
+        for (double hz : { 0.25 * fs, 0.45 * fs, 0.5 * fs, 20000.0, 1.5 * fs })
+        {
+            for (double g : { 12.0, -12.0 })
+            {
+                const auto p = D::peakingBand (hz, g, 0.7, fs);
+                EXPECT_TRUE (std::isfinite (p.b0) && std::isfinite (p.b1) && std::isfinite (p.b2)) << fs << " " << hz;
+                EXPECT_TRUE (AmpVoicing::isStableSecondOrder (p.a1, p.a2)) << fs << " " << hz << " " << g;
+                for (auto design : { &D::presenceShelf, &D::powerShelf })
+                {
+                    const auto s = design (hz, g, fs);
+                    EXPECT_TRUE (std::isfinite (s.b0) && std::isfinite (s.b1)) << fs << " " << hz << " " << g;
+                    EXPECT_LT (std::abs (s.a1), 1.0) << fs << " " << hz << " " << g;
+                }
+            }
+            const auto h = D::onePoleHighPass (hz, fs);
+            EXPECT_LT (std::abs (h.a1), 1.0);
+        }
+}
+
+TEST (AmpModels, ModelsPreparedAtHalfTheDeviceRateStayStableWithTopCorners)
+{
+    // At 22.05 kHz the default post-EQ shelves (up to 18 kHz) and the widest settings of every
+    // corner lie above Nyquist: each model must still play a finite, bounded, never-silenced
+    // signal.
+    constexpr double rate = 22050.0;
+    constexpr int block = 256;
+    const auto input = PluckedString::generate (rate, 24 * block, 0.3f);
+    for (const auto id : ampTypeIds())
+    {
+        auto amp = makeAmp (id, rate);
+        amp->prepare (block, rate);
+        if (amp->getParamCount() == QorAmpModelBase::kNumParams)
+            for (int index : { 12, 15, 19, 22, 25, 28, 31, 33, 39, 41, 43, 46, 49, 52 })
+                amp->setParameter (index, amp->getParamTable()[index].max);
+        const auto out = runBlocks (*amp, input, block);
+        for (int b = 4; b < 24; ++b)
+        {
+            double e = 0.0;
+            for (int i = b * block; i < (b + 1) * block; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (out[(size_t) i]) && std::abs (out[(size_t) i]) <= 1.0f) << std::hex << id;
+                e += (double) out[(size_t) i] * out[(size_t) i];
+            }
+            EXPECT_GT (e, 0.0) << std::hex << id << std::dec << " block " << b;
+        }
+    }
+}
+
 } // namespace
