@@ -4,25 +4,31 @@
 
 namespace cmn
 {
-AppListBoxModel::RowComponent::RowComponent (AppListBoxModel& m)
-    : model (m)
+struct AppListBoxModel::RowComponent::RowState
 {
-    ++model.liveRowComponents;
+    int hoveredRow = -1;
+    int liveRowComponents = 0;
+};
+
+AppListBoxModel::RowComponent::RowComponent (AppListBoxModel& m)
+    : model (m), state (m.state)
+{
+    ++state->liveRowComponents;
 }
 
 AppListBoxModel::RowComponent::~RowComponent()
 {
-    --model.liveRowComponents;
-    if (mouseOver && model.hoveredRow == row)
-        model.hoveredRow = -1;
+    --state->liveRowComponents;
+    if (mouseOver && state->hoveredRow == row)
+        state->hoveredRow = -1;
 }
 
 void AppListBoxModel::RowComponent::update (int newRow, bool isSelected)
 {
     if (newRow == row && isSelected == selected)
         return;
-    if (mouseOver && model.hoveredRow == row)
-        model.hoveredRow = newRow;
+    if (mouseOver && state->hoveredRow == row)
+        state->hoveredRow = newRow;
     row = newRow;
     selected = isSelected;
     repaint();
@@ -36,15 +42,15 @@ void AppListBoxModel::RowComponent::paint (juce::Graphics& g)
 void AppListBoxModel::RowComponent::mouseEnter (const juce::MouseEvent&)
 {
     mouseOver = true;
-    model.hoveredRow = row;
+    state->hoveredRow = row;
     repaint();
 }
 
 void AppListBoxModel::RowComponent::mouseExit (const juce::MouseEvent&)
 {
     mouseOver = false;
-    if (model.hoveredRow == row)
-        model.hoveredRow = -1;
+    if (state->hoveredRow == row)
+        state->hoveredRow = -1;
     repaint();
 }
 
@@ -79,12 +85,24 @@ void AppListBoxModel::RowComponent::mouseDoubleClick (const juce::MouseEvent& ev
 }
 
 //==============================================================================
+AppListBoxModel::AppListBoxModel()
+    : state (std::make_shared<RowComponent::RowState>())
+{
+}
+
+AppListBoxModel::~AppListBoxModel() = default;
+
+int AppListBoxModel::getHoveredRow() const noexcept
+{
+    return state->hoveredRow;
+}
+
 void AppListBoxModel::paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
     // Row components paint the rows themselves; painting here as well would draw every text twice.
-    if (liveRowComponents > 0)
+    if (state->liveRowComponents > 0)
         return;
-    paintListBoxItem (rowNumber, g, width, height, rowIsSelected, rowNumber == hoveredRow);
+    paintListBoxItem (rowNumber, g, width, height, rowIsSelected, rowNumber == state->hoveredRow);
 }
 
 juce::Component* AppListBoxModel::refreshComponentForRow (int rowNumber, bool isRowSelected,

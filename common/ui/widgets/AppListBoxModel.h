@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace cmn
 {
 /** A list model whose rows know when the mouse is over them. Its row components (handed out by
@@ -38,6 +40,9 @@ public:
 
     private:
         friend class AppListBoxModel;
+        struct RowState;
+        // Shared with the model: a list may delete its rows after a derived model has gone.
+        std::shared_ptr<RowState> state;
         int row = -1;
         bool selected = false;
         bool mouseOver = false;
@@ -57,15 +62,17 @@ public:
     juce::Component* refreshComponentForRow (int rowNumber, bool isRowSelected,
                                              juce::Component* existingComponentToUpdate) override;
 
+    AppListBoxModel();
+    ~AppListBoxModel() override;
+
     /** The row the mouse is over, or -1. */
-    int getHoveredRow() const noexcept { return hoveredRow; }
+    int getHoveredRow() const noexcept;
 
 protected:
     /** A new row component; derived models return their own kind. */
     virtual RowComponent* createRowComponent();
 
 private:
-    int hoveredRow = -1;
-    int liveRowComponents = 0;
+    std::shared_ptr<RowComponent::RowState> state;
 };
 } // namespace cmn

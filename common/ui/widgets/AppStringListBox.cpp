@@ -15,7 +15,7 @@ AppStringListBox::AppStringListBox()
 
 AppStringListBox::~AppStringListBox()
 {
-    // The rows refer to this object as their model; they go before it does.
+    // The list must not call back into a model that is half destroyed.
     setModel (nullptr);
 }
 
