@@ -315,7 +315,7 @@ public:
 
     //==============================================================================
     // Button and box drawing routines shared with the program's own widgets, and the slider text
-    // box (BaseLookAndFeelRoutines.cpp, SliderLabelComp.h)
+    // box (BaseLookAndFeelRoutines.cpp, SliderLabelComp.cpp)
 
     /** The text box every slider gets: an AppLabel that ignores the wheel, shows the I-beam and
         paints with the default look-and-feel. Defined in SliderLabelComp.h. */

@@ -1,7 +1,6 @@
 // Drawing routines shared by the look-and-feel's own widget drawing and the program's custom
-// widgets (flat buttons, combo boxes, SVG buttons, LEDs), and the slider text box.
+// widgets: flat buttons, combo boxes, SVG buttons, LEDs.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
-#include "common/ui/lookandfeel/SliderLabelComp.h"
 
 #include <vector>
 
@@ -154,47 +153,5 @@ std::unique_ptr<juce::Drawable> BaseLookAndFeel::createDrawableFromSvgText (std:
     if (xml == nullptr)
         return nullptr;
     return juce::Drawable::createFromSVG (*xml);
-}
-
-//==============================================================================
-void BaseLookAndFeel::SliderLabelComp::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
-{
-}
-
-juce::MouseCursor BaseLookAndFeel::SliderLabelComp::getMouseCursor()
-{
-    return juce::MouseCursor::IBeamCursor;
-}
-
-void BaseLookAndFeel::SliderLabelComp::paint (juce::Graphics& g)
-{
-    auto* lf = getAppLookAndFeel();
-    if (lf == nullptr)
-    {
-        juce::Label::paint (g);
-        return;
-    }
-
-    const bool enabled = isEnabled();
-    if (isBeingEdited())
-    {
-        if (enabled)
-        {
-            g.setColour (lf->frameColour);
-            g.drawRect (getLocalBounds(), 1);
-        }
-        return;
-    }
-
-    g.setColour (lf->frameColour);
-    g.drawRect (getLocalBounds(), 1);
-
-    const auto font = lf->baseFont;
-    const auto textArea = getBorderSize().subtractedFrom (getLocalBounds());
-    g.setColour (enabled ? lf->textColour : lf->textColour.withMultipliedAlpha (0.5f));
-    g.setFont (font);
-    g.drawFittedText (getText(), textArea, getJustificationType(),
-                      juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
-                      getMinimumHorizontalScale());
 }
 } // namespace cmn

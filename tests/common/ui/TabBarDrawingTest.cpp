@@ -273,6 +273,36 @@ TEST_F (TabBar, ClassicShapeCoversTheTabAndItsOverhang)
     EXPECT_GT (bounds.getRight(), w);
 }
 
+TEST_F (TabBar, ClassicFillUsesTheTabColourAndItsOutline)
+{
+    makeBar (juce::TabbedButtonBar::TabsAtTop, { "One", "Two" });
+    const juce::Colour tabColour (0xff3060a0), frontOutline (0xffff0000), tabOutline (0xff00ff00);
+    bar->setTabBackgroundColour (0, tabColour);
+    bar->setTabBackgroundColour (1, tabColour);
+    for (const int i : { 0, 1 })
+    {
+        bar->getTabButton (i)->setColour (juce::TabbedButtonBar::frontOutlineColourId, frontOutline);
+        bar->getTabButton (i)->setColour (juce::TabbedButtonBar::tabOutlineColourId, tabOutline);
+    }
+    bar->setCurrentTabIndex (0, false);
+
+    juce::Path square;
+    square.addRectangle (2.0f, 2.0f, 36.0f, 16.0f);
+    const auto fill = [&] (juce::TabBarButton& button) {
+        return renderDrawing (40, 20, [&] (juce::Graphics& g) { lf.fillTabButtonShape (button, g, square, false, false); });
+    };
+
+    const auto front = fill (*bar->getTabButton (0));
+    EXPECT_TRUE (pixelIs (front, 20, 10, tabColour));
+    EXPECT_TRUE (pixelIs (front, 20, 2, tabColour.overlaidWith (frontOutline.withMultipliedAlpha (0.5f)), 3));
+
+    // Back tabs are slightly see-through and outlined thinner, in their own colour.
+    const auto back = fill (*bar->getTabButton (1));
+    EXPECT_TRUE (pixelIs (back, 20, 10, tabColour.withMultipliedAlpha (0.9f), 1));
+    // The 1-px front outline covers half of the edge row, the 0.5-px back outline a quarter.
+    EXPECT_TRUE (pixelIs (back, 20, 2, tabColour.withMultipliedAlpha (0.9f).overlaidWith (tabOutline.withMultipliedAlpha (0.25f)), 3));
+}
+
 TEST_F (TabBar, OverflowButtonIsADiscWithAChevronCutOut)
 {
     std::unique_ptr<juce::Button> made (lf.createTabBarExtrasButton());
