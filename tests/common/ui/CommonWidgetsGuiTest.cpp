@@ -91,4 +91,32 @@ TEST_F (WidgetsOnScreen, LabelEditsInItsLookAndFeelFontAndKeepsEscapeAndReturn)
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! label.isBeingEdited(); }));
     EXPECT_EQ (label.getText(), "140");
 }
+
+TEST_F (WidgetsOnScreen, FocusedButtonAndBoxTakeTheAccentOutline)
+{
+    juce::TextButton button ("Save");
+    button.setBounds (10, 100, 80, 24);
+    window.addAndMakeVisible (button);
+    cmn::AppComboBox box;
+    box.setBounds (100, 100, 120, 24);
+    window.addAndMakeVisible (box);
+    window.toFront (true);
+
+    const auto accent = lf.accentColour.withAlpha ((juce::uint8) 0x80);
+    button.setWantsKeyboardFocus (true);
+    button.grabKeyboardFocus();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return button.hasKeyboardFocus (false); }));
+    const auto buttonImage = qor::test::renderDrawing (80, 24, [&] (juce::Graphics& g) {
+        lf.drawImageButtonBackground (g, button, true, false, false);
+    });
+    EXPECT_TRUE (qor::test::pixelIs (buttonImage, 0, 12, lf.buttonColour.overlaidWith (accent), 1));
+
+    box.setWantsKeyboardFocus (true);
+    box.grabKeyboardFocus();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return box.hasKeyboardFocus (false); }));
+    const auto boxImage = qor::test::renderDrawing (120, 24, [&] (juce::Graphics& g) {
+        lf.drawComboBoxBackground (g, 120, 24, false, false, 96, 0, 24, 24, box);
+    });
+    EXPECT_TRUE (qor::test::pixelIs (boxImage, 0, 12, lf.buttonColour.overlaidWith (accent), 1));
+}
 } // namespace
