@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <string_view>
 
 namespace cmn
 {
@@ -311,6 +312,38 @@ public:
     void fillTabButtonShape (juce::TabBarButton& tabBarButton, juce::Graphics& g, const juce::Path& path,
                              bool isMouseOver, bool isMouseDown) override;
     juce::Button* createTabBarExtrasButton() override;
+
+    //==============================================================================
+    // Button and box drawing routines shared with the program's own widgets, and the slider text
+    // box (BaseLookAndFeelRoutines.cpp, SliderLabelComp.cpp)
+
+    /** The text box every slider gets: an AppLabel that ignores the wheel, shows the I-beam and
+        paints with the default look-and-feel. Defined in SliderLabelComp.h. */
+    class SliderLabelComp;
+
+    /** Background of a flat button: fill and outline by state (getButtonColours), a gradient on
+        toggled buttons, square corners on connected edges. A custom colour with alpha above 0
+        replaces fill and outline of a toggled button. */
+    void drawImageButtonBackground (juce::Graphics& g, juce::Button& button, bool drawOutline, bool isMouseOver,
+                                    bool isMouseDown, juce::Colour customColour = juce::Colours::transparentBlack);
+
+    /** Fills (0, 0, width, height) with the colour, optionally as a vertical gradient from the
+        colour brightened by gradientAmount at the top. */
+    void fillButtonArea (juce::Graphics& g, juce::Colour colour, int width, int height, bool withGradient) const;
+
+    /** Body, outline and chevron of a combo box. */
+    void drawComboBoxBackground (juce::Graphics& g, int width, int height, bool isButtonDown, bool isMouseOver,
+                                 int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& comboBox) const;
+
+    /** A downward chevron 2 px wide across the middle of the area; dim when disabled. */
+    static void drawDropDownArrow (juce::Graphics& g, juce::Colour colour, bool isEnabled, float x, float y,
+                                   float width, float height);
+
+    /** The text of a text button, placed within textWidth as JUCE's classic buttons place it. */
+    void drawTextButtonText (juce::Graphics& g, juce::TextButton& button, int textWidth);
+
+    /** A drawable from SVG text whose bytes are Latin-1; null when the text does not parse. */
+    static std::unique_ptr<juce::Drawable> createDrawableFromSvgText (std::string_view svgText);
 
     //==============================================================================
     // Tooltips, call-out boxes and progress bars (BaseLookAndFeelPopups.cpp)
