@@ -2,6 +2,8 @@
 
 #include "common/ui/UiServices.h"
 
+#include <cmath>
+
 namespace cmn
 {
 WelcomeViewBase::WelcomeViewBase()
@@ -17,6 +19,15 @@ WelcomeViewBase::~WelcomeViewBase()
 
 void WelcomeViewBase::timerCallback()
 {
+    const double remainingMs = checkIntervalMs - (juce::Time::getMillisecondCounterHiRes() - constructedMs);
+    if (remainingMs > 0.0)
+    {
+        startTimer (juce::jmax (1, (int) std::ceil (remainingMs)));
+        return;
+    }
+    if (getTimerInterval() != checkIntervalMs)
+        startTimer (checkIntervalMs);
+
     if (! isShowing())
         return;
 

@@ -21,5 +21,10 @@ public:
     void resized() override {}
 
     void timerCallback() override;
+
+private:
+    // JUCE's timer thread may fire a new timer's first callback a little early; the page never
+    // tells sooner than one interval after it was built.
+    const double constructedMs = juce::Time::getMillisecondCounterHiRes();
 };
 } // namespace cmn
