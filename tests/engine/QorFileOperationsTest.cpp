@@ -10,15 +10,21 @@
 
 #include "common/app/RecentLists.h"
 #include "tests/engine/ImpulseTestFiles.h"
+#include "tests/engine/SmallDisk.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TestAudioDriver.h"
 #include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace
 {
@@ -236,17 +242,31 @@ TEST_F (FileOperationsTest, BackupHoldsEveryCellAndTheImpulseSlots)
 
 TEST_F (FileOperationsTest, FailedBackupShowsTheErrorAndKeepsWhatWasStored)
 {
+    // A folder standing at the chosen path.
     const auto blocked = folder.getChildFile ("Blocked.vndvo_Backup");
     blocked.createDirectory();
     blocked.getChildFile ("inside").replaceWithText ("kept");
 
     files->createDeviceBackupWithGrantedPermissions();
     answerDialog (cmn::FileURL (blocked));
-
     ASSERT_TRUE (waitForBoxes (1));
     EXPECT_EQ (shown()[0].alert.kind, cmn::AlertPresenter::Kind::error);
     EXPECT_EQ (shown()[0].alert.message, "Unable to open file for writing");
     EXPECT_EQ (blocked.getChildFile ("inside").loadFileAsString(), "kept");
+
+    // A disk that takes no more data: the earlier backup of that name keeps its bytes.
+    test::SmallDisk disk (64);
+    const auto earlier = disk.folder.getChildFile ("Earlier.vndvo_Backup");
+    ASSERT_TRUE (earlier.replaceWithText ("earlier backup"));
+    files->createDeviceBackupWithGrantedPermissions();
+    disk.fill();
+    answerDialog (cmn::FileURL (earlier));
+    disk.release();
+    ASSERT_TRUE (waitForBoxes (2));
+    EXPECT_EQ (shown()[1].alert.kind, cmn::AlertPresenter::Kind::error);
+    EXPECT_TRUE (shown()[1].alert.message.isNotEmpty());
+    EXPECT_EQ (earlier.loadFileAsString(), "earlier backup");
+
     EXPECT_FALSE (app->getSettings()->getBoolValue ("qor.have.any.backup"));
     EXPECT_EQ (app->getRecentFiles ("qor.backup").getNumFiles(), 0);
 }
@@ -343,6 +363,60 @@ TEST_F (FileOperationsTest, CancelledRestoreKeepsTheCellsAlreadyWritten)
     EXPECT_TRUE (device->getPresetManager()->getWatcher().isThreadRunning());
     EXPECT_TRUE (device->getImpulseManager()->getFileWatcher().isThreadRunning());
     EXPECT_TRUE (manager->areEffectsEnabled());
+}
+
+TEST_F (FileOperationsTest, RestoreRunsBesideTheAudioThreadAndMessageThreadReads)
+{
+    device->setCurrentCell (5, nullptr);
+    const auto backup = writeBackup (backupRecords());
+
+    test::TestAudioDriver driver (*manager, 48000.0, 256);
+    driver.start();
+    std::atomic<bool> playing { true };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&]
+    {
+        juce::ScopedNoDenormals noDenormals;
+        double phase = 0.0;
+        while (playing.load())
+            driver.block (256,
+                          [&] (float* const* ch, int numCh, int n)
+                          {
+                              for (int i = 0; i < n; ++i, phase += 0.05)
+                                  for (int c = 0; c < numCh; ++c)
+                                      ch[c][i] = 0.5f * (float) std::sin (phase);
+                          },
+                          [&] (const float* const* ch, int numCh, int n)
+                          {
+                              for (int c = 0; c < numCh; ++c)
+                                  for (int i = 0; i < n; ++i)
+                                      if (! std::isfinite (ch[c][i]))
+                                          finite.store (false);
+                          });
+    });
+
+    files->restoreDeviceBackupWithGrantedPermissions (cmn::FileURL (backup));
+    ASSERT_TRUE (waitForBoxes (1));
+    app->alerts().answer (0, 1);
+
+    // The message thread keeps reading the cells while the task writes them.
+    int restored = 0;
+    const bool done = test::pumpMessagesUntil ([&]
+    {
+        restored = 0;
+        for (int i = 0; i < 128; ++i)
+            restored += device->getCell (i)->name.startsWith ("Restored ") ? 1 : 0;
+        return shown().size() >= 2;
+    }, 20000);
+    playing.store (false);
+    audio.join();
+    driver.stop();
+
+    ASSERT_TRUE (done);
+    EXPECT_EQ (shown()[1].alert.message, "The backup \"Saved\" is successfully restored.");
+    EXPECT_EQ (restored, 128);
+    EXPECT_EQ (device->getEditedPreset()->name, "Restored 5");
+    EXPECT_TRUE (finite.load());
 }
 
 TEST_F (FileOperationsTest, WithoutAnOpenDeviceNothingIsRestored)
