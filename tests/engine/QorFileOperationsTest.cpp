@@ -533,10 +533,28 @@ struct ImportListener : QorFileManager::Listener
     std::vector<int> cells;
 };
 
+/** The main client, counting the check-for-updates commands that reach it. */
+struct UpdateCheckClient : juce::Component, juce::ApplicationCommandTarget
+{
+    static constexpr juce::CommandID checkForUpdates = 10039;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& c) override { c.add (checkForUpdates); }
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform (const InvocationInfo& info) override
+    {
+        checks += info.commandID == checkForUpdates ? 1 : 0;
+        return true;
+    }
+    int checks = 0;
+};
+
 TEST_F (FileOperationsTest, ImportAsksAboutNewerFilesAndHandsThePresetToTheListeners)
 {
     ImportListener listener;
     files->addListener (&listener);
+    UpdateCheckClient client;
+    app->setMainClient (&client);
 
     struct Case { int header; int reply; bool asked, imported; };
     const Case cases[] = {
@@ -549,6 +567,7 @@ TEST_F (FileOperationsTest, ImportAsksAboutNewerFilesAndHandsThePresetToTheListe
     {
         shown().clear();
         listener.names.clear();
+        client.checks = 0;
         auto data = QorPresetContainer::compose ({ backupRecords()[4] }, 140, false, {});
         const auto header = juce::ByteOrder::swapIfBigEndian ((juce::uint32) c.header);
         std::memcpy (static_cast<char*> (data.getData()) + 4, &header, sizeof (header));
@@ -577,7 +596,9 @@ TEST_F (FileOperationsTest, ImportAsksAboutNewerFilesAndHandsThePresetToTheListe
         {
             EXPECT_EQ (listener.cells.back(), 9);
         }
+        EXPECT_EQ (client.checks, c.imported ? 0 : 1);
     }
+    app->setMainClient (nullptr);
     files->removeListener (&listener);
 }
 
