@@ -14,6 +14,7 @@ namespace qor
 class QorDevice;
 class QorImpulseManager;
 class QorPresetData;
+class QorProgressTask;
 
 /** Reads and writes preset containers: cell files, exported presets, backups and the factory
     presets; and the user's file operations on them (backup, restore, export, import), each of
@@ -83,7 +84,7 @@ public:
     /** The pause after each restored record, in ms (tests replace the restore's pause). */
     int restorePauseMs = 25;
     /** Applied to each restore task before it starts (tests install pauses). */
-    std::function<void (class QorProgressTask&)> prepareRestoreTask;
+    std::function<void (QorProgressTask&)> prepareRestoreTask;
 
     /** Reads the container in file, appending its records. With impulses given, a backup's
         impulse section is read into it (one entry per slot read, null for an empty one); the

@@ -266,6 +266,12 @@ void QorFileManager::checkAndRestoreBackup (const cmn::FileURL& url)
         }
     }
 
+    // The restore writes into the cells of a managed device; a device used on its own has no
+    // restore, and then no slot changes either.
+    auto* manager = device != nullptr ? device->getManager() : nullptr;
+    if (manager == nullptr)
+        return;
+
     if (! impulses.empty() && impulseStore != nullptr)
     {
         const auto stored = impulseStore->storeImpulses (impulses);
@@ -275,10 +281,6 @@ void QorFileManager::checkAndRestoreBackup (const cmn::FileURL& url)
             return;
         }
     }
-
-    auto* manager = device != nullptr ? device->getManager() : nullptr;
-    if (manager == nullptr)
-        return;
 
     const bool open = manager->isDeviceOpen();
     QorProgressTaskRunner::Options options;

@@ -128,9 +128,10 @@ protected:
     }
 
     /** A backup file whose impulse section holds a usable impulse in slot 10. */
-    juce::File writeBackup (const QorPresetInfoList& records, const juce::String& name = "Saved.vndvo_Backup")
+    juce::File writeBackup (const QorPresetInfoList& records, const juce::String& name = "Saved.vndvo_Backup",
+                            float impulseGain = 0.5f)
     {
-        const auto impulse = std::make_shared<QorNamedMemBlock> ("Room", test::vnirBlock (test::wavFile (64), 0.5f));
+        const auto impulse = std::make_shared<QorNamedMemBlock> ("Room", test::vnirBlock (test::wavFile (64), impulseGain));
         const auto data = QorPresetContainer::compose (records, 140, true, [&] (int slot)
         {
             return slot == 10 ? impulse : nullptr;
@@ -285,8 +286,16 @@ TEST_F (FileOperationsTest, RefusedBackupsChangeNoCellAndNoImpulseSlot)
     const auto cut = folder.getChildFile ("Cut.vndvo_Backup");
     cut.replaceWithData (truncated.getData(), truncated.getSize());
 
+    // An impulse the store refuses (a head gain of 16) refuses the whole backup with the
+    // store's own message.
+    QorPresetContainer::ImpulseList unusable (100);
+    unusable[10] = std::make_shared<QorNamedMemBlock> ("Room", test::vnirBlock (test::wavFile (64), 16.0f));
+    const auto refusal = device->getImpulseManager()->storeImpulses (unusable);
+    ASSERT_TRUE (refusal.failed());
+
     struct Case { juce::File file; juce::String message; };
     const Case cases[] = {
+        { writeBackup (backupRecords(), "Loud.vndvo_Backup", 16.0f), refusal.getErrorMessage() },
         { writeBackup (short127, "Short.vndvo_Backup"), "Invalid backup file: wrong number of presets" },
         { writeBackup (swapped, "Swapped.vndvo_Backup"), "Invalid backup file: wrong order of presets" },
         { cut, "The preset data is corrupt." },
