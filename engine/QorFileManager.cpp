@@ -17,7 +17,10 @@ juce::String withName (const juce::String& message, const juce::String& name)
 }
 } // namespace
 
-QorFileManager::QorFileManager (QorImpulseManager* impulses) : impulseStore (impulses) {}
+QorFileManager::QorFileManager (QorImpulseManager* impulses, QorDevice* owner)
+    : impulseStore (impulses), device (owner)
+{
+}
 
 int QorFileManager::versionNumberOf (int major, int minor, int patch) noexcept
 {
@@ -45,14 +48,14 @@ bool QorFileManager::hasAcceptedExtension (const juce::String& name)
 }
 
 juce::Result QorFileManager::readPresetsFile (const juce::File& file, QorPresetInfoList& records,
-                                              QorPresetContainer::ImpulseList* impulses)
+                                              QorPresetContainer::ImpulseList* impulses) const
 {
     juce::FileInputStream in (file);
     return readPresetsStream (in.openedOk() ? &in : nullptr, records, file.getFullPathName(), impulses);
 }
 
 juce::Result QorFileManager::readPresetsStream (juce::InputStream* stream, QorPresetInfoList& records,
-                                                const juce::String& name, QorPresetContainer::ImpulseList* impulses)
+                                                const juce::String& name, QorPresetContainer::ImpulseList* impulses) const
 {
     if (impulses != nullptr)
         impulses->clear();

@@ -20,4 +20,11 @@ void AlertWindowPresenter::present (const Alert& alert, juce::ModalComponentMana
             break;
     }
 }
+
+int AlertWindowPresenter::ask (const Alert& alert)
+{
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, alert.title, alert.message,
+                                               alert.buttons[0], alert.buttons[1], nullptr, nullptr)
+               ? 1 : 0;
+}
 } // namespace cmn

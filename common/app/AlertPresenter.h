@@ -30,6 +30,10 @@ public:
     /** [message] Shows the box; takes ownership of the callback (may be null), which must get
         the box's result and then be deleted. */
     virtual void present (const Alert& alert, juce::ModalComponentManager::Callback* callback) = 0;
+
+    /** [message] Shows a question box and waits for the user's answer in a modal loop: 1 for
+        the first button, 0 for the second (or a dismissed box). */
+    virtual int ask (const Alert& alert) = 0;
 };
 
 /** Shows the boxes as JUCE asynchronous alert windows drawn by the default look-and-feel. */
@@ -37,5 +41,6 @@ class AlertWindowPresenter : public AlertPresenter
 {
 public:
     void present (const Alert& alert, juce::ModalComponentManager::Callback* callback) override;
+    int ask (const Alert& alert) override;
 };
 } // namespace cmn

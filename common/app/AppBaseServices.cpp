@@ -154,6 +154,13 @@ void AppBase::showAskUser (const juce::String& text, juce::ModalComponentManager
           callback);
 }
 
+int AppBase::askUserNow (const juce::String& text, const juce::String& okText, const juce::String& cancelText)
+{
+    if (alertPresenter == nullptr)
+        alertPresenter = std::make_unique<AlertWindowPresenter>();
+    return alertPresenter->ask ({ AlertPresenter::Kind::question, getProductName(), text, { okText, cancelText } });
+}
+
 void AppBase::showMessage (const juce::String& text) const
 {
     if (text.isEmpty())

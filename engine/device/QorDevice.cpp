@@ -43,7 +43,7 @@ QorDevice::QorDevice (QorDeviceManager* owner, const juce::File& folder)
     const bool storesFiles = dataFolder != juce::File();
     if (storesFiles)
         impulseManager = std::make_shared<QorImpulseManager> (dataFolder.getChildFile ("impulses_dravo"));
-    fileManager = std::make_shared<QorFileManager> (impulseManager.get());
+    fileManager = std::make_shared<QorFileManager> (impulseManager.get(), this);
     effectFactory = std::make_shared<QorEffectFactory> (this);
     if (storesFiles)
         effectFactory->loadEffectUsage (dataFolder);

@@ -178,6 +178,14 @@ void QorDeviceManager::dropAudioDevicePointer()
             std::this_thread::yield();
 }
 
+void QorDeviceManager::restoreDeviceBackup (const cmn::FileURL& url)
+{
+    if (! isDeviceOpen())
+        return;
+    if (auto files = device->getFileManager())
+        files->restoreDeviceBackupWithGrantedPermissions (url);
+}
+
 void QorDeviceManager::closeDevice()
 {
     if (device == nullptr)

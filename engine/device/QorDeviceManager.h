@@ -80,6 +80,9 @@ public:
     void installOpenedDevice (std::shared_ptr<QorDevice> newDevice);
     virtual bool isDeviceOpen() const;
     virtual void closeDevice();
+    /** Hands the backup to the open device's file manager, which asks and restores (or asks for
+        a backup first when url names no file); nothing without an open device. [message] */
+    void restoreDeviceBackup (const cmn::FileURL& url);
     std::shared_ptr<QorDevice> getDevice() const { return device; }
 
     void addListener (QorDeviceManagerListener* l) { listeners.add (l); }

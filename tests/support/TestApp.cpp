@@ -7,6 +7,16 @@ void RecordingAlertPresenter::present (const Alert& alert, juce::ModalComponentM
     shown.push_back ({ alert, std::unique_ptr<juce::ModalComponentManager::Callback> (callback) });
 }
 
+int RecordingAlertPresenter::ask (const Alert& alert)
+{
+    shown.push_back ({ alert, nullptr });
+    if (replies.empty())
+        return 0;
+    const int reply = replies.front();
+    replies.pop_front();
+    return reply;
+}
+
 void RecordingAlertPresenter::answer (size_t index, int result)
 {
     if (index >= shown.size())
@@ -30,6 +40,14 @@ TestApp::TestApp()
     auto recording = std::make_unique<RecordingAlertPresenter>();
     presenter = recording.get();
     setAlertPresenter (std::move (recording));
+    registerRecentListKey ("qor.backup");
+    registerRecentListKey ("qor.preset");
+}
+
+void TestApp::registerDefaultSettings (juce::PropertiesFile& settings)
+{
+    defaults.setValue ("qor.backup.name.template", "Presets %d-%b-%Y %I-%M %p");
+    settings.setFallbackPropertySet (&defaults);
 }
 
 TestApp::~TestApp()

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,18 @@ public:
 
     void present (const Alert& alert, juce::ModalComponentManager::Callback* callback) override;
 
+    /** Records the question (without callback) and answers it with the first queued reply;
+        with none queued the answer is 0, as for a dismissed box. */
+    int ask (const Alert& alert) override;
+
     /** Closes box `index` with the result (1 OK, 0 Cancel), as the user would. */
     void answer (size_t index, int result);
 
+    /** The answer the next synchronous question gets. */
+    void queueReply (int result) { replies.push_back (result); }
+
     std::vector<Shown> shown;
+    std::deque<int> replies;
 };
 
 /** A concrete service object for tests: its data root is a fresh temporary folder (deleted with
@@ -44,11 +53,15 @@ public:
     const juce::File& getRoot() const noexcept { return root; }
     RecordingAlertPresenter& alerts() noexcept { return *presenter; }
 
+    /** The defaults the application registers that engine code reads. */
+    void registerDefaultSettings (juce::PropertiesFile& settings) override;
+
 protected:
     TestApp();
 
 private:
     juce::File root;
     RecordingAlertPresenter* presenter;
+    juce::PropertySet defaults;
 };
 } // namespace qor::test

@@ -1,0 +1,108 @@
+// The real progress window and file chooser behind the device engine's seams, under a display.
+#include "ui/device/QorFileChooserService.h"
+#include "ui/device/QorProgressWindowRunner.h"
+
+#include "engine/QorFileManager.h"
+#include "engine/device/QorDevice.h"
+#include "engine/device/QorDeviceManager.h"
+
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestApp.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace qor;
+
+class DeviceWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app = test::TestApp::create();
+        manager = std::make_shared<QorDeviceManager> (app->getSettings());
+        manager->openDeviceNow();
+        device = manager->getDevice();
+    }
+
+    void TearDown() override
+    {
+        device.reset();
+        manager.reset();
+        test::pumpMessagesFor (20);
+        QorFileDialogService::install (nullptr);
+        QorProgressTaskRunner::install (nullptr);
+        app.reset();
+    }
+
+    juce::Component* topModal() const
+    {
+        auto* modal = juce::ModalComponentManager::getInstance();
+        return modal->getNumModalComponents() > 0 ? modal->getModalComponent (0) : nullptr;
+    }
+
+    std::unique_ptr<test::TestApp> app;
+    std::shared_ptr<QorDeviceManager> manager;
+    std::shared_ptr<QorDevice> device;
+};
+
+TEST_F (DeviceWindowsTest, RestoreRunsInTheProgressWindowAndItsCancelStopsIt)
+{
+    QorProgressWindowRunner::install();
+
+    QorPresetInfoList records;
+    for (int i = 0; i < 128; ++i)
+    {
+        auto r = std::make_shared<QorPresetInfo>();
+        r->setFromCell (*device, i);
+        records.push_back (r);
+    }
+    const auto backup = app->getRoot().getChildFile ("Window.vndvo_Backup");
+    ASSERT_TRUE (device->getFileManager()->writePresetsFile (backup, records, true).wasOk());
+
+    // Each record waits long enough that only the cancel ends the task; the wait wakes on it.
+    device->getFileManager()->restorePauseMs = 600000;
+    manager->restoreDeviceBackup (cmn::FileURL (backup));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! app->alerts().shown.empty(); }));
+    app->alerts().answer (0, 1);
+
+    auto* window = dynamic_cast<juce::AlertWindow*> (topModal());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Restoring \"Dravo\" backup...");
+    EXPECT_FALSE (manager->areEffectsEnabled());
+
+    juce::Button* cancel = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return app->alerts().shown.size() >= 2; }, 10000));
+    EXPECT_EQ (app->alerts().shown[1].alert.message, "Reading \"Dravo\": canceled by user");
+    EXPECT_TRUE (manager->areEffectsEnabled());
+    EXPECT_TRUE (device->getPresetManager()->getWatcher().isThreadRunning());
+    EXPECT_EQ (topModal(), nullptr);
+}
+
+TEST_F (DeviceWindowsTest, ChooserOpensAndADismissedOneDoesNothing)
+{
+    QorFileChooserService::install (false);
+    const auto files = device->getFileManager();
+
+    files->restoreDeviceBackupWithGrantedPermissions (cmn::FileURL());
+    ASSERT_TRUE (files->hasPendingFileChooser());
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return topModal() != nullptr; }));
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (topModal());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Open file");
+
+    dialog->exitModalState (0);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! files->hasPendingFileChooser(); }));
+    test::pumpMessagesFor (20);
+    EXPECT_TRUE (app->alerts().shown.empty());
+}
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/QorFileDialogService.h"
+
+#include <memory>
+
+namespace juce
+{
+class FileChooser;
+}
+
+namespace qor
+{
+/** Answers the engine's dialog requests with juce::FileChooser, launched asynchronously: the
+    desktop's chooser where one exists, otherwise (or when asked to) JUCE's own dialog. One
+    dialog at a time; a new request replaces the open one. [message] */
+class QorFileChooserService : public QorFileDialogService
+{
+public:
+    explicit QorFileChooserService (bool useDesktopDialogs = true);
+    ~QorFileChooserService() override;
+
+    void launch (const Request& request, Answer answer) override;
+
+    /** Makes this the service every engine request goes through. */
+    static void install (bool useDesktopDialogs = true);
+
+private:
+    bool useDesktop;
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+} // namespace qor
