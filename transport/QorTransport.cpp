@@ -1,0 +1,339 @@
+#include "transport/QorTransport.h"
+
+#include "common/app/AppBase.h"
+#include "common/app/MicrophoneName.h"
+#include "engine/device/QorDeviceManager.h"
+
+#include <cmath>
+
+namespace qor
+{
+namespace
+{
+// MIDI bytes a cycle can take without growing the incoming buffer: far more than a second of a
+// busy controller stream between two blocks.
+constexpr size_t reservedMidiBytes = 16384;
+constexpr double defaultCollectorRate = 44100.0;
+} // namespace
+
+QorTransport::QorTransport (cmn::DeviceCallbackChain& chainToUse)
+    : chain (&chainToUse), deviceManager (chainToUse.getDeviceManager())
+{
+    // The weak-reference master exists before any other thread can post through it.
+    [[maybe_unused]] const juce::WeakReference<QorTransport> self (this);
+    incomingMidi.ensureSize (reservedMidiBytes);
+    midiCollector.ensureStorageAllocated (reservedMidiBytes);
+    // MIDI may arrive before the first device start.
+    midiCollector.reset (defaultCollectorRate);
+    // The transport starts muted without telling anyone; the editor unmutes it after a device
+    // start once it knows the input is not a built-in microphone.
+    setOutputMute (true, false);
+}
+
+QorTransport::QorTransport() : QorTransport (*cmn::AppBase::getDeviceCallbackChain())
+{
+}
+
+QorTransport::~QorTransport()
+{
+    setProcessor (nullptr);
+    if (registered)
+    {
+        // The manager goes with its chain: a chain that is gone means no manager to leave.
+        if (deviceManager != nullptr && chain != nullptr)
+            deviceManager->removeMidiInputDeviceCallback ({}, this);
+        if (auto* c = chain.get())
+            c->removeCallback (this);
+    }
+}
+
+void QorTransport::registerDeviceCallbacks()
+{
+    auto* c = chain.get();
+    if (c == nullptr || registered)
+        return;
+    registered = true;
+    c->addCallback (this);
+    if (deviceManager != nullptr)
+        deviceManager->addMidiInputDeviceCallback ({}, this);
+}
+
+// ---- Device cycle ----
+
+void QorTransport::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                                     int numOutputs, int numSamples,
+                                                     const juce::AudioIODeviceCallbackContext&)
+{
+    const bool mutedNow = outputMute.load();
+    numSamples = juce::jmax (0, numSamples);
+    numInputs = inputs != nullptr ? juce::jmax (0, numInputs) : 0;
+    numOutputs = outputs != nullptr ? juce::jmax (0, numOutputs) : 0;
+
+    incomingMidi.clear();
+    if (numSamples > 0)
+        midiCollector.removeNextBlockOfMessages (incomingMidi, numSamples);
+
+    bool played = false;
+    int keptOutputs = 0; // outputs the processor wrote and that are kept
+    {
+        const juce::ScopedLock sl (callbackLock);
+        // A cycle never uses more channels than the last device start made room for.
+        const int capacity = (int) channels.size();
+        const int outCount = juce::jmin (numOutputs, capacity);
+        int inCount = juce::jmin (numInputs, capacity);
+
+        auto copyInput = [&] (int c, int offset, int n, float* dest) noexcept
+        {
+            const float* src = inputs[c] != nullptr ? inputs[c] + offset : nullptr;
+            if (src == nullptr)
+                juce::FloatVectorOperations::clear (dest, n);
+            else if (src != dest)
+                juce::FloatVectorOperations::copy (dest, src, n);
+        };
+
+        if (inCount > outCount)
+        {
+            // Inputs beyond the outputs go to scratch channels; a block longer than the scratch
+            // room runs in pieces (the MIDI goes with the first).
+            const int extra = juce::jmin (inCount - outCount, scratch.getNumChannels());
+            inCount = outCount + extra;
+            const int room = scratch.getNumSamples();
+            for (int offset = 0; offset < numSamples;)
+            {
+                const int len = juce::jmin (room, numSamples - offset);
+                for (int c = 0; c < outCount; ++c)
+                {
+                    channels[(size_t) c] = outputs[c] + offset;
+                    copyInput (c, offset, len, channels[(size_t) c]);
+                }
+                for (int c = outCount; c < inCount; ++c)
+                {
+                    channels[(size_t) c] = scratch.getWritePointer (c - outCount);
+                    copyInput (c, offset, len, channels[(size_t) c]);
+                }
+                played = processChannels (inCount, len);
+                incomingMidi.clear();
+                offset += len;
+            }
+        }
+        else
+        {
+            for (int c = 0; c < outCount; ++c)
+            {
+                channels[(size_t) c] = outputs[c];
+                if (c < inCount)
+                    copyInput (c, 0, numSamples, outputs[c]);
+                else
+                    juce::FloatVectorOperations::clear (outputs[c], numSamples);
+            }
+            played = processChannels (outCount, numSamples);
+        }
+        keptOutputs = played && ! mutedNow ? outCount : 0;
+    }
+
+    for (int c = keptOutputs; c < numOutputs; ++c)
+        juce::FloatVectorOperations::clear (outputs[c], numSamples);
+}
+
+bool QorTransport::processChannels (int numChannels, int numSamples) noexcept
+{
+    if (processor == nullptr || ! prepared)
+        return false;
+
+    const juce::ScopedLock sl (processor->getCallbackLock());
+    if (processor->isSuspended())
+        return false;
+
+    juce::AudioBuffer<float> buffer (channels.data(), numChannels, numSamples);
+    processor->processBlock (buffer, incomingMidi);
+    return true;
+}
+
+// ---- Device start and stop ----
+
+void QorTransport::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    if (device == nullptr)
+        return;
+
+    const int ins = device->getActiveInputChannels().countNumberOfSetBits();
+    const int outs = device->getActiveOutputChannels().countNumberOfSetBits();
+    const int newBlockSize = device->getCurrentBufferSizeSamples();
+    const double newRate = device->getCurrentSampleRate();
+
+    {
+        const juce::ScopedLock sl (callbackLock);
+        sampleRate = newRate;
+        blockSize = newBlockSize;
+        numInputChannels = ins;
+        numOutputChannels = outs;
+        midiCollector.reset (newRate > 0.0 ? newRate : defaultCollectorRate);
+        channels.assign ((size_t) (juce::jmax (ins, outs) + 2), nullptr);
+        scratch.setSize (juce::jmax (1, ins - outs), juce::jmax (1, newBlockSize));
+
+        // Re-attach for the new figures, still under the lock: no cycle sees a half-prepared
+        // processor. It is released once, here, not again by the detach.
+        if (auto* p = processor)
+        {
+            if (prepared)
+                p->releaseResources();
+            prepared = false;
+            setProcessor (nullptr);
+            setProcessor (p);
+        }
+    }
+
+    inputNotMicrophone.store (! runMicrophoneTest (*device));
+    post ([] (Listener& l) { l.deviceAboutToStart(); });
+}
+
+bool QorTransport::runMicrophoneTest (juce::AudioIODevice& device) const
+{
+    if (deviceManager != nullptr && cmn::isMicrophoneName (deviceManager->getAudioDeviceSetup().inputDeviceName))
+        return true;
+
+    const auto names = device.getInputChannelNames();
+    const auto active = device.getActiveInputChannels();
+    for (int i = 0; i < names.size(); ++i)
+        if (active[i] && cmn::isMicrophoneName (names[i]))
+            return true;
+    return false;
+}
+
+void QorTransport::audioDeviceStopped()
+{
+    const juce::ScopedLock sl (callbackLock);
+    if (processor != nullptr && prepared)
+        processor->releaseResources();
+    prepared = false;
+    sampleRate = 0.0;
+    blockSize = 0;
+    scratch.setSize (1, 1);
+}
+
+void QorTransport::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    midiCollector.addMessageToQueue (message);
+}
+
+// ---- Processor ----
+
+void QorTransport::setProcessor (juce::AudioProcessor* newProcessor)
+{
+    double rate = 0.0;
+    int block = 0, ins = 0, outs = 0;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        if (newProcessor == processor)
+            return;
+        rate = sampleRate;
+        block = blockSize;
+        ins = numInputChannels;
+        outs = numOutputChannels;
+    }
+
+    bool preparedNow = false;
+    if (newProcessor != nullptr && rate > 0.0 && block > 0)
+    {
+        // A processor that refuses this channel layout keeps its own buses.
+        newProcessor->setPlayConfigDetails (ins, outs, rate, block);
+        newProcessor->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+        newProcessor->prepareToPlay (rate, block);
+        preparedNow = true;
+    }
+
+    juce::AudioProcessor* toRelease = nullptr;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        toRelease = prepared ? processor : nullptr;
+        processor = newProcessor;
+        prepared = preparedNow;
+    }
+    if (toRelease != nullptr)
+        toRelease->releaseResources();
+}
+
+void QorTransport::releaseProcessor()
+{
+    auto* old = getProcessor();
+    if (old == nullptr)
+        return;
+    setProcessor (nullptr);
+    if (auto* manager = dynamic_cast<QorDeviceManager*> (old))
+        manager->setRecorder (nullptr, nullptr);
+}
+
+juce::AudioProcessor* QorTransport::getProcessor() const
+{
+    const juce::ScopedLock sl (callbackLock);
+    return processor;
+}
+
+double QorTransport::getSampleRate() const
+{
+    const juce::ScopedLock sl (callbackLock);
+    return sampleRate;
+}
+
+int QorTransport::getBlockSize() const
+{
+    const juce::ScopedLock sl (callbackLock);
+    return blockSize;
+}
+
+// ---- Master level and mute ----
+
+cmn::DeviceLevelMeter* QorTransport::getMasterMeter() const
+{
+    // The meter counts only while a level watcher holds it besides the chain.
+    auto* c = chain.get();
+    if (c == nullptr || ! c->getOutputMeterRef().isWatched())
+        return nullptr;
+    return &c->getOutputMeterRef();
+}
+
+float QorTransport::getMasterLevelDb() const
+{
+    const auto* meter = getMasterMeter();
+    if (meter == nullptr)
+        return 0.0f;
+    const float g = meter->getGainTarget();
+    return g > 0.0f ? juce::jmax (20.0f * std::log10 (g), minimumLevelDb) : minimumLevelDb;
+}
+
+void QorTransport::setMasterLevelDb (float dB)
+{
+    dB = juce::jmax (dB, minimumLevelDb);
+    // The level read back from a gain can differ from the one set in the last float digit.
+    if (std::abs (dB - getMasterLevelDb()) < 1.0e-4f)
+        return;
+
+    const float gain = dB > minimumLevelDb ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+    if (auto* meter = getMasterMeter())
+        meter->setGainTarget (gain);
+
+    const float now = getMasterLevelDb();
+    post ([now] (Listener& l) { l.masterLevelChanged (now); });
+}
+
+void QorTransport::setOutputMute (bool mute, bool notify)
+{
+    if (mute == muted)
+        return;
+    muted = mute;
+    outputMute.store (mute);
+    if (notify)
+        post ([mute] (Listener& l) { l.outputMuteChanged (mute); });
+}
+
+template <typename Call>
+void QorTransport::post (Call&& call)
+{
+    juce::WeakReference<QorTransport> self (this);
+    juce::MessageManager::callAsync ([self, call]
+    {
+        if (auto* t = self.get())
+            t->listeners.call (call);
+    });
+}
+} // namespace qor

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "common/app/DeviceCallbackChain.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+namespace qor
+{
+/**
+    The object through which the audio device reaches the effects engine: a callback of the
+    device callback chain that plays one audio processor (the device manager) on the device's
+    input channels with the MIDI of all inputs, and silences its share of the output while muted.
+
+    Each cycle the processor gets max(inputs, outputs) channels: the device outputs, each holding
+    a copy of the same-index input (surplus outputs zeroed), then scratch channels holding the
+    inputs beyond the number of outputs. Everything a cycle touches is sized at device start, so
+    a cycle allocates nothing.
+
+    Locks: a cycle takes the transport's callback lock, then the processor's callback lock. A
+    device start holds the callback lock while it re-prepares the processor; setProcessor
+    prepares outside it and only swaps under it.
+
+    The master level is a gain that the chain's master output meter applies to what it measures;
+    the audio sent to the device is never scaled by it.
+*/
+class QorTransport : public juce::AudioIODeviceCallback,
+                     public juce::MidiInputCallback
+{
+public:
+    /** What the transport reports to the user interface; every call arrives on the message
+        thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void deviceAboutToStart() {}
+        virtual void outputMuteChanged (bool /*muted*/) {}
+        virtual void masterLevelChanged (float /*dB*/) {}
+        virtual void rhythmPlaybackStarted() {}
+        virtual void rhythmPlaybackStopped() {}
+        virtual void rhythmPlayerDataChanged() {}
+        virtual void audioPlayerDataChanged() {}
+        virtual void audioPlaybackStarted() {}
+        virtual void audioPlaybackStopped() {}
+        virtual void recordingStarted() {}
+        virtual void recordingStopped() {}
+        virtual void recordingTimeChanged (int /*seconds*/) {}
+        virtual void looperStarted() {}
+        virtual void looperStopped() {}
+        virtual void looperDataChanged() {}
+        virtual void looperTimePosChanged (int /*position*/) {}
+    };
+
+    static constexpr float minimumLevelDb = -100.0f;
+
+    /** Plays through the given chain; its device manager (if any) serves the MIDI inputs and the
+        device setup. The chain may go before the transport. */
+    explicit QorTransport (cmn::DeviceCallbackChain& chain);
+    /** Plays through the application's device callback chain. */
+    QorTransport();
+    /** Detaches any processor still attached, then leaves the MIDI inputs and the chain. */
+    ~QorTransport() override;
+
+    // ---- juce::AudioIODeviceCallback ----
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override; // [audio]
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+    // ---- juce::MidiInputCallback ----
+    /** Queues the message for the next cycle. [MIDI input thread] */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    /** Attaches a processor, prepared for the running device's figures when they are known;
+        nothing when it is already attached. [message] */
+    void setProcessor (juce::AudioProcessor* processor);
+    /** Detaches the processor (releasing it when prepared); a detached device manager loses its
+        recorder and looper links. [message] */
+    void releaseProcessor();
+    juce::AudioProcessor* getProcessor() const;
+
+    /** Joins the device callback chain and listens to all MIDI inputs. [message] */
+    void registerDeviceCallbacks();
+
+    /** True when the last device start found no microphone among the input names. [any] */
+    bool isInputNotMicrophone() const noexcept { return inputNotMicrophone.load(); }
+
+    /** Sets the master level (clamped at -100 dB, which means gain 0) and posts
+        masterLevelChanged; nothing when the level is already in force. [message] */
+    void setMasterLevelDb (float dB);
+    /** The master level read back from the master meter's gain target; 0 dB while no level
+        watcher holds the meter. [message] */
+    float getMasterLevelDb() const;
+
+    /** Switches the output mute; with notify, posts outputMuteChanged. [message] */
+    void setOutputMute (bool mute, bool notify);
+    bool isOutputMuted() const noexcept { return muted; }
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+    /** The figures of the running device; 0 while stopped. [any] */
+    double getSampleRate() const;
+    int getBlockSize() const;
+
+private:
+    template <typename Call>
+    void post (Call&& call);
+    cmn::DeviceLevelMeter* getMasterMeter() const;
+    bool runMicrophoneTest (juce::AudioIODevice& device) const;
+    bool processChannels (int numChannels, int numSamples) noexcept; // [audio] under callbackLock
+
+    juce::WeakReference<cmn::DeviceCallbackChain> chain;
+    juce::AudioDeviceManager* deviceManager = nullptr;
+    bool registered = false; // [message]
+
+    juce::CriticalSection callbackLock;
+    juce::AudioProcessor* processor = nullptr; // guarded by callbackLock
+    bool prepared = false;                     // guarded: the processor was prepared and awaits release
+    double sampleRate = 0.0;                   // guarded
+    int blockSize = 0;                         // guarded
+    int numInputChannels = 0, numOutputChannels = 0; // guarded
+    std::vector<float*> channels;              // guarded: max(inputs, outputs) + 2 entries
+    juce::AudioBuffer<float> scratch { 1, 1 }; // guarded: inputs beyond the outputs
+
+    juce::MidiBuffer incomingMidi;          // [audio]
+    juce::MidiMessageCollector midiCollector; // [any] its own lock
+
+    std::atomic<bool> outputMute { false };         // [any] read once per cycle
+    bool muted = false;                             // [message]
+    std::atomic<bool> inputNotMicrophone { false }; // [any]
+    juce::ListenerList<Listener> listeners;         // [message]
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QorTransport)
+    JUCE_DECLARE_NON_COPYABLE (QorTransport)
+};
+} // namespace qor
