@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/app/DeviceCallbackChain.h"
+#include "common/core/ListenerList.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -134,7 +135,7 @@ private:
     std::atomic<bool> outputMute { false };         // [any] read once per cycle
     bool muted = false;                             // [message]
     std::atomic<bool> inputNotMicrophone { false }; // [any]
-    juce::ListenerList<Listener> listeners;         // [message]
+    cmn::ListenerList<Listener> listeners;         // [message]
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorTransport)
     JUCE_DECLARE_NON_COPYABLE (QorTransport)
