@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/MicrophoneName.h"
 #include "engine/device/QorDeviceManager.h"
+#include "transport/QorRhythmPatterns.h"
 
 #include <cmath>
 
@@ -25,6 +26,17 @@ QorTransport::QorTransport (cmn::DeviceCallbackChain& chainToUse)
     midiCollector.ensureStorageAllocated (reservedMidiBytes);
     // MIDI may arrive before the first device start.
     midiCollector.reset (defaultCollectorRate);
+    // The play head starts at 120 bpm in 4/4, then follows the rhythm player's default pattern.
+    positionTimeSignature.store ((4u << 16) | 4u);
+    setPositionFromPattern (QorRhythmPatterns::getDefaultPattern());
+
+    midiDeviceLister = [] { return juce::MidiInput::getAvailableDevices(); };
+    midiInputEnabler = [this] (const juce::String& identifier)
+    {
+        if (deviceManager != nullptr && chain != nullptr)
+            deviceManager->setMidiInputDeviceEnabled (identifier, true);
+    };
+
     // The transport starts muted without telling anyone; the editor unmutes it after a device
     // start once it knows the input is not a built-in microphone.
     setOutputMute (true, false);
@@ -37,6 +49,7 @@ QorTransport::QorTransport() : QorTransport (*cmn::AppBase::getDeviceCallbackCha
 QorTransport::~QorTransport()
 {
     setProcessor (nullptr);
+    stopTimer();
     if (registered)
     {
         // The manager goes with its chain: a chain that is gone means no manager to leave.
@@ -324,6 +337,61 @@ void QorTransport::setOutputMute (bool mute, bool notify)
     outputMute.store (mute);
     if (notify)
         post ([mute] (Listener& l) { l.outputMuteChanged (mute); });
+}
+
+// ---- Play head ----
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> QorTransport::getPosition() const
+{
+    PositionInfo info;
+    info.setBpm (positionBpm.load (std::memory_order_relaxed));
+    const auto signature = positionTimeSignature.load (std::memory_order_relaxed);
+    info.setTimeSignature (TimeSignature { (int) (signature >> 16), (int) (signature & 0xffffu) });
+    return info;
+}
+
+void QorTransport::setPositionFromPattern (const QorRhythmPattern& pattern) noexcept
+{
+    positionBpm.store ((double) pattern.bpm, std::memory_order_relaxed);
+    positionTimeSignature.store (((std::uint32_t) (pattern.numerator & 0xffff) << 16)
+                                     | (std::uint32_t) (pattern.denominator & 0xffff),
+                                 std::memory_order_relaxed);
+}
+
+// ---- MIDI inputs ----
+
+void QorTransport::setMidiInputAccess (MidiDeviceLister lister, MidiInputEnabler enabler)
+{
+    midiDeviceLister = std::move (lister);
+    midiInputEnabler = std::move (enabler);
+}
+
+void QorTransport::timerCallback()
+{
+    const auto devices = midiDeviceLister ? midiDeviceLister() : juce::Array<juce::MidiDeviceInfo>();
+    juce::StringArray names;
+    for (const auto& d : devices)
+        names.add (d.name);
+    if (names == knownMidiInputs)
+        return;
+
+    // A new name is enabled through the first device of that name; a device that went away is
+    // only forgotten, so that it is enabled again when it comes back.
+    for (const auto& name : names)
+    {
+        if (knownMidiInputs.contains (name))
+            continue;
+        for (const auto& d : devices)
+        {
+            if (d.name == name)
+            {
+                if (midiInputEnabler)
+                    midiInputEnabler (d.identifier);
+                break;
+            }
+        }
+    }
+    knownMidiInputs = names;
 }
 
 template <typename Call>

@@ -2,11 +2,14 @@
 
 #include "common/app/DeviceCallbackChain.h"
 #include "common/core/ListenerList.h"
+#include "transport/QorRhythmPattern.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace qor
@@ -29,7 +32,9 @@ namespace qor
     the audio sent to the device is never scaled by it.
 */
 class QorTransport : public juce::AudioIODeviceCallback,
-                     public juce::MidiInputCallback
+                     public juce::MidiInputCallback,
+                     public juce::Timer,
+                     public juce::AudioPlayHead
 {
 public:
     /** What the transport reports to the user interface; every call arrives on the message
@@ -105,6 +110,26 @@ public:
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
+    // ---- Play head ----
+    /** The tempo and time signature of the rhythm pattern last applied (120 bpm, 4/4 at first),
+        the only two fields marked present; never playing. Each of the two is read whole, so a
+        reader may see the tempo of one pattern with the metre of the next, never a torn value.
+        [audio] */
+    juce::Optional<PositionInfo> getPosition() const override;
+    /** Takes the pattern's tempo and time signature into the play head. [message] */
+    void setPositionFromPattern (const QorRhythmPattern& pattern) noexcept;
+
+    // ---- MIDI inputs ----
+    /** Every tick (the application starts the timer at 500 ms): enables each MIDI input whose
+        name was not in the list seen at the previous tick. [message] */
+    void timerCallback() override;
+    using MidiDeviceLister = std::function<juce::Array<juce::MidiDeviceInfo>()>;
+    using MidiInputEnabler = std::function<void (const juce::String& identifier)>;
+    /** Replaces where the MIDI input list comes from and how an input is enabled (tests);
+        by default JUCE's list and the device manager. [message] */
+    void setMidiInputAccess (MidiDeviceLister lister, MidiInputEnabler enabler);
+    const juce::StringArray& getKnownMidiInputs() const noexcept { return knownMidiInputs; }
+
     /** The figures of the running device; 0 while stopped. [any] */
     double getSampleRate() const;
     int getBlockSize() const;
@@ -135,6 +160,12 @@ private:
     std::atomic<bool> outputMute { false };         // [any] read once per cycle
     bool muted = false;                             // [message]
     std::atomic<bool> inputNotMicrophone { false }; // [any]
+
+    std::atomic<double> positionBpm { 120.0 };                // [any] written by the message thread
+    std::atomic<std::uint32_t> positionTimeSignature { 0 };   // [any] numerator << 16 | denominator
+    juce::StringArray knownMidiInputs;                        // [message]
+    MidiDeviceLister midiDeviceLister;                        // [message]
+    MidiInputEnabler midiInputEnabler;                        // [message]
     cmn::ListenerList<Listener> listeners;         // [message]
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorTransport)

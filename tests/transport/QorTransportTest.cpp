@@ -375,3 +375,67 @@ TEST (QorTransport, CyclesAllocateNothing)
     EXPECT_EQ (counter.count(), 0);
     EXPECT_GT (rig.stub.blocks.load(), 2000);
 }
+
+TEST (QorTransport, PlayHeadReportsTheDefaultPatternsTempoAndMetreOnly)
+{
+    TransportRig rig;
+    const auto position = rig.transport.getPosition();
+    ASSERT_TRUE (position.hasValue());
+    ASSERT_TRUE (position->getBpm().hasValue());
+    EXPECT_EQ (*position->getBpm(), 120.0);
+    ASSERT_TRUE (position->getTimeSignature().hasValue());
+    EXPECT_EQ (position->getTimeSignature()->numerator, 4);
+    EXPECT_EQ (position->getTimeSignature()->denominator, 4);
+    EXPECT_FALSE (position->getIsPlaying());
+    EXPECT_FALSE (position->getIsRecording());
+    EXPECT_FALSE (position->getTimeInSamples().hasValue());
+    EXPECT_FALSE (position->getPpqPosition().hasValue());
+    EXPECT_FALSE (position->getBarCount().hasValue());
+
+    QorRhythmPattern groove;
+    groove.bpm = 155;
+    groove.numerator = 12;
+    groove.denominator = 8;
+    rig.transport.setPositionFromPattern (groove);
+    const auto after = rig.transport.getPosition();
+    EXPECT_EQ (*after->getBpm(), 155.0);
+    EXPECT_EQ (after->getTimeSignature()->numerator, 12);
+    EXPECT_EQ (after->getTimeSignature()->denominator, 8);
+}
+
+TEST (QorTransport, MidiInputCheckEnablesNewNamesOnly)
+{
+    TransportRig rig;
+    juce::Array<juce::MidiDeviceInfo> available;
+    juce::StringArray enabled;
+    rig.transport.setMidiInputAccess ([&] { return available; },
+                                      [&] (const juce::String& id) { enabled.add (id); });
+
+    struct Step
+    {
+        juce::Array<juce::MidiDeviceInfo> devices;
+        juce::StringArray enables; // identifiers enabled by this tick
+    };
+    const juce::MidiDeviceInfo a { "Keys", "id-a" }, b { "Pedal", "id-b" }, a2 { "Keys", "id-a2" };
+    const Step steps[] = {
+        { {}, {} },                  // no devices: the known list stays empty
+        { { a }, { "id-a" } },       // plugged in
+        { { a }, {} },               // nothing new
+        { { a, b }, { "id-b" } },    // a second one
+        { { b, a }, {} },            // the same names in another order
+        { { b }, {} },               // unplugged: only forgotten
+        { { b, a }, { "id-a" } },    // plugged back in: enabled again
+        { { b, a, a2 }, {} },        // a second device of a known name
+    };
+    for (size_t k = 0; k < std::size (steps); ++k)
+    {
+        available = steps[k].devices;
+        enabled.clear();
+        rig.transport.timerCallback();
+        EXPECT_EQ (enabled, steps[k].enables) << "step " << k;
+        juce::StringArray names;
+        for (const auto& d : steps[k].devices)
+            names.add (d.name);
+        EXPECT_EQ (rig.transport.getKnownMidiInputs(), names) << "step " << k;
+    }
+}
