@@ -26,9 +26,9 @@ QorTransport::QorTransport (cmn::DeviceCallbackChain& chainToUse)
     midiCollector.ensureStorageAllocated (reservedMidiBytes);
     // MIDI may arrive before the first device start.
     midiCollector.reset (defaultCollectorRate);
-    // The play head starts at 120 bpm in 4/4, then follows the rhythm player's default pattern.
+    // The play head starts at 120 bpm in 4/4; building the rhythm player sets its pattern's.
     positionTimeSignature.store ((4u << 16) | 4u);
-    setPositionFromPattern (QorRhythmPatterns::getDefaultPattern());
+    buildPlayers();
 
     midiDeviceLister = [] { return juce::MidiInput::getAvailableDevices(); };
     midiInputEnabler = [this] (const juce::String& identifier)
@@ -46,18 +46,83 @@ QorTransport::QorTransport() : QorTransport (*cmn::AppBase::getDeviceCallbackCha
 {
 }
 
+void QorTransport::buildPlayers()
+{
+    // The library exists before any player reads it, and lives to the end of the process.
+    QorRhythmPatterns::getInstance();
+    auto* c = chain.get();
+
+    recorder = std::make_shared<QorRecorder> (this);
+    if (c != nullptr)
+        c->addCallback (&recorder->getDeviceCallback());
+    recorder->addListener (this);
+
+    // Registered for good while it is built, so that its tails sound after a stop.
+    rhythmPlayer = std::make_shared<QorRhythmPlayer> (this);
+    setPositionFromPattern (rhythmPlayer->getPattern());
+    rhythmPlayer->updateOutputGains (rhythmPlayer->isStarted());
+    if (c != nullptr)
+        c->addCallback (rhythmPlayer.get());
+    rhythmPlayer->addListener (this);
+
+    audioPlayer = std::make_shared<QorAudioPlayer> (this);
+    if (c != nullptr)
+        c->addCallback (&audioPlayer->getSourcePlayer());
+    audioPlayer->updateOutputGains (audioPlayer->isStarted());
+    audioPlayer->addListener (this);
+
+    looper = std::make_shared<QorLooper> (this);
+    looper->updateInputGains (false);
+    if (c != nullptr)
+        c->addCallback (looper.get());
+    looper->addListener (this);
+}
+
 QorTransport::~QorTransport()
 {
     setProcessor (nullptr);
     stopTimer();
+    auto* c = chain.get();
     if (registered)
     {
         // The manager goes with its chain: a chain that is gone means no manager to leave.
-        if (deviceManager != nullptr && chain != nullptr)
+        if (deviceManager != nullptr && c != nullptr)
             deviceManager->removeMidiInputDeviceCallback ({}, this);
-        if (auto* c = chain.get())
+        if (c != nullptr)
             c->removeCallback (this);
     }
+
+    // The players leave the chain and the transport leaves their listener lists, one by one.
+    if (rhythmPlayer != nullptr)
+    {
+        if (c != nullptr)
+            c->removeCallback (rhythmPlayer.get());
+        rhythmPlayer->removeListener (this);
+        rhythmPlayer.reset();
+    }
+    if (audioPlayer != nullptr)
+    {
+        if (c != nullptr)
+            c->removeCallback (&audioPlayer->getSourcePlayer());
+        audioPlayer->removeListener (this);
+        audioPlayer.reset();
+    }
+    if (recorder != nullptr)
+    {
+        if (c != nullptr)
+            c->removeCallback (&recorder->getDeviceCallback());
+        recorder->removeListener (this);
+        recorder.reset();
+    }
+    if (looper != nullptr)
+    {
+        if (c != nullptr)
+            c->removeCallback (looper.get());
+        looper->removeListener (this);
+        looper.reset();
+    }
+    // Notifications still queued find the transport gone.
+    masterReference.clear();
 }
 
 void QorTransport::registerDeviceCallbacks()
@@ -335,6 +400,21 @@ void QorTransport::setOutputMute (bool mute, bool notify)
         return;
     muted = mute;
     outputMute.store (mute);
+    if (rhythmPlayer != nullptr)
+    {
+        rhythmPlayer->muted = mute;
+        rhythmPlayer->updateOutputGains (rhythmPlayer->isStarted());
+    }
+    if (audioPlayer != nullptr)
+    {
+        audioPlayer->muted = mute;
+        audioPlayer->updateOutputGains (audioPlayer->isStarted());
+    }
+    if (looper != nullptr)
+    {
+        looper->muted = mute;
+        looper->updateInputGains (looper->isStarted());
+    }
     if (notify)
         post ([mute] (Listener& l) { l.outputMuteChanged (mute); });
 }
@@ -392,6 +472,120 @@ void QorTransport::timerCallback()
         }
     }
     knownMidiInputs = names;
+}
+
+// ---- Players ----
+
+std::pair<std::int64_t, double> QorTransport::roundUpToRhythmBeat (std::int64_t samplePosition, double sampleRate) const
+{
+    if (sampleRate <= 0.0 || rhythmPlayer == nullptr)
+        return { samplePosition, 0.0 };
+    const auto pattern = rhythmPlayer->getPattern();
+    if (pattern.bpm <= 0 || pattern.denominator <= 0)
+        return { samplePosition, 0.0 };
+    const double beat = 240.0 / ((double) pattern.bpm * (double) pattern.denominator);
+    const auto n = (std::int64_t) ((double) samplePosition / sampleRate / beat) + 1;
+    return { (std::int64_t) ((double) n * beat * sampleRate), beat };
+}
+
+void QorTransport::setRhythmPlaybackStarted (bool started)
+{
+    if (started == rhythmPlaying)
+        return;
+    rhythmPlaying = started;
+    if (started)
+        post ([] (Listener& l) { l.rhythmPlaybackStarted(); });
+    else
+        post ([] (Listener& l) { l.rhythmPlaybackStopped(); });
+}
+
+void QorTransport::setAudioPlaybackStarted (bool started)
+{
+    if (started == audioPlaying)
+        return;
+    audioPlaying = started;
+    if (started)
+        post ([] (Listener& l) { l.audioPlaybackStarted(); });
+    else
+        post ([] (Listener& l) { l.audioPlaybackStopped(); });
+}
+
+void QorTransport::setRecordingStarted (bool started)
+{
+    if (started == recording)
+        return;
+    recording = started;
+    if (started)
+        post ([] (Listener& l) { l.recordingStarted(); });
+    else
+        post ([] (Listener& l) { l.recordingStopped(); });
+}
+
+void QorTransport::setLooperStarted (bool started)
+{
+    if (started == looperRunning)
+        return;
+    looperRunning = started;
+    if (started)
+        post ([] (Listener& l) { l.looperStarted(); });
+    else
+        post ([] (Listener& l) { l.looperStopped(); });
+}
+
+// Players are told apart by pointer, rhythm player first; a pointer that is none of them is
+// ignored.
+void QorTransport::playerStarted (QorBasePlayer* player)
+{
+    if (player == nullptr)
+        return;
+    if (player == rhythmPlayer.get())
+        setRhythmPlaybackStarted (true);
+    else if (player == audioPlayer.get())
+        setAudioPlaybackStarted (true);
+    else if (player == recorder.get())
+        setRecordingStarted (true);
+    else if (player == looper.get())
+        setLooperStarted (true);
+}
+
+void QorTransport::playerStopped (QorBasePlayer* player)
+{
+    if (player == nullptr)
+        return;
+    if (player == rhythmPlayer.get())
+        setRhythmPlaybackStarted (false);
+    else if (player == audioPlayer.get())
+        setAudioPlaybackStarted (false);
+    else if (player == recorder.get())
+        setRecordingStarted (false);
+    else if (player == looper.get())
+        setLooperStarted (false);
+}
+
+void QorTransport::playerHasDataChanges (QorBasePlayer* player)
+{
+    if (player == nullptr)
+        return;
+    if (player == rhythmPlayer.get())
+        listeners.call ([] (Listener& l) { l.rhythmPlayerDataChanged(); });
+    else if (player == audioPlayer.get())
+        post ([] (Listener& l) { l.audioPlayerDataChanged(); });
+    else if (player == looper.get())
+        post ([] (Listener& l) { l.looperDataChanged(); });
+}
+
+void QorTransport::playerLoopRestarted (QorBasePlayer*)
+{
+}
+
+void QorTransport::playerTimePosChanged (QorBasePlayer* player, int position)
+{
+    if (player == nullptr)
+        return;
+    if (player == recorder.get())
+        post ([position] (Listener& l) { l.recordingTimeChanged (position); });
+    else if (player == looper.get())
+        post ([position] (Listener& l) { l.looperTimePosChanged (position); });
 }
 
 template <typename Call>

@@ -2,6 +2,8 @@
 
 #include "common/app/DeviceCallbackChain.h"
 #include "common/core/ListenerList.h"
+#include "transport/QorBasePlayer.h"
+#include "transport/QorPlayerStandIns.h"
 #include "transport/QorRhythmPattern.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -10,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace qor
@@ -34,7 +38,8 @@ namespace qor
 class QorTransport : public juce::AudioIODeviceCallback,
                      public juce::MidiInputCallback,
                      public juce::Timer,
-                     public juce::AudioPlayHead
+                     public juce::AudioPlayHead,
+                     public QorBasePlayer::Listener
 {
 public:
     /** What the transport reports to the user interface; every call arrives on the message
@@ -63,12 +68,15 @@ public:
 
     static constexpr float minimumLevelDb = -100.0f;
 
-    /** Plays through the given chain; its device manager (if any) serves the MIDI inputs and the
-        device setup. The chain may go before the transport. */
+    /** Builds the players and registers their device callbacks with the chain in this order:
+        recorder (which clears the outputs), rhythm player, backing-track player, looper; the
+        transport itself joins last, in registerDeviceCallbacks. Ends muted, telling nobody.
+        The chain's device manager (if any) serves the MIDI inputs and the device setup. */
     explicit QorTransport (cmn::DeviceCallbackChain& chain);
     /** Plays through the application's device callback chain. */
     QorTransport();
-    /** Detaches any processor still attached, then leaves the MIDI inputs and the chain. */
+    /** Detaches any processor still attached, stops the timer, leaves the MIDI inputs and the
+        chain, then lets the players go (rhythm, backing track, recorder, looper). */
     ~QorTransport() override;
 
     // ---- juce::AudioIODeviceCallback ----
@@ -103,9 +111,34 @@ public:
         watcher holds the meter. [message] */
     float getMasterLevelDb() const;
 
-    /** Switches the output mute; with notify, posts outputMuteChanged. [message] */
+    /** Switches the output mute, passes it to the rhythm player, the backing-track player and
+        the looper (their gains ramp only while they are started); with notify, posts
+        outputMuteChanged. [message] */
     void setOutputMute (bool mute, bool notify);
     bool isOutputMuted() const noexcept { return muted; }
+
+    // ---- Players ----
+    std::shared_ptr<QorRhythmPlayer> getRhythmPlayer() const { return rhythmPlayer; }
+    std::shared_ptr<QorAudioPlayer> getAudioPlayer() const { return audioPlayer; }
+    std::shared_ptr<QorRecorder> getRecorder() const { return recorder; }
+    std::shared_ptr<QorLooper> getLooper() const { return looper; }
+
+    bool isRhythmPlaybackStarted() const noexcept { return rhythmPlaying; }
+    bool isAudioPlaybackStarted() const noexcept { return audioPlaying; }
+    bool isRecordingStarted() const noexcept { return recording; }
+    bool isLooperStarted() const noexcept { return looperRunning; }
+
+    /** The first sample position strictly after samplePosition that lies on a beat of the
+        rhythm player's pattern, with the beat length in seconds; (samplePosition, 0) with no
+        rhythm player or a rate of 0 or less. [any] */
+    std::pair<std::int64_t, double> roundUpToRhythmBeat (std::int64_t samplePosition, double sampleRate) const;
+
+    // ---- QorBasePlayer::Listener (message thread, except an immediate time position) ----
+    void playerStarted (QorBasePlayer* player) override;
+    void playerStopped (QorBasePlayer* player) override;
+    void playerHasDataChanges (QorBasePlayer* player) override;
+    void playerLoopRestarted (QorBasePlayer* player) override;
+    void playerTimePosChanged (QorBasePlayer* player, int position) override;
 
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
@@ -138,6 +171,11 @@ private:
     template <typename Call>
     void post (Call&& call);
     cmn::DeviceLevelMeter* getMasterMeter() const;
+    void buildPlayers();
+    void setRhythmPlaybackStarted (bool started);
+    void setAudioPlaybackStarted (bool started);
+    void setRecordingStarted (bool started);
+    void setLooperStarted (bool started);
     bool runMicrophoneTest (juce::AudioIODevice& device) const;
     bool processChannels (int numChannels, int numSamples) noexcept; // [audio] under callbackLock
 
@@ -164,6 +202,12 @@ private:
     std::atomic<double> positionBpm { 120.0 };                // [any] written by the message thread
     std::atomic<std::uint32_t> positionTimeSignature { 0 };   // [any] numerator << 16 | denominator
     juce::StringArray knownMidiInputs;                        // [message]
+
+    std::shared_ptr<QorRecorder> recorder;         // [message]
+    std::shared_ptr<QorRhythmPlayer> rhythmPlayer; // [message]
+    std::shared_ptr<QorAudioPlayer> audioPlayer;   // [message]
+    std::shared_ptr<QorLooper> looper;             // [message]
+    bool rhythmPlaying = false, audioPlaying = false, recording = false, looperRunning = false; // [message]
     MidiDeviceLister midiDeviceLister;                        // [message]
     MidiInputEnabler midiInputEnabler;                        // [message]
     cmn::ListenerList<Listener> listeners;         // [message]

@@ -76,6 +76,12 @@ int DeviceCallbackChain::getNumCallbacks() const
     return (int) callbacks->size();
 }
 
+std::vector<juce::AudioIODeviceCallback*> DeviceCallbackChain::getCallbacks() const
+{
+    const juce::ScopedLock sl (lock);
+    return *callbacks;
+}
+
 juce::AudioIODevice* DeviceCallbackChain::getCurrentDevice() const
 {
     const juce::ScopedLock sl (lock);

@@ -48,6 +48,8 @@ public:
     void removeCallback (juce::AudioIODeviceCallback* callback);
     bool contains (juce::AudioIODeviceCallback* callback) const;
     int getNumCallbacks() const;
+    /** The callbacks in registration order. [message] */
+    std::vector<juce::AudioIODeviceCallback*> getCallbacks() const;
 
     /** The meters: counted references, so a level watcher can keep one while it reads it. */
     DeviceLevelMeter::Ptr getInputMeter() const noexcept { return inputMeter; }
