@@ -4,6 +4,11 @@
 
 namespace qor
 {
+QorRhythmPattern QorRhythmPattern::fromPlayer (const QorRhythmPlayer* player)
+{
+    return player != nullptr ? player->getPattern() : QorRhythmPatterns::getDefaultPattern();
+}
+
 QorRhythmPlayer::QorRhythmPlayer (QorTransport* owner)
     : QorStandInPlayer (owner), pattern (QorRhythmPatterns::getDefaultPattern())
 {

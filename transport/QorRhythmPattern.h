@@ -6,6 +6,8 @@
 
 namespace qor
 {
+class QorRhythmPlayer;
+
 /** One playable rhythm pattern (a metronome click or a sampled drum groove) with the mix the
     player applies to it. Passed around by value; catalogue entries keep the mix at its
     defaults, copies held by the rhythm page and the player carry the user's values. */
@@ -31,5 +33,9 @@ struct QorRhythmPattern
     std::int32_t midiResource = 0; // built-in standard MIDI file of a groove; 0 for the metronome
 
     bool operator== (const QorRhythmPattern&) const = default;
+
+    /** A copy of the pattern the player holds, or the library's default pattern without a
+        player. */
+    static QorRhythmPattern fromPlayer (const QorRhythmPlayer* player);
 };
 } // namespace qor

@@ -189,6 +189,8 @@ TEST_F (Players, RoundingUpToARhythmBeat)
     pattern.numerator = 6;
     pattern.denominator = 8;
     transport->getRhythmPlayer()->setPattern (pattern);
+    EXPECT_EQ (QorRhythmPattern::fromPlayer (transport->getRhythmPlayer().get()), pattern);
+    EXPECT_EQ (QorRhythmPattern::fromPlayer (nullptr), QorRhythmPatterns::getDefaultPattern());
     const auto [position, beat] = transport->roundUpToRhythmBeat (48000, 48000.0);
     EXPECT_DOUBLE_EQ (beat, 240.0 / (90.0 * 8.0));
     EXPECT_EQ (position, (std::int64_t) (4 * beat * 48000.0)); // 1 s is 3 beats; the next is the 4th
