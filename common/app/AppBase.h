@@ -16,6 +16,7 @@
 namespace cmn
 {
 class BackgroundJobManager;
+class DeviceCallbackChain;
 class FullClientDialog;
 class Localization;
 class SysErrorHandler;
@@ -148,8 +149,13 @@ public:
     /** The single audio device manager, created and initialised from the stored device state
         on first use. */
     static juce::AudioDeviceManager* getAudioDeviceManager();
+    /** The device callback chain made and deleted with the audio device manager: the one callback
+        registered with it, carrying the input and master output meters. Players and the
+        transport register with the chain, never with the manager. */
+    static DeviceCallbackChain* getDeviceCallbackChain();
     virtual void saveAudioDeviceState();
-    /** Deletes the audio device manager (shutdown does this); the next request makes a new one. */
+    /** Deletes the audio device manager and its callback chain (shutdown does this); the next
+        request makes new ones. */
     static void deleteAudioDeviceManager();
     void askUserForAudioDeviceSelect (std::function<void()> onAccept) const;
 

@@ -2,6 +2,7 @@
 // manager with its stored state.
 #include "common/app/AppBase.h"
 
+#include "common/app/DeviceCallbackChain.h"
 #include "common/app/FullClientDialog.h"
 #include "common/app/NullAudioIODeviceType.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
@@ -33,6 +34,14 @@ std::unique_ptr<juce::AudioDeviceManager>& audioDeviceManager()
 {
     static std::unique_ptr<juce::AudioDeviceManager> manager;
     return manager;
+}
+
+// The callback chain made with the manager: the only callback registered with it, through which
+// the players and the transport reach the device.
+std::unique_ptr<DeviceCallbackChain>& deviceCallbackChain()
+{
+    static std::unique_ptr<DeviceCallbackChain> chain;
+    return chain;
 }
 
 // Opens the devices from the stored setup (a state whose root is not "DEVICESETUP" is ignored),
@@ -75,14 +84,28 @@ juce::AudioDeviceManager* AppBase::getAudioDeviceManager()
         const bool nullOnly = app != nullptr ? app->useNullAudioDeviceOnly()
                                              : juce::SystemStats::getEnvironmentVariable ("QOR_NULL_AUDIO", {}).isNotEmpty();
         manager = std::make_unique<AppAudioDeviceManager> (nullOnly);
+        // Registered before the devices open, so that the first device start reaches it.
+        deviceCallbackChain() = std::make_unique<DeviceCallbackChain> (*manager);
+        manager->addAudioCallback (deviceCallbackChain().get());
         initialiseDevices (*manager, app, true);
     }
     return manager.get();
 }
 
+DeviceCallbackChain* AppBase::getDeviceCallbackChain()
+{
+    getAudioDeviceManager();
+    return deviceCallbackChain().get();
+}
+
 void AppBase::deleteAudioDeviceManager()
 {
-    audioDeviceManager().reset();
+    auto& manager = audioDeviceManager();
+    auto& chain = deviceCallbackChain();
+    if (manager != nullptr && chain != nullptr)
+        manager->removeAudioCallback (chain.get()); // stops what still runs through the chain
+    manager.reset();
+    chain.reset();
 }
 
 bool AppBase::useNullAudioDeviceOnly() const

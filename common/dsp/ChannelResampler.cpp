@@ -43,6 +43,16 @@ bool ChannelResampler::prepare (int newBlockSize, double newDeviceRate)
     return up && down;
 }
 
+void ChannelResampler::reset() noexcept
+{
+    if (! active)
+        return;
+    toInternal.reset();
+    toDevice.reset();
+    carry.fill (0.0f);
+    carried = slackSamples;
+}
+
 int ChannelResampler::processToInternal (const float* deviceBlock, int numSamples) noexcept
 {
     // The output room is the internal buffer itself, so a longer block than prepared can never write

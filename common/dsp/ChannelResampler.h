@@ -36,6 +36,11 @@ public:
         that every device block is filled whole and no sample is lost. */
     void processToDevice (float* deviceBlock, int numSamples, int numInternal) noexcept;
 
+    /** Forgets every sample fed so far, in both directions and in the carry, and leaves the
+        resampler as prepare did, without allocating: the next block starts from silence. Nothing
+        while inactive. [audio] */
+    void reset() noexcept;
+
     float* getInternalBlock() noexcept { return internal.getWritePointer (0); }
 
     bool isActive() const noexcept { return active; }

@@ -45,29 +45,40 @@ bool FastResampler::prepare (bool towardsInternal, unsigned taps, int newBlockSi
         return false;
 
     const int count = static_cast<int> (roundHalfEven (blockSize * internalRate / deviceRate + 0.5));
-    const int inputLength = towardsInternal ? blockSize : count;
-    const int outputLength = towardsInternal ? count : blockSize;
+    primeInputLength = towardsInternal ? blockSize : count;
+    primeOutputLength = towardsInternal ? count : blockSize;
+    prime();
+    return true;
+}
 
-    if (outputLength <= 0 || inputLength <= 0)
+void FastResampler::reset() noexcept
+{
+    if (! ready)
+        return;
+    Resampler::reset();
+    prime();
+}
+
+// Feeds silence and discards the output until one pass yields a whole output block, so that the
+// delay line is full and every later block comes out complete.
+void FastResampler::prime() noexcept
+{
+    if (primeOutputLength <= 0 || primeInputLength <= 0)
     {
         out_count = 0;
-        return true;
+        return;
     }
 
-    // Feed silence and discard the output until one pass yields a whole output block, so that the
-    // delay line is full and every later block comes out complete.
     for (int pass = 0; pass < maxPrimingPasses; ++pass)
     {
         inp_data = nullptr;
-        inp_count = static_cast<unsigned> (inputLength);
+        inp_count = static_cast<unsigned> (primeInputLength);
         out_data = nullptr;
-        out_count = static_cast<unsigned> (outputLength);
+        out_count = static_cast<unsigned> (primeOutputLength);
         process();
 
         if (out_count == 0)
             break;
     }
-
-    return true;
 }
 } // namespace cmn

@@ -29,6 +29,11 @@ public:
         then returns 1 and produces nothing. Allocates: not [audio]. Returns true when a filter is set up. */
     bool prepare (bool towardsInternal, unsigned taps, int blockSize, double deviceRate);
 
+    /** Empties the delay line (the engine's own reset) and primes it with silence again, as
+        prepare leaves it, keeping the filter: what was fed before is never heard again.
+        Allocates nothing. [audio] */
+    void reset() noexcept;
+
     /** True when prepare set up a filter. */
     bool isReady() const noexcept { return ready; }
 
@@ -42,10 +47,13 @@ public:
     static constexpr unsigned maxTaps = 96;
 
 private:
+    void prime() noexcept;
+
     Direction direction = towardsInternalRate;
     double internalRate = 44100.0;
     double deviceRate = 0.0;
     int blockSize = 0;
+    int primeInputLength = 0, primeOutputLength = 0; // one block in each direction
     bool ready = false;
 };
 } // namespace cmn

@@ -139,6 +139,7 @@ void QorDeviceManager::openDeviceNow()
 
 void QorDeviceManager::installOpenedDevice (std::shared_ptr<QorDevice> newDevice)
 {
+    const juce::ScopedLock setup (deviceSetupLock);
     closeDevice();
 
     // The audio thread does not see the new device yet, so preparing it cannot race a block.
@@ -188,6 +189,7 @@ void QorDeviceManager::restoreDeviceBackup (const cmn::FileURL& url)
 
 void QorDeviceManager::closeDevice()
 {
+    const juce::ScopedLock setup (deviceSetupLock);
     if (device == nullptr)
         return;
 

@@ -198,6 +198,11 @@ private:
     bool tunerShown = false;
     bool tunerAttached = false;
 
+    // Serialises prepareToPlay and releaseResources (the thread that starts and stops the audio
+    // device) with installOpenedDevice and closeDevice (the message thread), so a new device is
+    // always prepared for the rate and capacity in force. The audio thread never takes it.
+    juce::CriticalSection deviceSetupLock;
+
     // Audio side.
     std::atomic<int> prepared { 0 };
     std::atomic<int> processing { 0 };

@@ -48,6 +48,7 @@ int QorDeviceManager::computeCpuLoad (double elapsedMs, double durationMs, bool 
 
 void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
 {
+    const juce::ScopedLock setup (deviceSetupLock);
     if (prepared.load() != 0)
     {
         if (maximumBlock == maxBlockSize && sampleRate == hostSampleRate)
@@ -115,6 +116,7 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
 
 void QorDeviceManager::releaseResources()
 {
+    const juce::ScopedLock setup (deviceSetupLock);
     cpuLoad.store (0);
     // Clearing prepared first means a block that starts from now on returns at once; then wait
     // for the one that may still run.
@@ -197,7 +199,10 @@ void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::Mi
     const int mode = inputMode.load();
     if (mode != preparedInputMode)
     {
+        // The converters still hold samples of the old routing: start them from silence.
         preparedInputMode = mode;
+        leftResampler.reset();
+        rightResampler.reset();
         for (auto* r : { &outputGainRampLeft, &outputGainRampRight })
             fadeInFromSilence (*r, outputGain.load());
     }

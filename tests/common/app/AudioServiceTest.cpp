@@ -1,4 +1,5 @@
 #include "common/app/AudioFormats.h"
+#include "common/app/DeviceCallbackChain.h"
 #include "common/app/NullAudioIODeviceType.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
@@ -106,6 +107,29 @@ TEST (AudioDevices, NullDeviceOpensWithoutASoundCardAndRunsTheCallback)
     EXPECT_EQ (callback.inputPeak.load(), 0.0f) << "inputs are silent";
     EXPECT_EQ (callback.blocksWithAllocations.load(), 0);
     EXPECT_EQ (callback.startedRate.load(), device->getCurrentSampleRate());
+}
+
+TEST (AudioDevices, CallbackChainIsMadeAndDeletedWithTheManager)
+{
+    auto app = TestApp::create();
+    auto* chain = cmn::AppBase::getDeviceCallbackChain();
+    ASSERT_NE (chain, nullptr);
+    EXPECT_EQ (chain->getDeviceManager(), cmn::AppBase::getAudioDeviceManager());
+    EXPECT_EQ (cmn::AppBase::getDeviceCallbackChain(), chain) << "one chain";
+
+    // A player registered with the chain is started at once (the device runs) and plays.
+    struct StopAware : public CountingCallback
+    {
+        void audioDeviceStopped() override { stopped.store (true); }
+        std::atomic<bool> stopped { false };
+    } callback;
+    chain->addCallback (&callback);
+    EXPECT_EQ (callback.startedRate.load(), chain->getCurrentDevice()->getCurrentSampleRate());
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return callback.blocks.load() >= 3; }));
+
+    // Deleting the manager stops what still runs through the chain, then deletes the chain.
+    cmn::AppBase::deleteAudioDeviceManager();
+    EXPECT_TRUE (callback.stopped.load());
 }
 
 // The same stored attributes under two root tags: only "DEVICESETUP" is restored.

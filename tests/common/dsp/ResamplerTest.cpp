@@ -238,3 +238,50 @@ TEST (ChannelResampler, SineRoundTripHasNoDiscontinuity)
     EXPECT_NEAR (level, amplitude, 0.01);
 }
 } // namespace
+
+// After reset a resampler behaves exactly as one freshly prepared: what it was fed before (here
+// loud noise) leaves no trace in either direction or in the carry, and reset allocates nothing.
+TEST (ChannelResampler, ResetForgetsEverythingFedBefore)
+{
+    for (const double device : { 48000.0, 96000.0, 32000.0 })
+    {
+        const int block = 256;
+        cmn::ChannelResampler used (44100.0, 32), fresh (44100.0, 32);
+        ASSERT_TRUE (used.prepare (block, device));
+        ASSERT_TRUE (fresh.prepare (block, device));
+
+        juce::Random random (3);
+        std::vector<float> io ((size_t) block);
+        auto roundTrip = [&] (cmn::ChannelResampler& r, std::vector<float>& samples)
+        {
+            const int m = r.processToInternal (samples.data(), block);
+            auto* internal = r.getInternalBlock();
+            for (int i = 0; i < m; ++i)
+                internal[i] *= 0.5f; // something happens at the internal rate
+            r.processToDevice (samples.data(), block, m);
+        };
+        for (int k = 0; k < 7; ++k)
+        {
+            for (auto& x : io)
+                x = random.nextFloat() * 2.0f - 1.0f;
+            roundTrip (used, io);
+        }
+
+        {
+            const qor::test::AllocationCounter counter;
+            used.reset();
+            EXPECT_EQ (counter.count(), 0);
+        }
+
+        int t = 0;
+        for (int k = 0; k < 10; ++k)
+        {
+            std::vector<float> a ((size_t) block), b ((size_t) block);
+            for (int i = 0; i < block; ++i, ++t)
+                a[(size_t) i] = b[(size_t) i] = (float) std::sin (0.05 * t);
+            roundTrip (used, a);
+            roundTrip (fresh, b);
+            ASSERT_EQ (a, b) << device << " block " << k;
+        }
+    }
+}

@@ -1,0 +1,213 @@
+#include "tests/support/MessagePump.h"
+#include "tests/transport/TransportTestSupport.h"
+#include "transport/QorRhythmPatterns.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace qor;
+
+namespace
+{
+void deliverPosted()
+{
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([done] { done->store (true); });
+    ASSERT_TRUE (test::pumpMessagesUntil ([done] { return done->load(); }));
+}
+
+/** Every notification, as text, in the order it arrived, and whether it came at once. */
+struct NotificationLog : public QorTransport::Listener
+{
+    void deviceAboutToStart() override { add ("deviceAboutToStart"); }
+    void outputMuteChanged (bool m) override { add (std::string ("outputMuteChanged ") + (m ? "true" : "false")); }
+    void masterLevelChanged (float) override { add ("masterLevelChanged"); }
+    void rhythmPlaybackStarted() override { add ("rhythmPlaybackStarted"); }
+    void rhythmPlaybackStopped() override { add ("rhythmPlaybackStopped"); }
+    void rhythmPlayerDataChanged() override { add ("rhythmPlayerDataChanged"); }
+    void audioPlayerDataChanged() override { add ("audioPlayerDataChanged"); }
+    void audioPlaybackStarted() override { add ("audioPlaybackStarted"); }
+    void audioPlaybackStopped() override { add ("audioPlaybackStopped"); }
+    void recordingStarted() override { add ("recordingStarted"); }
+    void recordingStopped() override { add ("recordingStopped"); }
+    void recordingTimeChanged (int s) override { add ("recordingTimeChanged " + std::to_string (s)); }
+    void looperStarted() override { add ("looperStarted"); }
+    void looperStopped() override { add ("looperStopped"); }
+    void looperDataChanged() override { add ("looperDataChanged"); }
+    void looperTimePosChanged (int p) override { add ("looperTimePosChanged " + std::to_string (p)); }
+
+    void add (std::string s) { events.push_back (std::move (s)); }
+    std::vector<std::string> events;
+};
+
+struct Players : public testing::Test
+{
+    juce::CriticalSection lock;
+    cmn::DeviceCallbackChain chain { lock };
+    std::unique_ptr<QorTransport> transport = std::make_unique<QorTransport> (chain);
+    NotificationLog log;
+
+    void SetUp() override { transport->addListener (&log); }
+    void TearDown() override
+    {
+        if (transport != nullptr)
+            transport->removeListener (&log);
+    }
+
+    QorBasePlayer* player (int index) const
+    {
+        switch (index)
+        {
+            case 0: return transport->getRhythmPlayer().get();
+            case 1: return transport->getAudioPlayer().get();
+            case 2: return transport->getRecorder().get();
+            default: return transport->getLooper().get();
+        }
+    }
+};
+} // namespace
+
+TEST_F (Players, ConstructionRegistersThePlayersInOrderAndEndsMutedSilently)
+{
+    const std::vector<juce::AudioIODeviceCallback*> expected {
+        &transport->getRecorder()->getDeviceCallback(), transport->getRhythmPlayer().get(),
+        &transport->getAudioPlayer()->getSourcePlayer(), transport->getLooper().get()
+    };
+    EXPECT_EQ (chain.getCallbacks(), expected);
+    transport->registerDeviceCallbacks();
+    EXPECT_EQ (chain.getCallbacks().back(), transport.get()) << "the transport joins last";
+
+    EXPECT_TRUE (transport->isOutputMuted());
+    EXPECT_TRUE (transport->getRhythmPlayer()->muted.load());
+    EXPECT_TRUE (transport->getAudioPlayer()->muted.load());
+    EXPECT_TRUE (transport->getLooper()->muted.load());
+    EXPECT_FALSE (transport->getRecorder()->muted.load()) << "the recorder is not muted";
+    EXPECT_FALSE (transport->isRhythmPlaybackStarted() || transport->isAudioPlaybackStarted()
+                  || transport->isRecordingStarted() || transport->isLooperStarted());
+    EXPECT_EQ (transport->getRhythmPlayer()->getPattern(), QorRhythmPatterns::getDefaultPattern());
+    deliverPosted();
+    EXPECT_TRUE (log.events.empty()) << "nobody is told";
+}
+
+TEST_F (Players, ReportsBecomeTheTransportsNotifications)
+{
+    // For each player (rhythm, backing track, recorder, looper): what started, stopped, data
+    // changed, loop restarted and a time position of 5 become.
+    struct Row
+    {
+        std::vector<std::string> started, stopped, data, loop, time;
+    };
+    const Row rows[] = {
+        { { "rhythmPlaybackStarted" }, { "rhythmPlaybackStopped" }, { "rhythmPlayerDataChanged" }, {}, {} },
+        { { "audioPlaybackStarted" }, { "audioPlaybackStopped" }, { "audioPlayerDataChanged" }, {}, {} },
+        { { "recordingStarted" }, { "recordingStopped" }, {}, {}, { "recordingTimeChanged 5" } },
+        { { "looperStarted" }, { "looperStopped" }, { "looperDataChanged" }, {}, { "looperTimePosChanged 5" } },
+    };
+    for (int p = 0; p < 4; ++p)
+    {
+        SCOPED_TRACE ("player " + std::to_string (p));
+        auto* pl = player (p);
+        auto check = [&] (auto&& report, const std::vector<std::string>& expected, bool atOnce)
+        {
+            log.events.clear();
+            report();
+            if (! atOnce)
+            {
+                EXPECT_TRUE (log.events.empty()) << "posted, not called at once";
+            }
+            deliverPosted();
+            EXPECT_EQ (log.events, expected);
+        };
+        // Two starts give one notification, as do two stops.
+        check ([&] { transport->playerStarted (pl); transport->playerStarted (pl); }, rows[p].started, false);
+        check ([&] { transport->playerStopped (pl); transport->playerStopped (pl); }, rows[p].stopped, false);
+        check ([&] { transport->playerHasDataChanges (pl); }, rows[p].data, p == 0);
+        check ([&] { transport->playerLoopRestarted (pl); }, rows[p].loop, false);
+        check ([&] { transport->playerTimePosChanged (pl, 5); }, rows[p].time, false);
+    }
+
+    // A pointer that is none of the players is ignored.
+    struct Stranger : public QorStandInPlayer
+    {
+        Stranger() : QorStandInPlayer (nullptr) {}
+    } stranger;
+    log.events.clear();
+    transport->playerStarted (&stranger);
+    transport->playerHasDataChanges (&stranger);
+    transport->playerTimePosChanged (&stranger, 1);
+    transport->playerStarted (nullptr);
+    deliverPosted();
+    EXPECT_TRUE (log.events.empty());
+}
+
+TEST_F (Players, PlayersReportThroughTheirBase)
+{
+    // The real path: a player's own start and stop reach the transport's listeners.
+    transport->getLooper()->start();
+    transport->getRecorder()->notifyAboutTimePosChanged (3, false);
+    deliverPosted();
+    EXPECT_EQ (log.events, (std::vector<std::string> { "recordingTimeChanged 3", "looperStarted" }));
+    EXPECT_TRUE (transport->isLooperStarted());
+}
+
+TEST_F (Players, OutputMuteReachesThePlayersRampedOnlyWhileStarted)
+{
+    for (auto* p : { (QorStandInPlayer*) transport->getRhythmPlayer().get(), (QorStandInPlayer*) transport->getAudioPlayer().get(),
+                     (QorStandInPlayer*) transport->getLooper().get() })
+        p->gainUpdates.clear();
+    transport->getAudioPlayer()->start();
+
+    transport->setOutputMute (true, true); // already muted: nothing
+    transport->setOutputMute (false, true);
+    transport->setOutputMute (false, true);
+    transport->setOutputMute (true, false);
+    deliverPosted();
+    EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "outputMuteChanged false"), 1);
+    EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "outputMuteChanged true"), 0);
+    EXPECT_TRUE (transport->isOutputMuted());
+
+    EXPECT_EQ (transport->getRhythmPlayer()->gainUpdates, (std::vector<bool> { false, false }));
+    EXPECT_EQ (transport->getAudioPlayer()->gainUpdates, (std::vector<bool> { true, true }));
+    EXPECT_EQ (transport->getLooper()->gainUpdates, (std::vector<bool> { false, false }));
+    EXPECT_TRUE (transport->getLooper()->muted.load());
+}
+
+TEST_F (Players, RoundingUpToARhythmBeat)
+{
+    // The default pattern: 120 bpm, 4/4.
+    EXPECT_EQ (transport->roundUpToRhythmBeat (0, 44100.0), std::make_pair (std::int64_t (22050), 0.5));
+    EXPECT_EQ (transport->roundUpToRhythmBeat (22050, 44100.0), std::make_pair (std::int64_t (44100), 0.5));
+    EXPECT_EQ (transport->roundUpToRhythmBeat (22049, 44100.0), std::make_pair (std::int64_t (22050), 0.5));
+    EXPECT_EQ (transport->roundUpToRhythmBeat (1234, 0.0), std::make_pair (std::int64_t (1234), 0.0));
+
+    auto pattern = transport->getRhythmPlayer()->getPattern();
+    pattern.bpm = 90;
+    pattern.numerator = 6;
+    pattern.denominator = 8;
+    transport->getRhythmPlayer()->setPattern (pattern);
+    EXPECT_EQ (QorRhythmPattern::fromPlayer (transport->getRhythmPlayer().get()), pattern);
+    EXPECT_EQ (QorRhythmPattern::fromPlayer (nullptr), QorRhythmPatterns::getDefaultPattern());
+    const auto [position, beat] = transport->roundUpToRhythmBeat (48000, 48000.0);
+    EXPECT_DOUBLE_EQ (beat, 240.0 / (90.0 * 8.0));
+    EXPECT_EQ (position, (std::int64_t) (4 * beat * 48000.0)); // 1 s is 3 beats; the next is the 4th
+}
+
+TEST_F (Players, DestructionLeavesEveryListAndSilencesQueuedNotifications)
+{
+    transport->registerDeviceCallbacks();
+    auto looper = transport->getLooper();
+    transport->playerStarted (transport->getRhythmPlayer().get()); // posted, not yet delivered
+    transport.reset();
+    EXPECT_EQ (chain.getNumCallbacks(), 0);
+    deliverPosted();
+    EXPECT_TRUE (log.events.empty());
+
+    // The looper still held here no longer reports to the transport.
+    looper->start();
+    deliverPosted();
+    EXPECT_TRUE (log.events.empty());
+}

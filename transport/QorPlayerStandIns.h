@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/device/QorAudioSeams.h"
+#include "engine/device/QorFeedSeams.h"
+#include "transport/QorBasePlayer.h"
+#include "transport/QorRhythmPattern.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <vector>
+
+namespace qor
+{
+/** A device callback that writes silence into its outputs: the audio side of a player whose
+    real engine is not built yet. [audio] */
+class QorSilentCallback : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOutputs; ++c)
+            juce::FloatVectorOperations::clear (outputs[c], numSamples);
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+};
+
+/** What every player stand-in shares: started state with its reports, the muted flag and a
+    record of the gain updates the transport asks for. The players' own issues replace the
+    bodies, not these interfaces. */
+class QorStandInPlayer : public QorBasePlayer
+{
+public:
+    using QorBasePlayer::QorBasePlayer;
+
+    void start() override
+    {
+        started = true;
+        notifyAboutStarted (true);
+    }
+    bool isStarted() override { return started.load(); }
+    void stop() override
+    {
+        started = false;
+        notifyAboutStopped (true);
+    }
+
+    std::atomic<bool> muted { false };
+    /** The ramp flag of every gain update so far. [message] */
+    std::vector<bool> gainUpdates;
+
+protected:
+    std::atomic<bool> started { false };
+};
+
+/** The ideas recorder (stand-in): first in the device callback chain, it clears the outputs;
+    it takes the device manager's feeds and records nothing. */
+class QorRecorder : public QorStandInPlayer, public QorRecorderFeed
+{
+public:
+    using QorStandInPlayer::QorStandInPlayer;
+    bool isRecording() const noexcept override { return started.load(); }
+    void addSourceData (const juce::AudioBuffer<float>&, unsigned) noexcept override {}
+    juce::AudioIODeviceCallback& getDeviceCallback() noexcept { return deviceCallback; }
+
+private:
+    QorSilentCallback deviceCallback;
+};
+
+/** The rhythm player (stand-in): holds the pattern it would play (the library's default at
+    first) and plays silence. */
+class QorRhythmPlayer : public QorStandInPlayer, public QorSilentCallback
+{
+public:
+    explicit QorRhythmPlayer (QorTransport* owner);
+    /** A copy of the pattern it holds. [any] */
+    QorRhythmPattern getPattern() const;
+    void setPattern (const QorRhythmPattern& pattern);
+    void updateOutputGains (bool ramp) { gainUpdates.push_back (ramp); }
+
+private:
+    mutable juce::SpinLock patternLock;
+    QorRhythmPattern pattern;
+};
+
+/** The backing-track player (stand-in): its device callback is a juce::AudioSourcePlayer with
+    no source, which plays silence. */
+class QorAudioPlayer : public QorStandInPlayer
+{
+public:
+    using QorStandInPlayer::QorStandInPlayer;
+    juce::AudioSourcePlayer& getSourcePlayer() noexcept { return sourcePlayer; }
+    void updateOutputGains (bool ramp) { gainUpdates.push_back (ramp); }
+
+private:
+    juce::AudioSourcePlayer sourcePlayer;
+};
+
+/** The looper (stand-in): a device callback that plays silence, with the input stage the device
+    manager feeds. */
+class QorLooper : public QorStandInPlayer, public QorSilentCallback
+{
+public:
+    using QorStandInPlayer::QorStandInPlayer;
+    QorLooperInputSeam& getInputSeam() noexcept { return inputSeam; }
+    void updateInputGains (bool ramp) { gainUpdates.push_back (ramp); }
+
+private:
+    QorLooperInputSeam inputSeam;
+};
+} // namespace qor
