@@ -27,7 +27,11 @@ void WelcomeViewBase::timerCallback()
     }
     if (getTimerInterval() != checkIntervalMs)
         startTimer (checkIntervalMs);
+    checkShowing();
+}
 
+void WelcomeViewBase::checkShowing()
+{
     if (! isShowing())
         return;
 

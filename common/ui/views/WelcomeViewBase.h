@@ -22,6 +22,10 @@ public:
 
     void timerCallback() override;
 
+protected:
+    /** One check: when the page is showing, stop the timer and post the call. */
+    virtual void checkShowing();
+
 private:
     // JUCE's timer thread may fire a new timer's first callback a little early; the page never
     // tells sooner than one interval after it was built.

@@ -32,10 +32,10 @@ struct PublishedServices
 // Counts the timer's checks so a test can wait for them instead of for a time.
 struct WelcomePage : cmn::WelcomeViewBase
 {
-    void timerCallback() override
+    void checkShowing() override
     {
         ++checks;
-        cmn::WelcomeViewBase::timerCallback();
+        cmn::WelcomeViewBase::checkShowing();
         if (afterCheck != nullptr)
             afterCheck();
     }
