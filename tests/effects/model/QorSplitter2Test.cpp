@@ -4,7 +4,9 @@
 #include "effects/model/QorSplitterThreadPool.h"
 #include "tests/effects/model/ChainTestSupport.h"
 #include "tests/effects/model/ProbeModel.h"
+#include "common/dsp/FlushToZero.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -323,4 +325,106 @@ TEST (QorSplitter2, StressOfParameterChangesWhileNestedBranchesRun)
     stop = true;
     editor.join();
 }
+
+/** A stereo gain that notes, on whichever thread runs it, whether flush-to-zero was on there and
+    whether that thread was not the one that called the top-level process. */
+class ThreadProbe final : public ProbeModel
+{
+public:
+    struct Log
+    {
+        std::atomic<std::thread::id> caller {};
+        std::atomic<int> runsWithoutFlushToZero { 0 };
+        std::atomic<int> runsOffCaller { 0 };
+    };
+
+    ThreadProbe (float gainToUse, Log& logToUse) : ProbeModel (44100.0, nullptr, 0, true, gainToUse), log (logToUse) {}
+
+    void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override
+    {
+        if (! cmn::FlushToZero::isEnabledForCurrentThread())
+            log.runsWithoutFlushToZero.fetch_add (1);
+        if (std::this_thread::get_id() != log.caller.load())
+            log.runsOffCaller.fetch_add (1);
+        ProbeModel::process (context, in, out, numSamples);
+    }
+
+private:
+    Log& log;
+};
+
+class SplitterHandOver : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (SplitterHandOver, EightBranchesAt64SamplesTakeNoLockAndRunWithFlushToZero)
+{
+    if (! qor::test::lockCountingAvailable())
+        GTEST_SKIP() << "the lock functions belong to the sanitizer in this build";
+
+    // Four outer branches, each a splitter of two probe branches: eight leaf branches (only the
+    // first two outer branches have level parameters; the other two are processed and mixed at 0).
+    static constexpr int block = 64;
+    const double rate = GetParam();
+    ThreadProbe::Log log;
+    auto makeNode = [rate] (std::int32_t id) { return std::make_shared<QorFilter> (id, rate, block); };
+    auto outer = makeNode (QorSplitter2::typeId);
+    outer->setModel (outer->createEffectDsp (QorSplitter2::typeId));
+    outer->getModel()->setNumBranches (4);
+    std::vector<std::shared_ptr<QorFilter>> inners;
+    const float leafGains[4][2] = { { 1.0f, 0.5f }, { 2.0f, 0.25f }, { 3.0f, 1.0f }, { 0.75f, 4.0f } };
+    for (int b = 0; b < 4; ++b)
+    {
+        auto inner = makeNode (QorSplitter2::typeId);
+        inner->setModel (inner->createEffectDsp (QorSplitter2::typeId));
+        inner->getModel()->setNumBranches (2);
+        for (int leaf = 0; leaf < 2; ++leaf)
+        {
+            auto node = makeNode (0x7e57);
+            node->setModel (std::make_shared<ThreadProbe> (leafGains[b][leaf], log));
+            inner->getModel()->getBranch (leaf).add (node);
+        }
+        inner->getModel()->setParameterSteps (6, 50);
+        outer->getModel()->getBranch (b).add (inner);
+        inners.push_back (inner);
+    }
+    outer->getModel()->setParameterSteps (6, 50);
+    outer->prepare (block, rate);
+
+    const float g = QorSplitter2::levelToGain (0.5f);
+    const float total = g * g * (leafGains[0][0] + leafGains[0][1]) + g * g * (leafGains[1][0] + leafGains[1][1]);
+    const int numBlocks = 3000 * qor::test::stressScale();
+    const auto in = noise (block * 16, 9);
+    std::vector<float> outL (in.left.size()), outR (in.left.size());
+    long long locks = -1, allocations = -1;
+    int wrongSamples = 0;
+
+    std::thread audio ([&] {
+        cmn::FlushToZero::enableForCurrentThread();
+        log.caller.store (std::this_thread::get_id());
+        qor::test::LockCounter lockCounter;
+        qor::test::AllocationCounter allocationCounter;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto pos = (size_t) (b % 16) * block;
+            outer->process (nullptr, in.left.data() + pos, in.right.data() + pos, nullptr, outL.data() + pos,
+                            outR.data() + pos, block);
+            for (size_t i = pos; i < pos + block; ++i)
+                if (std::abs (outL[i] - total * in.left[i]) > 1e-5f || std::abs (outR[i] - total * in.right[i]) > 1e-5f)
+                    ++wrongSamples;
+        }
+        locks = lockCounter.count();
+        allocations = allocationCounter.count();
+    });
+    audio.join();
+
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (wrongSamples, 0);
+    EXPECT_EQ (log.runsWithoutFlushToZero.load(), 0);
+    // The mixer threads took part: some leaf branches ran off the processing thread.
+    EXPECT_GT (log.runsOffCaller.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, SplitterHandOver, ::testing::Values (44100.0, 48000.0));
 } // namespace
