@@ -71,6 +71,16 @@ inline float glide (float now, float target, float g) noexcept
     return denormalGuard (static_cast<float> (sum));
 }
 
+/** One step of the control glide that lands on the target once it is within a float step of it
+    (the guard's rounding can otherwise hold the glide a step short forever). For values that the
+    audio path multiplies by, where "now == target" lets the owner skip the per-sample work. */
+inline float glideTo (float now, float target, float g) noexcept
+{
+    const float next = glide (now, target, g);
+    const float tolerance = std::max (std::abs (target), 0.01f) * 1.0e-6f;
+    return std::abs (next - target) <= tolerance ? target : next;
+}
+
 /** One step of the control glide entirely in single precision: guard((1 - g)*target + g*now). */
 inline float glideSingle (float now, float target, float g) noexcept
 {

@@ -45,15 +45,40 @@ void QorEdgeDrive::prepare (int newBlockSize, double newSampleRate)
     resamplerReady = resampler.prepare (newBlockSize, newSampleRate);
     const int longest = std::max ({ newBlockSize, resampler.getInternalBufferSize(), 1 });
     scratch.setSize (1, longest, false, true, false);
+    // The circuits always run at their own rate, converted or not.
+    glideCoefficient = kit::controlGlideCoefficient (circuitRate);
+    glidesStarted = false;
 }
 
 void QorEdgeDrive::runCircuits (float* block, int m) noexcept
 {
     auto* side = scratch.getWritePointer (0);
     std::copy (block, block + m, side);
-    const float level = levelGain.load(), blend = driveBlend.load();
-    lowGain.process (side, m, nullptr, level * (1.0f - blend));
-    highGain.process (block, m, side, level * blend);
+    lowGain.process (side, m, nullptr, 1.0f);
+    highGain.process (block, m, nullptr, 1.0f);
+
+    const float levelTarget = levelGain.load(), blendTarget = driveBlend.load();
+    if (! glidesStarted)
+    {
+        levelNow = levelTarget;
+        blendNow = blendTarget;
+        glidesStarted = true;
+    }
+
+    if (levelNow == levelTarget && blendNow == blendTarget)
+    {
+        const float high = levelNow * blendNow, low = levelNow * (1.0f - blendNow);
+        for (int i = 0; i < m; ++i)
+            block[i] = block[i] * high + side[i] * low;
+        return;
+    }
+
+    for (int i = 0; i < m; ++i)
+    {
+        levelNow = kit::glideTo (levelNow, levelTarget, glideCoefficient);
+        blendNow = kit::glideTo (blendNow, blendTarget, glideCoefficient);
+        block[i] = block[i] * (levelNow * blendNow) + side[i] * (levelNow * (1.0f - blendNow));
+    }
 }
 
 void QorEdgeDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept

@@ -18,7 +18,9 @@ namespace qor
     scales the sum. A channel resampler takes each block to 96000 Hz and back.
 
     Replaces the drive engine of its base entirely. The parameters are relaxed words, so the audio
-    thread takes no lock; the buffers are sized in prepare.
+    thread takes no lock; the buffers are sized in prepare. Level and Drive glide per sample at
+    the circuit rate (the control glide, -60 dB in 40 ms), so turning them never clicks; the first
+    block after prepare starts at the values as they stand.
 */
 class QorEdgeDrive final : public QorDriveBase
 {
@@ -54,5 +56,9 @@ private:
     juce::AudioBuffer<float> scratch;
     int lastCircuitSamples = 0;
     bool resamplerReady = false;
+    // Audio-thread copies of Level and Drive as heard.
+    float levelNow = 0.0f, blendNow = 0.0f;
+    bool glidesStarted = false;
+    float glideCoefficient = 0.0f;
 };
 } // namespace qor

@@ -150,6 +150,53 @@ INSTANTIATE_TEST_SUITE_P (Cases, EdgeDriveBlend,
                           ::testing::Values (BlendCase { 0, 100, 1, 0 }, BlendCase { 100, 100, 0, 1 },
                                              BlendCase { 50, 100, 0.5f, 0.5f }, BlendCase { 50, 40, 0.5f, 0.5f }));
 
+struct KnobTurn
+{
+    int index;
+    float from, to;
+    int block;
+};
+
+class EdgeDriveKnobTurn : public ::testing::TestWithParam<KnobTurn>
+{
+};
+
+TEST_P (EdgeDriveKnobTurn, StaysWithinMinus60DbOfTheGlidedMix)
+{
+    // At the circuit's own rate nothing is converted, so the reference is the two circuits run on
+    // their own and mixed with Level and Drive glided sample by sample.
+    const auto c = GetParam();
+    QorEdgeDrive model (96000.0);
+    model.prepare (c.block, 96000.0);
+    model.setParameter (QorEdgeDrive::Drive, 50.0f);
+    model.setParameter (QorEdgeDrive::Level, 50.0f);
+    model.setParameter (c.index, c.from);
+
+    const auto x = sine (220.0, 0.5, 24576, 96000.0);
+    const size_t changeAt = 8192;
+    const auto y = runModelWithChange (model, mono (x), c.block, changeAt, c.index, c.to).left;
+
+    const auto low = runCircuit (0.1f, 9.0f, x);
+    const auto high = runCircuit (0.9f, 3.0f, x);
+    const bool isLevel = c.index == QorEdgeDrive::Level;
+    const auto level = glidedGain (0.5011872 * (isLevel ? c.from : 50.0f) / 100.0, 0.5011872 * (isLevel ? c.to : 50.0f) / 100.0,
+                                   x.size(), changeAt, 96000.0);
+    const auto blend = glidedGain ((isLevel ? 50.0f : c.from) / 100.0, (isLevel ? 50.0f : c.to) / 100.0, x.size(), changeAt, 96000.0);
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double expected = level[i] * (blend[i] * high[i] + (1.0 - blend[i]) * low[i]);
+        worst = std::max (worst, std::abs ((double) y[i] - expected));
+    }
+    EXPECT_LT (worst, clickLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P (Knobs, EdgeDriveKnobTurn,
+                          ::testing::Values (KnobTurn { QorEdgeDrive::Level, 0.0f, 100.0f, 64 },
+                                             KnobTurn { QorEdgeDrive::Level, 100.0f, 10.0f, 4096 },
+                                             KnobTurn { QorEdgeDrive::Drive, 0.0f, 100.0f, 1 },
+                                             KnobTurn { QorEdgeDrive::Drive, 100.0f, 0.0f, 512 }));
+
 TEST (QorEdgeDrive, LevelZeroIsSilent)
 {
     QorEdgeDrive model (44100.0);

@@ -35,6 +35,44 @@ inline StereoSignal runModel (QorEffectDsp& model, const StereoSignal& input, in
     return output;
 }
 
+/** runModel with one parameter change made at the start of the block that begins at changeAt
+    (a multiple of blockSize), as the chain-update thread would between two blocks. */
+inline StereoSignal runModelWithChange (QorEffectDsp& model, const StereoSignal& input, int blockSize, size_t changeAt,
+                                        int index, float value)
+{
+    StereoSignal output (input.size());
+    output.dry = input.dry;
+    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+    {
+        if (start == changeAt)
+            model.setParameter (index, value);
+        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
+        const float* in[] = { input.left.data() + start, input.right.data() + start, input.dry.data() + start };
+        float* out[] = { output.left.data() + start, output.right.data() + start };
+        model.process (nullptr, in, out, n);
+    }
+    return output;
+}
+
+/** A reference for a glided gain, computed on its own in double precision: the value moves from
+    `from` towards `to` by the one-pole glide that falls by 60 dB in 40 ms, one step per sample
+    from sample changeAt on. */
+inline std::vector<double> glidedGain (double from, double to, size_t n, size_t changeAt, double sampleRate)
+{
+    const double g = std::pow (0.001, 1.0 / (0.040 * sampleRate));
+    std::vector<double> gain (n, from);
+    double now = from;
+    for (size_t i = changeAt; i < n; ++i)
+    {
+        now = g * now + (1.0 - g) * to;
+        gain[i] = now;
+    }
+    return gain;
+}
+
+/** -60 dBFS: the largest step a parameter change may leave against its smoothed reference. */
+inline constexpr double clickLimit = 0.001;
+
 /** The same signal on both channels and the key. */
 inline StereoSignal mono (const std::vector<float>& x)
 {
