@@ -107,14 +107,39 @@ TEST (QorEchoBase, SplitBlocksGiveTheSameOutput)
     EXPECT_EQ (x.right, y.right);
 }
 
-TEST (QorModDelay, TimeBeyondTheTableIsTakenUnclamped)
+TEST (QorModDelay, TimeBeyondTheTableIsTakenUpToTheRing)
 {
     auto model = make<QorModDelay>();
     model->setParameter (QorModDelay::Time, 2013.0f);
     EXPECT_FLOAT_EQ (model->getParamState (QorModDelay::Time), 2016.0f);
     EXPECT_EQ (model->getDelaySamples(), 88906);
+    // 131072 ring samples, less the older tap and half the 267-sample swing.
+    EXPECT_EQ (model->getMaxDelaySamples(), 131072 - 2 - 134);
     model->setParameter (QorModDelay::Time, 1.0e30f);  // guarded, not undefined
-    EXPECT_EQ (model->getDelaySamples(), 2147483647);
+    EXPECT_EQ (model->getDelaySamples(), model->getMaxDelaySamples());
+    model->setParameter (QorModDelay::Time, -1.0e30f);
+    EXPECT_EQ (model->getDelaySamples(), 0);
+}
+
+TEST (QorAnalogDelay, TimeLongerThanTheRingEchoesAtTheRingsLengthNotEarly)
+{
+    // 4 s is 176444 samples: wrapped round the 131072-sample ring it would echo after 45372.
+    auto model = make<QorAnalogDelay>();
+    model->setParameter (QorAnalogDelay::Time, 3999.0f);
+    model->setParameter (QorAnalogDelay::Feedback, 0.0f);
+    model->setParameter (QorAnalogDelay::Tone, 100.0f);
+    model->setParameter (QorAnalogDelay::Mix, 100.0f);
+    EXPECT_EQ (model->getDelaySamples(), 131070);
+
+    const size_t settle = 8 * 44100, tail = 140000;
+    StereoSignal s (settle + tail);
+    s.left[settle] = 0.5f;
+    const auto out = runModel (*model, s, 4096);
+    std::vector<float> wet (tail);
+    for (size_t i = 0; i < tail; ++i)
+        wet[i] = out.right[settle + i] - s.right[settle + i];
+    EXPECT_EQ (peakIndex (wet), (size_t) 131072);
+    EXPECT_LT (maxAbs (std::vector<float> (wet.begin(), wet.begin() + 131000)), 1.0e-6f);
 }
 
 TEST (QorModDelay, MixScaleAndSpeedTable)
