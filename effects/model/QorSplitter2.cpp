@@ -3,6 +3,7 @@
 #include "common/core/MathUtil.h"
 #include "effects/model/QorSplitterThreadPool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -261,6 +262,7 @@ void QorSplitter2::prepare (int newBlockSize, double newSampleRate)
     branchJobs.clear();
 
     const auto steps = static_cast<int> (std::floor (fadeSeconds * newSampleRate));
+    std::array<int, maxBranches> branchLatency {};
     for (int i = 0; i < getNumBranches(); ++i)
     {
         for (auto& ramp : branchGain[(size_t) i])
@@ -274,10 +276,18 @@ void QorSplitter2::prepare (int newBlockSize, double newSampleRate)
             if (node == nullptr)
                 continue;
             node->prepare (newBlockSize, newSampleRate);
+            branchLatency[(size_t) i] += node->getLatencySamples();
             record->nodes.add (node);
         }
         branchJobs.push_back (std::move (record));
     }
+
+    // Every branch leaves the splitter as late as the slowest one.
+    latency = *std::max_element (branchLatency.begin(), branchLatency.end());
+    for (int i = 0; i < maxBranches; ++i)
+        branchAlign[(size_t) i].prepare (2, latency - branchLatency[(size_t) i]);
+    inputDelay.prepare (2, latency);
+    ensureSize (delayedInput, newBlockSize);
 
     ensureSize (inputCopy, newBlockSize);
     width->sampleRate = newSampleRate;
@@ -294,8 +304,11 @@ void QorSplitter2::processBranch (const MixJob& mix, const BranchRecord& record)
 
     if (record.nodes.isEmpty() || bypass[(size_t) record.index].load() != 0)
     {
-        std::memcpy (left, inL, sizeof (float) * (size_t) n);
-        std::memcpy (right, inR, sizeof (float) * (size_t) n);
+        // The input as late as the slowest branch.
+        const float* passL = latency > 0 ? delayedInput.getReadPointer (0) : inL;
+        const float* passR = latency > 0 ? delayedInput.getReadPointer (1) : inR;
+        std::memcpy (left, passL, sizeof (float) * (size_t) n);
+        std::memcpy (right, passR, sizeof (float) * (size_t) n);
     }
     else
     {
@@ -305,6 +318,9 @@ void QorSplitter2::processBranch (const MixJob& mix, const BranchRecord& record)
             node->process (mix.context, first ? inL : left, first ? inR : right, mix.key, left, right, n);
             first = false;
         }
+        auto& align = branchAlign[(size_t) record.index];
+        align.process (0, left, left, n);
+        align.process (1, right, right, n);
     }
 
     auto& gains = branchGain[(size_t) record.index];
@@ -328,6 +344,12 @@ void QorSplitter2::process (void* context, const float* const* in, float* const*
     const int count = static_cast<int> (branchJobs.size());
     if (count > 0)
     {
+        if (latency > 0)
+        {
+            inputDelay.process (0, inputCopy.getReadPointer (0), delayedInput.getWritePointer (0), n);
+            inputDelay.process (1, inputCopy.getReadPointer (1), delayedInput.getWritePointer (1), n);
+        }
+
         job.context = context;
         job.key = in[2];
         job.numSamples = n;

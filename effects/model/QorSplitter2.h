@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/Ramp.h"
+#include "common/dsp/LatencyDelay.h"
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/QorFilter.h"
 
@@ -44,6 +45,9 @@ public:
     /** Rebuilds the branch records from the branch lists and prepares every branch node. */
     void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
+    /** The longest branch's latency: shorter branches, and the input passed by an empty or
+        bypassed branch, are delayed to meet it. */
+    int getLatencySamples() const noexcept override { return latency; }
 
     /** The process-wide mixer threads. */
     struct MultiCPU
@@ -93,6 +97,10 @@ private:
     std::array<juce::AudioBuffer<float>, maxBranches> scratch;
     std::array<std::array<cmn::AtomicTargetRamp, 2>, maxBranches> branchGain;
     std::unique_ptr<WidthStage> width;
+    int latency = 0;
+    cmn::LatencyDelay inputDelay;                        // the input, delayed by the longest branch
+    juce::AudioBuffer<float> delayedInput;
+    std::array<cmn::LatencyDelay, maxBranches> branchAlign;  // each branch, up to the longest
     MixJob job;
     bool jobPublished = false;
 };

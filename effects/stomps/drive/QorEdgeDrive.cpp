@@ -3,9 +3,42 @@
 #include "effects/model/kit/ModelKit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace qor
 {
+namespace
+{
+/** The delay of a resampler round trip set up like the model's, measured once at prepare as the
+    centre of gravity of a smooth pulse sent through a spare pair (the converters are
+    linear-phase, so that centre is their delay at every frequency they pass). */
+int measureRoundTrip (double circuitRate, int taps, int blockSize, double deviceRate)
+{
+    cmn::ChannelResampler probe (circuitRate, taps);
+    if (! probe.prepare (blockSize, deviceRate) || ! probe.isActive())
+        return 0;
+
+    constexpr int length = 8192, centre = 2048, halfWidth = 20;
+    std::vector<float> x ((size_t) length, 0.0f), y ((size_t) length, 0.0f);
+    for (int i = -halfWidth; i <= halfWidth; ++i)
+        x[(size_t) (centre + i)] = 0.5f * (1.0f + (float) std::cos (juce::MathConstants<double>::pi * i / halfWidth));
+
+    for (int pos = 0; pos + blockSize <= length; pos += blockSize)
+    {
+        const int m = probe.processToInternal (x.data() + pos, blockSize);
+        probe.processToDevice (y.data() + pos, blockSize, m);
+    }
+    double moment = 0.0, mass = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        moment += i * (double) y[(size_t) i];
+        mass += y[(size_t) i];
+    }
+    return mass > 0.0 ? juce::jmax (0, (int) std::lround (moment / mass) - centre) : 0;
+}
+} // namespace
+
 const std::array<ParamDesc, QorEdgeDrive::NumParams> QorEdgeDrive::kParams { {
     { 0, "Drive", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
     { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
@@ -43,6 +76,9 @@ void QorEdgeDrive::prepare (int newBlockSize, double newSampleRate)
 {
     QorEffectDsp::prepare (newBlockSize, newSampleRate);
     resamplerReady = resampler.prepare (newBlockSize, newSampleRate);
+    latency = resamplerReady && resampler.isActive()
+                  ? measureRoundTrip (circuitRate, resamplerTaps, juce::jlimit (1, 512, newBlockSize), newSampleRate)
+                  : 0;
     const int longest = std::max ({ newBlockSize, resampler.getInternalBufferSize(), 1 });
     scratch.setSize (1, longest, false, true, false);
     // The circuits always run at their own rate, converted or not.

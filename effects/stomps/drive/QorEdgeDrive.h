@@ -37,6 +37,9 @@ public:
     void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
     void applyDrive (float) noexcept override {}
+    /** The round trip to the circuit rate and back (about 65 samples at 44.1 kHz), 0 when the
+        chain runs at the circuit's own rate. */
+    int getLatencySamples() const noexcept override { return latency; }
 
     float getDriveBlend() const noexcept { return driveBlend.load(); }   // [any]
     float getLevelGain() const noexcept { return levelGain.load(); }     // [any]
@@ -48,7 +51,8 @@ public:
 private:
     void runCircuits (float* block, int m) noexcept;
 
-    cmn::ChannelResampler resampler { circuitRate, 32 };
+    static constexpr int resamplerTaps = 32;
+    cmn::ChannelResampler resampler { circuitRate, resamplerTaps };
     EdgeDriveCircuit lowGain { 0.1f, 9.0f };
     EdgeDriveCircuit highGain { 0.9f, 3.0f };
     kit::RelaxedFloat driveBlend { 0.5f };
@@ -60,5 +64,6 @@ private:
     float levelNow = 0.0f, blendNow = 0.0f;
     bool glidesStarted = false;
     float glideCoefficient = 0.0f;
+    int latency = 0;
 };
 } // namespace qor

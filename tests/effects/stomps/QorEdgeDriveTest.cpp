@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <numbers>
 
 namespace
@@ -196,6 +197,51 @@ INSTANTIATE_TEST_SUITE_P (Knobs, EdgeDriveKnobTurn,
                                              KnobTurn { QorEdgeDrive::Level, 100.0f, 10.0f, 4096 },
                                              KnobTurn { QorEdgeDrive::Drive, 0.0f, 100.0f, 1 },
                                              KnobTurn { QorEdgeDrive::Drive, 100.0f, 0.0f, 512 }));
+
+/** Phase, in radians, of the component at f of y against that of x, over [from, to) with a Hann
+    window: the delay of y behind x at f is -phase / (2 pi f). */
+double phaseAgainst (const std::vector<float>& x, const std::vector<float>& y, double f, double rate, size_t from, size_t to)
+{
+    std::complex<double> sx, sy;
+    for (size_t i = from; i < to; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) (i - from) / (double) (to - from));
+        const auto e = std::polar (w, -2.0 * std::numbers::pi * f * (double) i / rate);
+        sx += (double) x[i] * e;
+        sy += (double) y[i] * e;
+    }
+    return std::arg (sy / sx);
+}
+
+class EdgeDriveLatency : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (EdgeDriveLatency, ReportedLatencyIsTheDelayAgainstTheCircuitAtItsOwnRate)
+{
+    // The same circuit runs at 96 kHz without conversion: whatever the device rate adds on top of
+    // its own phase is the round trip, which is what the model reports.
+    constexpr double f = 110.0;
+    auto delayOf = [&] (double rate, int* reported) {
+        QorEdgeDrive model (rate);
+        model.prepare (256, rate);
+        model.setParameter (QorEdgeDrive::Level, 100.0f);
+        *reported = model.getLatencySamples();
+        const auto n = (size_t) (2.0 * rate);
+        const auto x = sine (f, 0.2, n, rate);
+        const auto y = runModel (model, mono (x), 256).left;
+        return -phaseAgainst (x, y, f, rate, n / 2, n) / (2.0 * std::numbers::pi * f);  // seconds
+    };
+
+    const double rate = GetParam();
+    int reported = -1, atCircuitRate = -1;
+    const double seconds = delayOf (rate, &reported) - delayOf (96000.0, &atCircuitRate);
+    EXPECT_EQ (atCircuitRate, 0);
+    EXPECT_GT (reported, 50);
+    EXPECT_NEAR (seconds * rate, reported, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, EdgeDriveLatency, ::testing::Values (44100.0, 48000.0));
 
 TEST (QorEdgeDrive, LevelZeroIsSilent)
 {
