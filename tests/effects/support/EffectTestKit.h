@@ -2,6 +2,8 @@
 
 #include "effects/model/QorEffectDsp.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -68,6 +70,33 @@ inline std::vector<double> glidedGain (double from, double to, size_t n, size_t 
         gain[i] = now;
     }
     return gain;
+}
+
+/** Checks a model's parameter table against a transcription written as text, one row per line:
+    "name | kind | values | step | min | max | default | flag flag flag" (an empty name is "-"). */
+inline ::testing::AssertionResult tableMatches (const QorEffectDsp& model, const char* transcription)
+{
+    const auto lines = juce::StringArray::fromLines (juce::String (transcription).trim());
+    if (model.getParamCount() != lines.size())
+        return ::testing::AssertionFailure() << "rows: " << model.getParamCount() << " vs " << lines.size();
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        auto cells = juce::StringArray::fromTokens (lines[i], "|", "");
+        cells.trim();
+        if (cells.size() != 8)
+            return ::testing::AssertionFailure() << "bad transcription line " << i;
+        const auto& d = model.getParamTable()[i];
+        const auto name = cells[0] == "-" ? juce::String() : cells[0];
+        const auto flags = juce::StringArray::fromTokens (cells[7], " ", "");
+        const bool same = d.name == name && d.kind == cells[1].getIntValue() && d.valueCount == cells[2].getFloatValue()
+                          && d.step == cells[3].getFloatValue() && d.min == cells[4].getFloatValue()
+                          && d.max == cells[5].getFloatValue() && d.defaultValue == cells[6].getFloatValue()
+                          && flags.size() == 3 && d.flags[0] == flags[0].getIntValue() && d.flags[1] == flags[1].getIntValue()
+                          && d.flags[2] == flags[2].getIntValue();
+        if (! same)
+            return ::testing::AssertionFailure() << "row " << i << " differs from \"" << lines[i] << "\"";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 /** -60 dBFS: the largest step a parameter change may leave against its smoothed reference. */

@@ -63,6 +63,41 @@ TEST_P (AnalogDelayTime, EchoLeavesTwoSamplesAfterTheSetTime)
 
 INSTANTIATE_TEST_SUITE_P (Times, AnalogDelayTime, ::testing::Values (0.0f, 10.0f, 377.0f, 1200.0f, 1999.0f));
 
+TEST (QorEchoBase, ParameterTablesAsDefined)
+{
+    EXPECT_TRUE (tableMatches (*make<QorAnalogDelay>(), R"(
+        Time     | 4 | 2000 | 1 | 0 | 1999 | 377 | 1 1 1
+        Feedback | 0 | 101  | 1 | 0 | 100  | 34  | 1 0 0
+        Tone     | 0 | 101  | 1 | 0 | 100  | 65  | 1 0 0
+        Mix      | 0 | 101  | 1 | 0 | 100  | 65  | 1 0 0
+        Spare    | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
+        Level    | 0 | 101  | 1 | 0 | 100  | 100 | 1 0 0)"));
+    EXPECT_TRUE (tableMatches (*make<QorEchoPlus>(), R"(
+        Time     | 4 | 1975 | 1 | 0 | 1974 | 289 | 1 1 1
+        Feedback | 0 | 101  | 1 | 0 | 100  | 38  | 1 0 0
+        Tone     | 0 | 101  | 1 | 0 | 100  | 65  | 1 0 0
+        Low Cut  | 0 | 101  | 1 | 0 | 100  | 19  | 1 0 0
+        Mix      | 0 | 101  | 1 | 0 | 100  | 65  | 1 0 0
+        Spare    | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
+        Level    | 0 | 101  | 1 | 0 | 100  | 100 | 1 0 0)"));
+    EXPECT_TRUE (tableMatches (*make<QorModDelay>(), R"(
+        Time     | 4 | 1998 | 1 | 0 | 1997 | 454 | 1 1 1
+        Feedback | 0 | 101  | 1 | 0 | 100  | 39  | 1 0 0
+        Tone     | 0 | 101  | 1 | 0 | 100  | 70  | 1 0 0
+        Speed    | 8 | 101  | 1 | 0 | 100  | 16  | 1 0 0
+        Mix      | 0 | 101  | 1 | 0 | 100  | 70  | 1 0 0
+        Spare    | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
+        Level    | 0 | 101  | 1 | 0 | 100  | 100 | 1 0 0)"));
+    EXPECT_TRUE (tableMatches (*make<QorSweepDelay>(), R"(
+        Time        | 4 | 1975 | 1 | 0 | 1974 | 431 | 1 1 1
+        Feedback    | 0 | 101  | 1 | 0 | 100  | 39  | 1 0 0
+        Tone        | 0 | 101  | 1 | 0 | 100  | 70  | 1 0 0
+        Sensitivity | 0 | 101  | 1 | 0 | 100  | 53  | 1 0 0
+        Mix         | 0 | 101  | 1 | 0 | 100  | 70  | 1 0 0
+        Spare       | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
+        Level       | 0 | 101  | 1 | 0 | 100  | 100 | 1 0 0)"));
+}
+
 TEST (QorEchoBase, WetZeroIsTheIdentity)
 {
     auto model = make<QorAnalogDelay>();
