@@ -13,7 +13,16 @@ namespace
 thread_local long long locksOnThisThread = 0;
 }
 
-#if defined(__GLIBC__) && ! defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define QOR_TEST_THREAD_SANITIZER 1
+ #endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+ #define QOR_TEST_THREAD_SANITIZER 1
+#endif
+
+#if defined(__GLIBC__) && ! defined(QOR_TEST_THREAD_SANITIZER)
 namespace
 {
 using LockFunction = int (*) (pthread_mutex_t*);
