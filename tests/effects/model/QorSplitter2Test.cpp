@@ -360,9 +360,6 @@ class SplitterHandOver : public ::testing::TestWithParam<double>
 
 TEST_P (SplitterHandOver, EightBranchesAt64SamplesTakeNoLockAndRunWithFlushToZero)
 {
-    if (! qor::test::lockCountingAvailable())
-        GTEST_SKIP() << "the lock functions belong to the sanitizer in this build";
-
     // Four outer branches, each a splitter of two probe branches: eight leaf branches (only the
     // first two outer branches have level parameters; the other two are processed and mixed at 0).
     static constexpr int block = 64;
@@ -419,7 +416,10 @@ TEST_P (SplitterHandOver, EightBranchesAt64SamplesTakeNoLockAndRunWithFlushToZer
     });
     audio.join();
 
-    EXPECT_EQ (locks, 0);
+    if (qor::test::lockCountingAvailable())  // not in the thread-sanitizer build, which still checks the races
+    {
+        EXPECT_EQ (locks, 0);
+    }
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (wrongSamples, 0);
     EXPECT_EQ (log.runsWithoutFlushToZero.load(), 0);
