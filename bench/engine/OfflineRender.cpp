@@ -1,6 +1,7 @@
 // Offline render: runs an audio file through a preset on the real device manager, driven by the
 // headless driver, and reports its speed and output level. See bench/README.md.
 #include "common/core/ResourceStore.h"
+#include "common/dsp/FlushToZero.h"
 #include "effects/EffectModels.h"
 #include "engine/QorFileManager.h"
 #include "engine/device/QorDeviceManager.h"
@@ -84,6 +85,7 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     qor::registerEffectModels();
+    cmn::FlushToZero::enableForCurrentThread();  // this thread plays the audio thread
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

@@ -2,6 +2,7 @@
 
 #include "common/core/ResourceStore.h"
 #include "effects/amps/SampleGuard.h"
+#include "effects/model/kit/ModelKit.h"
 
 #include <bit>
 #include <cmath>
@@ -15,19 +16,11 @@ namespace img = cabvoicing::image;
 
 constexpr int bandOffset (int band) { return img::kBands + (band - 1) * img::kBandStride; }
 
-constexpr float guardConstant = 0.01f;          // as the header's denormal-guard row
-constexpr float guardStep = 9.31322575e-10f;    // 2^-30, the spacing of values near the guard constant
-
-/** Moves values below about 6e-10 to exact zero, so that recursions never run into denormals.
-    Rounding through the guard constant alone can hold a slowly decaying section at a small
-    constant forever (its decrement rounds away); rounding towards zero instead makes every
-    section lose a little at each step, so silence really ends in exact zeros. */
+/** Moves values below about 6e-10 to exact zero, rounding towards zero so that silence really
+    ends in exact zeros. */
 inline float guard (float v) noexcept
 {
-    float t = v >= 0.0f ? (v + guardConstant) - guardConstant : (v - guardConstant) + guardConstant;
-    if (std::abs (t) > std::abs (v))
-        t = t >= 0.0f ? t - guardStep : t + guardStep;
-    return t;
+    return kit::denormalGuardTowardZero (v);
 }
 
 inline float clampUnit (float v) noexcept

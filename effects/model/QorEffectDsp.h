@@ -87,6 +87,11 @@ public:
     /** Stores the rate. Never concurrent with process. */
     virtual void setSampleRate (float sampleRate);
 
+    /** The fixed delay, in samples, of the model's output behind its input (a round trip through
+        an internal rate, say), as it stands after prepare; 0 for most models. The chain delays
+        parallel dry paths by it so that they stay in step. [any] */
+    virtual int getLatencySamples() const noexcept { return 0; }
+
     /** Sets parameter index to steps x step + min (no clamping here; setParameter clamps).
         Out-of-range and negative indexes are ignored. [chain-update thread] */
     virtual void setParameterSteps (int index, int steps);

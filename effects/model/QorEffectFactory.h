@@ -91,8 +91,9 @@ public:
 
     /** Recently used (when not empty), favourites (when not empty), then every group id. */
     void getCategoryIds (juce::Array<std::int32_t>& out) const;
-    /** A category's display name; empty for an unknown id. */
-    const juce::String& getCategoryName (std::int32_t categoryId) const;
+    /** A category's display name; empty for an unknown id. The names of the favourites and the
+        recently used are translated when asked, so a change of language reaches the next menu. */
+    juce::String getCategoryName (std::int32_t categoryId) const;
     /** The category's type ids: a list as stored, or a group's visible effects by rank. */
     void getCategoryEffectIds (std::int32_t categoryId, juce::Array<std::int32_t>& out) const;
     /** One category's menu; the flag tells whether currentTypeId is ticked in it. */

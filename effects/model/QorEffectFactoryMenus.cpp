@@ -11,18 +11,6 @@ namespace qor
 {
 namespace
 {
-const juce::String& favouritesName()
-{
-    static const juce::String name = QorTranslation::translate ("Favorites");
-    return name;
-}
-
-const juce::String& recentlyUsedName()
-{
-    static const juce::String name = QorTranslation::translate ("Recently used");
-    return name;
-}
-
 constexpr int maxImpulseItemId = 128;
 } // namespace
 
@@ -38,19 +26,18 @@ void QorEffectFactory::getCategoryIds (juce::Array<std::int32_t>& out) const
             out.add (group->id);
 }
 
-const juce::String& QorEffectFactory::getCategoryName (std::int32_t categoryId) const
+juce::String QorEffectFactory::getCategoryName (std::int32_t categoryId) const
 {
     if (categoryId == recentlyUsedCategory)
-        return recentlyUsedName();
+        return QorTranslation::translate ("Recently used");
     if (categoryId == favouritesCategory)
-        return favouritesName();
+        return QorTranslation::translate ("Favorites");
 
     for (const auto& group : groups)
         if (group->id == categoryId)
             return group->name;
 
-    static const juce::String none;
-    return none;
+    return {};
 }
 
 void QorEffectFactory::getCategoryEffectIds (std::int32_t categoryId, juce::Array<std::int32_t>& out) const

@@ -52,6 +52,8 @@ void QorFilter::prepare (int newBlockSize, double newSampleRate)
 
     if (model != nullptr)
         model->prepare (newBlockSize, newSampleRate);
+    latency = model != nullptr ? juce::jmax (0, model->getLatencySamples()) : 0;
+    dryDelay.prepare (2, latency);
 }
 
 void QorFilter::process (void* context, const float* inL, const float* inR, const float* key,
@@ -63,11 +65,17 @@ void QorFilter::process (void* context, const float* inL, const float* inR, cons
     {
         if (isOff)
         {
-            copyIfDifferent (inL, outL, n);
-            copyIfDifferent (inR, outR, n);
+            dryDelay.process (0, inL, outL, n);
+            dryDelay.process (1, inR, outR, n);
         }
         else
         {
+            if (latency > 0)
+            {
+                // The dry history stays current while the model plays, ready for a crossfade.
+                dryDelay.process (0, inL, dryBlock.getWritePointer (0), n);
+                dryDelay.process (1, inR, dryBlock.getWritePointer (1), n);
+            }
             runModel (context, inL, inR, key, outL, outR, n);
         }
 
@@ -80,8 +88,8 @@ void QorFilter::process (void* context, const float* inL, const float* inR, cons
     // Crossfade: keep the dry input (the outputs may be the inputs), run the model, then mix.
     float* dryL = dryBlock.getWritePointer (0);
     float* dryR = dryBlock.getWritePointer (1);
-    std::memcpy (dryL, inL, sizeof (float) * static_cast<size_t> (juce::jmax (0, n)));
-    std::memcpy (dryR, inR, sizeof (float) * static_cast<size_t> (juce::jmax (0, n)));
+    dryDelay.process (0, inL, dryL, n);
+    dryDelay.process (1, inR, dryR, n);
     dryLeft.applyGain (dryL, n);
     dryRight.applyGain (dryR, n);
 

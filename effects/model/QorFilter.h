@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/Ramp.h"
+#include "common/dsp/LatencyDelay.h"
 #include "effects/model/QorEffectDsp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -82,6 +83,11 @@ public:
     /** [audio] True while an on/off crossfade runs. */
     bool isCrossfading() const noexcept { return dryLeft.isRamping(); }
 
+    /** The model's latency as it stood at prepare; the node delays its own dry path (bypass and
+        the on/off crossfade) by the same amount, so its latency holds whether it is on or off.
+        [any] */
+    int getLatencySamples() const noexcept { return latency; }
+
     std::int32_t getTypeId() const noexcept { return typeId; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
@@ -103,5 +109,7 @@ private:
     bool isOff = false;
     cmn::LinearRamp dryLeft, dryRight, wetLeft, wetRight;
     juce::AudioBuffer<float> dryBlock;
+    cmn::LatencyDelay dryDelay;
+    int latency = 0;
 };
 } // namespace qor

@@ -52,6 +52,15 @@ void QorFilterChain::prepare (int blockSize, double sampleRate)
             node->prepare (blockSize, sampleRate);
 }
 
+int QorFilterChain::getLatencySamples() const noexcept
+{
+    int total = 0;
+    for (const auto& node : filters)
+        if (node != nullptr)
+            total += node->getLatencySamples();
+    return total;
+}
+
 juce::Array<QorFilter*> QorFilterChain::getAllFilters() const
 {
     juce::Array<QorFilter*> result;

@@ -22,6 +22,11 @@ public:
     /** Prepares every top-level node (and through splitters their branches). */
     void prepare (int blockSize, double sampleRate);
 
+    /** The delay of the chain's output behind its input after prepare: the sum of its nodes'
+        latencies (a splitter reports its longest branch). A dry signal mixed with the chain's
+        output must be delayed by this much. [any] */
+    int getLatencySamples() const noexcept;
+
     /** The whole graph flattened, depth first: each node, then the nodes of its branches in
         branch order, each followed by its own branch nodes. The order in which the device walks
         its effect records. [not audio] */

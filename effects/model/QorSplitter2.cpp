@@ -3,8 +3,10 @@
 #include "common/core/MathUtil.h"
 #include "effects/model/QorSplitterThreadPool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace qor
 {
@@ -25,38 +27,22 @@ constexpr int imageResource = 1486;
 constexpr int initialInputSamples = 1024;
 constexpr double fadeSeconds = 0.05;
 
+/** A hint to the processor that this thread is spinning. */
+inline void pauseProcessor() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile ("yield");
+#endif
+}
+
 void ensureSize (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     if (buffer.getNumChannels() != 2 || buffer.getNumSamples() != numSamples)
         buffer.setSize (2, numSamples);
 }
 } // namespace
-
-//==============================================================================
-/** Blocks the processing thread until the last branch of its job has been processed. The flag
-    is set and the waiter notified under the mutex, so a signal given before the wait is kept. */
-class QorSplitter2::DoneEvent
-{
-public:
-    void signal()
-    {
-        const std::scoped_lock sl (mutex);
-        flag = true;
-        condition.notify_one();
-    }
-
-    void wait()
-    {
-        std::unique_lock lock (mutex);
-        condition.wait (lock, [this] { return flag; });
-        flag = false;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable condition;
-    bool flag = false;
-};
 
 //==============================================================================
 /** The stereo width stage on the mixed output: a soft shaping of the side signal (towards mono
@@ -178,6 +164,9 @@ struct QorSplitter2::WidthStage
 //==============================================================================
 QorSplitter2::BranchRecord* QorSplitter2::MixJob::takeBranch() noexcept
 {
+    // Looked at first, so that idle scans never drive the counter far below zero.
+    if (nextBranch.load (std::memory_order_relaxed) <= 0)
+        return nullptr;
     const int k = nextBranch.fetch_sub (1);
     if (k <= 0)
         return nullptr;
@@ -186,19 +175,17 @@ QorSplitter2::BranchRecord* QorSplitter2::MixJob::takeBranch() noexcept
 
 void QorSplitter2::MixJob::runBranch (BranchRecord& record) noexcept
 {
-    auto* owner = splitter;
-    owner->processBranch (*this, record);
-    if (branchesLeft.fetch_sub (1) == 1)
-        owner->done->signal();
+    splitter->processBranch (*this, record);
+    branchesLeft.fetch_sub (1, std::memory_order_acq_rel);
 }
 
 //==============================================================================
 QorSplitter2::QorSplitter2 (double rate)
     : QorEffectDsp (rate),
-      width (std::make_unique<WidthStage>()),
-      done (std::make_unique<DoneEvent>())
+      width (std::make_unique<WidthStage>())
 {
-    MultiCPU::SplitterThreadPool::getOrCreate();
+    job.splitter = this;
+    jobPublished = MultiCPU::SplitterThreadPool::getOrCreate().addJob (job);
     numInputChannels = numOutputChannels = 2;
 
     initMemoryBlock (memoryBlockBytes, imageResource);
@@ -207,7 +194,11 @@ QorSplitter2::QorSplitter2 (double rate)
     inputCopy.setSize (2, initialInputSamples);
 }
 
-QorSplitter2::~QorSplitter2() = default;
+QorSplitter2::~QorSplitter2()
+{
+    if (auto* pool = MultiCPU::SplitterThreadPool::getInstance(); pool != nullptr && jobPublished)
+        pool->removeJob (job);
+}
 
 float QorSplitter2::levelToGain (float level) noexcept
 {
@@ -271,6 +262,7 @@ void QorSplitter2::prepare (int newBlockSize, double newSampleRate)
     branchJobs.clear();
 
     const auto steps = static_cast<int> (std::floor (fadeSeconds * newSampleRate));
+    std::array<int, maxBranches> branchLatency {};
     for (int i = 0; i < getNumBranches(); ++i)
     {
         for (auto& ramp : branchGain[(size_t) i])
@@ -284,19 +276,27 @@ void QorSplitter2::prepare (int newBlockSize, double newSampleRate)
             if (node == nullptr)
                 continue;
             node->prepare (newBlockSize, newSampleRate);
+            branchLatency[(size_t) i] += node->getLatencySamples();
             record->nodes.add (node);
         }
         branchJobs.push_back (std::move (record));
     }
 
+    // Every branch leaves the splitter as late as the slowest one.
+    latency = *std::max_element (branchLatency.begin(), branchLatency.end());
+    for (int i = 0; i < maxBranches; ++i)
+        branchAlign[(size_t) i].prepare (2, latency - branchLatency[(size_t) i]);
+    inputDelay.prepare (2, latency);
+    ensureSize (delayedInput, newBlockSize);
+
     ensureSize (inputCopy, newBlockSize);
     width->sampleRate = newSampleRate;
 }
 
-void QorSplitter2::processBranch (const MixJob& job, const BranchRecord& record) noexcept
+void QorSplitter2::processBranch (const MixJob& mix, const BranchRecord& record) noexcept
 {
     auto& buffer = scratch[(size_t) record.index];
-    const int n = job.numSamples;
+    const int n = mix.numSamples;
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
     const float* inL = inputCopy.getReadPointer (0);
@@ -304,17 +304,23 @@ void QorSplitter2::processBranch (const MixJob& job, const BranchRecord& record)
 
     if (record.nodes.isEmpty() || bypass[(size_t) record.index].load() != 0)
     {
-        std::memcpy (left, inL, sizeof (float) * (size_t) n);
-        std::memcpy (right, inR, sizeof (float) * (size_t) n);
+        // The input as late as the slowest branch.
+        const float* passL = latency > 0 ? delayedInput.getReadPointer (0) : inL;
+        const float* passR = latency > 0 ? delayedInput.getReadPointer (1) : inR;
+        std::memcpy (left, passL, sizeof (float) * (size_t) n);
+        std::memcpy (right, passR, sizeof (float) * (size_t) n);
     }
     else
     {
         bool first = true;
         for (const auto& node : record.nodes)
         {
-            node->process (job.context, first ? inL : left, first ? inR : right, job.key, left, right, n);
+            node->process (mix.context, first ? inL : left, first ? inR : right, mix.key, left, right, n);
             first = false;
         }
+        auto& align = branchAlign[(size_t) record.index];
+        align.process (0, left, left, n);
+        align.process (1, right, right, n);
     }
 
     auto& gains = branchGain[(size_t) record.index];
@@ -338,27 +344,34 @@ void QorSplitter2::process (void* context, const float* const* in, float* const*
     const int count = static_cast<int> (branchJobs.size());
     if (count > 0)
     {
-        MixJob job;
-        job.splitter = this;
+        if (latency > 0)
+        {
+            inputDelay.process (0, inputCopy.getReadPointer (0), delayedInput.getWritePointer (0), n);
+            inputDelay.process (1, inputCopy.getReadPointer (1), delayedInput.getWritePointer (1), n);
+        }
+
         job.context = context;
         job.key = in[2];
         job.numSamples = n;
-        job.nextBranch.store (count);
-        job.branchesLeft.store (count);
+        job.branchesLeft.store (count, std::memory_order_relaxed);
+        job.nextBranch.store (count, std::memory_order_release);
 
-        auto* pool = MultiCPU::SplitterThreadPool::getInstance();
-        if (pool != nullptr)
-        {
-            pool->addJob (job);
-            pool->wake (count - 1);
-        }
+        if (jobPublished && count > 1)
+            if (auto* pool = MultiCPU::SplitterThreadPool::getInstance())
+                pool->wake (count - 1);
 
         while (auto* record = job.takeBranch())
             job.runBranch (*record);
 
-        done->wait();
-        if (pool != nullptr)
-            pool->removeJob (job);
+        // Only branches that mixer threads have already started are left: wait for them without
+        // a lock, spinning briefly and then yielding the processor.
+        for (int spins = 0; job.branchesLeft.load (std::memory_order_acquire) != 0; ++spins)
+        {
+            if (spins < 256)
+                pauseProcessor();
+            else
+                std::this_thread::yield();
+        }
 
         // Summed here in branch order, so the result is the same whichever thread ran a branch.
         for (const auto& record : branchJobs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/Ramp.h"
+#include "common/dsp/LatencyDelay.h"
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/QorFilter.h"
 
@@ -8,9 +9,7 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace qor
@@ -19,10 +18,16 @@ namespace qor
     The parallel splitter: runs up to four branches of nodes side by side and mixes them back with
     a level, pan and bypass per branch, then a stereo width stage.
 
-    The branches of one block run concurrently: the audio thread publishes a mix job to the
-    process-wide mixer pool, wakes its threads and takes branches itself; every branch writes its
-    own buffer, and once the last branch has finished the audio thread sums them in branch order
-    (so the result does not depend on which thread ran which branch).
+    The branches of one block run concurrently: the splitter's mix job is published to the
+    process-wide mixer pool for the splitter's life; per block the processing thread arms it,
+    wakes idle mixer threads and takes branches itself. Every branch writes its own buffer, and
+    once the last branch has finished the processing thread sums them in branch order (so the
+    result does not depend on which thread ran which branch).
+
+    The hand-over takes no lock. Once the processing thread finds no branch left to take, it
+    spins (then yields) only for branches a mixer thread has already started, so its wait is
+    bounded by the time of the longest single branch on a mixer thread (mixer threads run at
+    real-time priority where the system allows it).
 
     Parameters: 0 "BypassL", 1 "PanL", 2 "LevelL", 3 "BypassR", 4 "PanR", 5 "LevelR", 6 "Width".
 */
@@ -40,6 +45,9 @@ public:
     /** Rebuilds the branch records from the branch lists and prepares every branch node. */
     void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
+    /** The longest branch's latency: shorter branches, and the input passed by an empty or
+        bypassed branch, are delayed to meet it. */
+    int getLatencySamples() const noexcept override { return latency; }
 
     /** The process-wide mixer threads. */
     struct MultiCPU
@@ -57,26 +65,27 @@ public:
         int index = 0;
     };
 
-    /** One block's work, shared with the mixer threads; lives on the processing thread's stack. */
+    /** The splitter's work for the mixer threads, re-armed for every block. The block fields are
+        written before nextBranch is armed (release), and a thread that takes a branch reads them
+        after its decrement of nextBranch (acquire). */
     struct MixJob
     {
         QorSplitter2* splitter = nullptr;
         void* context = nullptr;
         const float* key = nullptr;
         int numSamples = 0;
-        MixJob* next = nullptr;
         std::atomic<int> nextBranch { 0 };
         std::atomic<int> branchesLeft { 0 };
 
         /** Hands out the next branch (from the last to the first), or nullptr when none is left. [any] */
         BranchRecord* takeBranch() noexcept;
-        /** Processes one branch taken with takeBranch and signals the owner after the last. [any] */
+        /** Processes one branch taken with takeBranch, then counts it done; the job and splitter
+            are not touched after that. [any] */
         void runBranch (BranchRecord& record) noexcept;
     };
 
 private:
     struct WidthStage;
-    class DoneEvent;
 
     void processBranch (const MixJob& job, const BranchRecord& record) noexcept;
     void updateBranchGains() noexcept;
@@ -88,6 +97,11 @@ private:
     std::array<juce::AudioBuffer<float>, maxBranches> scratch;
     std::array<std::array<cmn::AtomicTargetRamp, 2>, maxBranches> branchGain;
     std::unique_ptr<WidthStage> width;
-    std::unique_ptr<DoneEvent> done;
+    int latency = 0;
+    cmn::LatencyDelay inputDelay;                        // the input, delayed by the longest branch
+    juce::AudioBuffer<float> delayedInput;
+    std::array<cmn::LatencyDelay, maxBranches> branchAlign;  // each branch, up to the longest
+    MixJob job;
+    bool jobPublished = false;
 };
 } // namespace qor

@@ -1,6 +1,10 @@
 #include "effects/model/QorSplitterThreadPool.h"
 
-#include <mutex>
+#include "common/dsp/FlushToZero.h"
+
+#include <chrono>
+#include <thread>
+#include <semaphore>
 
 namespace qor
 {
@@ -15,17 +19,18 @@ public:
 
     void run() override
     {
+        cmn::FlushToZero::enableForCurrentThread();
         while (! threadShouldExit())
         {
-            // Marked idle before the last scan: a job linked after that scan finds the mark and
-            // signals the event, so the wake-up is not lost.
+            // Marked idle before the last scan: a job armed after that scan finds the mark and
+            // releases the semaphore, so the wake-up is not lost.
             idle.store (true);
             if (pool.runOneBranch())
             {
                 idle.store (false);
                 continue;
             }
-            wakeUp.wait (1000);
+            (void) wakeUp.try_acquire_for (std::chrono::seconds (1));
             idle.store (false);
         }
     }
@@ -33,27 +38,32 @@ public:
     void stop()
     {
         signalThreadShouldExit();
-        wakeUp.signal();
+        wakeUp.release();
         stopThread (5000);
     }
 
-    juce::WaitableEvent wakeUp;
-    std::atomic<bool> idle { false };
+    /** [any] Releases the semaphore when the thread is (about to be) asleep. */
+    void wakeIfIdle (int& count) noexcept
+    {
+        if (idle.exchange (false))
+        {
+            wakeUp.release();
+            --count;
+        }
+    }
 
 private:
     Pool& pool;
+    std::atomic<bool> idle { false };
+    std::counting_semaphore<> wakeUp { 0 };
 };
 
 //==============================================================================
+Pool::SplitterThreadPool() = default;
+
 Pool::~SplitterThreadPool()
 {
-    juce::OwnedArray<MixerThread> toStop;
-    {
-        const juce::ScopedLock sl (lock);
-        toStop.swapWith (threads);
-    }
-    stopThreads (toStop);
-
+    setNumThreads (0);
     auto* self = this;
     instance.compare_exchange_strong (self, nullptr);
 }
@@ -83,95 +93,98 @@ int Pool::threadCountFor (int logicalProcessors) noexcept
 
 void Pool::setNumThreads (int count)
 {
-    juce::OwnedArray<MixerThread> toStop;
-    {
-        const juce::ScopedLock sl (lock);
-        if (count == threads.size())
-            return;
-        toStop.swapWith (threads);
-    }
-    // Stopped outside the lock: a thread may be waiting for it to finish its scan.
-    stopThreads (toStop);
+    count = juce::jlimit (0, maxThreads, count);
+    const std::scoped_lock sl (configLock);
+    const int active = numActive.load();
+    if (count == active)
+        return;
 
-    juce::OwnedArray<MixerThread> started;
-    for (int i = 0; i < count; ++i)
+    if (count < active)
     {
-        auto* thread = started.add (new MixerThread (*this));
+        // Fewer threads are woken from now on; the stopped ones keep their objects.
+        numActive.store (count);
+        for (int i = count; i < active; ++i)
+            threads[(size_t) i]->stop();
+        return;
+    }
+
+    for (int i = active; i < count; ++i)
+    {
+        auto& thread = threads[(size_t) i];
+        if (thread == nullptr)
+            thread = std::make_unique<MixerThread> (*this);
         juce::Thread::RealtimeOptions options;
         options.priority = 8;
         if (! thread->startRealtimeThread (options))
             thread->startThread();  // real-time priority refused: run at normal priority
     }
-
-    const juce::ScopedLock sl (lock);
-    threads.swapWith (started);
+    numActive.store (count, std::memory_order_release);
 }
 
-int Pool::getNumThreads() const
+int Pool::getNumThreads() const noexcept
 {
-    const juce::ScopedLock sl (lock);
-    return threads.size();
+    return numActive.load();
 }
 
-void Pool::stopThreads (juce::OwnedArray<MixerThread>& toStop)
+bool Pool::addJob (MixJob& job)
 {
-    for (auto* thread : toStop)
-        thread->stop();
-    toStop.clear();
-}
-
-void Pool::addJob (MixJob& job)
-{
-    const juce::ScopedLock sl (lock);
-    job.next = jobs;
-    jobs = &job;
+    const std::scoped_lock sl (slotLock);
+    for (int i = 0; i < maxJobs; ++i)
+    {
+        auto& slot = slots[(size_t) i];
+        if (slot.job.load() != nullptr)
+            continue;
+        slot.job.store (&job);
+        if (slotsInUse.load() <= i)
+            slotsInUse.store (i + 1);
+        return true;
+    }
+    return false;
 }
 
 void Pool::removeJob (MixJob& job)
 {
-    const juce::ScopedLock sl (lock);
-    for (auto** link = &jobs; *link != nullptr; link = &(*link)->next)
+    const std::scoped_lock sl (slotLock);
+    const int used = slotsInUse.load();
+    for (int i = 0; i < used; ++i)
     {
-        if (*link == &job)
-        {
-            *link = job.next;
-            break;
-        }
-    }
-    job.next = nullptr;
-}
-
-void Pool::wake (int count)
-{
-    // Busy threads look at the job list again before they sleep: only idle ones need a signal.
-    const juce::ScopedLock sl (lock);
-    for (auto* thread : threads)
-    {
-        if (count <= 0)
-            break;
-        if (thread->idle.load())
-        {
-            thread->wakeUp.signal();
-            --count;
-        }
+        auto& slot = slots[(size_t) i];
+        if (slot.job.load() != &job)
+            continue;
+        slot.job.store (nullptr);
+        // A mixer thread that loaded the pointer before it was cleared holds a reader mark for
+        // the few instructions of one branch hand-out; the job outlives that.
+        while (slot.readers.load() != 0)
+            std::this_thread::yield();
+        return;
     }
 }
 
-bool Pool::runOneBranch()
+void Pool::wake (int count) noexcept
 {
-    MixJob* found = nullptr;
-    BranchRecord* record = nullptr;
-    {
-        const juce::ScopedLock sl (lock);
-        for (auto* job = jobs; job != nullptr && found == nullptr; job = job->next)
-            if ((record = job->takeBranch()) != nullptr)
-                found = job;
-    }
-    if (found == nullptr)
-        return false;
+    const int active = numActive.load (std::memory_order_acquire);
+    for (int i = 0; i < active && count > 0; ++i)
+        threads[(size_t) i]->wakeIfIdle (count);
+}
 
-    // The job stays linked (and alive) until its last branch has been signalled.
-    found->runBranch (*record);
-    return true;
+bool Pool::runOneBranch() noexcept
+{
+    const int used = slotsInUse.load();
+    for (int i = 0; i < used; ++i)
+    {
+        auto& slot = slots[(size_t) i];
+        slot.readers.fetch_add (1);
+        auto* job = slot.job.load();
+        auto* record = job != nullptr ? job->takeBranch() : nullptr;
+        slot.readers.fetch_sub (1);
+
+        if (record != nullptr)
+        {
+            // A branch taken keeps its splitter processing (and the job alive) until it is done.
+            job->runBranch (*record);
+            return true;
+        }
+    }
+    return false;
 }
 } // namespace qor

@@ -4,23 +4,31 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace qor
 {
 /**
     The process-wide mixer threads of the splitters: one fewer than the logical processors, at
-    least one. A splitter's audio thread links its mix job here, wakes the threads and takes
-    branches itself; a mixer thread takes a branch of any linked job, processes it and, for the
-    last branch of a job, signals that job's splitter. Threads sleep on their own event between
-    blocks (a wake-up that comes before they sleep is kept by the event, so none is lost).
+    least one. Every splitter publishes its one mix job here for its whole life; per block it arms
+    the job, wakes idle threads and takes branches itself, while a mixer thread takes a branch of
+    any armed job.
 
-    The lock guards the job list and the thread array only while they are linked, unlinked or
-    scanned, never while a branch is processed.
+    Nothing the processing threads do here takes a lock or waits: jobs sit in a fixed table of
+    atomic slots, a wake-up is a semaphore release, and a mixer thread sleeps on its own semaphore
+    (at most one second) when it finds no work. Threads and slots are set up and torn down only off
+    the audio thread (construction of splitters, thread count changes, shutdown). Every mixer
+    thread runs with flush-to-zero for its whole life.
 */
 class QorSplitter2::MultiCPU::SplitterThreadPool : public juce::DeletedAtShutdown
 {
 public:
+    static constexpr int maxThreads = 64;
+    static constexpr int maxJobs = 256;
+
     ~SplitterThreadPool() override;
 
     /** [any] The pool, or null before the first splitter was made (or after shutdown). */
@@ -33,31 +41,47 @@ public:
     /** The number of mixer threads for a machine with this many logical processors. */
     static int threadCountFor (int logicalProcessors) noexcept;
 
-    /** Replaces the threads by count new ones (nothing when the count is unchanged). Threads
-        start with real-time priority where the system allows it, otherwise with normal priority. */
+    /** Runs count mixer threads (at most maxThreads). Threads start with real-time priority where
+        the system allows it, otherwise with normal priority. [not audio] */
     void setNumThreads (int count);
-    int getNumThreads() const;
+    int getNumThreads() const noexcept;
 
-    /** [audio / mixer] Links a job at the head of the list, or unlinks it. */
-    void addJob (MixJob& job);
+    /** Publishes a splitter's job for the splitter's life. False when every slot is taken: the
+        splitter then runs all its branches on its own thread. [not audio] */
+    bool addJob (MixJob& job);
+
+    /** Withdraws a job; returns once no mixer thread can reach it any more. [not audio] */
     void removeJob (MixJob& job);
 
-    /** [audio / mixer] Wakes up to count idle mixer threads (the caller takes a branch itself, so
-        a job of n branches needs at most n - 1 helpers; busy threads find the job by themselves). */
-    void wake (int count);
+    /** Wakes up to count idle mixer threads; busy ones look for work by themselves before they
+        sleep. Wait-free. [audio / mixer] */
+    void wake (int count) noexcept;
 
 private:
     class MixerThread;
 
-    SplitterThreadPool() = default;
+    /** One published job. readers counts mixer threads that are looking at it, so that a job
+        can be withdrawn safely while they scan. */
+    struct JobSlot
+    {
+        std::atomic<MixJob*> job { nullptr };
+        std::atomic<int> readers { 0 };
+    };
 
-    /** [mixer] Takes and processes one branch of any linked job; false when there was none. */
-    bool runOneBranch();
-    void stopThreads (juce::OwnedArray<MixerThread>& toStop);
+    SplitterThreadPool();
 
-    juce::CriticalSection lock;
-    juce::OwnedArray<MixerThread> threads;
-    MixJob* jobs = nullptr;
+    /** [mixer] Takes and processes one branch of any armed job; false when there was none. */
+    bool runOneBranch() noexcept;
+
+    std::array<JobSlot, maxJobs> slots;
+    std::atomic<int> slotsInUse { 0 };   // high-water mark of the used slots
+    std::mutex slotLock;                 // serialises addJob and removeJob, never taken by processing
+
+    // Thread objects are created on demand and live as long as the pool, so a wake-up that races
+    // with a change of the thread count always reaches a valid object.
+    std::mutex configLock;
+    std::array<std::unique_ptr<MixerThread>, maxThreads> threads;
+    std::atomic<int> numActive { 0 };
 
     static std::atomic<SplitterThreadPool*> instance;
 };

@@ -1,3 +1,4 @@
+#include "common/dsp/FlushToZero.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorParamInfo.h"
 #include "engine/device/QorDevice.h"
@@ -24,6 +25,8 @@ public:
 
     JobStatus runJob() override
     {
+        // The pool's one thread builds and prepares models; it keeps the mode from its first job on.
+        cmn::FlushToZero::enableForCurrentThread();
         device.runUpdate (*this);
         return jobHasFinished;
     }

@@ -1,16 +1,47 @@
 // The helpers every test program shares.
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <juce_core/juce_core.h>
+
 #include <atomic>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace
 {
+TEST (LockCounter, CountsBlockingLocksOfTheCurrentThreadButNotTryLocks)
+{
+    if (! qor::test::lockCountingAvailable())
+        GTEST_SKIP() << "the lock functions belong to the sanitizer in this build";
+
+    std::mutex mutex;
+    juce::CriticalSection section;
+    qor::test::LockCounter counter;
+    {
+        const std::scoped_lock sl (mutex);
+    }
+    {
+        const juce::ScopedLock sl (section);
+    }
+    EXPECT_EQ (counter.count(), 2);
+
+    ASSERT_TRUE (mutex.try_lock());
+    mutex.unlock();
+    EXPECT_EQ (counter.count(), 2);
+
+    std::thread other ([&] {
+        const std::scoped_lock sl (mutex);
+    });
+    other.join();
+    EXPECT_EQ (counter.count(), 2);
+}
+
 TEST (AllocationCounter, CountsTheHeapAllocationsOfTheCurrentThreadOnly)
 {
     std::atomic<bool> go { false }, done { false };

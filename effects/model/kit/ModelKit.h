@@ -31,6 +31,19 @@ inline double denormalGuard (double v) noexcept
     return v >= 0.0 ? (v + c) - c : (v - c) + c;
 }
 
+/** The guard rounded towards zero: where the guard's rounding moved a value away from zero, it
+    is moved back by one step of the guard's grid (2^-30). A slowly decaying recursion can
+    otherwise sit at a small constant forever, its decrement rounded away on every step; with this
+    guard every state loses a little at each step, so silence really ends in exact zeros. */
+inline float denormalGuardTowardZero (float v) noexcept
+{
+    constexpr float gridStep = 9.31322575e-10f;  // 2^-30, the spacing of floats near the guard constant
+    float t = denormalGuard (v);
+    if (std::abs (t) > std::abs (v))
+        t = t >= 0.0f ? t - gridStep : t + gridStep;
+    return t;
+}
+
 /** Reads an input sample, treating any magnitude below 2^-31 (its exponent bits ANDed with
     0x70000000 below 0x30000000) as exact zero. */
 inline float flushInput (float x) noexcept
@@ -56,6 +69,16 @@ inline float glide (float now, float target, float g) noexcept
     const float held = g * now;
     const double sum = static_cast<double> (held) + static_cast<double> (1.0f - g) * static_cast<double> (target);
     return denormalGuard (static_cast<float> (sum));
+}
+
+/** One step of the control glide that lands on the target once it is within a float step of it
+    (the guard's rounding can otherwise hold the glide a step short forever). For values that the
+    audio path multiplies by, where "now == target" lets the owner skip the per-sample work. */
+inline float glideTo (float now, float target, float g) noexcept
+{
+    const float next = glide (now, target, g);
+    const float tolerance = std::max (std::abs (target), 0.01f) * 1.0e-6f;
+    return std::abs (next - target) <= tolerance ? target : next;
 }
 
 /** One step of the control glide entirely in single precision: guard((1 - g)*target + g*now). */

@@ -3,9 +3,42 @@
 #include "effects/model/kit/ModelKit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace qor
 {
+namespace
+{
+/** The delay of a resampler round trip set up like the model's, measured once at prepare as the
+    centre of gravity of a smooth pulse sent through a spare pair (the converters are
+    linear-phase, so that centre is their delay at every frequency they pass). */
+int measureRoundTrip (double circuitRate, int taps, int blockSize, double deviceRate)
+{
+    cmn::ChannelResampler probe (circuitRate, taps);
+    if (! probe.prepare (blockSize, deviceRate) || ! probe.isActive())
+        return 0;
+
+    constexpr int length = 8192, centre = 2048, halfWidth = 20;
+    std::vector<float> x ((size_t) length, 0.0f), y ((size_t) length, 0.0f);
+    for (int i = -halfWidth; i <= halfWidth; ++i)
+        x[(size_t) (centre + i)] = 0.5f * (1.0f + (float) std::cos (juce::MathConstants<double>::pi * i / halfWidth));
+
+    for (int pos = 0; pos + blockSize <= length; pos += blockSize)
+    {
+        const int m = probe.processToInternal (x.data() + pos, blockSize);
+        probe.processToDevice (y.data() + pos, blockSize, m);
+    }
+    double moment = 0.0, mass = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        moment += i * (double) y[(size_t) i];
+        mass += y[(size_t) i];
+    }
+    return mass > 0.0 ? juce::jmax (0, (int) std::lround (moment / mass) - centre) : 0;
+}
+} // namespace
+
 const std::array<ParamDesc, QorEdgeDrive::NumParams> QorEdgeDrive::kParams { {
     { 0, "Drive", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
     { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
@@ -43,17 +76,45 @@ void QorEdgeDrive::prepare (int newBlockSize, double newSampleRate)
 {
     QorEffectDsp::prepare (newBlockSize, newSampleRate);
     resamplerReady = resampler.prepare (newBlockSize, newSampleRate);
+    latency = resamplerReady && resampler.isActive()
+                  ? measureRoundTrip (circuitRate, resamplerTaps, juce::jlimit (1, 512, newBlockSize), newSampleRate)
+                  : 0;
     const int longest = std::max ({ newBlockSize, resampler.getInternalBufferSize(), 1 });
     scratch.setSize (1, longest, false, true, false);
+    // The circuits always run at their own rate, converted or not.
+    glideCoefficient = kit::controlGlideCoefficient (circuitRate);
+    glidesStarted = false;
 }
 
 void QorEdgeDrive::runCircuits (float* block, int m) noexcept
 {
     auto* side = scratch.getWritePointer (0);
     std::copy (block, block + m, side);
-    const float level = levelGain.load(), blend = driveBlend.load();
-    lowGain.process (side, m, nullptr, level * (1.0f - blend));
-    highGain.process (block, m, side, level * blend);
+    lowGain.process (side, m, nullptr, 1.0f);
+    highGain.process (block, m, nullptr, 1.0f);
+
+    const float levelTarget = levelGain.load(), blendTarget = driveBlend.load();
+    if (! glidesStarted)
+    {
+        levelNow = levelTarget;
+        blendNow = blendTarget;
+        glidesStarted = true;
+    }
+
+    if (levelNow == levelTarget && blendNow == blendTarget)
+    {
+        const float high = levelNow * blendNow, low = levelNow * (1.0f - blendNow);
+        for (int i = 0; i < m; ++i)
+            block[i] = block[i] * high + side[i] * low;
+        return;
+    }
+
+    for (int i = 0; i < m; ++i)
+    {
+        levelNow = kit::glideTo (levelNow, levelTarget, glideCoefficient);
+        blendNow = kit::glideTo (blendNow, blendTarget, glideCoefficient);
+        block[i] = block[i] * (levelNow * blendNow) + side[i] * (levelNow * (1.0f - blendNow));
+    }
 }
 
 void QorEdgeDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept

@@ -18,7 +18,9 @@ namespace qor
     scales the sum. A channel resampler takes each block to 96000 Hz and back.
 
     Replaces the drive engine of its base entirely. The parameters are relaxed words, so the audio
-    thread takes no lock; the buffers are sized in prepare.
+    thread takes no lock; the buffers are sized in prepare. Level and Drive glide per sample at
+    the circuit rate (the control glide, -60 dB in 40 ms), so turning them never clicks; the first
+    block after prepare starts at the values as they stand.
 */
 class QorEdgeDrive final : public QorDriveBase
 {
@@ -35,6 +37,9 @@ public:
     void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
     void applyDrive (float) noexcept override {}
+    /** The round trip to the circuit rate and back (about 65 samples at 44.1 kHz), 0 when the
+        chain runs at the circuit's own rate. */
+    int getLatencySamples() const noexcept override { return latency; }
 
     float getDriveBlend() const noexcept { return driveBlend.load(); }   // [any]
     float getLevelGain() const noexcept { return levelGain.load(); }     // [any]
@@ -46,7 +51,8 @@ public:
 private:
     void runCircuits (float* block, int m) noexcept;
 
-    cmn::ChannelResampler resampler { circuitRate, 32 };
+    static constexpr int resamplerTaps = 32;
+    cmn::ChannelResampler resampler { circuitRate, resamplerTaps };
     EdgeDriveCircuit lowGain { 0.1f, 9.0f };
     EdgeDriveCircuit highGain { 0.9f, 3.0f };
     kit::RelaxedFloat driveBlend { 0.5f };
@@ -54,5 +60,10 @@ private:
     juce::AudioBuffer<float> scratch;
     int lastCircuitSamples = 0;
     bool resamplerReady = false;
+    // Audio-thread copies of Level and Drive as heard.
+    float levelNow = 0.0f, blendNow = 0.0f;
+    bool glidesStarted = false;
+    float glideCoefficient = 0.0f;
+    int latency = 0;
 };
 } // namespace qor

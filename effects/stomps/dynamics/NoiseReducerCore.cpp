@@ -30,10 +30,15 @@ void NoiseReducerCore::setSensitivity (float sensitivity, bool hardCurve) noexce
 }
 
 void NoiseReducerCore::process (const float* inL, const float* inR, const float* key, float* outL, float* outR,
-                                int n, bool hardCurve) noexcept
+                                int n, bool hardCurve, float glideCoefficient) noexcept
 {
     const float open = openScale.load();
-    const double floor = floorGain.load();
+    const float floorTarget = floorGain.load();
+    if (! floorStarted)
+    {
+        floorNow = floorTarget;
+        floorStarted = true;
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -73,7 +78,9 @@ void NoiseReducerCore::process (const float* inL, const float* inR, const float*
 
         const double w = kit::denormalGuard (o * t + u * static_cast<double> (reducerGain));
         reducerGain = static_cast<float> (w);
-        const double gain = std::clamp (floor + w, 0.0, 1.0);
+        if (floorNow != floorTarget)
+            floorNow = kit::glideTo (floorNow, floorTarget, glideCoefficient);
+        const double gain = std::clamp (static_cast<double> (floorNow) + w, 0.0, 1.0);
 
         const double left = inL != nullptr ? kit::flushInput (inL[i]) : 0.0f;
         const double right = inR != nullptr ? kit::flushInput (inR[i]) : 0.0f;

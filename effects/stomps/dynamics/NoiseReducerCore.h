@@ -13,7 +13,9 @@ namespace qor
     sets how far the gain opens, the slow one how quickly it moves there.
 
     setSensitivity runs on the chain-update thread and writes two relaxed words; process and
-    the envelopes belong to the audio thread.
+    the envelopes belong to the audio thread. The floor glides towards a new value (the control
+    glide, -60 dB in 40 ms) so that a change of sensitivity never steps the gain; the first block
+    starts at the floor as it stands.
 */
 class NoiseReducerCore
 {
@@ -30,9 +32,10 @@ public:
     float getOpenScale() const noexcept { return openScale.load(); }   // [any]
 
     /** Processes n samples of up to two channels keyed by key (each may be null: a null input
-        reads as silence, a null output is skipped).  // [audio] */
+        reads as silence, a null output is skipped). glideCoefficient is the per-sample control
+        glide of the owner's rate.  // [audio] */
     void process (const float* inL, const float* inR, const float* key, float* outL, float* outR, int n,
-                  bool hardCurve) noexcept;
+                  bool hardCurve, float glideCoefficient) noexcept;
 
 private:
     kit::RelaxedFloat openScale { 0.0f };
@@ -40,5 +43,7 @@ private:
     float fastEnvelope = 0.0f;
     float slowEnvelope = 0.0f;
     float reducerGain = 0.0f;
+    float floorNow = 0.0f;
+    bool floorStarted = false;
 };
 } // namespace qor

@@ -73,7 +73,7 @@ void QorNoiseGate::process (void*, const float* const* in, float* const* out, in
     if (stateMachineMode.load())
         runStateMachine (in, out, numSamples);
     else
-        core.process (in[0], in[1], in[2], out[0], out[1], numSamples, hardCurve);
+        core.process (in[0], in[1], in[2], out[0], out[1], numSamples, hardCurve, kit::controlGlideCoefficient (getSampleRate()));
 }
 
 void QorNoiseGate::runStateMachine (const float* const* in, float* const* out, int n) noexcept
@@ -81,8 +81,14 @@ void QorNoiseGate::runStateMachine (const float* const* in, float* const* out, i
     const bool keyed = getParamState (KeySource) < 1.0f;
     const float thrLin = static_cast<float> (std::pow (10.0, 0.05 * getParamState (Threshold)));
     const float range = rangeDb.load();
-    const float floorLin = range > -90.0f ? static_cast<float> (std::pow (10.0, 0.05 * range)) : 0.0f;
+    const float floorTarget = range > -90.0f ? static_cast<float> (std::pow (10.0, 0.05 * range)) : 0.0f;
+    if (! floorStarted)
+    {
+        floorNow = floorTarget;
+        floorStarted = true;
+    }
     const float sr = getSampleRate();
+    const float glideCoefficient = kit::controlGlideCoefficient (sr);
     const int holdSamples = kit::roundHalfEven (static_cast<double> (getParamState (Hold) * sr) * 0.001);
     const float attackMs = getParamState (Attack);
     // An attack of 0 opens in one sample: any step of at least 1 does.
@@ -103,6 +109,9 @@ void QorNoiseGate::runStateMachine (const float* const* in, float* const* out, i
                                   : (std::abs (l) + std::abs (r)) * 0.5f;
         const bool above = level >= thrLin;
 
+        if (floorNow != floorTarget)
+            floorNow = kit::glideTo (floorNow, floorTarget, glideCoefficient);
+        const float floorLin = floorNow;
         float gain = floorLin;
         auto openingStep = [&] {
             gateRamp += attackStep;

@@ -12,7 +12,8 @@ namespace qor
     A stereo noise gate: by its Algorithm parameter either a threshold gate with attack, hold
     and release (keyed by the dry input or by its own input), or the smooth reducer of the
     noise reducer with the Hard curve. The gate's gain moves linearly between the Range floor
-    and unity; its hold counts from the last sample at or above the threshold.
+    and unity; its hold counts from the last sample at or above the threshold. A change of Range
+    glides the floor (the control glide), so the gate does not step while it is closed.
 */
 class QorNoiseGate final : public QorEffectDsp
 {
@@ -46,5 +47,7 @@ private:
     int gateState = Closed;
     float gateRamp = 0.0f;
     int holdCounter = 0;
+    float floorNow = 0.0f;      // the floor as heard, gliding towards the Range's floor
+    bool floorStarted = false;
 };
 } // namespace qor

@@ -29,6 +29,6 @@ void QorNoiseReduction::process (void*, const float* const* in, float* const* ou
 {
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
-    core.process (in[0], in[1], in[2], out[0], out[1], numSamples, isHard());
+    core.process (in[0], in[1], in[2], out[0], out[1], numSamples, isHard(), kit::controlGlideCoefficient (getSampleRate()));
 }
 } // namespace qor

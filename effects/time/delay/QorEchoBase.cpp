@@ -2,6 +2,7 @@
 
 #include "effects/model/kit/ModelKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,10 +33,19 @@ float QorEchoBase::storeNormalised (int index, float value) noexcept
     return n;
 }
 
+int QorEchoBase::getMaxDelaySamples() const noexcept
+{
+    // Room for the older of the two taps and for the modulation's swing above the set time.
+    const double depth = (1.0 - (double) voicing.modScale) * twoTo23;
+    return static_cast<int> (ringFrames) - 2 - static_cast<int> (std::ceil (depth * 0.5));
+}
+
 void QorEchoBase::setDelayTime (int index) noexcept
 {
-    // The time is taken unclamped; the conversion itself is guarded and the ring access masked.
-    delaySamples.store (kit::roundHalfEven ((double) (blockRate * stored (index) * 0.001f)));
+    // Times beyond the parameter's range are taken (the catalogue offers a few), but never beyond
+    // what the ring holds: a longer time would wrap round the ring and echo far too early.
+    const auto samples = kit::roundHalfEven ((double) (blockRate * stored (index) * 0.001f));
+    delaySamples.store (std::clamp (samples, 0, getMaxDelaySamples()));
 }
 
 void QorEchoBase::setFeedback (int index) noexcept
@@ -122,8 +132,8 @@ void QorEchoBase::process (void*, const float* const* in, float* const* out, int
 
         const float s = 0.5f * kit::clampUnit (2.0f * h - h * std::abs (h));
 
-        // Limited before the conversion so that no time, however large, overflows an int.
-        const double delay = std::clamp (st.delayNow * twoTo23, -1.0e9, 1.0e9);
+        // Kept inside the ring (the taps read whole and whole + 1 samples back).
+        const double delay = std::clamp (st.delayNow * twoTo23, 0.0, (double) (ringFrames - 2));
         const auto whole = static_cast<std::int32_t> (delay);
         st.tapNear = ring.read (st.writeIndex - static_cast<std::uint32_t> (whole));
         st.tapFar = ring.read (st.writeIndex - static_cast<std::uint32_t> (whole) - 1u);

@@ -23,7 +23,7 @@ struct EchoVoicing
     envelope of the dry input moves it further.
 
     The echo leaves D + 2 samples after the input (D = the set time in samples): one sample waits
-    as the next ring input, one in the taps. Every filter state and output is limited to [-1, 1].
+    as the next ring input, one in the taps. D is limited to what the ring holds (about 2.97 s). Every filter state and output is limited to [-1, 1].
 */
 class QorEchoBase : public QorEffectDsp
 {
@@ -37,6 +37,8 @@ public:
 
     // Targets as the setters leave them.  // [any]
     int getDelaySamples() const noexcept { return delaySamples.load(); }
+    /** The longest set time the ring can hold with this model's modulation swing. [any] */
+    int getMaxDelaySamples() const noexcept;
     float getFeedbackTarget() const noexcept { return feedbackTarget.load(); }
     float getToneTarget() const noexcept { return svfFreqTarget.load(); }
     float getWetTarget() const noexcept { return wetTarget.load(); }

@@ -13,10 +13,13 @@ constexpr float svfInputGain = 0.70794576f;
 constexpr float svfDamping = 1.0f;
 constexpr std::uint32_t tankMask = 32767, preDelayMask = 8191, diffuserMask = 8191;
 
-/** The state store of the engine: the guard, then the limit to [-1, 1]. */
+/** The state store of the engine: the guard, then the limit to [-1, 1]. The guard rounds towards
+    zero: rounded to nearest, a high-pass or low-pass state whose decay per sample is below half a
+    step of the guard's grid stalls at a small constant, and the tail never ends (a DC residue
+    near -104 dBFS stays in the tank). */
 inline float store (float v) noexcept
 {
-    return kit::clampUnit (kit::denormalGuard (v));
+    return kit::clampUnit (kit::denormalGuardTowardZero (v));
 }
 } // namespace
 

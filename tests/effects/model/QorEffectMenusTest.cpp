@@ -2,6 +2,7 @@
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorImpulseSlots.h"
 #include "effects/model/QorParamInfo.h"
+#include "effects/model/QorTranslation.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,48 @@ TEST_F (EffectMenusTest, CategoryIdsAndNames)
     EXPECT_EQ (factory.getCategoryName (2), "Amp");
     EXPECT_EQ (factory.getCategoryName (5), "");
     EXPECT_EQ (factory.getCategoryName (0), "");
+}
+
+juce::String toGerman (const juce::String& text)
+{
+    if (text == "Favorites")
+        return "Favoriten";
+    if (text == "Recently used")
+        return "Zuletzt verwendet";
+    return text;
+}
+
+juce::String toFrench (const juce::String& text)
+{
+    if (text == "Favorites")
+        return "Favoris";
+    if (text == "Recently used")
+        return juce::String::fromUTF8 ("Récemment utilisés");
+    return text;
+}
+
+TEST_F (EffectMenusTest, ListNamesFollowAChangeOfLanguage)
+{
+    factory.getFavourites().add (dualChorus);
+    factory.getRecentlyUsed().add (booster);
+    struct Restore
+    {
+        ~Restore() { QorTranslation::install (nullptr); }
+    } restore;
+
+    for (const auto& [translate, favourites, recent] :
+         { std::tuple { &toGerman, "Favoriten", "Zuletzt verwendet" }, std::tuple { &toFrench, "Favoris", "Récemment utilisés" },
+           std::tuple { &toGerman, "Favoriten", "Zuletzt verwendet" } })
+    {
+        QorTranslation::install (translate);
+        EXPECT_EQ (factory.getCategoryName (1024), juce::String::fromUTF8 (favourites));
+        EXPECT_EQ (factory.getCategoryName (1025), juce::String::fromUTF8 (recent));
+
+        QorMenuModel menu;
+        factory.fillEffectsMenu (menu, -1);
+        EXPECT_NE (findSubMenu (menu, juce::String::fromUTF8 (favourites)), nullptr) << favourites;
+        EXPECT_NE (findSubMenu (menu, juce::String::fromUTF8 (recent)), nullptr) << recent;
+    }
 }
 
 TEST_F (EffectMenusTest, GroupListIsOrderedByRankAndHidesHiddenEffects)

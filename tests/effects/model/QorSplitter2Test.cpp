@@ -1,10 +1,13 @@
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/model/QorFilter.h"
+#include "effects/model/QorFilterChain.h"
 #include "effects/model/QorSplitter2.h"
 #include "effects/model/QorSplitterThreadPool.h"
 #include "tests/effects/model/ChainTestSupport.h"
 #include "tests/effects/model/ProbeModel.h"
+#include "common/dsp/FlushToZero.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -322,5 +325,228 @@ TEST (QorSplitter2, StressOfParameterChangesWhileNestedBranchesRun)
     }
     stop = true;
     editor.join();
+}
+
+/** A stereo gain that notes, on whichever thread runs it, whether flush-to-zero was on there and
+    whether that thread was not the one that called the top-level process. */
+class ThreadProbe final : public ProbeModel
+{
+public:
+    struct Log
+    {
+        std::atomic<std::thread::id> caller {};
+        std::atomic<int> runsWithoutFlushToZero { 0 };
+        std::atomic<int> runsOffCaller { 0 };
+    };
+
+    ThreadProbe (float gainToUse, Log& logToUse) : ProbeModel (44100.0, nullptr, 0, true, gainToUse), log (logToUse) {}
+
+    void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override
+    {
+        if (! cmn::FlushToZero::isEnabledForCurrentThread())
+            log.runsWithoutFlushToZero.fetch_add (1);
+        if (std::this_thread::get_id() != log.caller.load())
+            log.runsOffCaller.fetch_add (1);
+        ProbeModel::process (context, in, out, numSamples);
+    }
+
+private:
+    Log& log;
+};
+
+class SplitterHandOver : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (SplitterHandOver, EightBranchesAt64SamplesTakeNoLockAndRunWithFlushToZero)
+{
+    // Four outer branches, each a splitter of two probe branches: eight leaf branches (only the
+    // first two outer branches have level parameters; the other two are processed and mixed at 0).
+    static constexpr int block = 64;
+    const double rate = GetParam();
+    ThreadProbe::Log log;
+    auto makeNode = [rate] (std::int32_t id) { return std::make_shared<QorFilter> (id, rate, block); };
+    auto outer = makeNode (QorSplitter2::typeId);
+    outer->setModel (outer->createEffectDsp (QorSplitter2::typeId));
+    outer->getModel()->setNumBranches (4);
+    std::vector<std::shared_ptr<QorFilter>> inners;
+    const float leafGains[4][2] = { { 1.0f, 0.5f }, { 2.0f, 0.25f }, { 3.0f, 1.0f }, { 0.75f, 4.0f } };
+    for (int b = 0; b < 4; ++b)
+    {
+        auto inner = makeNode (QorSplitter2::typeId);
+        inner->setModel (inner->createEffectDsp (QorSplitter2::typeId));
+        inner->getModel()->setNumBranches (2);
+        for (int leaf = 0; leaf < 2; ++leaf)
+        {
+            auto node = makeNode (0x7e57);
+            node->setModel (std::make_shared<ThreadProbe> (leafGains[b][leaf], log));
+            inner->getModel()->getBranch (leaf).add (node);
+        }
+        inner->getModel()->setParameterSteps (6, 50);
+        outer->getModel()->getBranch (b).add (inner);
+        inners.push_back (inner);
+    }
+    outer->getModel()->setParameterSteps (6, 50);
+    outer->prepare (block, rate);
+
+    const float g = QorSplitter2::levelToGain (0.5f);
+    const float total = g * g * (leafGains[0][0] + leafGains[0][1]) + g * g * (leafGains[1][0] + leafGains[1][1]);
+    const int numBlocks = 3000 * qor::test::stressScale();
+    const auto in = noise (block * 16, 9);
+    std::vector<float> outL (in.left.size()), outR (in.left.size());
+    long long locks = -1, allocations = -1;
+    int wrongSamples = 0;
+
+    std::thread audio ([&] {
+        cmn::FlushToZero::enableForCurrentThread();
+        log.caller.store (std::this_thread::get_id());
+        qor::test::LockCounter lockCounter;
+        qor::test::AllocationCounter allocationCounter;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto pos = (size_t) (b % 16) * block;
+            outer->process (nullptr, in.left.data() + pos, in.right.data() + pos, nullptr, outL.data() + pos,
+                            outR.data() + pos, block);
+            for (size_t i = pos; i < pos + block; ++i)
+                if (std::abs (outL[i] - total * in.left[i]) > 1e-5f || std::abs (outR[i] - total * in.right[i]) > 1e-5f)
+                    ++wrongSamples;
+        }
+        locks = lockCounter.count();
+        allocations = allocationCounter.count();
+    });
+    audio.join();
+
+    if (qor::test::lockCountingAvailable())  // not in the thread-sanitizer build, which still checks the races
+    {
+        EXPECT_EQ (locks, 0);
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (wrongSamples, 0);
+    EXPECT_EQ (log.runsWithoutFlushToZero.load(), 0);
+    // The mixer threads took part: some leaf branches ran off the processing thread.
+    EXPECT_GT (log.runsOffCaller.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, SplitterHandOver, ::testing::Values (44100.0, 48000.0));
+
+/** A stereo model that delays its input by a fixed number of samples and reports it. */
+class DelayProbe final : public qor::QorEffectDsp
+{
+public:
+    explicit DelayProbe (int delaySamples) : QorEffectDsp (44100.0), delay (delaySamples)
+    {
+        numInputChannels = numOutputChannels = 2;
+    }
+
+    std::int32_t getTypeId() const noexcept override { return 0x7e58; }
+    void setParameter (int, float) override {}
+    void prepare (int size, double rate) override
+    {
+        QorEffectDsp::prepare (size, rate);
+        line.prepare (2, delay);
+    }
+    int getLatencySamples() const noexcept override { return delay; }
+    void process (void*, const float* const* in, float* const* out, int n) noexcept override
+    {
+        line.process (0, in[0], out[0], n);
+        line.process (1, in[1], out[1], n);
+    }
+
+private:
+    int delay;
+    cmn::LatencyDelay line;
+};
+
+std::shared_ptr<QorFilter> delayNode (int delaySamples)
+{
+    auto node = std::make_shared<QorFilter> (0x7e58, 44100.0, blockSize);
+    node->setModel (std::make_shared<DelayProbe> (delaySamples));
+    return node;
+}
+
+std::vector<float> delayed (const std::vector<float>& x, size_t d)
+{
+    std::vector<float> y (x.size(), 0.0f);
+    for (size_t i = d; i < x.size(); ++i)
+        y[i] = x[i - d];
+    return y;
+}
+
+TEST (QorSplitter2, BranchesWithAndWithoutLatencyStayInStep)
+{
+    // Branch 0 delays by 37 samples, branch 1 is empty, branch 2 delays by 5: the splitter
+    // reports 37 and its output is the sum of aligned copies, with no comb between them.
+    auto node = splitterNode ({}, {});
+    auto& model = *node->getModel();
+    model.getBranch (0).add (delayNode (37));
+    model.setParameterSteps (6, 50);
+    node->prepare (blockSize, 44100.0);
+    EXPECT_EQ (model.getLatencySamples(), 37);
+    EXPECT_EQ (node->getLatencySamples(), 37);
+
+    const float g = QorSplitter2::levelToGain (0.5f);
+    const auto in = noise (blockSize * 20, 12);
+    const auto out = process (model, in);
+    const auto expectedLeft = delayed (in.left, 37);
+    const auto expectedRight = delayed (in.right, 37);
+    for (size_t i = 0; i < in.left.size(); ++i)
+    {
+        ASSERT_NEAR (out.left[i], 2.0f * g * expectedLeft[i], 1e-5f) << i;
+        ASSERT_NEAR (out.right[i], 2.0f * g * expectedRight[i], 1e-5f) << i;
+    }
+
+    // A bypassed branch passes the input as late as the other one.
+    model.setParameterSteps (0, 1);
+    const auto bypassed = process (model, in);
+    for (size_t i = blockSize; i < in.left.size(); ++i)
+        ASSERT_NEAR (bypassed.left[i], 2.0f * g * expectedLeft[i], 1e-5f) << i;
+}
+
+TEST (QorFilter, SwitchingANodeWithLatencyNeverMixesTwoTimes)
+{
+    // A pure 37-sample delay switched on and off repeatedly: every crossfade mixes the delayed
+    // input with the input delayed alike, so the output is always the delayed input.
+    auto node = delayNode (37);
+    node->prepare (blockSize, 44100.0);
+    EXPECT_EQ (node->getLatencySamples(), 37);
+    const auto in = noise (blockSize * 200, 13);
+    std::vector<float> outL (in.left.size()), outR (in.left.size());
+    for (size_t pos = 0, block = 0; pos < in.left.size(); pos += blockSize, ++block)
+    {
+        if (block % 30 == 10)
+            node->setOn (! node->getOn());
+        node->process (nullptr, in.left.data() + pos, in.right.data() + pos, nullptr, outL.data() + pos,
+                       outR.data() + pos, blockSize);
+    }
+    const auto expected = delayed (in.left, 37);
+    for (size_t i = 0; i < in.left.size(); ++i)
+        // A bypassed model is not run, so for the first 37 samples after switching on it plays
+        // what it last heard, at a crossfade weight below 37/2205. A mix of two times would be
+        // off by about the difference of two noise samples.
+        ASSERT_NEAR (outL[i], expected[i], 0.02f) << i;
+}
+
+TEST (QorFilterChain, LatencyIsTheSumOfItsNodesWithSplittersAtTheirLongestBranch)
+{
+    qor::QorFilterChain chain;
+    chain.filters.add (delayNode (3));
+    auto split = splitterNode ({}, {});
+    split->getModel()->getBranch (1).add (delayNode (11));
+    split->getModel()->getBranch (1).add (delayNode (2));
+    chain.filters.add (split);
+    chain.filters.add (delayNode (0));
+    chain.prepare (blockSize, 44100.0);
+    EXPECT_EQ (chain.getLatencySamples(), 3 + 13);
+
+    split->getModel()->setParameterSteps (6, 50);
+    const auto in = noise (blockSize * 10, 14);
+    std::vector<float> outL (in.left.size()), outR (in.left.size());
+    for (size_t pos = 0; pos < in.left.size(); pos += blockSize)
+        chain.process (nullptr, in.left.data() + pos, in.right.data() + pos, nullptr, outL.data() + pos, outR.data() + pos,
+                       blockSize);
+    const float g = QorSplitter2::levelToGain (0.5f);
+    const auto expected = delayed (in.left, 16);
+    for (size_t i = 0; i < in.left.size(); ++i)
+        ASSERT_NEAR (outL[i], 2.0f * g * expected[i], 1e-5f) << i;
 }
 } // namespace

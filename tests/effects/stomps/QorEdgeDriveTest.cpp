@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <numbers>
 
 namespace
@@ -150,6 +151,98 @@ INSTANTIATE_TEST_SUITE_P (Cases, EdgeDriveBlend,
                           ::testing::Values (BlendCase { 0, 100, 1, 0 }, BlendCase { 100, 100, 0, 1 },
                                              BlendCase { 50, 100, 0.5f, 0.5f }, BlendCase { 50, 40, 0.5f, 0.5f }));
 
+struct KnobTurn
+{
+    int index;
+    float from, to;
+    int block;
+};
+
+class EdgeDriveKnobTurn : public ::testing::TestWithParam<KnobTurn>
+{
+};
+
+TEST_P (EdgeDriveKnobTurn, StaysWithinMinus60DbOfTheGlidedMix)
+{
+    // At the circuit's own rate nothing is converted, so the reference is the two circuits run on
+    // their own and mixed with Level and Drive glided sample by sample.
+    const auto c = GetParam();
+    QorEdgeDrive model (96000.0);
+    model.prepare (c.block, 96000.0);
+    model.setParameter (QorEdgeDrive::Drive, 50.0f);
+    model.setParameter (QorEdgeDrive::Level, 50.0f);
+    model.setParameter (c.index, c.from);
+
+    const auto x = sine (220.0, 0.5, 24576, 96000.0);
+    const size_t changeAt = 8192;
+    const auto y = runModelWithChange (model, mono (x), c.block, changeAt, c.index, c.to).left;
+
+    const auto low = runCircuit (0.1f, 9.0f, x);
+    const auto high = runCircuit (0.9f, 3.0f, x);
+    const bool isLevel = c.index == QorEdgeDrive::Level;
+    const auto level = glidedGain (0.5011872 * (isLevel ? c.from : 50.0f) / 100.0, 0.5011872 * (isLevel ? c.to : 50.0f) / 100.0,
+                                   x.size(), changeAt, 96000.0);
+    const auto blend = glidedGain ((isLevel ? 50.0f : c.from) / 100.0, (isLevel ? 50.0f : c.to) / 100.0, x.size(), changeAt, 96000.0);
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double expected = level[i] * (blend[i] * high[i] + (1.0 - blend[i]) * low[i]);
+        worst = std::max (worst, std::abs ((double) y[i] - expected));
+    }
+    EXPECT_LT (worst, clickLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P (Knobs, EdgeDriveKnobTurn,
+                          ::testing::Values (KnobTurn { QorEdgeDrive::Level, 0.0f, 100.0f, 64 },
+                                             KnobTurn { QorEdgeDrive::Level, 100.0f, 10.0f, 4096 },
+                                             KnobTurn { QorEdgeDrive::Drive, 0.0f, 100.0f, 1 },
+                                             KnobTurn { QorEdgeDrive::Drive, 100.0f, 0.0f, 512 }));
+
+/** Phase, in radians, of the component at f of y against that of x, over [from, to) with a Hann
+    window: the delay of y behind x at f is -phase / (2 pi f). */
+double phaseAgainst (const std::vector<float>& x, const std::vector<float>& y, double f, double rate, size_t from, size_t to)
+{
+    std::complex<double> sx, sy;
+    for (size_t i = from; i < to; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) (i - from) / (double) (to - from));
+        const auto e = std::polar (w, -2.0 * std::numbers::pi * f * (double) i / rate);
+        sx += (double) x[i] * e;
+        sy += (double) y[i] * e;
+    }
+    return std::arg (sy / sx);
+}
+
+class EdgeDriveLatency : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (EdgeDriveLatency, ReportedLatencyIsTheDelayAgainstTheCircuitAtItsOwnRate)
+{
+    // The same circuit runs at 96 kHz without conversion: whatever the device rate adds on top of
+    // its own phase is the round trip, which is what the model reports.
+    constexpr double f = 110.0;
+    auto delayOf = [&] (double rate, int* reported) {
+        QorEdgeDrive model (rate);
+        model.prepare (256, rate);
+        model.setParameter (QorEdgeDrive::Level, 100.0f);
+        *reported = model.getLatencySamples();
+        const auto n = (size_t) (2.0 * rate);
+        const auto x = sine (f, 0.2, n, rate);
+        const auto y = runModel (model, mono (x), 256).left;
+        return -phaseAgainst (x, y, f, rate, n / 2, n) / (2.0 * std::numbers::pi * f);  // seconds
+    };
+
+    const double rate = GetParam();
+    int reported = -1, atCircuitRate = -1;
+    const double seconds = delayOf (rate, &reported) - delayOf (96000.0, &atCircuitRate);
+    EXPECT_EQ (atCircuitRate, 0);
+    EXPECT_GT (reported, 50);
+    EXPECT_NEAR (seconds * rate, reported, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, EdgeDriveLatency, ::testing::Values (44100.0, 48000.0));
+
 TEST (QorEdgeDrive, LevelZeroIsSilent)
 {
     QorEdgeDrive model (44100.0);
@@ -235,27 +328,65 @@ TEST (QorZadavuz, LevelChangeRampsOverTheSameLength)
     }
 }
 
-TEST (QorZadavuz, ResponseIsTheFourStagesTimesLevel)
+/** The voicing's magnitude at f from its analogue prototypes, each mapped by the bilinear
+    transform with its corner prewarped (x = tan (pi f / sr) / tan (pi f0 / sr)): a first-order
+    high-pass at 480 Hz, peaks at 160 Hz (Q 1, -6 dB) and 1100 Hz (Q 0.7, +3 dB), and a
+    second-order low-pass at 12 kHz (Q 1/sqrt 2), then Level's +6 dB. */
+double voicingDb (double f, double sr)
 {
-    QorZadavuz model (44100.0);
+    auto x = [&] (double f0) { return std::tan (std::numbers::pi * f / sr) / std::tan (std::numbers::pi * f0 / sr); };
+    auto peak = [&] (double f0, double q, double gainDb) {
+        const double a = std::pow (10.0, gainDb / 40.0), v = x (f0), u = 1.0 - v * v;
+        return std::sqrt ((u * u + std::pow (v * a / q, 2.0)) / (u * u + std::pow (v / (a * q), 2.0)));
+    };
+    const double highPass = x (480.0) / std::sqrt (x (480.0) * x (480.0) + 1.0);
+    const double v = x (12000.0), u = 1.0 - v * v;
+    const double lowPass = 1.0 / std::sqrt (u * u + 2.0 * v * v);
+    const double h = highPass * peak (160.0, 1.0, -6.0) * peak (1100.0, 0.7, 3.0) * lowPass * 1.9952624;
+    return 20.0 * std::log10 (h);
+}
+
+struct VoicingPoint
+{
+    double rate, frequency;
+};
+
+class ZadavuzVoicing : public ::testing::TestWithParam<VoicingPoint>
+{
+};
+
+TEST_P (ZadavuzVoicing, ResponseMatchesTheCircuitComputedOnItsOwn)
+{
+    const auto c = GetParam();
+    QorZadavuz model (c.rate);
     model.setParameter (QorZadavuz::Level, 100.0f);
-    model.prepare (512, 44100.0);
-    for (const double f : { 100.0, 160.0, 480.0, 1100.0, 3000.0, 12000.0 })
-    {
-        QorZadavuz fresh (44100.0);
-        fresh.setParameter (QorZadavuz::Level, 100.0f);
-        fresh.prepare (512, 44100.0);
-        const auto x = sine (f, 0.25, 44100);
-        const auto y = runModel (fresh, mono (x), 512).left;  // the 50 ms fade is outside the measured half
-        double expectedDb = 20.0 * std::log10 (1.9952624);
-        for (int s = 0; s < 4; ++s)
-            expectedDb += 20.0 * std::log10 (fresh.getStage (s).getCoefficients()->getMagnitudeForFrequency (f, 44100.0));
-        EXPECT_NEAR (gainDb (x, y), expectedDb, 0.05) << f;
-    }
-    // The voicing: a lift near 1.1 kHz against a cut low end and a rolled-off top.
-    EXPECT_EQ (model.getStage (0).type, 1);
-    EXPECT_EQ (model.getStage (1).gainDb, -6.0f);
-    EXPECT_EQ (model.getStage (2).frequency, 1100.0f);
-    EXPECT_EQ (model.getStage (3).frequency, 12000.0f);
+    model.prepare (512, c.rate);
+    const auto x = sine (c.frequency, 0.25, (size_t) c.rate, c.rate);
+    const auto y = runModel (model, mono (x), 512).left;  // the 50 ms fade is outside the measured half
+    EXPECT_NEAR (gainDb (x, y), voicingDb (c.frequency, c.rate), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P (Points, ZadavuzVoicing,
+                          ::testing::Values (VoicingPoint { 44100.0, 160.0 }, VoicingPoint { 44100.0, 480.0 },
+                                             VoicingPoint { 44100.0, 1100.0 }, VoicingPoint { 44100.0, 12000.0 },
+                                             VoicingPoint { 48000.0, 160.0 }, VoicingPoint { 48000.0, 480.0 },
+                                             VoicingPoint { 48000.0, 1100.0 }, VoicingPoint { 48000.0, 12000.0 }));
+
+TEST (QorZadavuz, VoicingSanity)
+{
+    // The shape the computed reference has: a lift near 1.1 kHz over a cut low end and top.
+    EXPECT_GT (voicingDb (1100.0, 44100.0), voicingDb (160.0, 44100.0) + 6.0);
+    EXPECT_GT (voicingDb (1100.0, 44100.0), voicingDb (12000.0, 44100.0) + 3.0);
+    EXPECT_NEAR (voicingDb (480.0, 44100.0) - 20.0 * std::log10 (1.9952624), -3.0 - 0.5, 1.5);
+}
+
+TEST (QorEdgeDrive, ParameterTablesAsDefined)
+{
+    EXPECT_TRUE (tableMatches (QorEdgeDrive (44100.0), R"(
+        Drive | 0 | 101 | 1 | 0 | 100 | 50 | 1 0 0
+        Level | 0 | 101 | 1 | 0 | 100 | 50 | 1 0 0
+        Tone  | 0 | 101 | 1 | 0 | 100 | 50 | 1 0 0)"));
+    EXPECT_TRUE (tableMatches (QorZadavuz (44100.0), R"(
+        Level | 0 | 101 | 1 | 0 | 100 | 50 | 1 0 0)"));
 }
 } // namespace

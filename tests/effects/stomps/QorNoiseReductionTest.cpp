@@ -225,4 +225,61 @@ TEST (QorNoiseGate, SwitchingToTheReducerClearsTheStateMachine)
     const auto out = runModel (gate, constantWithKey (64, 0.5f, 0.0f), 64);
     EXPECT_EQ (out.left.front(), 0.0f);  // closed again, not holding
 }
+
+/** A parameter change at a block start against the same change glided sample by sample. */
+struct GlideCase
+{
+    double rate;
+    int block;
+};
+
+class FloorChangesGlide : public ::testing::TestWithParam<GlideCase>
+{
+};
+
+TEST_P (FloorChangesGlide, NoiseReducerSensitivityChangeStaysWithinMinus60DbOfTheGlide)
+{
+    // No dry input: the gain is the floor alone, 0.0625 at "Sens" 50 Hard, 0.99997 at "Sens" 0.
+    const auto c = GetParam();
+    QorNoiseReduction model (c.rate);
+    model.prepare (c.block, c.rate);
+    model.setParameter (QorNoiseReduction::Sens, 50.0f);
+    model.setParameter (QorNoiseReduction::Mode, 1.0f);
+    StereoSignal s (16384);
+    s.left = s.right = sine (997.0, 1.0, s.size(), c.rate);
+    const size_t changeAt = 4096;
+    const auto out = runModelWithChange (model, s, c.block, changeAt, QorNoiseReduction::Sens, 0.0f);
+
+    const auto floor = glidedGain (0.0625, 0.999969602, s.size(), changeAt, c.rate);
+    double worst = 0.0;
+    for (size_t i = 0; i < s.size(); ++i)
+        worst = std::max (worst, std::abs ((double) out.left[i] - floor[i] * s.left[i]));
+    EXPECT_LT (worst, clickLimit);
+    EXPECT_NEAR (out.left.back(), 0.999969602 * s.left.back(), 1.0e-4);  // it arrives
+}
+
+TEST_P (FloorChangesGlide, GateRangeChangeWhileClosedStaysWithinMinus60DbOfTheGlide)
+{
+    // Keyed by a silent dry input the gate stays closed: the gain is the Range floor, -20 dB at
+    // Range 0 and exactly 0 at Range 100.
+    const auto c = GetParam();
+    QorNoiseGate model (c.rate);
+    model.prepare (c.block, c.rate);
+    model.setParameter (QorNoiseGate::Range, 0.0f);
+    StereoSignal s (16384);
+    s.left = s.right = sine (997.0, 1.0, s.size(), c.rate);
+    const size_t changeAt = 4096;
+    const auto out = runModelWithChange (model, s, c.block, changeAt, QorNoiseGate::Range, 100.0f);
+
+    const auto floor = glidedGain (std::pow (10.0, -1.0), 0.0, s.size(), changeAt, c.rate);
+    double worst = 0.0;
+    for (size_t i = 0; i < s.size(); ++i)
+        worst = std::max (worst, std::abs ((double) out.right[i] - floor[i] * s.right[i]));
+    EXPECT_LT (worst, clickLimit);
+    EXPECT_LT (std::abs (out.right.back()), 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, FloorChangesGlide,
+                          ::testing::Values (GlideCase { 44100.0, 1 }, GlideCase { 48000.0, 64 },
+                                             GlideCase { 44100.0, 512 }, GlideCase { 48000.0, 4096 }));
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "effects/model/QorEffectDsp.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -34,6 +36,71 @@ inline StereoSignal runModel (QorEffectDsp& model, const StereoSignal& input, in
     }
     return output;
 }
+
+/** runModel with one parameter change made at the start of the block that begins at changeAt
+    (a multiple of blockSize), as the chain-update thread would between two blocks. */
+inline StereoSignal runModelWithChange (QorEffectDsp& model, const StereoSignal& input, int blockSize, size_t changeAt,
+                                        int index, float value)
+{
+    StereoSignal output (input.size());
+    output.dry = input.dry;
+    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+    {
+        if (start == changeAt)
+            model.setParameter (index, value);
+        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
+        const float* in[] = { input.left.data() + start, input.right.data() + start, input.dry.data() + start };
+        float* out[] = { output.left.data() + start, output.right.data() + start };
+        model.process (nullptr, in, out, n);
+    }
+    return output;
+}
+
+/** A reference for a glided gain, computed on its own in double precision: the value moves from
+    `from` towards `to` by the one-pole glide that falls by 60 dB in 40 ms, one step per sample
+    from sample changeAt on. */
+inline std::vector<double> glidedGain (double from, double to, size_t n, size_t changeAt, double sampleRate)
+{
+    const double g = std::pow (0.001, 1.0 / (0.040 * sampleRate));
+    std::vector<double> gain (n, from);
+    double now = from;
+    for (size_t i = changeAt; i < n; ++i)
+    {
+        now = g * now + (1.0 - g) * to;
+        gain[i] = now;
+    }
+    return gain;
+}
+
+/** Checks a model's parameter table against a transcription written as text, one row per line:
+    "name | kind | values | step | min | max | default | flag flag flag" (an empty name is "-"). */
+inline ::testing::AssertionResult tableMatches (const QorEffectDsp& model, const char* transcription)
+{
+    const auto lines = juce::StringArray::fromLines (juce::String (transcription).trim());
+    if (model.getParamCount() != lines.size())
+        return ::testing::AssertionFailure() << "rows: " << model.getParamCount() << " vs " << lines.size();
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        auto cells = juce::StringArray::fromTokens (lines[i], "|", "");
+        cells.trim();
+        if (cells.size() != 8)
+            return ::testing::AssertionFailure() << "bad transcription line " << i;
+        const auto& d = model.getParamTable()[i];
+        const auto name = cells[0] == "-" ? juce::String() : cells[0];
+        const auto flags = juce::StringArray::fromTokens (cells[7], " ", "");
+        const bool same = d.name == name && d.kind == cells[1].getIntValue() && d.valueCount == cells[2].getFloatValue()
+                          && d.step == cells[3].getFloatValue() && d.min == cells[4].getFloatValue()
+                          && d.max == cells[5].getFloatValue() && d.defaultValue == cells[6].getFloatValue()
+                          && flags.size() == 3 && d.flags[0] == flags[0].getIntValue() && d.flags[1] == flags[1].getIntValue()
+                          && d.flags[2] == flags[2].getIntValue();
+        if (! same)
+            return ::testing::AssertionFailure() << "row " << i << " differs from \"" << lines[i] << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+/** -60 dBFS: the largest step a parameter change may leave against its smoothed reference. */
+inline constexpr double clickLimit = 0.001;
 
 /** The same signal on both channels and the key. */
 inline StereoSignal mono (const std::vector<float>& x)

@@ -59,6 +59,32 @@ TEST (ModelKit, DenormalGuardSnapsTinyValuesOnly)
     EXPECT_NEAR (denormalGuard (1.0e-8), 1.0e-8, 1.0e-16);
 }
 
+TEST (ModelKit, TowardZeroGuardNeverRoundsAwayFromZero)
+{
+    // On the guard's grid of 2^-30 a value ends on a grid point at or below its own magnitude.
+    const double step = std::ldexp (1.0, -30);
+    for (const float v : { 3.3e-9f, -3.3e-9f, 1.0e-6f, -7.77e-7f, 0.0123f, 5.0e-10f, -4.0e-10f, 0.0f })
+    {
+        const float t = denormalGuardTowardZero (v);
+        EXPECT_LE (std::abs (t), std::abs (v)) << v;
+        EXPECT_LT (std::abs (v) - std::abs (t), step * 1.0001) << v;
+        if (std::abs (v) < 0.005f)
+        {
+            EXPECT_EQ (std::fmod ((double) t, step), 0.0) << v;
+        }
+        EXPECT_TRUE (t == 0.0f || (t > 0.0f) == (v > 0.0f)) << v;
+    }
+    // A state decaying by 1 - 1e-4 per step reaches exact zero rather than stalling.
+    float state = 1.0e-6f;
+    for (int i = 0; i < 200000 && state != 0.0f; ++i)
+        state = denormalGuardTowardZero (state * 0.9999f);
+    EXPECT_EQ (state, 0.0f);
+    float nearest = 1.0e-6f;
+    for (int i = 0; i < 200000; ++i)
+        nearest = denormalGuard (nearest * 0.9999f);
+    EXPECT_NE (nearest, 0.0f);  // the plain guard stalls: why the reverbs use the other one
+}
+
 TEST (ModelKit, InputFlushBelowTwoToMinus31)
 {
     EXPECT_EQ (flushInput (1.0e-10f), 0.0f);

@@ -63,6 +63,41 @@ TEST_P (AnalogDelayTime, EchoLeavesTwoSamplesAfterTheSetTime)
 
 INSTANTIATE_TEST_SUITE_P (Times, AnalogDelayTime, ::testing::Values (0.0f, 10.0f, 377.0f, 1200.0f, 1999.0f));
 
+TEST (QorEchoBase, ParameterTablesAsDefined)
+{
+    EXPECT_TRUE (tableMatches (*make<QorAnalogDelay>(), R"(
+        Time     | 4 | 2000 | 1 | 0 | 1999 | 377 | 1 1 1
+        Feedback | 0 | 101  | 1 | 0 | 100  | 34  | 1 0 0
+        Tone     | 0 | 101  | 1 | 0 | 100  | 65  | 1 0 0
+        Mix      | 0 | 101  | 1 | 0 | 100  | 65  | 1 0 0
+        Spare    | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
+        Level    | 0 | 101  | 1 | 0 | 100  | 100 | 1 0 0)"));
+    EXPECT_TRUE (tableMatches (*make<QorEchoPlus>(), R"(
+        Time     | 4 | 1975 | 1 | 0 | 1974 | 289 | 1 1 1
+        Feedback | 0 | 101  | 1 | 0 | 100  | 38  | 1 0 0
+        Tone     | 0 | 101  | 1 | 0 | 100  | 65  | 1 0 0
+        Low Cut  | 0 | 101  | 1 | 0 | 100  | 19  | 1 0 0
+        Mix      | 0 | 101  | 1 | 0 | 100  | 65  | 1 0 0
+        Spare    | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
+        Level    | 0 | 101  | 1 | 0 | 100  | 100 | 1 0 0)"));
+    EXPECT_TRUE (tableMatches (*make<QorModDelay>(), R"(
+        Time     | 4 | 1998 | 1 | 0 | 1997 | 454 | 1 1 1
+        Feedback | 0 | 101  | 1 | 0 | 100  | 39  | 1 0 0
+        Tone     | 0 | 101  | 1 | 0 | 100  | 70  | 1 0 0
+        Speed    | 8 | 101  | 1 | 0 | 100  | 16  | 1 0 0
+        Mix      | 0 | 101  | 1 | 0 | 100  | 70  | 1 0 0
+        Spare    | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
+        Level    | 0 | 101  | 1 | 0 | 100  | 100 | 1 0 0)"));
+    EXPECT_TRUE (tableMatches (*make<QorSweepDelay>(), R"(
+        Time        | 4 | 1975 | 1 | 0 | 1974 | 431 | 1 1 1
+        Feedback    | 0 | 101  | 1 | 0 | 100  | 39  | 1 0 0
+        Tone        | 0 | 101  | 1 | 0 | 100  | 70  | 1 0 0
+        Sensitivity | 0 | 101  | 1 | 0 | 100  | 53  | 1 0 0
+        Mix         | 0 | 101  | 1 | 0 | 100  | 70  | 1 0 0
+        Spare       | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
+        Level       | 0 | 101  | 1 | 0 | 100  | 100 | 1 0 0)"));
+}
+
 TEST (QorEchoBase, WetZeroIsTheIdentity)
 {
     auto model = make<QorAnalogDelay>();
@@ -107,14 +142,39 @@ TEST (QorEchoBase, SplitBlocksGiveTheSameOutput)
     EXPECT_EQ (x.right, y.right);
 }
 
-TEST (QorModDelay, TimeBeyondTheTableIsTakenUnclamped)
+TEST (QorModDelay, TimeBeyondTheTableIsTakenUpToTheRing)
 {
     auto model = make<QorModDelay>();
     model->setParameter (QorModDelay::Time, 2013.0f);
     EXPECT_FLOAT_EQ (model->getParamState (QorModDelay::Time), 2016.0f);
     EXPECT_EQ (model->getDelaySamples(), 88906);
+    // 131072 ring samples, less the older tap and half the 267-sample swing.
+    EXPECT_EQ (model->getMaxDelaySamples(), 131072 - 2 - 134);
     model->setParameter (QorModDelay::Time, 1.0e30f);  // guarded, not undefined
-    EXPECT_EQ (model->getDelaySamples(), 2147483647);
+    EXPECT_EQ (model->getDelaySamples(), model->getMaxDelaySamples());
+    model->setParameter (QorModDelay::Time, -1.0e30f);
+    EXPECT_EQ (model->getDelaySamples(), 0);
+}
+
+TEST (QorAnalogDelay, TimeLongerThanTheRingEchoesAtTheRingsLengthNotEarly)
+{
+    // 4 s is 176444 samples: wrapped round the 131072-sample ring it would echo after 45372.
+    auto model = make<QorAnalogDelay>();
+    model->setParameter (QorAnalogDelay::Time, 3999.0f);
+    model->setParameter (QorAnalogDelay::Feedback, 0.0f);
+    model->setParameter (QorAnalogDelay::Tone, 100.0f);
+    model->setParameter (QorAnalogDelay::Mix, 100.0f);
+    EXPECT_EQ (model->getDelaySamples(), 131070);
+
+    const size_t settle = 8 * 44100, tail = 140000;
+    StereoSignal s (settle + tail);
+    s.left[settle] = 0.5f;
+    const auto out = runModel (*model, s, 4096);
+    std::vector<float> wet (tail);
+    for (size_t i = 0; i < tail; ++i)
+        wet[i] = out.right[settle + i] - s.right[settle + i];
+    EXPECT_EQ (peakIndex (wet), (size_t) 131072);
+    EXPECT_LT (maxAbs (std::vector<float> (wet.begin(), wet.begin() + 131000)), 1.0e-6f);
 }
 
 TEST (QorModDelay, MixScaleAndSpeedTable)

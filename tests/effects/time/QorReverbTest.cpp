@@ -137,6 +137,25 @@ TEST_P (ReverbModels, SplitBlocksGiveTheSameOutput)
     EXPECT_EQ (a.right, b.right);
 }
 
+TEST_P (ReverbModels, ReturnsToExactSilenceTenSecondsAfterTheInputStops)
+{
+    // A second of noise at the model's defaults, then silence; from ten seconds after the input
+    // stopped, the output is exact zeros.
+    auto model = reverb (GetParam().id);
+    const size_t second = 44100;
+    StereoSignal s (12 * second);
+    const auto burst = noise (second, 0.5, 31);
+    std::copy (burst.begin(), burst.end(), s.left.begin());
+    std::copy (burst.rbegin(), burst.rend(), s.right.begin());
+    const auto out = runModel (*model, s, 4096);
+    EXPECT_GT (rms (out.left, second, second + 4410), 1.0e-4);  // a tail was there
+    const auto lastSecond = [&] (const std::vector<float>& x) {
+        return std::vector<float> (x.begin() + 11 * (long) second, x.end());
+    };
+    EXPECT_EQ (maxAbs (lastSecond (out.left)), 0.0f);
+    EXPECT_EQ (maxAbs (lastSecond (out.right)), 0.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P (All, ReverbModels, ::testing::ValuesIn (rows));
 
 size_t wetOnset (float preDelayMs)
