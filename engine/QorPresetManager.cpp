@@ -25,6 +25,12 @@ QorPresetManager::QorPresetManager (QorDevice& d) : device (d)
 {
     readNumberingSetting();
     watcher.addListener (this);
+}
+
+void QorPresetManager::attachToSettings()
+{
+    // The settings' listener list belongs to the message thread; the device is built on a worker.
+    JUCE_ASSERT_MESSAGE_THREAD
     if (auto* settings = settingsOf (device))
         settings->addChangeListener (this);
 }
