@@ -68,6 +68,18 @@ bool settle (test::TestAudioDriver& driver, QorDevice& device, int block, bool& 
     return false;
 }
 
+/** Waits (without playing) until a chain waits for the audio thread to take it over. */
+bool waitForPendingChain (const QorDevice& device)
+{
+    for (long i = 0; i < 100000000L; ++i)
+    {
+        if (device.getHandOverState() == QorDevice::pending)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 struct RealModels : public testing::Test
 {
     static void SetUpTestSuite() { registerEffectModels(); }
@@ -104,8 +116,8 @@ TEST_F (RealModels, EveryChainIsPreparedForTheSizeAndRateInForceInBothOpenOrders
             if (openFirst)
             {
                 openWithPreset();
-                // The chain built for the opening size is now waiting for the audio thread.
-                ASSERT_TRUE (device->waitForJobs (20000));
+                // A chain built for the opening size now waits for the audio thread.
+                ASSERT_TRUE (waitForPendingChain (*device));
                 driver.start();
             }
             else
@@ -150,8 +162,7 @@ TEST_F (RealModels, ARateOrSizeChangeWhileAChainIsPendingDiscardsIt)
     auto preset = realPreset (*device);
     ASSERT_NE (preset, nullptr);
     device->setCellData (device->getCurrentCell(), preset, nullptr, true);
-    ASSERT_TRUE (device->waitForJobs (20000));
-    ASSERT_EQ (device->getHandOverState(), QorDevice::pending);
+    ASSERT_TRUE (waitForPendingChain (*device));
     first.stop();
 
     // Started again at another rate and size before the audio thread took the pending chain.

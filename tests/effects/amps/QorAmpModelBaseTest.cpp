@@ -86,9 +86,12 @@ TEST (AmpParameters, PostEqRedesignsOnlyOnChange)
     runBlocks (*amp, sine (60.0, 0.5f, 512), 256);
     const auto state = shelf.state;
     ASSERT_NE (state[0], 0.0f);
+    // A redesign reaches the filter at the start of its next block (here an empty one).
     amp->setParameter (42, 5.0f);          // same value: no redesign, state kept
+    shelf.process (nullptr, 0);
     EXPECT_EQ (shelf.state, state);
     amp->setParameter (42, 6.0f);          // a change redesigns and clears
+    shelf.process (nullptr, 0);
     EXPECT_EQ (shelf.state[0], 0.0f);
 }
 
