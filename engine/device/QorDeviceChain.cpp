@@ -121,7 +121,7 @@ bool QorDevice::waitForJobs (int timeoutMs)
 
 bool QorDevice::isChainSettled() const noexcept
 {
-    return const_cast<juce::ThreadPool&> (pool).getNumJobs() == 0 && handOver.load() == idle;
+    return pool.getNumJobs() == 0 && handOver.load() == idle;
 }
 
 void QorDevice::setChainsTaken (bool taken)
