@@ -106,8 +106,10 @@ public:
 
     // ---- Chain (see QorDeviceChain.cpp) ----
 
-    /** [message] Sizes the hand-over buffers and schedules a forced rebuild. Never concurrent with
-        processChain (the manager has stopped the audio thread's use of the device). */
+    /** [message] Sizes the hand-over buffers and schedules a forced rebuild. A new size or rate
+        first discards every chain of the ring and stops the jobs: no chain prepared for other
+        values reaches the audio thread. Never concurrent with processChain (the manager has
+        stopped the audio thread's use of the device). */
     void prepare (int blockSize, double sampleRate);
 
     /** [message] Stops jobs and empties the ring. Never concurrent with processChain. */
