@@ -351,9 +351,11 @@ TEST_F (Lifecycle, CellsReadWhileAWorkerReplacesThemStayWhole)
 
     d->setCellData (5, a->clone(), nullptr, false);
 
-    std::atomic<bool> done { false };
+    std::atomic<bool> reading { false }, done { false };
     std::thread worker ([&]
     {
+        while (! reading.load())
+            std::this_thread::yield();
         for (int i = 0; i < 20000; ++i)
             d->setCellData (5, (i & 1) ? a->clone() : b->clone(), nullptr, false);
         done = true;
@@ -362,9 +364,9 @@ TEST_F (Lifecycle, CellsReadWhileAWorkerReplacesThemStayWhole)
     while (! done.load())
     {
         const auto cell = d->getCell (5);
-        ASSERT_NE (cell, nullptr);
+        reading = true;
         ++reads;
-        whole += (cell->name == "A" || cell->name == "B") ? 1 : 0;
+        whole += (cell != nullptr && (cell->name == "A" || cell->name == "B")) ? 1 : 0;
     }
     worker.join();
     EXPECT_GT (reads, 0);
