@@ -71,7 +71,8 @@ bool settle (test::TestAudioDriver& driver, QorDevice& device, int block, bool& 
 /** Waits (without playing) until a chain waits for the audio thread to take it over. */
 bool waitForPendingChain (const QorDevice& device)
 {
-    for (long i = 0; i < 100000000L; ++i)
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (juce::Time::getMillisecondCounter() < deadline)
     {
         if (device.getHandOverState() == QorDevice::pending)
             return true;
@@ -263,7 +264,8 @@ TEST_F (RealModels, AJobSleepsWhileTheAudioThreadTakesNoChains)
     // The next chain cannot be handed over while the first one waits: its job sleeps.
     device->setCurrentCell (2, nullptr);
     bool asleep = false;
-    for (int i = 0; i < 200000 && ! asleep; ++i)
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (! asleep && juce::Time::getMillisecondCounter() < deadline)
     {
         asleep = device->isJobWaitingForAudio();
         std::this_thread::yield();
