@@ -97,15 +97,15 @@ TEST (FactoryPresetRealtime, NoAllocationOrBlockingLockOnTheAudioThreadOverAllPr
             previousHeldSplitter = holdsSplitter (*preset);
 
             audio.counts = {};
-            int waited = 0;
-            for (; waited < 200000; ++waited)
+            bool settled = false;
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            for (int waited = 0; ! settled && juce::Time::getMillisecondCounter() < deadline; ++waited)
             {
                 audio.block (nullptr, c.block);
-                if (waited >= 4 && device->isChainSettled())
-                    break;
+                settled = waited >= 4 && device->isChainSettled();
                 std::this_thread::yield();
             }
-            ASSERT_LT (waited, 200000) << "cell " << cell;
+            ASSERT_TRUE (settled) << "cell " << cell;
             for (size_t pos = 0; pos < pluck.size(); pos += (size_t) c.block)
                 audio.block (pluck.data() + pos, (int) std::min ((size_t) c.block, pluck.size() - pos));
 

@@ -57,7 +57,8 @@ bool settle (test::TestAudioDriver& driver, QorDevice& device, int block, bool& 
         for (int c = 0; c < channels; ++c)
             std::fill_n (ch[c], n, 0.0f);
     };
-    for (int i = 0; i < 20000; ++i)
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    for (int i = 0; juce::Time::getMillisecondCounter() < deadline; ++i)
     {
         driver.block (block, silence);
         allPrepared = allPrepared && preparedForDevice (device.getRunningChain().get(), device);
