@@ -39,6 +39,12 @@ QorPresetManager::QorPresetManager (QorDevice& d) : device (d)
     settings = settingsOf (device);
     readNumberingSetting();
     watcher.addListener (this);
+}
+
+void QorPresetManager::attachToSettings()
+{
+    // The settings' listener list belongs to the message thread; the device is built on a worker.
+    JUCE_ASSERT_MESSAGE_THREAD
     if (settings != nullptr)
         settings->addChangeListener (this);
 }

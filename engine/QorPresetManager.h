@@ -35,6 +35,9 @@ public:
     explicit QorPresetManager (QorDevice& device);
     ~QorPresetManager() override;
 
+    /** Listens to the settings for the numbering format. [message] */
+    void attachToSettings();
+
     /** The folder of the cell files; an empty file keeps the cells in memory only. */
     void setPresetsFolder (const juce::File& folder) { presetsFolder = folder; }
     const juce::File& getPresetsFolder() const noexcept { return presetsFolder; }

@@ -119,25 +119,30 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    // Silent blocks until the chain is built and has faded in, so the render starts on the
-    // preset alone (the hand-over needs audio blocks to move on).
+    // Silent blocks until the preset's chain is built and has faded in, so the render starts on
+    // the preset alone (the hand-over needs audio blocks to move on). A preset without effects
+    // has an empty chain, which is just as settled. At least 0.1 s of them, so the input's fade-in
+    // after starting (50 ms) has ended too.
     const auto silence = [] (float* const* ch, int channels, int len) {
         for (int c = 0; c < channels; ++c)
             std::fill_n (ch[c], len, 0.0f);
     };
     const auto until = juce::Time::getMillisecondCounter() + 20000;
+    const auto warmUpSamples = (std::int64_t) std::ceil (0.1 * options.rate);
+    std::int64_t played = 0;
     for (int i = 0;; ++i)
     {
         driver.block (options.block, silence);
-        if (i >= 8 && device->waitForJobs (0) && device->getHandOverState() == qor::QorDevice::idle
-            && device->runningChainHasFilters())
+        played += options.block;
+        if (i >= 8 && played >= warmUpSamples && device->isChainSettled())
             break;
         if (juce::Time::getMillisecondCounter() > until)
         {
             std::fprintf (stderr, "the chain was not built in time\n");
             return 1;
         }
-        juce::Thread::sleep (1);
+        if (! device->waitForJobs (0))
+            juce::Thread::sleep (1); // the chain is still being built on the pool thread
     }
 
     juce::AudioBuffer<float> output (2, std::max (1, total));

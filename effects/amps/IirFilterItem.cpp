@@ -1,5 +1,6 @@
 #include "effects/amps/IirFilterItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qor
@@ -57,11 +58,13 @@ juce::dsp::IIR::Coefficients<float>::Ptr IirFilterItem::getCoefficients() const
 void IirFilterItem::updateCoefficients()
 {
     auto designed = design();
-    const juce::ScopedLock sl (lock);
-    std::swap (coefficients, designed);
-    filterOrder = static_cast<int> (coefficients->getFilterOrder());
-    resetState();
-    // The previous set dies here, on the designing thread, once the audio thread has let go.
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (coefficients, designed);
+        publish();
+    }
+    clearRequested.store (true, std::memory_order_release);
+    // The previous set dies here, on the designing thread: the audio thread only copies values.
 }
 
 void IirFilterItem::redesign()
@@ -69,10 +72,50 @@ void IirFilterItem::redesign()
     auto designed = design();
     const juce::ScopedLock sl (lock);
     std::swap (coefficients, designed);
-    const int newOrder = static_cast<int> (coefficients->getFilterOrder());
-    if (newOrder != filterOrder)
-        resetState();   // another structure: the old state means nothing to it
-    filterOrder = newOrder;
+    publish();
+}
+
+void IirFilterItem::clearState() noexcept
+{
+    clearRequested.store (true, std::memory_order_release);
+}
+
+void IirFilterItem::publish() noexcept
+{
+    // Called under the lock, so the sequence has one writer.
+    const int order = static_cast<int> (coefficients->getFilterOrder());
+    const float* c = coefficients->coefficients.begin();
+    const auto s = sequence.load (std::memory_order_relaxed);
+    sequence.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    publishedOrder.store (order, std::memory_order_relaxed);
+    for (int i = 0; i < numValues; ++i)
+        published[i].store (i < 2 * order + 1 ? c[i] : 0.0f, std::memory_order_relaxed);
+    sequence.store (s + 2, std::memory_order_release);
+}
+
+void IirFilterItem::takePublished() noexcept
+{
+    const auto s = sequence.load (std::memory_order_acquire);
+    if (s != taken && (s & 1u) == 0)
+    {
+        float v[numValues];
+        for (int i = 0; i < numValues; ++i)
+            v[i] = published[i].load (std::memory_order_relaxed);
+        const int order = publishedOrder.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        // Rewritten meanwhile: keep the design in use and look again at the next block.
+        if (sequence.load (std::memory_order_relaxed) == s)
+        {
+            std::copy (v, v + numValues, inUse);
+            if (order != filterOrder)
+                resetState(); // another structure: the old state means nothing to it
+            filterOrder = order;
+            taken = s;
+        }
+    }
+    if (clearRequested.load (std::memory_order_relaxed) && clearRequested.exchange (false, std::memory_order_acquire))
+        resetState();
 }
 
 void IirFilterItem::prepare (double newSampleRate, int newBlockSize)
@@ -80,14 +123,7 @@ void IirFilterItem::prepare (double newSampleRate, int newBlockSize)
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
     updateCoefficients();
-    const juce::ScopedLock sl (lock);
-    resetState();
-}
-
-void IirFilterItem::clearState() noexcept
-{
-    const juce::ScopedLock sl (lock);
-    resetState();
+    takePublished(); // not concurrent with process
 }
 
 void IirFilterItem::resetState() noexcept
@@ -97,11 +133,11 @@ void IirFilterItem::resetState() noexcept
 
 void IirFilterItem::process (float* data, int numSamples) noexcept
 {
+    takePublished(); // even for an empty block: it starts with the newest design
     if (numSamples <= 0)
         return;
 
-    const juce::ScopedLock sl (lock);
-    const float* c = coefficients->coefficients.begin();
+    const float* c = inUse;
 
     if (filterOrder == 1)
     {

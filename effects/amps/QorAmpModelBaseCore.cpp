@@ -60,11 +60,6 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     if (numSamples <= 0 || ! img.isValid())
         return;
 
-    // The circuit's lock is taken once for the block instead of once per sample (same sound).
-    ToneStackCircuit* const circuit = toneStack.get();
-    if (circuit != nullptr)
-        circuit->getLock().enter();
-
     levelSmoother.update();
 
     // Values read once per block.
@@ -329,7 +324,5 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     img.setF32 (presenceIn1, single (pres1x));
     img.setF32 (presenceOut1, single (pres1y));
 
-    if (circuit != nullptr)
-        circuit->getLock().exit();
 }
 } // namespace qor

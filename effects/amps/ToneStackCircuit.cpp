@@ -59,13 +59,43 @@ void ToneStackCircuit::setSampleRate (double newSampleRate) noexcept
 
 void ToneStackCircuit::clearState()
 {
-    const juce::ScopedLock sl (lock);
-    w1 = w2 = w3 = 0.0;
+    clearRequested.store (true, std::memory_order_release);
+}
+
+void ToneStackCircuit::publish (const double (&values)[numCoefficients]) noexcept
+{
+    // Writers hold the lock, so the sequence has one writer.
+    const auto s = sequence.load (std::memory_order_relaxed);
+    sequence.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    for (int i = 0; i < numCoefficients; ++i)
+        published[i].store (values[i], std::memory_order_relaxed);
+    sequence.store (s + 2, std::memory_order_release);
+}
+
+void ToneStackCircuit::takePublished() noexcept
+{
+    const auto s = sequence.load (std::memory_order_acquire);
+    if (s != taken && (s & 1u) == 0)
+    {
+        double v[numCoefficients];
+        for (int i = 0; i < numCoefficients; ++i)
+            v[i] = published[i].load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        // Rewritten meanwhile: keep the coefficients in use and look again at the next sample.
+        if (sequence.load (std::memory_order_relaxed) == s)
+        {
+            B0 = v[b0]; B1 = v[b1]; B2 = v[b2]; B3 = v[b3];
+            A1 = v[a1]; A2 = v[a2]; A3 = v[a3]; g = v[gain];
+            taken = s;
+        }
+    }
+    if (clearRequested.load (std::memory_order_relaxed) && clearRequested.exchange (false, std::memory_order_acquire))
+        w1 = w2 = w3 = 0.0;
 }
 
 void ToneStackCircuit::compute()
 {
-    const juce::ScopedLock sl (lock);
     recompute();
     clearState();
 }
@@ -108,38 +138,34 @@ void ToneStackCircuit::recompute()
                           + L * C123 * R1 * R2 * R4 + C123 * R1 * R3 * R4;
 
         const double cc = c, ccc = c2 * c;
-        B0 = -b1 * cc - b2 * c2 - b3 * ccc;
-        B1 = -b1 * cc + b2 * c2 + 3.0 * b3 * ccc;
-        B2 = b1 * cc + b2 * c2 - 3.0 * b3 * ccc;
-        B3 = b1 * cc - b2 * c2 + b3 * ccc;
+        auto& d = designed;
+        d[Coefficient::b0] = -b1 * cc - b2 * c2 - b3 * ccc;
+        d[Coefficient::b1] = -b1 * cc + b2 * c2 + 3.0 * b3 * ccc;
+        d[Coefficient::b2] = b1 * cc + b2 * c2 - 3.0 * b3 * ccc;
+        d[Coefficient::b3] = b1 * cc - b2 * c2 + b3 * ccc;
         const double A0 = -1.0 - a1 * cc - a2 * c2 - a3 * ccc;
-        A1 = -3.0 - a1 * cc + a2 * c2 + 3.0 * a3 * ccc;
-        A2 = -3.0 + a1 * cc + a2 * c2 - 3.0 * a3 * ccc;
-        A3 = -1.0 + a1 * cc - a2 * c2 + a3 * ccc;
-        g = 1.0 / A0;
+        d[Coefficient::a1] = -3.0 - a1 * cc + a2 * c2 + 3.0 * a3 * ccc;
+        d[Coefficient::a2] = -3.0 + a1 * cc + a2 * c2 - 3.0 * a3 * ccc;
+        d[Coefficient::a3] = -1.0 + a1 * cc - a2 * c2 + a3 * ccc;
+        d[Coefficient::gain] = 1.0 / A0;
     }
+
+    publish (designed);
 }
 
 double ToneStackCircuit::processSample (double x) noexcept
 {
-    double gg, b0, b1, b2, b3, o1, o2, o3, w;
-    {
-        const juce::ScopedLock sl (lock);
-        w = x - g * (A1 * w1 + A2 * w2 + A3 * w3);
-        gg = g; b0 = B0; b1 = B1; b2 = B2; b3 = B3;
-        o1 = w1; o2 = w2; o3 = w3;
-        w3 = w2; w2 = w1; w1 = w;
-    }
-    return gg * (b0 * w + b1 * o1 + b2 * o2 + b3 * o3);
-}
-
-double ToneStackCircuit::processSampleUnlocked (double x) noexcept
-{
+    takePublished();
     const double w = x - g * (A1 * w1 + A2 * w2 + A3 * w3);
     const double y = g * (B0 * w + B1 * w1 + B2 * w2 + B3 * w3);
     w3 = w2;
     w2 = w1;
     w1 = w;
     return y;
+}
+
+double ToneStackCircuit::processSampleUnlocked (double x) noexcept
+{
+    return processSample (x);
 }
 } // namespace qor

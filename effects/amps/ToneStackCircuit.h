@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace qor
 {
@@ -11,8 +12,10 @@ namespace qor
     R4, capacitors C1..C3); compute forms the network's analog transfer function from the pots in
     closed form and discretises it with the bilinear transform. Index 0 is flat.
 
-    The owner writes the public fields and then calls compute; compute and the sample processing
-    are serialised by a recursive lock. */
+    The owner writes the public fields and then calls compute. Writers (compute, clearState) are
+    serialised by a lock; they publish the coefficients and a request to clear the state, which
+    the processing thread picks up before its next sample without ever waiting: a publication
+    caught half-written is taken on a later sample. */
 class ToneStackCircuit
 {
 public:
@@ -30,15 +33,16 @@ public:
         signal plays (clearing it would click).  // [any] */
     void recompute();
 
-    /** Clears the filter state under the lock.  // [any] */
+    /** Asks for the filter state to be cleared before the next sample.  // [any] */
     void clearState();
 
-    /** One sample through the filter, taking the lock.  // [audio] */
+    /** One sample through the filter; takes no lock.  // [audio] */
     double processSample (double x) noexcept;
 
-    /** One sample through the filter; the caller holds getLock() (one lock per block).  // [audio] */
+    /** The same as processSample (kept for callers that hold the writers' lock). // [audio] */
     double processSampleUnlocked (double x) noexcept;
 
+    /** The writers' lock; the processing thread never takes it. */
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
     int circuitIndex;
@@ -57,10 +61,19 @@ public:
     double getBilinearConstant() const noexcept { return c; }
 
 private:
+    enum Coefficient { b0, b1, b2, b3, a1, a2, a3, gain, numCoefficients };
+    void publish (const double (&values)[numCoefficients]) noexcept;
+    void takePublished() noexcept; // [audio]
+
     juce::CriticalSection lock;
-    double w1 = 0, w2 = 0, w3 = 0;
+    double w1 = 0, w2 = 0, w3 = 0;                        // [audio] filter state
     double c = 0, c2 = 0, c3x = 0;
-    double B0 = 0, B1 = 0, B2 = 0, B3 = 0, A1 = 0, A2 = 0, A3 = 0, g = 0;
+    double B0 = 0, B1 = 0, B2 = 0, B3 = 0, A1 = 0, A2 = 0, A3 = 0, g = 0; // [audio] in use
+    double designed[numCoefficients] {};                 // guarded by lock: the last design
+    std::atomic<double> published[numCoefficients] {};   // [any] written between two sequence steps
+    std::atomic<unsigned> sequence { 0 };                 // odd while a publication is written
+    unsigned taken = 0;                                   // [audio] the sequence in use
+    std::atomic<bool> clearRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE (ToneStackCircuit)
 };

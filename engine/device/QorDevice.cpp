@@ -71,10 +71,16 @@ QorDevice::QorDevice (QorDeviceManager* owner, const juce::File& folder)
         presetManager->getWatcher().restart();
         impulseManager->getFileWatcher().restart();
     }
+
+    // Built on the open worker, the device leaves listener registration to the message thread
+    // (the manager attaches it when it installs it).
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        attachListeners();
 }
 
 QorDevice::~QorDevice()
 {
+    handOverWake.signal();
     pool.removeAllJobs (true, 50);
     pool.removeAllJobs (true, 5000); // a job that outlived the short wait must end before the ring goes
     {
@@ -102,12 +108,32 @@ void QorDevice::detachFromManager() noexcept
     manager = nullptr;
 }
 
-const std::shared_ptr<QorPresetData>& QorDevice::getCell (int cell) const
+std::atomic<juce::int64> QorDevice::lastTunerClosedMs { 0 };
+
+namespace
 {
-    static const std::shared_ptr<QorPresetData> none;
+QorDevice::TunerWindowOpener& tunerWindowOpener()
+{
+    static QorDevice::TunerWindowOpener opener;
+    return opener;
+}
+} // namespace
+
+void QorDevice::attachListeners()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (listenersAttached)
+        return;
+    listenersAttached = true;
+    if (presetManager != nullptr)
+        presetManager->attachToSettings();
+}
+
+std::shared_ptr<QorPresetData> QorDevice::getCell (int cell) const
+{
     const juce::ScopedLock sl (deviceLock);
     if (cell < 0 || cell >= numCells)
-        return none;
+        return {};
     return cells[(size_t) cell];
 }
 
@@ -150,21 +176,17 @@ void QorDevice::applyPresetData (bool forced, const std::shared_ptr<QorPresetDat
 
     if (preset != nullptr)
     {
-        if (tempoMode.load() != preset->tempoMode)
-        {
-            tempoMode.store (preset->tempoMode);
-            tempoChanged = true;
-        }
         // A preset that follows the host takes the host tempo at once; one with its own tempo
-        // takes its bpm.
-        const int wanted = tempoMode.load() != 0 ? preset->bpm : hostBpm.load();
-        if (effectiveBpm.load() != wanted)
-        {
-            effectiveBpm.store (wanted);
-            tempoChanged = true;
-        }
+        // takes its bpm. Mode and tempo change in one store (see setBpmValueFromHost).
+        const auto before = tempoState.load();
+        const int mode = preset->tempoMode;
+        const int wanted = mode != 0 ? preset->bpm : hostBpm.load();
+        tempoChanged = modeOf (before) != mode || bpmOf (before) != wanted;
         if (tempoChanged)
+        {
+            tempoState.store (packTempo (mode, wanted));
             flags.raise (QorChangeFlags::tempo);
+        }
     }
 
     if (editedPreset != nullptr && preset != nullptr)
@@ -365,13 +387,59 @@ void QorDevice::setControlValue (int slot, int value)
 
 void QorDevice::setBpmValueFromHost (int bpm) noexcept
 {
-    if (tempoMode.load (std::memory_order_relaxed) != 0)
+    auto state = tempoState.load();
+    if (modeOf (state) != 0)
         return;
     bpm = juce::jlimit (QorPresetData::minBpm, QorPresetData::maxBpm, bpm);
     if (bpm == hostBpm.load (std::memory_order_relaxed))
         return;
     hostBpm.store (bpm);
-    effectiveBpm.store (bpm);
+    // Only while the mode is still 0: a failed exchange means the message thread stored a new
+    // state, which is looked at again.
+    while (modeOf (state) == 0 && ! tempoState.compare_exchange_weak (state, packTempo (0, bpm)))
+    {
+    }
     hostTempoChanged.store (true);
+}
+
+void QorDevice::setTunerWindowOpener (TunerWindowOpener opener)
+{
+    tunerWindowOpener() = std::move (opener);
+}
+
+void QorDevice::showTunerWindow (bool show)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! show)
+    {
+        tunerPopup = nullptr;
+        tunerShown = false;
+        notify (QorChangeFlags::tunerWindow, nullptr);
+        return;
+    }
+
+    // A click on the tuner button that closed the call-out must not open it again at once.
+    const auto now = juce::Time::currentTimeMillis();
+    if (now - lastTunerClosedMs.load() < 500)
+        return;
+
+    auto& opener = tunerWindowOpener();
+    auto* window = opener ? opener (*this) : nullptr;
+    if (window == nullptr)
+        return;
+    tunerPopup = window;
+    tunerShown = true;
+    notify (QorChangeFlags::tunerWindow, nullptr);
+}
+
+void QorDevice::tunerWindowClosed (QorTunerPopup* window)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    lastTunerClosedMs.store (juce::Time::currentTimeMillis());
+    if (window != nullptr && window != tunerPopup)
+        return;
+    tunerPopup = nullptr;
+    tunerShown = false;
+    notify (QorChangeFlags::tunerWindow, nullptr);
 }
 } // namespace qor

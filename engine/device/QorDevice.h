@@ -25,6 +25,7 @@ namespace qor
 class QorDeviceManager;
 class QorDeviceManagerListener;
 class QorEffectFactory;
+class QorTunerPopup;
 
 /**
     The document the editor works on: 128 user preset cells and the scratch cell 128, the current
@@ -57,8 +58,9 @@ public:
 
     // ---- Cells (message thread) ----
 
-    /** cells[cell] under the lock, or a static empty pointer outside 0..128. */
-    const std::shared_ptr<QorPresetData>& getCell (int cell) const;
+    /** A copy of cells[cell] taken under the lock (a worker may replace the cell right after), or
+        an empty pointer outside 0..128. */
+    std::shared_ptr<QorPresetData> getCell (int cell) const;
     int getCurrentCell() const noexcept { return currentCell.load(); }
     std::shared_ptr<QorPresetData> getEditedPreset() const;
 
@@ -88,21 +90,26 @@ public:
     // ---- Tempo ----
 
     /** [audio] Only while following the host: stores a changed host tempo (30..320) for the
-        message thread to pick up with takeHostTempoChange. Never posts or allocates. */
+        message thread to pick up with takeHostTempoChange. Never posts or allocates. The effective
+        tempo follows only while the mode is still 0 when it is written: a preset with its own
+        tempo selected meanwhile keeps its tempo. */
     void setBpmValueFromHost (int bpm) noexcept;
 
     /** [message] True once after the audio thread stored a new host tempo. */
     bool takeHostTempoChange() noexcept { return hostTempoChanged.exchange (false); }
 
     int getHostBpm() const noexcept { return hostBpm.load(); }
-    int getEffectiveBpm() const noexcept { return effectiveBpm.load(); }
-    int getTempoMode() const noexcept { return tempoMode.load(); }
-    void setTempoModeAndBpm (int mode, int bpm) noexcept { tempoMode.store (mode); effectiveBpm.store (bpm); }
+    int getEffectiveBpm() const noexcept { return bpmOf (tempoState.load()); }
+    int getTempoMode() const noexcept { return modeOf (tempoState.load()); }
+    /** [message] Sets the tempo mode and the effective tempo together, in one store. */
+    void setTempoModeAndBpm (int mode, int bpm) noexcept { tempoState.store (packTempo (mode, bpm)); }
 
     // ---- Chain (see QorDeviceChain.cpp) ----
 
-    /** [message] Sizes the hand-over buffers and schedules a forced rebuild. Never concurrent with
-        processChain (the manager has stopped the audio thread's use of the device). */
+    /** [message] Sizes the hand-over buffers and schedules a forced rebuild. A new size or rate
+        first discards every chain of the ring and stops the jobs: no chain prepared for other
+        values reaches the audio thread. Never concurrent with processChain (the manager has
+        stopped the audio thread's use of the device). */
     void prepare (int blockSize, double sampleRate);
 
     /** [message] Stops jobs and empties the ring. Never concurrent with processChain. */
@@ -122,12 +129,25 @@ public:
 
     /** The chain the audio thread runs now (for tests and the load meter). [not audio] */
     std::shared_ptr<QorFilterChain> getRunningChain() const;
+    /** The pending chain when one waits for the audio thread, else the running one. [not audio] */
+    std::shared_ptr<QorFilterChain> getNewestChain() const;
     /** [audio] True when the running chain has at least one node. */
     bool runningChainHasFilters() const noexcept;
     int getHandOverState() const noexcept { return handOver.load(); }
 
     /** Waits until no job is queued or running (tests and shut-down). [message] */
     bool waitForJobs (int timeoutMs);
+
+    /** [message] True when no job is queued or running and no hand-over waits or runs: the
+        running chain (possibly none, for a preset without effects) is the last one asked for. */
+    bool isChainSettled() const noexcept;
+
+    /** [message] Whether the audio thread runs the chain and so takes pending chains over. While
+        it does not (not prepared, effects switched off, a rate that cannot be served), a job that
+        waits for a hand-over sleeps until this changes instead of polling. */
+    void setChainsTaken (bool taken);
+    /** True while a job sleeps because the audio thread takes no chains. */
+    bool isJobWaitingForAudio() const noexcept { return jobWaitingForAudio.load(); }
 
     int getFadeOutLength() const noexcept { return fadeOutLength; }
     int getFadeInLength() const noexcept { return fadeInLength; }
@@ -139,6 +159,27 @@ public:
     juce::File getDataFolder() const override { return dataFolder; }
 
     std::shared_ptr<QorImpulseManager> getImpulseManager() const { return impulseManager; }
+
+    /** [message] Registers the stores with the settings. The constructor runs on the open worker,
+        so a device built there is attached by the manager when it installs it. Idempotent. */
+    void attachListeners();
+
+    // ---- Tuner window (message thread) ----
+
+    /** Makes a tuner window for a device; returns the window, owned by the call-out it opens, or
+        null when none could be shown. Set by the user interface. */
+    using TunerWindowOpener = std::function<QorTunerPopup* (QorDevice&)>;
+    static void setTunerWindowOpener (TunerWindowOpener opener);
+
+    /** Shows (opening a window unless one closed less than 500 ms ago) or forgets the tuner
+        window, and tells the listeners with the tuner bit. */
+    void showTunerWindow (bool show);
+    /** Called by a tuner window as it goes: forgets it, tells the listeners and remembers when. */
+    void tunerWindowClosed (QorTunerPopup* window);
+    bool isTunerShown() const noexcept { return tunerShown; }
+    QorTunerPopup* getTunerPopup() const noexcept { return tunerPopup; }
+    /** Wall-clock milliseconds at which the last tuner window closed (0: none yet). */
+    static juce::int64 getLastTunerClosedTime() noexcept { return lastTunerClosedMs.load(); }
 
     std::shared_ptr<QorEffectFactory> getEffectFactory() const { return effectFactory; }
     /** The cell files' manager. Not owning: it refers back to the device and lives exactly as
@@ -154,8 +195,6 @@ public:
     int getNumChainsBuilt() const noexcept { return chainsBuilt.load(); }
 
     std::atomic<int> hostBpm { QorPresetData::defaultBpm };
-    std::atomic<int> effectiveBpm { QorPresetData::defaultBpm };
-    std::atomic<int> tempoMode { 0 };
 
     bool isOpen = false; // guarded by deviceLock
     std::uint8_t deviceCodeA = 1, deviceCodeB = 255;
@@ -167,6 +206,15 @@ public:
 private:
     class UpdateFilterChainJob;
     friend class UpdateFilterChainJob;
+
+    // The tempo mode (high half) and the effective tempo (low half) in one word, so that the audio
+    // thread's host tempo never lands after the message thread switched to a preset's own tempo.
+    static constexpr std::uint32_t packTempo (int mode, int bpm) noexcept
+    {
+        return ((std::uint32_t) (mode & 0xffff) << 16) | (std::uint32_t) (bpm & 0xffff);
+    }
+    static constexpr int modeOf (std::uint32_t state) noexcept { return (int) (std::int16_t) (state >> 16); }
+    static constexpr int bpmOf (std::uint32_t state) noexcept { return (int) (state & 0xffff); }
 
     void notify (QorChangeFlags flags, QorDeviceManagerListener* originator);
     void reapplyMidiValues (QorPresetData& preset) const;
@@ -192,6 +240,12 @@ private:
     std::vector<std::shared_ptr<QorPresetData>> cells;
     std::shared_ptr<QorPresetData> editedPreset;
     std::atomic<bool> hostTempoChanged { false };
+    std::atomic<std::uint32_t> tempoState { packTempo (0, QorPresetData::defaultBpm) }; // [any]
+    bool listenersAttached = false;
+
+    bool tunerShown = false;             // [message]
+    QorTunerPopup* tunerPopup = nullptr; // [message] owned by its call-out
+    static std::atomic<juce::int64> lastTunerClosedMs;
 
     // Chain hand-over.
     double sampleRate = 44100.0;
@@ -207,6 +261,11 @@ private:
     std::atomic<int> handOver { idle };
     std::atomic<bool> forcePending { false };
     std::atomic<int> chainsBuilt { 0 };
+    // Counts prepare calls: a job publishes only chains prepared for the size and rate in force.
+    std::uint64_t generation = 0;         // guarded by ringLock
+    std::atomic<bool> chainsTaken { true };
+    std::atomic<bool> jobWaitingForAudio { false };
+    juce::WaitableEvent handOverWake;
     juce::AudioBuffer<float> outgoingBuffer, incomingBuffer;
     QorChainFade fadeOut, fadeIn;
     int fadeOutLength = 0, fadeInLength = 0;

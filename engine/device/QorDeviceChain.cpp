@@ -19,8 +19,13 @@ public:
             if (device.editedPreset != nullptr)
                 preset = device.editedPreset->clone();
         }
-        currentChain = device.getRunningChain();
-        bpm = device.effectiveBpm.load();
+        {
+            const std::lock_guard<std::mutex> sl (device.ringLock);
+            generation = device.generation;
+            blockSize = device.blockSize;
+            sampleRate = device.sampleRate;
+        }
+        bpm = device.getEffectiveBpm();
     }
 
     JobStatus runJob() override
@@ -33,9 +38,15 @@ public:
 
     QorDevice& device;
     std::shared_ptr<QorPresetData> preset;
+    // The chain the update is decided against: the newest one handed over (see runUpdate).
     std::shared_ptr<QorFilterChain> currentChain;
     int bpm = QorPresetData::defaultBpm;
     bool forced;
+    // The size and rate in force when the job was made; its chain is prepared for them and is
+    // only handed over while they still hold.
+    std::uint64_t generation = 0;
+    int blockSize = 512;
+    double sampleRate = 44100.0;
 };
 
 namespace
@@ -67,6 +78,16 @@ std::shared_ptr<QorFilterChain> QorDevice::getRunningChain() const
     return chainRing[(size_t) ringIndex.load()].toChain;
 }
 
+std::shared_ptr<QorFilterChain> QorDevice::getNewestChain() const
+{
+    const std::lock_guard<std::mutex> sl (ringLock);
+    int slot = ringIndex.load();
+    // A pending chain is what the audio thread plays next: edits must reach it, not the one it leaves.
+    if (handOver.load() == pending)
+        slot = (slot + 1) % ringSize;
+    return chainRing[(size_t) slot].toChain;
+}
+
 bool QorDevice::runningChainHasFilters() const noexcept
 {
     const auto& chain = chainRing[(size_t) ringIndex.load (std::memory_order_relaxed)].toChain;
@@ -79,6 +100,7 @@ void QorDevice::scheduleChainUpdate (bool forced)
     // lighter request that cancels it.
     if (forced)
         forcePending.store (true);
+    handOverWake.signal(); // a job asleep waiting for the audio thread notices that it must stop
     pool.removeAllJobs (true, 50);
     pool.addJob (new UpdateFilterChainJob (*this, forced || forcePending.load()), true);
 }
@@ -100,10 +122,25 @@ bool QorDevice::waitForJobs (int timeoutMs)
     return true;
 }
 
+bool QorDevice::isChainSettled() const noexcept
+{
+    return pool.getNumJobs() == 0 && handOver.load() == idle;
+}
+
+void QorDevice::setChainsTaken (bool taken)
+{
+    chainsTaken.store (taken);
+    handOverWake.signal();
+}
+
 void QorDevice::runUpdate (UpdateFilterChainJob& job)
 {
     if (job.shouldExit())
         return;
+
+    // Decided here, not when the job was made: only one job runs at a time, so every earlier
+    // hand-over has been published by now, and a chain still pending is the one to update.
+    job.currentChain = getNewestChain();
 
     const auto& preset = job.preset;
     if (preset == nullptr || preset->chain.items.isEmpty())
@@ -172,21 +209,34 @@ void QorDevice::installChain (UpdateFilterChainJob& job, std::shared_ptr<QorFilt
     if (job.shouldExit())
         return;
     if (chain != nullptr)
-        chain->prepare (blockSize, sampleRate);
+        chain->prepare (job.blockSize, job.sampleRate);
     if (job.shouldExit())
         return;
 
     // Only the audio thread leaves the pending and crossfading states, so once idle is seen the
-    // slot after the running one is ours until we raise pending.
+    // slot after the running one is ours until we raise pending. While the audio thread runs no
+    // chain nothing would move the state, so the job sleeps until that changes (or it is told
+    // to stop) rather than polling.
     while (handOver.load() != idle)
     {
         if (job.shouldExit())
             return;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        if (chainsTaken.load())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        else
+        {
+            jobWaitingForAudio.store (true);
+            handOverWake.wait (1000);
+            jobWaitingForAudio.store (false);
+        }
     }
 
     {
         const std::lock_guard<std::mutex> sl (ringLock);
+        if (job.generation != generation)
+            return; // prepared for a size or rate no longer in force: released on this thread
         const int a = ringIndex.load();
         const int b = (a + 1) % ringSize;
         chainRing[(size_t) b].fromChain = chainRing[(size_t) a].toChain;
@@ -205,11 +255,18 @@ void QorDevice::installChain (UpdateFilterChainJob& job, std::shared_ptr<QorFilt
 
 void QorDevice::prepare (int newBlockSize, double newSampleRate)
 {
-    if (pool.getNumJobs() > 0)
+    newBlockSize = juce::jmax (1, newBlockSize);
+    // Every chain in the ring, the pending one included, was prepared for the old size and rate:
+    // none of them may reach the audio thread at the new ones.
+    if (pool.getNumJobs() > 0 || newBlockSize != blockSize || newSampleRate != sampleRate)
         release();
 
-    blockSize = juce::jmax (1, newBlockSize);
-    sampleRate = newSampleRate;
+    {
+        const std::lock_guard<std::mutex> sl (ringLock);
+        blockSize = newBlockSize;
+        sampleRate = newSampleRate;
+        ++generation;
+    }
     outgoingBuffer.setSize (2, blockSize);
     incomingBuffer.setSize (2, blockSize);
     outgoingBuffer.clear();
@@ -227,6 +284,7 @@ void QorDevice::prepare (int newBlockSize, double newSampleRate)
 void QorDevice::release()
 {
     handOver.store (idle);
+    handOverWake.signal();
     if (pool.getNumJobs() > 0)
     {
         pool.removeAllJobs (true, 100);
@@ -234,6 +292,7 @@ void QorDevice::release()
             pool.removeAllJobs (true, 5000);
     }
     const std::lock_guard<std::mutex> sl (ringLock);
+    ++generation; // a job that outlived the waits above publishes nothing
     for (auto& slot : chainRing)
         slot = {};
     ringIndex.store (0);

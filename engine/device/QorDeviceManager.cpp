@@ -142,6 +142,9 @@ void QorDeviceManager::installOpenedDevice (std::shared_ptr<QorDevice> newDevice
     const juce::ScopedLock setup (deviceSetupLock);
     closeDevice();
 
+    // Listener registration belongs to the message thread; the device was built on a worker.
+    newDevice->attachListeners();
+
     // The audio thread does not see the new device yet, so preparing it cannot race a block.
     newDevice->prepare (internalCapacity, internalSampleRate);
     const int stored = settings != nullptr ? settings->getIntValue ("qor.curr.preset", 0) : 0;
@@ -149,6 +152,7 @@ void QorDeviceManager::installOpenedDevice (std::shared_ptr<QorDevice> newDevice
 
     device = std::move (newDevice);
     audioDevice.store (device.get());
+    updateChainsTaken();
 
     if (midiManager != nullptr)
     {
@@ -229,7 +233,7 @@ void QorDeviceManager::triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags flag
 {
     if (flags.has (QorChangeFlags::tunerWindow))
     {
-        const bool want = tunerShown && isDeviceOpen();
+        const bool want = isDeviceOpen() && (tunerShown || device->isTunerShown());
         if (want != tunerAttached)
         {
             tunerAttached = want;
@@ -295,6 +299,28 @@ void QorDeviceManager::setEffectsEnabled (bool enabled)
     if (midiManager != nullptr)
         midiManager->setDevice (enabled ? device : nullptr);
     wetRamp.setTarget (enabled ? 1.0f : 0.0f);
+    updateChainsTaken();
+}
+
+void QorDeviceManager::updateChainsTaken()
+{
+    if (auto* d = audioDevice.load())
+        d->setChainsTaken (prepared.load() != 0 && rateSupported && effectsEnabled.load());
+}
+
+void QorDeviceManager::postRateProblem (const juce::String& problem)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+    juce::WeakReference<QorDeviceManager> self (this);
+    juce::MessageManager::callAsync ([self, problem]
+    {
+        auto* m = self.get();
+        if (m == nullptr || m->reportedRateProblem == problem)
+            return;
+        m->reportedRateProblem = problem;
+        m->listeners.call ([&] (QorDeviceManagerListener& l) { l.sampleRateProblemChanged (m, problem); });
+    });
 }
 
 // ---- MIDI level commands ----

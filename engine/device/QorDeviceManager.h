@@ -108,7 +108,8 @@ public:
     /** The load figure for a block that took elapsedMs of durationMs, with or without a chain. */
     static int computeCpuLoad (double elapsedMs, double durationMs, bool chainHasFilters) noexcept;
 
-    /** The tuner bit asked for a shown or hidden tuner window. [message] */
+    /** Marks a tuner display as shown without a device window (the device's own tuner window
+        counts as well); acted on with the next tuner bit. [message] */
     void setTunerShown (bool shown) noexcept { tunerShown = shown; }
 
     // ---- Audio-side state for meters, tests and the harness ----
@@ -167,6 +168,11 @@ public:
 
 private:
     void timerCallback() override { pollHostTempo(); }
+    /** Tells the device whether the audio thread runs its chain now. [message] */
+    void updateChainsTaken();
+    /** Tells the listeners, on the message thread, when the rate problem differs from what they
+        were told last. [any but audio] */
+    void postRateProblem (const juce::String& problem);
     class ThreadedOpenDevice;
     std::unique_ptr<juce::Thread> opener;
     void dropAudioDevicePointer();
@@ -213,6 +219,7 @@ private:
     int internalBlockSize = 512;
     int internalCapacity = 512;
     juce::String rateProblem;
+    juce::String reportedRateProblem; // [message] what the listeners were last told
     bool rateSupported = true;
     std::atomic<int> inputMode { 1 };
     int preparedInputMode = 1;

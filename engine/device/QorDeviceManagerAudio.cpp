@@ -112,6 +112,8 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
 
     cpuLoad.store (0);
     prepared.store (1);
+    updateChainsTaken();
+    postRateProblem (rateProblem);
 }
 
 void QorDeviceManager::releaseResources()
@@ -123,6 +125,7 @@ void QorDeviceManager::releaseResources()
     prepared.store (0);
     while (processing.load() != 0)
         std::this_thread::yield();
+    updateChainsTaken();
 
     if (auto* d = audioDevice.load())
         d->release();

@@ -214,21 +214,18 @@ void QorDeviceManager::setTempo (int mode, int bpm)
     if (! isDeviceOpen())
         return;
 
-    const bool modeChanged = mode != device->tempoMode.load();
-    if (modeChanged)
-        device->tempoMode.store (mode);
-
-    const int t = juce::jlimit (QorPresetData::minBpm, QorPresetData::maxBpm,
-                                device->tempoMode.load() != 0 ? bpm : device->hostBpm.load());
-    if (t != device->effectiveBpm.load())
-        device->effectiveBpm.store (t);
-    else if (! modeChanged)
+    // Mode and tempo are stored together, so the audio thread's host tempo cannot land between
+    // them (see QorDevice::setBpmValueFromHost).
+    const bool modeChanged = mode != device->getTempoMode();
+    const int t = juce::jlimit (QorPresetData::minBpm, QorPresetData::maxBpm, mode != 0 ? bpm : device->getHostBpm());
+    if (t == device->getEffectiveBpm() && ! modeChanged)
         return;
+    device->setTempoModeAndBpm (mode, t);
 
     {
         const juce::ScopedLock sl (device->deviceLock);
-        const int deviceMode = device->tempoMode.load();
-        const int effective = device->effectiveBpm.load();
+        const int deviceMode = device->getTempoMode();
+        const int effective = device->getEffectiveBpm();
         for (const auto& preset : { device->getCell (device->getCurrentCell()), device->getEditedPreset() })
         {
             if (preset == nullptr)

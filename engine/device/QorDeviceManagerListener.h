@@ -2,6 +2,8 @@
 
 #include "engine/device/QorChangeFlags.h"
 
+#include <juce_core/juce_core.h>
+
 namespace qor
 {
 class QorDeviceManager;
@@ -21,5 +23,8 @@ public:
     virtual void outputGainChanged (QorDeviceManager*, float /*gain*/) {}
     /** Asynchronously, for every change of the device's presets (not to the change's originator). */
     virtual void deviceChanged (QorDeviceManager*, QorChangeFlags) {}
+    /** Asynchronously, when the interface's sample rate becomes one the effects cannot run at
+        (problem says why; the effects are bypassed) or a servable one again (problem empty). */
+    virtual void sampleRateProblemChanged (QorDeviceManager*, const juce::String& /*problem*/) {}
 };
 } // namespace qor

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 using namespace qor;
 
@@ -235,5 +237,190 @@ TEST_F (Lifecycle, TunerBitAttachesAndDetachesTheTunerFeed)
     EXPECT_EQ (feed.feed.load(), 0);
     EXPECT_EQ (feed.mute.load(), 0);
     test::flushMessages();
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, ADeviceBuiltOnTheWorkerIsAttachedToTheSettingsOnlyWhenInstalled)
+{
+    auto m = make();
+    std::shared_ptr<QorDevice> built;
+    std::thread worker ([&] { built = std::make_shared<QorDevice> (m.get()); });
+    worker.join();
+    ASSERT_NE (built, nullptr);
+    auto presets = built->getPresetManager();
+    ASSERT_EQ (presets->getBankLetterNumbering(), 1);
+
+    // Not yet listening: the settings' listeners are the message thread's.
+    settings.get().setValue (QorPresetManager::numberFormatKey, 0);
+    test::flushMessages();
+    EXPECT_EQ (presets->getBankLetterNumbering(), 1);
+
+    m->installOpenedDevice (built);
+    settings.get().setValue (QorPresetManager::numberFormatKey, -1);
+    test::flushMessages();
+    EXPECT_EQ (presets->getBankLetterNumbering(), 0);
+    settings.get().setValue (QorPresetManager::numberFormatKey, 5);
+    test::flushMessages();
+    EXPECT_EQ (presets->getBankLetterNumbering(), 1);
+    m->closeDevice();
+    m->removeListener (&listener);
+}
+
+namespace
+{
+struct RateListener : public QorDeviceManagerListener
+{
+    void sampleRateProblemChanged (QorDeviceManager*, const juce::String& problem) override { problems.add (problem); }
+    juce::StringArray problems;
+};
+} // namespace
+
+TEST_F (Lifecycle, ARateTheEffectsCannotRunAtIsToldToTheListeners)
+{
+    auto m = make();
+    RateListener rates;
+    m->addListener (&rates);
+    m->openDeviceNow();
+
+    m->prepareToPlay (44099.0, 512);
+    test::flushMessages();
+    ASSERT_EQ (rates.problems.size(), 1);
+    EXPECT_EQ (rates.problems[0], m->getRateProblem());
+    EXPECT_TRUE (rates.problems[0].contains ("44099"));
+    m->releaseResources();
+
+    // The same problem again is not repeated; a servable rate clears it.
+    m->prepareToPlay (44099.0, 256);
+    m->releaseResources();
+    m->prepareToPlay (48000.0, 512);
+    test::flushMessages();
+    ASSERT_EQ (rates.problems.size(), 2);
+    EXPECT_TRUE (rates.problems[1].isEmpty());
+    m->releaseResources();
+    m->removeListener (&rates);
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, HostTempoNeverOverwritesAPresetsOwnTempo)
+{
+    auto m = make();
+    m->openDeviceNow();
+    auto d = m->getDevice();
+    test::flushMessages();
+
+    // The audio thread keeps reporting a changing host tempo while the message thread switches
+    // between following the host and a preset's own tempo of 200.
+    std::atomic<bool> stop { false };
+    std::atomic<long> calls { 0 };
+    std::thread audio ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            d->setBpmValueFromHost (60 + (i & 1));
+            calls.fetch_add (1);
+        }
+    });
+
+    int lost = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        d->setTempoModeAndBpm (0, d->getHostBpm());
+        d->setTempoModeAndBpm (1, 200);
+        // Wait until a call that may have started before the switch has ended.
+        const long seen = calls.load();
+        while (calls.load() < seen + 2)
+            std::this_thread::yield();
+        if (d->getEffectiveBpm() != 200 || d->getTempoMode() != 1)
+            ++lost;
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ (lost, 0);
+    m->removeListener (&listener);
+}
+
+TEST_F (Lifecycle, CellsReadWhileAWorkerReplacesThemStayWhole)
+{
+    auto m = make();
+    m->openDeviceNow();
+    auto d = m->getDevice();
+    auto a = d->getCell (5)->clone();
+    a->name = "A";
+    auto b = d->getCell (5)->clone();
+    b->name = "B";
+
+    d->setCellData (5, a->clone(), nullptr, false);
+
+    std::atomic<bool> reading { false }, done { false };
+    std::thread worker ([&]
+    {
+        while (! reading.load())
+            std::this_thread::yield();
+        for (int i = 0; i < 20000; ++i)
+            d->setCellData (5, (i & 1) ? a->clone() : b->clone(), nullptr, false);
+        done = true;
+    });
+    long reads = 0, whole = 0;
+    while (! done.load())
+    {
+        const auto cell = d->getCell (5);
+        reading = true;
+        ++reads;
+        whole += (cell != nullptr && (cell->name == "A" || cell->name == "B")) ? 1 : 0;
+    }
+    worker.join();
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (whole, reads);
+    EXPECT_EQ (d->getCell (129), nullptr);
+    EXPECT_EQ (d->getCell (-1), nullptr);
+    m->removeListener (&listener);
+}
+
+namespace
+{
+// Stands for a tuner window: the device only keeps its address and passes it on.
+alignas (16) unsigned char fakeTunerWindow[16];
+QorTunerPopup* fakeTuner() { return reinterpret_cast<QorTunerPopup*> (fakeTunerWindow); }
+} // namespace
+
+TEST_F (Lifecycle, TunerWindowMembersDriveTheTunerFeed)
+{
+    auto m = make();
+    m->openDeviceNow();
+    auto d = m->getDevice();
+    auto& feed = m->getTunerFeed();
+    test::flushMessages();
+    listener.changes.clear();
+
+    // Without a way to make a window, nothing is shown.
+    QorDevice::setTunerWindowOpener ({});
+    d->showTunerWindow (true);
+    EXPECT_FALSE (d->isTunerShown());
+    EXPECT_EQ (feed.feed.load(), 0);
+
+    int opened = 0;
+    QorDevice::setTunerWindowOpener ([&] (QorDevice&) { ++opened; return fakeTuner(); });
+    d->showTunerWindow (true);
+    EXPECT_TRUE (d->isTunerShown());
+    EXPECT_EQ (d->getTunerPopup(), fakeTuner());
+    EXPECT_EQ (feed.feed.load(), 1) << "the manager connects the analysis to the shown window";
+
+    // The window closes by its call-out's own means: forgotten, the analysis stops.
+    d->tunerWindowClosed (fakeTuner());
+    EXPECT_FALSE (d->isTunerShown());
+    EXPECT_EQ (d->getTunerPopup(), nullptr);
+    EXPECT_EQ (feed.feed.load(), 0);
+    EXPECT_GT (QorDevice::getLastTunerClosedTime(), 0);
+
+    // Asked again right after the close: it stays closed.
+    d->showTunerWindow (true);
+    EXPECT_EQ (opened, 1);
+    EXPECT_FALSE (d->isTunerShown());
+
+    d->showTunerWindow (false);
+    test::flushMessages();
+    const auto tunerChanges = std::count (listener.changes.begin(), listener.changes.end(), (std::uint16_t) 0x200);
+    EXPECT_EQ (tunerChanges, 3);
+    QorDevice::setTunerWindowOpener ({});
     m->removeListener (&listener);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <complex>
 #include <numbers>
 #include <vector>
@@ -162,3 +164,45 @@ TEST (IirFilterItem, StaysFiniteOnSilenceAndFullScale)
         EXPECT_TRUE (std::isfinite (v));
 }
 } // namespace
+
+TEST (IirFilterItem, RedesignsFromAnotherThreadNeverTearTheFilter)
+{
+    // One thread redesigns between a low-pass and a peak while another filters blocks: every
+    // sample stays finite, and once the designs rest the output is exactly that of an item
+    // designed for the last setting.
+    IirFilterItem item (2, 1000.0f, 0.7f, 0.0f);
+    item.prepare (48000.0, 64);
+    std::atomic<bool> stop { false };
+    std::thread designer ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            item.frequency = 200.0f + (float) (i % 50) * 100.0f;
+            item.updateCoefficients();
+        }
+    });
+    bool finite = true;
+    std::vector<float> block (64);
+    for (int b = 0; b < 20000; ++b)
+    {
+        for (int i = 0; i < 64; ++i)
+            block[(size_t) i] = (float) std::sin (0.07 * (b * 64 + i));
+        item.process (block.data(), 64);
+        for (const float y : block)
+            finite = finite && std::isfinite (y);
+    }
+    stop = true;
+    designer.join();
+    EXPECT_TRUE (finite);
+
+    item.frequency = 3000.0f;
+    item.updateCoefficients();
+    IirFilterItem reference (2, 3000.0f, 0.7f, 0.0f);
+    reference.prepare (48000.0, 64);
+    std::vector<float> a (64), r (64);
+    for (int i = 0; i < 64; ++i)
+        a[(size_t) i] = r[(size_t) i] = (float) std::sin (0.07 * i);
+    item.process (a.data(), 64);
+    reference.process (r.data(), 64);
+    EXPECT_EQ (a, r);
+}

@@ -88,10 +88,13 @@ TEST (AmpParameters, PostEqRedesignsOnlyOnChange)
     runBlocks (*amp, sine (60.0, 0.5f, 512), 256);
     const auto state = shelf.state;
     ASSERT_NE (state[0], 0.0f);
+    // A redesign reaches the filter at the start of its next block (here an empty one).
     amp->setParameter (42, 5.0f);          // same value: no redesign, state kept
+    shelf.process (nullptr, 0);
     EXPECT_EQ (shelf.state, state);
     const auto before = shelf.getCoefficients()->coefficients;
     amp->setParameter (42, 6.0f);          // a change redesigns and keeps the state (no click)
+    shelf.process (nullptr, 0);
     EXPECT_NE (shelf.getCoefficients()->coefficients, before);
     EXPECT_EQ (shelf.state, state);
 }

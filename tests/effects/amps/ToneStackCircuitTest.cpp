@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <numbers>
 #include <vector>
 
@@ -134,3 +136,36 @@ TEST (ToneStackCircuit, EveryCircuitIsStableAtExtremePots)
         }
 }
 } // namespace
+
+TEST (ToneStackCircuit, RedesignsFromAnotherThreadNeverTearTheFilter)
+{
+    // One thread turns the knobs while another filters: every sample stays finite, and once the
+    // knobs rest the output is exactly that of a circuit designed for the last setting.
+    auto circuit = makeCircuit (12);
+    std::atomic<bool> stop { false };
+    std::thread knobs ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            circuit->setPots ((i % 7) / 6.0, (i % 5) / 4.0, (i % 3) / 2.0);
+            circuit->compute();
+        }
+    });
+    bool finite = true;
+    for (int i = 0; i < 200000; ++i)
+        finite = finite && std::isfinite (circuit->processSample (std::sin (0.05 * i)));
+    stop = true;
+    knobs.join();
+    EXPECT_TRUE (finite);
+
+    circuit->setPots (0.25, 0.5, 0.75);
+    circuit->compute();
+    auto reference = makeCircuit (12);
+    reference->setPots (0.25, 0.5, 0.75);
+    reference->compute();
+    for (int i = 0; i < 256; ++i)
+    {
+        const double x = std::sin (0.05 * i);
+        ASSERT_EQ (circuit->processSample (x), reference->processSample (x)) << i;
+    }
+}
