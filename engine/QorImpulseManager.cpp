@@ -2,8 +2,8 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/WriteDataToFile.h"
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/ResourceStore.h"
-#include "common/core/StreamText.h"
 #include "effects/model/QorTranslation.h"
 
 namespace qor
@@ -114,12 +114,15 @@ void QorImpulseManager::loadIndex()
         return;
     }
 
-    std::unique_ptr<juce::XmlElement> root;
-    if (juce::FileInputStream in (index); in.openedOk())
-        root = juce::parseXML (cmn::readSafeString (in));
-
+    auto error = juce::Result::ok();
+    const auto root = cmn::GuardedXmlReader::parseFile (index, "impulses", error, true);
     if (root == nullptr)
     {
+        // A damaged index is kept as a ".bad" sibling, the user is told once, and a fresh index
+        // is built from the slot files.
+        const auto movedTo = cmn::GuardedXmlReader::moveAside (index);
+        if (auto* app = cmn::AppBase::getInstance())
+            app->showErrorMessage (juce::Result::fail (cmn::GuardedXmlReader::setAsideMessage (index, movedTo, error)));
         saveIndex();
         return;
     }

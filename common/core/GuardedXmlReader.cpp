@@ -411,7 +411,7 @@ std::unique_ptr<juce::XmlElement> GuardedXmlReader::parse (const juce::String& t
 }
 
 std::unique_ptr<juce::XmlElement> GuardedXmlReader::parseFile (const juce::File& file, const juce::String& requiredTag,
-                                                               juce::Result& error)
+                                                               juce::Result& error, bool endsAtZeroByte)
 {
     if (! file.existsAsFile())
     {
@@ -435,6 +435,10 @@ std::unique_ptr<juce::XmlElement> GuardedXmlReader::parseFile (const juce::File&
         // Read at most one byte past the cap: a file that grew after the size check still fails.
         in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
     }
+
+    if (endsAtZeroByte)
+        if (const auto* zero = std::memchr (bytes.getData(), 0, bytes.getSize()))
+            bytes.setSize ((size_t) (static_cast<const char*> (zero) - static_cast<const char*> (bytes.getData())));
 
     error = check (bytes.getData(), bytes.getSize());
     if (error.failed())

@@ -33,9 +33,11 @@ public:
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const juce::String& requiredTag,
                                                     juce::Result& error);
 
-    /** Reads and parses a whole file as above; a missing, unreadable or larger file fails too. */
+    /** Reads and parses a whole file as above; a missing, unreadable or larger file fails too.
+        With endsAtZeroByte the text ends at the first zero byte, for files written with their
+        terminating zero (what follows it is not part of the document). */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const juce::String& requiredTag,
-                                                        juce::Result& error);
+                                                        juce::Result& error, bool endsAtZeroByte = false);
 
     /** Moves a file that could not be read to a ".bad" sibling (its full name + ".bad", or a
         numbered variant when that exists), so the user's bytes are kept while defaults replace

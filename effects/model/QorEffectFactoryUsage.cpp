@@ -2,6 +2,7 @@
 // kept in two small XML files of the owner's data folder.
 #include "effects/model/QorEffectFactory.h"
 
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/PresetConstants.h"
 
 namespace qor
@@ -84,12 +85,18 @@ void QorEffectFactory::writeUsageFile (const char* fileName, const juce::XmlElem
     folder.getChildFile (fileName).replaceWithText (root.toString (format), false, false, nullptr);
 }
 
-void QorEffectFactory::loadEffectUsage (const juce::File& folder)
+juce::Result QorEffectFactory::loadEffectUsage (const juce::File& folder)
 {
-    const auto readRoot = [&folder] (const char* fileName) -> std::unique_ptr<juce::XmlElement> {
-        auto xml = juce::parseXML (folder.getChildFile (fileName));
-        if (xml == nullptr || ! xml->hasTagName (effectUsageRootTag))
+    juce::StringArray problems;
+    const auto readRoot = [&folder, &problems] (const char* fileName) -> std::unique_ptr<juce::XmlElement> {
+        const auto file = folder.getChildFile (fileName);
+        if (! file.existsAsFile())
             return nullptr;
+
+        auto error = juce::Result::ok();
+        auto xml = cmn::GuardedXmlReader::parseFile (file, effectUsageRootTag, error);
+        if (xml == nullptr)
+            problems.add (cmn::GuardedXmlReader::setAsideMessage (file, cmn::GuardedXmlReader::moveAside (file), error));
         return xml;
     };
 
@@ -119,6 +126,8 @@ void QorEffectFactory::loadEffectUsage (const juce::File& folder)
                 recentlyUsed.add (id);
         }
     }
+
+    return problems.isEmpty() ? juce::Result::ok() : juce::Result::fail (problems.joinIntoString ("\n"));
 }
 
 void QorEffectFactory::postNotification (bool favouritesChange)
