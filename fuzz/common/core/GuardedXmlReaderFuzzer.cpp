@@ -12,20 +12,23 @@
 
 namespace
 {
-int depthOf (const juce::XmlElement& root)
+// The number of elements (text left out) and the deepest nesting, walked without recursion.
+std::pair<int, int> shapeOf (const juce::XmlElement& root)
 {
+    int count = 0;
     int deepest = 0;
     std::vector<std::pair<const juce::XmlElement*, int>> todo { { &root, 1 } };
     while (! todo.empty())
     {
         const auto [e, d] = todo.back();
         todo.pop_back();
+        ++count;
         deepest = std::max (deepest, d);
         for (auto* child : e->getChildIterator())
             if (! child->isTextElement())
                 todo.push_back ({ child, d + 1 });
     }
-    return deepest;
+    return { count, deepest };
 }
 
 void readAsTheProgramDoes (const char* text, std::size_t size)
@@ -44,14 +47,15 @@ void readAsTheProgramDoes (const char* text, std::size_t size)
     if (root == nullptr)
         return;
 
-    if (depthOf (*root) > cmn::GuardedXmlReader::maxDepth)
+    const auto shape = shapeOf (*root);
+    if (shape.second > cmn::GuardedXmlReader::maxDepth)
         std::abort();
 
     const auto written = root->toString();
     const auto again = cmn::GuardedXmlReader::parse (written, {}, error);
     // Text may differ after the round trip (JUCE writes a carriage return in text as it is and
     // reads it as a line feed); the elements may not.
-    if (again == nullptr || depthOf (*again) != depthOf (*root) || again->getNumChildElements() != root->getNumChildElements())
+    if (again == nullptr || shapeOf (*again) != shape)
         std::abort();
 }
 } // namespace
