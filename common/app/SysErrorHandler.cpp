@@ -147,7 +147,10 @@ void SysErrorHandler::prepare (AppBase& app)
         plan.argv.push_back (nullptr);
     }
 
-    // An older plan may still be read by a handler running on another thread; it is kept.
-    publishedPlans.store (plans.release());
+    // An older plan may still be read by a handler running on another thread: it is kept for the
+    // rest of the process, in a list that stays reachable (so it is not reported as a leak).
+    static auto* retired = new std::vector<const Plans*>();
+    if (const auto* old = publishedPlans.exchange (plans.release()))
+        retired->push_back (old);
 }
 } // namespace cmn

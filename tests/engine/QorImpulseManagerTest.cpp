@@ -251,7 +251,7 @@ TEST_P (DamagedImpulseIndex, IsKeptAsideRebuiltAndReportedOnce)
 
     juce::MemoryBlock kept;
     ASSERT_TRUE (folder.getChildFile ("impulses.idx.bad").loadFileAsData (kept));
-    EXPECT_EQ (kept, juce::MemoryBlock (bytes.data(), bytes.size()));
+    EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), bytes);
     const auto fresh = juce::parseXML (readIndex());
     ASSERT_NE (fresh, nullptr);
     EXPECT_EQ (fresh->getNumChildElements(), 100);

@@ -297,7 +297,7 @@ TEST_P (DamagedSettingsFile, IsKeptAsideTheDefaultsAreUsedAndOneMessageNamesIt)
     const auto bad = file.getSiblingFile (file.getFileName() + ".bad");
     juce::MemoryBlock kept;
     ASSERT_TRUE (bad.loadFileAsData (kept));
-    EXPECT_EQ (kept, juce::MemoryBlock (bytes.data(), bytes.size())) << "the user's file is kept byte for byte";
+    EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), bytes) << "the user's file is kept byte for byte";
 
     settings->setValue ("qor.b", "new");
     app->saveSettings();

@@ -189,7 +189,7 @@ TEST_P (DamagedUsageFile, IsKeptAsideAndReportedWhileTheOtherListLoads)
     const auto kept = owner.folder.getChildFile ("rank.bad");
     juce::MemoryBlock keptBytes;
     ASSERT_TRUE (kept.loadFileAsData (keptBytes));
-    EXPECT_EQ (keptBytes, juce::MemoryBlock (bytes.data(), bytes.size()));
+    EXPECT_EQ (std::string (static_cast<const char*> (keptBytes.getData()), keptBytes.getSize()), bytes);
     EXPECT_FALSE (rank.exists());
 
     ASSERT_TRUE (result.failed());
