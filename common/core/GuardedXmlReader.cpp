@@ -436,7 +436,7 @@ std::unique_ptr<juce::XmlElement> GuardedXmlReader::parseFile (const juce::File&
         in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
     }
 
-    if (endsAtZeroByte)
+    if (endsAtZeroByte && bytes.getSize() > 0)
         if (const auto* zero = std::memchr (bytes.getData(), 0, bytes.getSize()))
             bytes.setSize ((size_t) (static_cast<const char*> (zero) - static_cast<const char*> (bytes.getData())));
 
