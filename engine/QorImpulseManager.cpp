@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/core/WriteDataToFile.h"
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/StreamText.h"
 #include "common/core/Version.h"
@@ -191,12 +192,15 @@ void QorImpulseManager::loadIndex()
         return;
     }
 
-    std::unique_ptr<juce::XmlElement> root;
-    if (juce::FileInputStream in (index); in.openedOk())
-        root = juce::parseXML (cmn::readSafeString (in));
-
+    auto error = juce::Result::ok();
+    const auto root = cmn::GuardedXmlReader::parseFile (index, "impulses", error, true);
     if (root == nullptr)
     {
+        // A damaged index is kept as a ".bad" sibling, the user is told once, and a fresh index
+        // is built from the slot files.
+        const auto movedTo = cmn::GuardedXmlReader::moveAside (index);
+        if (auto* app = cmn::AppBase::getInstance())
+            app->showErrorMessage (juce::Result::fail (cmn::GuardedXmlReader::setAsideMessage (index, movedTo, error)));
         saveIndex();
         return;
     }

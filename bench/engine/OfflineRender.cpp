@@ -1,5 +1,6 @@
 // Offline render: runs an audio file through a preset on the real device manager, driven by the
 // headless driver, and reports its speed and output level. See bench/README.md.
+#include "bench/engine/RenderInput.h"
 #include "common/core/ResourceStore.h"
 #include "common/dsp/FlushToZero.h"
 #include "effects/EffectModels.h"
@@ -90,18 +91,17 @@ int main (int argc, char** argv)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.input);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
-    if (reader == nullptr)
+    juce::AudioBuffer<float> input;
+    double fileRate = 0.0;
+    if (const auto r = qor::bench::RenderInput::read (formats, inputFile, input, fileRate); r.failed())
     {
-        std::fprintf (stderr, "cannot read %s\n", inputFile.getFullPathName().toRawUTF8());
+        std::fprintf (stderr, "%s\n", r.getErrorMessage().toRawUTF8());
         return 1;
     }
-    if (std::abs (reader->sampleRate - options.rate) > 0.5)
-        std::fprintf (stderr, "note: the file's rate %.0f Hz is played as %.0f Hz (not resampled)\n", reader->sampleRate, options.rate);
+    if (std::abs (fileRate - options.rate) > 0.5)
+        std::fprintf (stderr, "note: the file's rate %.0f Hz is played as %.0f Hz (not resampled)\n", fileRate, options.rate);
 
-    const int total = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> input (2, std::max (1, total));
-    reader->read (&input, 0, total, 0, true, true);
+    const int total = input.getNumSamples();
 
     auto manager = std::make_shared<qor::QorDeviceManager>();
     manager->openDeviceNow();

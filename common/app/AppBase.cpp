@@ -4,6 +4,7 @@
 #include "common/app/BackgroundJobManager.h"
 #include "common/app/Localization.h"
 #include "common/app/SysErrorHandler.h"
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/Version.h"
 #include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
@@ -254,13 +255,31 @@ juce::PropertiesFile* AppBase::getSettings()
         options.millisecondsBeforeSaving = 3000;
         options.ignoreCaseOfKeyNames = false;
 
-        settings = std::make_unique<juce::PropertiesFile> (
-            getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false), options);
+        settings = std::make_unique<juce::PropertiesFile> (checkedSettingsFile(), options);
         registerDefaultSettings (*settings);
         settings->reload();
         settingsLoaded (*settings);
     }
     return settings.get();
+}
+
+juce::File AppBase::checkedSettingsFile()
+{
+    const auto file = getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false);
+    if (! file.existsAsFile())
+        return file;
+
+    // JUCE's properties file would hand a damaged file to its recursive parser and replace it
+    // with the defaults at the next save. It is checked first; one that fails is kept as a
+    // ".bad" sibling and the user is told once. When it cannot be moved, the settings live in
+    // memory only for this run, so the user's file is never overwritten.
+    juce::Result error = juce::Result::ok();
+    if (GuardedXmlReader::parseFile (file, "PROPERTIES", error) != nullptr)
+        return file;
+
+    const auto movedTo = GuardedXmlReader::moveAside (file);
+    showErrorMessage (juce::Result::fail (GuardedXmlReader::setAsideMessage (file, movedTo, error)));
+    return movedTo != juce::File() ? file : juce::File();
 }
 
 void AppBase::saveSettings()

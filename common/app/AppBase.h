@@ -213,6 +213,7 @@ protected:
 
 private:
     void post (AlertPresenter::Alert alert, juce::ModalComponentManager::Callback* callback) const;
+    juce::File checkedSettingsFile();
     void chooseLookAndFeel();
 
     std::unique_ptr<Localization> localization;

@@ -5,6 +5,7 @@
 #include "common/app/DeviceCallbackChain.h"
 #include "common/app/FullClientDialog.h"
 #include "common/app/NullAudioIODeviceType.h"
+#include "common/core/GuardedXmlReader.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 namespace cmn
@@ -49,11 +50,12 @@ std::unique_ptr<DeviceCallbackChain>& deviceCallbackChain()
 // a state the engine handles by asking again later.
 void initialiseDevices (juce::AudioDeviceManager& manager, AppBase* app, bool granted)
 {
+    // The stored text goes through the guarded reader: a hostile value must not reach JUCE's
+    // recursive parser.
     std::unique_ptr<juce::XmlElement> state;
+    juce::Result error = juce::Result::ok();
     if (app != nullptr)
-        state = app->getSettings()->getXmlValue (deviceStateKey);
-    if (state != nullptr && ! state->hasTagName ("DEVICESETUP"))
-        state.reset();
+        state = GuardedXmlReader::parse (app->getSettings()->getValue (deviceStateKey), "DEVICESETUP", error);
 
     manager.initialise (granted ? 2 : 0, 2, state.get(), true);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <csignal>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +53,18 @@ void reportSignal (int signal)
     [[maybe_unused]] const auto written = write (STDERR_FILENO, text, length);
 }
 
+// A copy of the process made by the system call itself. glibc's fork() runs the atfork handlers
+// and takes the library's own locks, which another thread may hold while this one crashed; the
+// system call does neither. The child only calls execv and _exit, both async-signal-safe.
+pid_t forkInSignalHandler() noexcept
+{
+#if defined(SYS_fork)
+    return (pid_t) syscall (SYS_fork);
+#else
+    return (pid_t) syscall (SYS_clone, SIGCHLD, 0, 0, 0, 0);
+#endif
+}
+
 // [any] Runs inside the signal handler on the faulting thread.
 void crashHandler (void* signalNumber)
 {
@@ -68,7 +81,7 @@ void crashHandler (void* signalNumber)
             if (plan.signal != signal || ! plan.relaunch || plans->executable.empty())
                 continue;
 
-            if (fork() == 0)
+            if (forkInSignalHandler() == 0)
             {
                 execv (plans->executable.c_str(), plan.argv.data());
                 _exit (127);
@@ -134,7 +147,10 @@ void SysErrorHandler::prepare (AppBase& app)
         plan.argv.push_back (nullptr);
     }
 
-    // An older plan may still be read by a handler running on another thread; it is kept.
-    publishedPlans.store (plans.release());
+    // An older plan may still be read by a handler running on another thread: it is kept for the
+    // rest of the process, in a list that stays reachable (so it is not reported as a leak).
+    static auto* retired = new std::vector<const Plans*>();
+    if (const auto* old = publishedPlans.exchange (plans.release()))
+        retired->push_back (old);
 }
 } // namespace cmn

@@ -12,7 +12,8 @@ class AppBase;
     A signal handler may only make async-signal-safe calls, so everything it needs is worked out
     beforehand by prepare(): the system description ("Linux " + the distribution's name +
     " 64-bit") and, for each signal, the service's answer to fatalSignalReceived (relaunch or
-    not, and the argument vector). Inside the handler only write, fork, execv and _exit run. The
+    not, and the argument vector). Inside the handler only write, the fork system call (not glibc's fork(), which runs
+    atfork handlers and takes locks), execv and _exit run. The
     handlers stay installed for the rest of the process. */
 class SysErrorHandler
 {

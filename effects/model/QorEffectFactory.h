@@ -117,8 +117,9 @@ public:
         recent file and posts recentlyUsedChanged. */
     void addRecentlyUsedEffect (std::int32_t typeId);
     /** Refills the favourites and the recently-used list from the rank and recent files of the
-        folder; a missing or unreadable file leaves its list empty. */
-    void loadEffectUsage (const juce::File& folder);
+        folder; a missing file leaves its list empty. A damaged one leaves it empty too, is kept as
+        a ".bad" sibling, and the result fails with the message for the user (one line per file). */
+    juce::Result loadEffectUsage (const juce::File& folder);
     /** A type id as stored in those files: "0x" and eight lower-case hexadecimal digits. */
     static juce::String formatUsageId (std::int32_t typeId);
     /** Reads that form back; a plain decimal number is accepted too. */

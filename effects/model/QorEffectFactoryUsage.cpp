@@ -2,6 +2,7 @@
 // kept in two small XML files of the owner's data folder.
 #include "effects/model/QorEffectFactory.h"
 
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/PresetConstants.h"
 #include "common/core/WriteDataToFile.h"
 
@@ -87,12 +88,18 @@ void QorEffectFactory::writeUsageFile (const char* fileName, const juce::XmlElem
     cmn::writeDataToFile (folder.getChildFile (fileName), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-void QorEffectFactory::loadEffectUsage (const juce::File& folder)
+juce::Result QorEffectFactory::loadEffectUsage (const juce::File& folder)
 {
-    const auto readRoot = [&folder] (const char* fileName) -> std::unique_ptr<juce::XmlElement> {
-        auto xml = juce::parseXML (folder.getChildFile (fileName));
-        if (xml == nullptr || ! xml->hasTagName (effectUsageRootTag))
+    juce::StringArray problems;
+    const auto readRoot = [&folder, &problems] (const char* fileName) -> std::unique_ptr<juce::XmlElement> {
+        const auto file = folder.getChildFile (fileName);
+        if (! file.existsAsFile())
             return nullptr;
+
+        auto error = juce::Result::ok();
+        auto xml = cmn::GuardedXmlReader::parseFile (file, effectUsageRootTag, error);
+        if (xml == nullptr)
+            problems.add (cmn::GuardedXmlReader::setAsideMessage (file, cmn::GuardedXmlReader::moveAside (file), error));
         return xml;
     };
 
@@ -122,6 +129,8 @@ void QorEffectFactory::loadEffectUsage (const juce::File& folder)
                 recentlyUsed.add (id);
         }
     }
+
+    return problems.isEmpty() ? juce::Result::ok() : juce::Result::fail (problems.joinIntoString ("\n"));
 }
 
 void QorEffectFactory::postNotification (bool favouritesChange)

@@ -46,7 +46,9 @@ QorDevice::QorDevice (QorDeviceManager* owner, const juce::File& folder)
     fileManager = std::make_shared<QorFileManager> (impulseManager.get(), this);
     effectFactory = std::make_shared<QorEffectFactory> (this);
     if (storesFiles)
-        effectFactory->loadEffectUsage (dataFolder);
+        if (const auto usage = effectFactory->loadEffectUsage (dataFolder); usage.failed())
+            if (auto* app = cmn::AppBase::getInstance())
+                app->showErrorMessage (usage);
     presetManager = std::make_unique<QorPresetManager> (*this);
     if (storesFiles)
         presetManager->setPresetsFolder (dataFolder.getChildFile ("presets_dravo_" + deviceVersionString));

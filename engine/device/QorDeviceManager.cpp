@@ -1,5 +1,6 @@
 #include "engine/device/QorDeviceManager.h"
 
+#include <cmath>
 #include <thread>
 
 namespace qor
@@ -46,6 +47,15 @@ private:
 
 namespace
 {
+// A stored gain is used only within what the gain controls reach, 0 .. +6 dB (the MIDI level
+// command at 127, the gain slider's top); anything else, not finite included, reads as unity.
+// The small margin keeps +6 dB itself after its round trip through the settings text.
+float storedGain (const juce::PropertiesFile& settings, const char* key)
+{
+    const auto maximum = (double) juce::Decibels::decibelsToGain (6.0f) * (1.0 + 1.0e-6);
+    const auto value = settings.getDoubleValue (key, 1.0);
+    return std::isfinite (value) && value >= 0.0 && value <= maximum ? (float) value : 1.0f;
+}
 } // namespace
 
 QorDeviceManager::QorDeviceManager (juce::PropertiesFile* settingsToUse, QorMidiCtrlManager* midi)
@@ -65,8 +75,8 @@ QorDeviceManager::QorDeviceManager (juce::PropertiesFile* settingsToUse, QorMidi
     if (settings != nullptr)
     {
         setInputMode (settings->getIntValue ("qor.audio.input.mode", inputMode.load()));
-        setInputGain ((float) settings->getDoubleValue ("qor.audio.input.gain", 1.0), true);
-        setOutputGain ((float) settings->getDoubleValue ("qor.audio.output.gain", 1.0));
+        setInputGain (storedGain (*settings, "qor.audio.input.gain"), true);
+        setOutputGain (storedGain (*settings, "qor.audio.output.gain"));
     }
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -271,6 +281,8 @@ void QorDeviceManager::pollHostTempo()
 
 void QorDeviceManager::setInputGain (float gain, bool notify)
 {
+    if (! std::isfinite (gain))
+        return;
     {
         const juce::ScopedLock sl (inputGainLock);
         inputGain.store (gain);
@@ -282,6 +294,8 @@ void QorDeviceManager::setInputGain (float gain, bool notify)
 
 void QorDeviceManager::setOutputGain (float gain, bool)
 {
+    if (! std::isfinite (gain))
+        return;
     {
         const juce::ScopedLock sl (outputGainLock);
         outputGain.store (gain);

@@ -95,6 +95,7 @@ public:
     void pollHostTempo();
 
     // ---- Gains, routing, effects switch (message thread; the audio thread reads atomics) ----
+    /** Linear gains; a value that is not finite is refused (nothing changes, nothing is posted). */
     void setInputGain (float gain, bool notify);
     void setOutputGain (float gain, bool notify = true);
     float getInputGain() const noexcept { return inputGain.load(); }

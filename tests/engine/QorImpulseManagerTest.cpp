@@ -4,6 +4,7 @@
 
 #include "tests/engine/ImpulseTestFiles.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,68 @@ TEST_F (ImpulseStoreTest, BackupSlotsAreStoredOnlyWhenEveryOneIsUsable)
     EXPECT_EQ (store->getImpulseSlotName (2), "Good too");
     EXPECT_EQ (slotBytes (*store, 0).getSize(), 1024u) << "a null entry leaves its slot alone";
 }
+
+struct DamagedIndexCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+std::string unclosedIndexNesting()
+{
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<impulses>";
+    for (int i = 0; i < 30000; ++i)
+        s += "<cell000>";
+    return s;
+}
+
+class DamagedImpulseIndex : public ImpulseStoreTest, public ::testing::WithParamInterface<DamagedIndexCase>
+{
+};
+
+// A damaged index must not crash the start: it is kept byte for byte as "impulses.idx.bad", the
+// slots fall back to their files, a fresh index is written and one message names the file.
+TEST_P (DamagedImpulseIndex, IsKeptAsideRebuiltAndReportedOnce)
+{
+    auto app = qor::test::TestApp::create();
+    const auto spring = qor::test::wavFile (10);
+    ASSERT_TRUE (store->setImpulse (7, std::make_shared<qor::QorNamedMemBlock> ("Spring", spring)));
+    store.reset();
+
+    const auto& bytes = GetParam().bytes;
+    const auto index = folder.getChildFile ("impulses.idx");
+    ASSERT_TRUE (index.deleteFile());
+    ASSERT_TRUE (index.create().wasOk());
+    if (! bytes.empty())
+    {
+        ASSERT_TRUE (index.replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    store = std::make_unique<QorImpulseManager> (folder, fakeSamples);
+    EXPECT_EQ (store->slots[7].name, "impulse_07") << "the name lived in the lost index; the file is kept";
+    EXPECT_EQ (store->getImpulseFilePath (0).getSize(), 1024);
+    EXPECT_EQ (store->getImpulseFilePath (7).getSize(), (juce::int64) spring.getSize());
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (folder.getChildFile ("impulses.idx.bad").loadFileAsData (kept));
+    EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), bytes);
+    const auto fresh = juce::parseXML (readIndex());
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_EQ (fresh->getNumChildElements(), 100);
+
+    bool delivered = false;
+    juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&delivered] { return delivered; }));
+    ASSERT_EQ (app->alerts().shown.size(), 1u);
+    EXPECT_TRUE (app->alerts().shown[0].alert.message.contains (index.getFullPathName()));
+    EXPECT_TRUE (app->alerts().shown[0].alert.message.contains ("impulses.idx.bad"));
+    store.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, DamagedImpulseIndex,
+                          ::testing::Values (DamagedIndexCase { "Empty", "" },
+                                             DamagedIndexCase { "Garbage", std::string ("\xff\xfe\x01 garbage", 11) },
+                                             DamagedIndexCase { "Truncated", "<?xml version=\"1.0\"?>\r\n<impulses><cell007 name=\"Spr" },
+                                             DamagedIndexCase { "DeeplyNested", unclosedIndexNesting() }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

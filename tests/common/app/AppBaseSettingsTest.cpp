@@ -1,6 +1,7 @@
 #include "common/core/Version.h"
 #include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -248,5 +249,111 @@ TEST (AppBaseSettings, UnreadableFileLeavesTheDefaults)
 
     app->defaults = { { "qor.a", "default" } };
     EXPECT_EQ (app->getSettings()->getValue ("qor.a"), "default");
+}
+} // namespace
+
+namespace
+{
+// Delivers everything posted so far: a marker posted last arrives after it.
+void deliverPostedMessages()
+{
+    bool done = false;
+    juce::MessageManager::callAsync ([&done] { done = true; });
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&done] { return done; }));
+}
+
+struct DamagedSettingsCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+std::string deepSettings (bool escapedInAValue)
+{
+    std::string nesting;
+    for (int i = 0; i < 30000; ++i)
+        nesting += escapedInAValue ? "&lt;a&gt;" : "<a>";
+    if (escapedInAValue)
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"audio.device.state\" val=\""
+             + nesting + "\"/>\n</PROPERTIES>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + nesting;
+}
+
+class DamagedSettingsFile : public ::testing::TestWithParam<DamagedSettingsCase>
+{
+};
+
+// A damaged settings file must neither crash the start nor be replaced silently at the next save:
+// the defaults are used, the user's bytes are kept as a ".bad" sibling, one message names the file.
+TEST_P (DamagedSettingsFile, IsKeptAsideTheDefaultsAreUsedAndOneMessageNamesIt)
+{
+    const auto& bytes = GetParam().bytes;
+    auto app = ConfigurableApp::create();
+    const auto file = app->getAppDataFile (app->getSettingsFileName(), app->getSettingsFileSuffix(), false);
+    ASSERT_TRUE (file.create().wasOk());
+    if (! bytes.empty())
+    {
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    app->defaults = { { "qor.a", "default" } };
+    auto* settings = app->getSettings();
+    EXPECT_EQ (settings->getValue ("qor.a"), "default");
+
+    const auto bad = file.getSiblingFile (file.getFileName() + ".bad");
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (bad.loadFileAsData (kept));
+    EXPECT_EQ (std::string (static_cast<const char*> (kept.getData()), kept.getSize()), bytes) << "the user's file is kept byte for byte";
+
+    settings->setValue ("qor.b", "new");
+    app->saveSettings();
+    EXPECT_EQ (juce::PropertiesFile (file, {}).getValue ("qor.b"), "new");
+    kept.reset();
+    ASSERT_TRUE (bad.loadFileAsData (kept));
+    EXPECT_EQ (kept.getSize(), bytes.size()) << "saving leaves the kept file alone";
+
+    deliverPostedMessages();
+    ASSERT_EQ (app->alerts().shown.size(), 1u);
+    EXPECT_EQ (app->alerts().shown[0].alert.kind, cmn::AlertPresenter::Kind::error);
+    EXPECT_TRUE (app->alerts().shown[0].alert.message.contains (file.getFullPathName()));
+    EXPECT_TRUE (app->alerts().shown[0].alert.message.contains (bad.getFileName()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, DamagedSettingsFile,
+                          ::testing::Values (DamagedSettingsCase { "Empty", "" },
+                                             DamagedSettingsCase { "Garbage", std::string ("PROP\xff\xff\xff\x7f\x01\x02", 10) },
+                                             DamagedSettingsCase { "Truncated", "<PROPERTIES><VALUE name=\"qor.a\" val=\"trunc" },
+                                             DamagedSettingsCase { "OtherRoot", "<impulses/>" },
+                                             DamagedSettingsCase { "DeeplyNested", deepSettings (false) }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (AppBaseSettings, DeeplyNestedDeviceStateValueIsIgnored)
+{
+    auto app = TestApp::create();
+    const auto file = app->getAppDataFile (app->getSettingsFileName(), app->getSettingsFileSuffix(), false);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const auto text = deepSettings (true);
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    // The file itself is sound; the stored device state is text that would nest 30000 deep.
+    ASSERT_NE (app->getSettings()->getValue ("audio.device.state"), "");
+    auto* manager = cmn::AppBase::getAudioDeviceManager();
+    ASSERT_NE (manager, nullptr);
+    EXPECT_TRUE (file.existsAsFile()) << "a sound file is not set aside";
+}
+
+TEST (AppBaseSettings, SoundFileRaisesNoMessage)
+{
+    auto app = ConfigurableApp::create();
+    const auto file = app->getAppDataFile (app->getSettingsFileName(), app->getSettingsFileSuffix(), false);
+    {
+        ASSERT_TRUE (file.create().wasOk());
+        juce::PropertiesFile writer (file, {});
+        writer.setValue ("qor.a", "stored");
+    }
+    EXPECT_EQ (app->getSettings()->getValue ("qor.a"), "stored");
+    deliverPostedMessages();
+    EXPECT_TRUE (app->alerts().shown.empty());
+    EXPECT_FALSE (file.getSiblingFile (file.getFileName() + ".bad").exists());
 }
 } // namespace

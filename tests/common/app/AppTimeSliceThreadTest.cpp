@@ -9,6 +9,9 @@ namespace
 {
 constexpr int waitLimitMs = 5000;
 
+// Clients are declared before the thread in every test: locals are destroyed in reverse order,
+// so the thread (whose destructor stops it) goes first and never calls a destroyed client.
+
 // Counts its calls and returns a fixed interval; can signal each call.
 class CountingClient : public cmn::AppTimeSliceClient
 {
@@ -36,8 +39,8 @@ public:
 
 TEST (AppTimeSliceThread, ClientsReturningZeroTakeTurns)
 {
-    cmn::AppTimeSliceThread thread ("test slices");
     CountingClient a, b, c;
+    cmn::AppTimeSliceThread thread ("test slices");
     thread.addTimeSliceClient (&a);
     thread.addTimeSliceClient (&b);
     thread.addTimeSliceClient (&c);
@@ -54,8 +57,8 @@ TEST (AppTimeSliceThread, ClientsReturningZeroTakeTurns)
 
 TEST (AppTimeSliceThread, NegativeResultRemovesTheClient)
 {
-    cmn::AppTimeSliceThread thread ("test slices");
     CountingClient leaving (-1), staying;
+    cmn::AppTimeSliceThread thread ("test slices");
     thread.addTimeSliceClient (&leaving);
     thread.startThread();
     ASSERT_TRUE (leaving.waitForCalls (1));
@@ -72,8 +75,8 @@ TEST (AppTimeSliceThread, NegativeResultRemovesTheClient)
 
 TEST (AppTimeSliceThread, AddingTwiceKeepsOneRegistration)
 {
-    cmn::AppTimeSliceThread thread ("test slices");
     CountingClient client (1000);
+    cmn::AppTimeSliceThread thread ("test slices");
     thread.addTimeSliceClient (&client);
     thread.addTimeSliceClient (&client);
     thread.addTimeSliceClient (nullptr);
@@ -85,8 +88,8 @@ TEST (AppTimeSliceThread, AddingTwiceKeepsOneRegistration)
 
 TEST (AppTimeSliceThread, MovingToTheFrontCallsAWaitingClientNow)
 {
-    cmn::AppTimeSliceThread thread ("test slices");
     CountingClient client (60000);
+    cmn::AppTimeSliceThread thread ("test slices");
     thread.addTimeSliceClient (&client);
     thread.startThread();
     ASSERT_TRUE (client.waitForCalls (1));
@@ -116,9 +119,9 @@ public:
 
 TEST (AppTimeSliceThread, RemovingDuringTheSliceReturnsAfterIt)
 {
-    cmn::AppTimeSliceThread thread ("test slices");
     BlockingClient blocking;
     CountingClient other;
+    cmn::AppTimeSliceThread thread ("test slices");
     thread.addTimeSliceClient (&blocking);
     thread.startThread();
     ASSERT_TRUE (blocking.entered.wait (waitLimitMs));
@@ -140,8 +143,8 @@ TEST (AppTimeSliceThread, RemovingDuringTheSliceReturnsAfterIt)
 
 TEST (AppTimeSliceThread, HoldingThePassLockPausesTheThread)
 {
-    cmn::AppTimeSliceThread thread ("test slices");
     CountingClient client;
+    cmn::AppTimeSliceThread thread ("test slices");
     thread.startThread();
     {
         const juce::ScopedLock pause (thread.getPassLock());
@@ -154,7 +157,6 @@ TEST (AppTimeSliceThread, HoldingThePassLockPausesTheThread)
 
 TEST (AppTimeSliceThread, ClientMayRemoveItselfDuringItsSlice)
 {
-    cmn::AppTimeSliceThread thread ("test slices");
     struct SelfRemoving : cmn::AppTimeSliceClient
     {
         cmn::AppTimeSliceThread* owner = nullptr;
@@ -168,12 +170,13 @@ TEST (AppTimeSliceThread, ClientMayRemoveItselfDuringItsSlice)
             return 0;
         }
     } client;
+    CountingClient other;
+    cmn::AppTimeSliceThread thread ("test slices");
     client.owner = &thread;
     thread.addTimeSliceClient (&client);
     thread.startThread();
     ASSERT_TRUE (client.done.wait (waitLimitMs));
 
-    CountingClient other;
     thread.addTimeSliceClient (&other);
     ASSERT_TRUE (other.waitForCalls (10));
     EXPECT_EQ (client.calls.load(), 1);

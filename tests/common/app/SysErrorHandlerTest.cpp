@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace
@@ -94,6 +95,25 @@ TEST_F (SysErrorHandlerDeath, HookAskingForARelaunchStartsTheProgramWithItsArgum
         },
         ::testing::ExitedWithCode (1), "");
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([] { return markerFile().exists(); }));
+}
+
+// glibc's fork() would run the process's atfork handlers inside the signal handler (and take the
+// library's locks); the relaunch must not. This handler ends the process with status 3 if it runs.
+TEST_F (SysErrorHandlerDeath, RelaunchRunsNoAtforkHandler)
+{
+    if (! touchProgram.existsAsFile())
+        GTEST_SKIP() << "needs " << touchProgram.getFullPathName();
+
+    EXPECT_EXIT (
+        {
+            cmn::SysErrorHandler::setRelaunchExecutable (touchProgram);
+            auto* created = cmn::AppBase::getOrCreateInstance ([] { return new RelaunchingApp(); });
+            created->initialise();
+            pthread_atfork ([] { _exit (3); }, nullptr, nullptr);
+            std::raise (SIGSEGV);
+        },
+        ::testing::ExitedWithCode (1), "");
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([] { return markerFile().exists(); })) << "the relaunch still happens";
 }
 
 TEST (SysErrorHandler, SystemDescriptionNamesLinux)

@@ -145,3 +145,81 @@ TEST_F (EffectUsageTest, NotificationForADestroyedCatalogueIsDropped)
     EXPECT_EQ (listener.favourites, 0);
 }
 } // namespace
+
+namespace
+{
+struct DamagedUsageCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+std::string unclosedNesting()
+{
+    std::string s = "<known_values>";
+    for (int i = 0; i < 30000; ++i)
+        s += "<a>";
+    return s;
+}
+
+class DamagedUsageFile : public EffectUsageTest, public ::testing::WithParamInterface<DamagedUsageCase>
+{
+};
+
+// A damaged rank file must not crash the start (it is read before anything shows) nor vanish:
+// the favourites start empty, the file is kept byte for byte as "rank.bad", the sound recent list
+// is still read, and the result carries one message that names the damaged file only.
+TEST_P (DamagedUsageFile, IsKeptAsideAndReportedWhileTheOtherListLoads)
+{
+    const auto ids = visibleIds();
+    factory.addRecentlyUsedEffect (ids[2]);
+    const auto& bytes = GetParam().bytes;
+    const auto rank = owner.folder.getChildFile ("rank");
+    ASSERT_TRUE (rank.create().wasOk());
+    if (! bytes.empty())
+    {
+        ASSERT_TRUE (rank.replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    QorEffectFactory restarted (&owner);
+    const auto result = restarted.loadEffectUsage (owner.folder);
+    EXPECT_TRUE (restarted.getFavourites().isEmpty());
+    EXPECT_EQ (restarted.getRecentlyUsed(), juce::Array<QorEffectTypeId> ({ ids[2] }));
+
+    const auto kept = owner.folder.getChildFile ("rank.bad");
+    juce::MemoryBlock keptBytes;
+    ASSERT_TRUE (kept.loadFileAsData (keptBytes));
+    EXPECT_EQ (std::string (static_cast<const char*> (keptBytes.getData()), keptBytes.getSize()), bytes);
+    EXPECT_FALSE (rank.exists());
+
+    ASSERT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains (rank.getFullPathName()));
+    EXPECT_TRUE (result.getErrorMessage().contains ("rank.bad"));
+    EXPECT_FALSE (result.getErrorMessage().contains ("recent"));
+    EXPECT_EQ (juce::StringArray::fromLines (result.getErrorMessage()).size(), 1);
+
+    // The next rank change writes a fresh file beside the kept one.
+    restarted.setEffectRank (ids[3], 4);
+    EXPECT_TRUE (rank.existsAsFile());
+    EXPECT_EQ (kept.getSize(), (juce::int64) bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, DamagedUsageFile,
+                          ::testing::Values (DamagedUsageCase { "Empty", "" },
+                                             DamagedUsageCase { "Garbage", std::string ("\x89\x00\xff garbage", 11) },
+                                             DamagedUsageCase { "Truncated", "<known_values><rank uid=\"0x0002" },
+                                             DamagedUsageCase { "DeeplyNested", unclosedNesting() }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (EffectUsageTest, BothFilesDamagedGiveOneResultNamingBoth)
+{
+    ASSERT_TRUE (owner.folder.createDirectory());
+    ASSERT_TRUE (owner.folder.getChildFile ("rank").replaceWithText (unclosedNesting()));
+    ASSERT_TRUE (owner.folder.getChildFile ("recent").replaceWithText ("garbage"));
+    const auto result = factory.loadEffectUsage (owner.folder);
+    ASSERT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("rank.bad"));
+    EXPECT_TRUE (result.getErrorMessage().contains ("recent.bad"));
+    EXPECT_TRUE (factory.loadEffectUsage (owner.folder).wasOk()) << "the files were set aside";
+}
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace cmn
+{
+/** Reads XML that comes from outside the program (the settings file, the impulse index, the
+    favourite and recent lists, XML values stored in the settings) without handing hostile text
+    to JUCE's parser.
+
+    JUCE's parser descends one stack frame per nesting level and expands entities from a document
+    type declaration, so a file of a few hundred kilobytes of unclosed tags overflows the stack
+    and crashes the program at every start. The text is therefore checked first, without
+    recursion: at most maxBytes bytes, valid UTF-8 without NUL, one well-formed root element with
+    matching end tags, no document type declaration, only the predefined and numeric entity
+    references, no '<' inside attribute values, and at most maxDepth nested elements. Only text
+    that passes is parsed. The rules are stricter than the XML standard where the standard allows
+    what none of our files hold; everything JUCE writes passes. */
+class GuardedXmlReader
+{
+public:
+    static constexpr int maxDepth = 256;
+    static constexpr juce::int64 maxBytes = 32 * 1024 * 1024;
+
+    /** Checks raw bytes (UTF-8, an optional byte-order mark); a failure says why, in English. */
+    static juce::Result check (const void* data, size_t numBytes);
+    static juce::Result check (const juce::String& text);
+
+    /** Parses text that passes the check and whose root has the required tag (any tag when it is
+        empty); nullptr otherwise, with the reason in error. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const juce::String& requiredTag,
+                                                    juce::Result& error);
+
+    /** Reads and parses a whole file as above; a missing, unreadable or larger file fails too.
+        With endsAtZeroByte the text ends at the first zero byte, for files written with their
+        terminating zero (what follows it is not part of the document). */
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const juce::String& requiredTag,
+                                                        juce::Result& error, bool endsAtZeroByte = false);
+
+    /** Moves a file that could not be read to a ".bad" sibling (its full name + ".bad", or a
+        numbered variant when that exists), so the user's bytes are kept while defaults replace
+        them. Returns the new file, or an empty file when the move failed. */
+    static juce::File moveAside (const juce::File& file);
+
+    /** The one message that tells the user a file was set aside (translated, names both files). */
+    static juce::String setAsideMessage (const juce::File& file, const juce::File& movedTo, const juce::Result& reason);
+};
+} // namespace cmn

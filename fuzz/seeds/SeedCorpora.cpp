@@ -1,0 +1,127 @@
+// Writes the seed corpora of the fuzz targets from our own data, so nothing binary is committed:
+//   <folder>/record     effect records of every factory preset (a format byte, then the records)
+//   <folder>/container  the 128 factory preset containers, and one backup with an impulse section
+//   <folder>/xml        a settings file, an impulse index and the favourite and recent lists,
+//                       written by the code that writes them in the program
+#include "effects/EffectModels.h"
+#include "effects/model/QorCatalogueOwner.h"
+#include "effects/model/QorEffectFactory.h"
+#include "engine/QorImpulseManager.h"
+#include "engine/QorPresetContainer.h"
+#include "engine/QorPresetManager.h"
+#include "engine/device/QorPresetData.h"
+#include "common/core/ResourceStore.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdio>
+
+namespace
+{
+struct FolderOwner : qor::QorCatalogueOwner
+{
+    double getSampleRate() const override { return 48000.0; }
+    int getBlockSize() const override { return 256; }
+    juce::File getDataFolder() const override { return folder; }
+    juce::File folder;
+};
+
+bool writeSeed (const juce::File& folder, const juce::String& name, const void* data, size_t size)
+{
+    return folder.createDirectory().wasOk() && folder.getChildFile (name).replaceWithData (data, size);
+}
+
+bool copySeed (const juce::File& from, const juce::File& folder, const juce::String& name)
+{
+    juce::MemoryBlock bytes;
+    return from.loadFileAsData (bytes) && writeSeed (folder, name, bytes.getData(), bytes.getSize());
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: fuzz_seed_corpora <output folder>\n");
+        return 2;
+    }
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto catalogue = std::make_shared<qor::QorEffectFactory> (nullptr);
+    int written = 0;
+
+    // Factory presets: the containers as stored, and each preset's effect records.
+    qor::QorPresetInfoList all;
+    for (int cell = 0; cell < qor::QorPresetManager::numCells; ++cell)
+    {
+        juce::MemoryBlock block;
+        if (! cmn::loadResource (qor::QorPresetManager::firstFactoryResource + cell, block))
+            continue;
+        const auto name = "factory" + juce::String (cell).paddedLeft ('0', 3);
+        written += writeSeed (out.getChildFile ("container"), name, block.getData(), block.getSize());
+
+        juce::MemoryInputStream in (block, false);
+        qor::QorPresetInfoList records;
+        qor::QorPresetContainer::ReadResult header;
+        if (qor::QorPresetContainer::read (in, records, header, nullptr).failed() || records.empty())
+            continue;
+        all.push_back (records.front());
+
+        const qor::QorPresetData preset (catalogue, records.front()->rawData);
+        juce::MemoryOutputStream effects;
+        effects.writeByte (2); // the current record format
+        for (const auto& fx : preset.chain.items)
+            fx->writeToStream (effects);
+        written += writeSeed (out.getChildFile ("record"), name, effects.getData(), effects.getDataSize());
+    }
+
+    // A backup: every factory preset and an impulse section with two small slots.
+    juce::MemoryBlock impulse (4096);
+    for (size_t i = 0; i < impulse.getSize(); ++i)
+        impulse[i] = (char) (i * 37);
+    const auto backup = qor::QorPresetContainer::compose (all, 4, true, [&impulse] (int slot) {
+        return slot < 2 ? std::make_shared<qor::QorNamedMemBlock> ("Seed IR " + juce::String (slot), impulse) : nullptr;
+    });
+    written += writeSeed (out.getChildFile ("container"), "backup", backup.getData(), backup.getSize());
+
+    // The XML files, each written by the program's own code in a scratch folder.
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_seeds", "");
+    const auto xml = out.getChildFile ("xml");
+    {
+        juce::PropertiesFile settings (scratch.getChildFile ("settings.cfg"), {});
+        settings.setValue ("qor.audio.output.gain", 0.5);
+        settings.setValue ("recent_qor.preset_files", "/home/player/a.vndvo\n/home/player/b.vndvo");
+        juce::XmlElement state ("DEVICESETUP");
+        state.setAttribute ("deviceType", "ALSA");
+        state.setAttribute ("audioOutputDeviceName", "Null & Void");
+        settings.setValue ("audio.device.state", &state);
+        settings.saveIfNeeded();
+        written += copySeed (settings.getFile(), xml, "settings");
+    }
+    {
+        qor::QorImpulseManager store (scratch.getChildFile ("impulses"), [] (int, juce::MemoryBlock& dest) {
+            dest.setSize (64, true);
+            return true;
+        });
+        written += copySeed (store.getIndexFile(), xml, "index");
+    }
+    {
+        FolderOwner owner;
+        owner.folder = scratch.getChildFile ("usage");
+        qor::QorEffectFactory factory (&owner);
+        int picked = 0;
+        for (const auto& [id, fx] : factory.getEffects())
+        {
+            if (fx == nullptr || ! fx->visible || picked++ >= 5)
+                continue;
+            factory.setEffectRank (id, picked);
+            factory.addRecentlyUsedEffect (id);
+        }
+        written += copySeed (owner.folder.getChildFile (qor::QorEffectFactory::rankFileName), xml, "rank");
+        written += copySeed (owner.folder.getChildFile (qor::QorEffectFactory::recentFileName), xml, "recent");
+    }
+    scratch.deleteRecursively();
+
+    std::printf ("%d seeds in %s\n", written, out.getFullPathName().toRawUTF8());
+    return written > 0 ? 0 : 1;
+}
