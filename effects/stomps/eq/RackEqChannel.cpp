@@ -18,7 +18,7 @@ RackEqChannel::RackEqChannel() noexcept
 {
     for (int i = 0; i < levelIndex; ++i)
         ramps[(size_t) i].setCurrentAndTarget (1.0f);
-    prepare (rate);
+    computeCoefficients (rate);
 }
 
 void RackEqChannel::setTarget (int index, float gain) noexcept
@@ -29,10 +29,18 @@ void RackEqChannel::setTarget (int index, float gain) noexcept
 
 void RackEqChannel::prepare (double sampleRate) noexcept
 {
-    const int rampLength = (int) std::floor (rampSeconds * sampleRate);
+    computeCoefficients (sampleRate);
+    const int rampLength = (int) std::floor (rampSeconds * rate);
     for (auto& ramp : ramps)
         ramp.setRampLength (rampLength);
 
+    crossovers = {};
+    allPasses = {};
+    smoothedGains.fill (0.0);
+}
+
+void RackEqChannel::computeCoefficients (double sampleRate) noexcept
+{
     rate = std::isfinite (sampleRate) ? std::clamp (sampleRate, 1.0, maxSampleRate) : 44100.0;
     inverseRate = 1.0 / rate;
     for (int i = 0; i < numCrossovers; ++i)
@@ -49,10 +57,6 @@ void RackEqChannel::prepare (double sampleRate) noexcept
         c.a2 = c.k * c.k - c.k + 1.0;
         c.gk2 = c.g * c.k * c.k;
     }
-
-    crossovers = {};
-    allPasses = {};
-    smoothedGains.fill (0.0);
 }
 
 double RackEqChannel::allPass (const Coefficients& c, SecondOrderState& s, double x) noexcept

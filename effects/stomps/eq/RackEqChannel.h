@@ -94,15 +94,18 @@ private:
         SecondOrderState lowPass2, highPass2;
     };
 
+    /** Every crossover's coefficients for the rate, clamped to 1..192000. */
+    void computeCoefficients (double sampleRate) noexcept;
+
     static double allPass (const Coefficients& c, SecondOrderState& s, double x) noexcept;
 
-    std::array<GainRamp, numGains> ramps;
+    std::array<GainRamp, numGains> ramps;   // [any] targets; [audio] the ramps themselves
     double rate = 44100.0;
     double inverseRate = 1.0 / 44100.0;
     std::array<Coefficients, numCrossovers> coefficients {};
     std::array<CrossoverState, numCrossovers> crossovers {};
     // Band b (2..10) runs the all-passes of crossovers 11 - b .. 9, top one first.
     std::array<std::array<SecondOrderState, numCrossovers - 1>, numBands> allPasses {};
-    std::array<double, numBands> smoothedGains {};
+    std::array<double, numBands> smoothedGains {};   // [audio], like every state above
 };
 } // namespace qor

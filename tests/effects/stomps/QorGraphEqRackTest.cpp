@@ -121,6 +121,21 @@ TEST (QorGraphEqRack, FlatSettingsGiveAUnityAllPass)
             EXPECT_NEAR (std::abs (bankResponse (ones, f, rate)), 1.0, 1.0e-9) << f;
 }
 
+TEST (QorGraphEqRack, RatesBelowTheTopCrossoversStayStableAndFlat)
+{
+    // At 22050 Hz the two top crossovers lie above the Nyquist frequency; they are held below it
+    // so that the bank stays stable and still sums to an all-pass.
+    constexpr double rate = 22050.0;
+    QorGraphEqRack model (rate);
+    model.prepare (512, rate);
+    const auto x = mono (noise ((size_t) rate, 1.0, 12));
+    const auto y = runModel (model, x, 512);
+    EXPECT_TRUE (allFinite (y.left));
+    EXPECT_LT (maxAbs (y.left), 10.0f);
+    for (const double f : { 100.0, 1000.0, 9000.0 })
+        EXPECT_NEAR (measureDb (model, f, rate, 512).first, 0.0, 0.05) << f;
+}
+
 TEST (QorGraphEqRack, TopBandRaisesEverythingAboveItsLowerCrossover)
 {
     for (const double rate : { 44100.0, 48000.0 })
