@@ -18,6 +18,9 @@
 #include "effects/stomps/dynamics/QorNoiseReduction.h"
 #include "effects/stomps/dynamics/QorScreamer.h"
 #include "effects/stomps/dynamics/QorVolumePedal.h"
+#include "effects/stomps/eq/QorGraphEqBass.h"
+#include "effects/stomps/eq/QorGraphEqGuitar.h"
+#include "effects/stomps/eq/QorGraphEqRack.h"
 
 namespace qor
 {
@@ -40,5 +43,8 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorGain> (QorGain::kTypeId);
     QorEffectDspRegistry::add<QorVolumePedal> (QorVolumePedal::kTypeId);
     QorEffectDspRegistry::add<QorScreamer> (QorScreamer::kTypeId);
+    QorEffectDspRegistry::add<QorGraphEqGuitar> (QorGraphEqGuitar::kTypeId);
+    QorEffectDspRegistry::add<QorGraphEqBass> (QorGraphEqBass::kTypeId);
+    QorEffectDspRegistry::add<QorGraphEqRack> (QorGraphEqRack::kTypeId);
 }
 } // namespace qor

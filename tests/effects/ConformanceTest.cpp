@@ -31,6 +31,7 @@ struct Expected
 const std::map<std::int32_t, Expected>& expectations()
 {
     static const std::map<std::int32_t, Expected> table {
+        { 0x00010000, { 8, false } },  { 0x00010100, { 8, false } },  { 0x00010200, { 12, false } },
         { 0x00010300, { 6, false } },  { 0x00020000, { 2, true } },   { 0x00020100, { 7, true } },
         { 0x00030000, { 1, false } },  { 0x00040000, { 1, true } },   { 0x00050000, { 2, true } },
         { 0x00070000, { 2, false } },
