@@ -18,6 +18,8 @@
 #include "effects/stomps/dynamics/QorNoiseReduction.h"
 #include "effects/stomps/dynamics/QorScreamer.h"
 #include "effects/stomps/dynamics/QorVolumePedal.h"
+#include "effects/stomps/sim/QorAcoustic.h"
+#include "effects/stomps/sim/QorPickup.h"
 
 namespace qor
 {
@@ -40,5 +42,7 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorGain> (QorGain::kTypeId);
     QorEffectDspRegistry::add<QorVolumePedal> (QorVolumePedal::kTypeId);
     QorEffectDspRegistry::add<QorScreamer> (QorScreamer::kTypeId);
+    QorEffectDspRegistry::add<QorAcoustic> (QorAcoustic::kTypeId);
+    QorEffectDspRegistry::add<QorPickup> (QorPickup::kTypeId);
 }
 } // namespace qor

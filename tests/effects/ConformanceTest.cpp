@@ -33,7 +33,7 @@ const std::map<std::int32_t, Expected>& expectations()
     static const std::map<std::int32_t, Expected> table {
         { 0x00010300, { 6, false } },  { 0x00020000, { 2, true } },   { 0x00020100, { 7, true } },
         { 0x00030000, { 1, false } },  { 0x00040000, { 1, true } },   { 0x00050000, { 2, true } },
-        { 0x00070000, { 2, false } },
+        { 0x00060000, { 4, true } },   { 0x00070000, { 2, false } },  { 0x000A0000, { 14, true } },
         { 0x000B0100, { 18, true } },  { 0x000B0200, { 18, true } },  { 0x000B0300, { 18, true } },
         { 0x000B0400, { 18, true } },  { 0x000B0500, { 18, true } },  { 0x000B0600, { 18, true } },
         { 0x000B0700, { 18, true } },  { 0x000B0800, { 18, true } },
