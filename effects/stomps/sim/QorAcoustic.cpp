@@ -120,13 +120,15 @@ void QorAcoustic::setParameter (int index, float value)
 {
     if (index < 0 || index >= NumParams)
         return;
+    // A value that is not a number (a damaged preset, say) changes nothing rather than
+    // poisoning the glides for good.
+    if (value != value)
+        return;
     const auto& desc = kParams[(size_t) index];
     if (index == BodyType)
     {
         setParamState (index, value);
-        // An undefined body type (NaN included) changes nothing; only the conversion is guarded.
-        if (value != value)
-            return;
+        // An undefined body type changes nothing; only the conversion is guarded.
         const int type = kit::roundHalfEven ((double) value);
         if (type >= 0 && type < numBodyTypes)
             applyBody (designBody (type, (double) getSampleRate()));

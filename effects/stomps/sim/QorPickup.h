@@ -3,7 +3,7 @@
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
-#include "effects/stomps/sim/PeakingBiquad.h"
+#include "effects/stomps/sim/RelaxedBiquad.h"
 
 #include <array>
 

@@ -155,10 +155,10 @@ TEST (QorAcoustic, BodyTypeChangesSwapWithoutClearingAndUndefinedTypesChangeNoth
 {
     const auto x = noise (30000, 0.5, 11);
     const std::vector<float> first (x.begin(), x.begin() + 15000), second (x.begin() + 15000, x.end());
-    auto run = [&] (float switchTo) {
+    auto run = [&] (float switchTo, int index = QorAcoustic::BodyType) {
         auto m = makeAcoustic (48000.0, 80.0f, 60.0f, 70.0f, 1);
         auto y = runMono (*m, first, 300);
-        m->setParameter (QorAcoustic::BodyType, switchTo);
+        m->setParameter (index, switchTo);
         const auto y2 = runMono (*m, second, 300);
         y.insert (y.end(), y2.begin(), y2.end());
         return y;
@@ -166,6 +166,9 @@ TEST (QorAcoustic, BodyTypeChangesSwapWithoutClearingAndUndefinedTypesChangeNoth
     const auto stay = run (1.0f);
     for (const float undefined : { -1.0f, 4.0f, 1.0e9f, std::numeric_limits<float>::quiet_NaN() })
         EXPECT_EQ (run (undefined), stay) << undefined;
+    // Not a number leaves the levels as they were too.
+    for (const int index : { (int) QorAcoustic::Body, (int) QorAcoustic::Low, (int) QorAcoustic::High })
+        EXPECT_EQ (run (std::numeric_limits<float>::quiet_NaN(), index), stay) << index;
 
     // 2.5 rounds to 2 (ties to even); the switch keeps every state, so the output carries on
     // from the same history: equal to switching with 2, different from staying.
