@@ -1,4 +1,4 @@
-// Cost of the drive, dynamics, delay and reverb models per second of audio at 44100 Hz, and the
+// Cost of the drive, dynamics, simulator, delay and reverb models per second of audio at 44100 Hz, and the
 // heap memory one instance holds once prepared.
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/stomps/StompRegistry.h"
@@ -47,6 +47,7 @@ const std::vector<std::int32_t> modelIds {
     0x00020000, 0x00020100,                                                  // noise reducer, gate
     0x00050000, 0x00010300,                                                  // pedal and rack compressors
     0x00030000, 0x00070000, 0x00040000,                                      // booster, volume pedal, screamer
+    0x00060000, 0x000A0000,                                                  // acoustic and pickup simulators
     0x000B0100, 0x000B0200, 0x000B0300, 0x000B0400, 0x000B0500, 0x000B0600,  // boutique drives
     0x000B0700, 0x000B0800, 0x000B0C00, 0x000B0D00,                          // ..., Edgedrive, Zadavuz
     0x00250000, 0x00260000, 0x00270000, 0x00280000,                          // echo delays

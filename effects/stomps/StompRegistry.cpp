@@ -21,6 +21,8 @@
 #include "effects/stomps/eq/QorGraphEqBass.h"
 #include "effects/stomps/eq/QorGraphEqGuitar.h"
 #include "effects/stomps/eq/QorGraphEqRack.h"
+#include "effects/stomps/sim/QorAcoustic.h"
+#include "effects/stomps/sim/QorPickup.h"
 
 namespace qor
 {
@@ -46,5 +48,7 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorGraphEqGuitar> (QorGraphEqGuitar::kTypeId);
     QorEffectDspRegistry::add<QorGraphEqBass> (QorGraphEqBass::kTypeId);
     QorEffectDspRegistry::add<QorGraphEqRack> (QorGraphEqRack::kTypeId);
+    QorEffectDspRegistry::add<QorAcoustic> (QorAcoustic::kTypeId);
+    QorEffectDspRegistry::add<QorPickup> (QorPickup::kTypeId);
 }
 } // namespace qor
