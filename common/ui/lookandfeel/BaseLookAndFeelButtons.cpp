@@ -9,7 +9,8 @@ namespace
 {
 juce::Colour scaledRgb (juce::Colour c, float factor)
 {
-    auto scale = [factor] (juce::uint8 v) { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (v * factor)); };
+    auto scale = [factor] (juce::uint8 v)
+    { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) v * factor)); };
     return juce::Colour (scale (c.getRed()), scale (c.getGreen()), scale (c.getBlue()), c.getAlpha());
 }
 

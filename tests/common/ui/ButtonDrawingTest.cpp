@@ -85,8 +85,10 @@ TEST_F (ButtonDrawing, TickedBoxHasAWhiteTickOverAnAccentGradient)
 {
     juce::ToggleButton button;
     constexpr float w = 32.0f;
-    auto draw = [&] (bool ticked, bool enabled) {
-        return renderDrawing (40, 40, [&] (juce::Graphics& g) { lf.drawTickBox (g, button, 0, 0, w, w, ticked, enabled, false, false); });
+    auto draw = [&] (bool ticked, bool enabled)
+    {
+        return renderDrawing (
+            40, 40, [&] (juce::Graphics& g) { lf.drawTickBox (g, button, 0, 0, w, w, ticked, enabled, false, false); });
     };
 
     // Box side 24 at y (32 - 24) x 0.6 = 4.8. The tick's first stroke runs from (1.0, 3.2) x 4 to
@@ -152,7 +154,8 @@ TEST_F (ButtonDrawing, TextButtonBackgroundIgnoresThePassedColour)
         lf.drawButtonBackground (g, button, juce::Colours::red, false, false);
     });
     EXPECT_TRUE (pixelIs (image, 20, 10, lf.buttonColour));
-    EXPECT_TRUE (pixelIs (image, 0, 10, lf.buttonColour.overlaidWith (lf.buttonOutlineColour.withAlpha ((juce::uint8) 0xcc)), 1));
+    EXPECT_TRUE (
+        pixelIs (image, 0, 10, lf.buttonColour.overlaidWith (lf.buttonOutlineColour.withAlpha ((juce::uint8) 0xcc)), 1));
 }
 
 TEST_F (ButtonDrawing, IconStylesShowABackgroundOnlyUnderTheMouse)
@@ -182,8 +185,10 @@ TEST_F (ButtonDrawing, LabelledDrawableButtonTextIsAQuarterOfTheHeightCappedAt16
         juce::DrawableButton unlabelled ("", juce::DrawableButton::ImageAboveTextLabel);
         unlabelled.setBounds (button.getBounds());
 
-        const auto withText = renderDrawing (80, c.height, [&] (juce::Graphics& g) { lf.drawDrawableButton (g, button, false, false); });
-        const auto withoutText = renderDrawing (80, c.height, [&] (juce::Graphics& g) { lf.drawDrawableButton (g, unlabelled, false, false); });
+        const auto withText =
+            renderDrawing (80, c.height, [&] (juce::Graphics& g) { lf.drawDrawableButton (g, button, false, false); });
+        const auto withoutText = renderDrawing (
+            80, c.height, [&] (juce::Graphics& g) { lf.drawDrawableButton (g, unlabelled, false, false); });
 
         // The text differs from the bare background only in its strip above the bottom edge.
         int top = c.height, bottom = -1;

@@ -160,7 +160,8 @@ TEST_F (SvgButtons, ResourceThatIsNotSvgKeepsBackgroundAndArrow)
     const auto image = renderComponent (button);
     EXPECT_TRUE (pixelIs (image, 10, 15, lf.buttonColour));
     // The chevron (stroked in the text colour) sits in the arrow strip at the right.
-    const auto arrowInk = qor::test::countPixels (image, [&] (juce::Colour c) { return c != lf.buttonColour && inked (c); });
+    const auto arrowInk =
+        qor::test::countPixels (image, [&] (juce::Colour c) { return c != lf.buttonColour && inked (c); });
     EXPECT_GT (arrowInk, 0);
     int leftmostArrowPixel = 60;
     for (int y = 2; y < 28; ++y)
@@ -282,7 +283,8 @@ TEST_F (SvgButtons, SwitchWithAPainterDrawsOnlyWhatThePainterDraws)
     button.setToggleState (true, juce::dontSendNotification);
 
     std::vector<std::array<bool, 4>> calls;
-    button.painter = [&] (juce::Graphics&, cmn::SwitchButton& b, bool over, bool down, bool textOnLeft, bool redWhenOn) {
+    button.painter = [&] (juce::Graphics&, cmn::SwitchButton& b, bool over, bool down, bool textOnLeft, bool redWhenOn)
+    {
         EXPECT_EQ (&b, &button);
         calls.push_back ({ over, down, textOnLeft, redWhenOn });
     };

@@ -54,8 +54,10 @@ TEST_F (TextBoxDrawing, TextEditorIsAFieldWithAStateOutline)
         });
         EXPECT_TRUE (pixelIs (image, 30, 10, lf.fieldColour));
         // Not focused: the button outline over the field.
-        EXPECT_TRUE (pixelIs (image, 0, 10, lf.fieldColour.overlaidWith (lf.buttonOutlineColour.withAlpha (c.alpha)), 1));
-        EXPECT_TRUE (pixelIs (image, 59, 19, lf.fieldColour.overlaidWith (lf.buttonOutlineColour.withAlpha (c.alpha)), 1));
+        EXPECT_TRUE (
+            pixelIs (image, 0, 10, lf.fieldColour.overlaidWith (lf.buttonOutlineColour.withAlpha (c.alpha)), 1));
+        EXPECT_TRUE (
+            pixelIs (image, 59, 19, lf.fieldColour.overlaidWith (lf.buttonOutlineColour.withAlpha (c.alpha)), 1));
     }
 
     std::unique_ptr<juce::CaretComponent> caret (lf.createCaretComponent (&editor));
@@ -176,10 +178,12 @@ TEST_F (TextBoxDrawing, ComboBoxDrawsItsBodyWithoutHover)
 {
     juce::ComboBox box;
     box.setBounds (0, 0, 100, 24);
-    const auto image = renderDrawing (100, 24, [&] (juce::Graphics& g) { lf.drawComboBox (g, 100, 24, false, 76, 0, 24, 24, box); });
+    const auto image =
+        renderDrawing (100, 24, [&] (juce::Graphics& g) { lf.drawComboBox (g, 100, 24, false, 76, 0, 24, 24, box); });
     EXPECT_TRUE (pixelIs (image, 30, 12, lf.buttonColour));
 
-    const auto pressed = renderDrawing (100, 24, [&] (juce::Graphics& g) { lf.drawComboBox (g, 100, 24, true, 76, 0, 24, 24, box); });
+    const auto pressed =
+        renderDrawing (100, 24, [&] (juce::Graphics& g) { lf.drawComboBox (g, 100, 24, true, 76, 0, 24, 24, box); });
     EXPECT_TRUE (pixelIs (pressed, 30, 12, lf.buttonDownColour));
 }
 
@@ -192,7 +196,8 @@ TEST_F (TextBoxDrawing, NothingSelectedTextIsHalfTheTextColour)
     label.setFont (lf.baseFont.withHeight (20.0f));
     lf.positionComboBoxText (box, label);
 
-    const auto image = renderDrawing (160, 30, [&] (juce::Graphics& g) { lf.drawComboBoxTextWhenNothingSelected (g, box, label); });
+    const auto image =
+        renderDrawing (160, 30, [&] (juce::Graphics& g) { lf.drawComboBoxTextWhenNothingSelected (g, box, label); });
     EXPECT_TRUE (qor::test::coloursMatch (mostOpaquePixel (image), lf.textColour.withMultipliedAlpha (0.5f), 1));
     EXPECT_TRUE (qor::test::everyNonBackgroundPixelInside (image, label.getBounds()));
 }
