@@ -2,6 +2,7 @@
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorParamInfo.h"
 #include "engine/device/QorDevice.h"
+#include "engine/device/QorDeviceManager.h"
 
 #include <thread>
 
@@ -165,7 +166,8 @@ void QorDevice::runUpdate (UpdateFilterChainJob& job)
     for (const auto& effect : preset->chain.items)
     {
         if (effect != nullptr)
-            chain->filters.add (QorFilter::buildFilterNode (effectFactory.get(), effect, job.bpm));
+            chain->filters.add (QorFilter::buildFilterNode (effectFactory.get(), effect, job.bpm,
+                                                             manager != nullptr ? manager->getMidiCtrlManager() : nullptr));
         if (job.shouldExit())
             return; // the half-built chain is simply released
     }
