@@ -1,5 +1,7 @@
 #include "tests/engine/AudioThreadProbe.h"
 
+#include "tests/support/LockCounter.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -18,12 +20,9 @@ namespace
 {
 // Plain thread-locals of the program itself: set up before any code runs, never allocated.
 thread_local long long mallocsOnThisThread = 0;
-thread_local long long locksOnThisThread = 0;
 } // namespace
 
 #if QOR_PROBE_COUNTS
- #include <dlfcn.h>
- #include <pthread.h>
 
 extern "C"
 {
@@ -49,27 +48,16 @@ void* realloc (void* p, std::size_t size)
     return __libc_realloc (p, size);
 }
 
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    using Lock = int (*) (pthread_mutex_t*);
-    // Looked up without a function-local static: its guard could itself take a lock.
-    static std::atomic<Lock> real { nullptr };
-    auto next = real.load (std::memory_order_acquire);
-    if (next == nullptr)
-    {
-        next = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-        real.store (next, std::memory_order_release);
-    }
-    ++locksOnThisThread;
-    return next (mutex);
-}
 }
 #endif
 
 namespace qor::test
 {
-AudioThreadProbe::AudioThreadProbe() noexcept : mallocStart (mallocsOnThisThread), lockStart (locksOnThisThread) {}
+AudioThreadProbe::AudioThreadProbe() noexcept
+    : mallocStart (mallocsOnThisThread), lockStart (blockingLocksOnCurrentThread())
+{
+}
 long long AudioThreadProbe::mallocs() const noexcept { return mallocsOnThisThread - mallocStart; }
-long long AudioThreadProbe::blockingLocks() const noexcept { return locksOnThisThread - lockStart; }
-bool AudioThreadProbe::isAvailable() noexcept { return QOR_PROBE_COUNTS != 0; }
+long long AudioThreadProbe::blockingLocks() const noexcept { return blockingLocksOnCurrentThread() - lockStart; }
+bool AudioThreadProbe::isAvailable() noexcept { return QOR_PROBE_COUNTS != 0 && lockCountingAvailable(); }
 } // namespace qor::test

@@ -5,7 +5,7 @@ namespace qor::test
 /**
     What the calling thread did that an audio thread must not: heap allocations through malloc,
     calloc and realloc (which the operator new counter does not see: JUCE's heap blocks and C
-    libraries call them directly) and blocking mutex locks (try-locks are fine).
+    libraries call them directly) and blocking mutex locks (try-locks are fine; counted by tests/support/LockCounter).
 
         AudioThreadProbe probe;
         processor.processBlock (buffer, midi);

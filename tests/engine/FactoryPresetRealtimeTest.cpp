@@ -81,8 +81,7 @@ TEST (FactoryPresetRealtime, NoAllocationOrBlockingLockOnTheAudioThreadOverAllPr
         AudioSide audio { *manager, juce::AudioBuffer<float> (2, 4096), {}, {} };
 
         const auto pluck = test::PluckedString::generate (c.rate, (int) c.rate / 4, 0.25f);
-        int splitterPresets = 0;
-        bool previousHeldSplitter = false;
+        int splitterPresets = 0; // the splitter's hand-over to its mixer threads is covered too
         for (int cell = 0; cell < 128; ++cell)
         {
             juce::MemoryBlock bytes;
@@ -92,9 +91,7 @@ TEST (FactoryPresetRealtime, NoAllocationOrBlockingLockOnTheAudioThreadOverAllPr
             ASSERT_TRUE (device->getFileManager()->readPresetsStream (&in, records, "factory.vndvo").wasOk());
             const auto preset = device->createPresetData (records[0]->rawData);
             device->setCellData (0, preset, nullptr, true);
-            // The previous preset's chain plays on while it fades out.
-            const bool splitterPlays = holdsSplitter (*preset) || previousHeldSplitter;
-            previousHeldSplitter = holdsSplitter (*preset);
+            splitterPresets += holdsSplitter (*preset) ? 1 : 0;
 
             audio.counts = {};
             bool settled = false;
@@ -111,14 +108,9 @@ TEST (FactoryPresetRealtime, NoAllocationOrBlockingLockOnTheAudioThreadOverAllPr
 
             EXPECT_EQ (audio.counts.news, 0) << "cell " << cell;
             EXPECT_EQ (audio.counts.mallocs, 0) << "cell " << cell;
-            // A splitter hands its branches to its mixer threads through a lock of its own; that
-            // hand-over has a test of its own. Everything else takes none.
-            if (splitterPlays)
-                ++splitterPresets;
-            else
-                EXPECT_EQ (audio.counts.locks, 0) << "cell " << cell;
+            EXPECT_EQ (audio.counts.locks, 0) << "cell " << cell;
         }
-        EXPECT_LT (splitterPresets, 128);
+        EXPECT_GT (splitterPresets, 0);
         manager->releaseResources();
     }
     if (! test::AudioThreadProbe::isAvailable())
