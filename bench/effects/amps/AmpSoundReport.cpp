@@ -8,6 +8,7 @@
 #include "effects/amps/QorCabinetRegistry.h"
 #include "effects/amps/QorIrCabBase.h"
 #include "effects/model/QorEffectDspRegistry.h"
+#include "tests/support/LongTermSpectrum.h"
 #include "tests/support/PluckedString.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -140,44 +141,6 @@ std::vector<float> di (double rmsDbfs)
     return x;
 }
 
-/** Long-term spectrum in third-octave bands from 63 Hz to 12.5 kHz, in dB, mean removed. */
-std::vector<double> bands (const std::vector<float>& y)
-{
-    constexpr int order = 12, size = 1 << order;
-    juce::dsp::FFT fft (order);
-    std::vector<double> power (size / 2, 0.0);
-    std::vector<float> frame (2 * size);
-    for (size_t start = 8820; start + size <= y.size(); start += size / 2)
-    {
-        std::fill (frame.begin(), frame.end(), 0.0f);
-        for (int i = 0; i < size; ++i)
-            frame[(size_t) i] = y[start + (size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * i / size));
-        fft.performFrequencyOnlyForwardTransform (frame.data());
-        for (int k = 0; k < size / 2; ++k)
-            power[(size_t) k] += (double) frame[(size_t) k] * frame[(size_t) k];
-    }
-    std::vector<double> result;
-    for (double centre = 63.0; centre <= 12600.0; centre *= std::pow (2.0, 1.0 / 3.0))
-    {
-        const double lo = centre / std::pow (2.0, 1.0 / 6.0), hi = centre * std::pow (2.0, 1.0 / 6.0);
-        double e = 1e-30;
-        for (int k = 1; k < size / 2; ++k)
-        {
-            const double hz = k * kRate / size;
-            if (hz >= lo && hz < hi)
-                e += power[(size_t) k];
-        }
-        result.push_back (10.0 * std::log10 (e));
-    }
-    double mean = 0.0;
-    for (double v : result)
-        mean += v;
-    mean /= (double) result.size();
-    for (auto& v : result)
-        v -= mean;
-    return result;
-}
-
 double distance (const std::vector<double>& a, const std::vector<double>& b)
 {
     double e = 0.0;
@@ -272,7 +235,7 @@ int main()
         auto a = makeModel (id);
         const auto y = run (*a, loud);
         row.loudDb = rmsDb (y, 8820);
-        row.spectrum = bands (y);
+        row.spectrum = qor::test::thirdOctaveBandLevels (y, kRate);
         auto b = makeModel (id);
         row.softDb = rmsDb (run (*b, soft), 8820);
         rows.push_back (row);

@@ -1,6 +1,7 @@
 // Every amp model has a voice of its own: level-matched long-term spectra of a guitar DI lie at
 // least 1 dB RMS apart for every pair.
 #include "tests/effects/amps/AmpTestHelpers.h"
+#include "tests/support/LongTermSpectrum.h"
 #include "tests/support/PluckedString.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -16,41 +17,6 @@ using namespace qor;
 using namespace qor::test;
 
 constexpr double kRate = 44100.0;
-
-/** Third-octave band levels from 63 Hz to 12.5 kHz of y after its first 0.2 s (Hann-windowed
-    4096-point frames overlapping by half), in dB with their mean removed. */
-std::vector<double> bandLevels (const std::vector<float>& y)
-{
-    constexpr int order = 12, size = 1 << order;
-    juce::dsp::FFT fft (order);
-    std::vector<double> power (size / 2, 0.0);
-    std::vector<float> frame (2 * size);
-    for (size_t start = 8820; start + size <= y.size(); start += size / 2)
-    {
-        std::fill (frame.begin(), frame.end(), 0.0f);
-        for (int i = 0; i < size; ++i)
-            frame[(size_t) i] = y[start + (size_t) i] * (float) (0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * i / size));
-        fft.performFrequencyOnlyForwardTransform (frame.data());
-        for (int k = 0; k < size / 2; ++k)
-            power[(size_t) k] += (double) frame[(size_t) k] * frame[(size_t) k];
-    }
-    std::vector<double> levels;
-    for (double centre = 63.0; centre <= 12600.0; centre *= std::pow (2.0, 1.0 / 3.0))
-    {
-        const double lo = centre / std::pow (2.0, 1.0 / 6.0), hi = centre * std::pow (2.0, 1.0 / 6.0);
-        double e = 1e-30;
-        for (int k = 1; k < size / 2; ++k)
-            if (const double hz = k * kRate / size; hz >= lo && hz < hi)
-                e += power[(size_t) k];
-        levels.push_back (10.0 * std::log10 (e));
-    }
-    double mean = 0.0;
-    for (double v : levels)
-        mean += v / (double) levels.size();
-    for (auto& v : levels)
-        v -= mean;
-    return levels;
-}
 
 TEST (AmpVoicing, NoTwoModelsShareTheirLongTermSpectrum)
 {
@@ -69,7 +35,7 @@ TEST (AmpVoicing, NoTwoModelsShareTheirLongTermSpectrum)
         {
             auto amp = makeAmp (id, kRate);
             amp->prepare (256, kRate);
-            spectra.push_back (bandLevels (runBlocks (*amp, di, 256)));
+            spectra.push_back (thirdOctaveBandLevels (runBlocks (*amp, di, 256), kRate));
         }
 
     for (size_t i = 0; i < spectra.size(); ++i)
