@@ -8,7 +8,7 @@
 #include "effects/amps/QorCabinetRegistry.h"
 #include "effects/amps/QorIrCabBase.h"
 #include "effects/model/QorEffectDspRegistry.h"
-#include "tests/support/LongTermSpectrum.h"
+#include "tests/support/ThirdOctaveLevels.h"
 #include "tests/support/PluckedString.h"
 
 #include <juce_dsp/juce_dsp.h>

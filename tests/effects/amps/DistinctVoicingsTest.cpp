@@ -1,7 +1,7 @@
 // Every amp model has a voice of its own: level-matched long-term spectra of a guitar DI lie at
 // least 1 dB RMS apart for every pair.
 #include "tests/effects/amps/AmpTestHelpers.h"
-#include "tests/support/LongTermSpectrum.h"
+#include "tests/support/ThirdOctaveLevels.h"
 #include "tests/support/PluckedString.h"
 
 #include <juce_dsp/juce_dsp.h>
