@@ -74,7 +74,9 @@ TEST (QorGain, GainsOfTheNamedPositions)
         const double total = (double) model.getLevelGain() * model.getBoostGain();
         EXPECT_NEAR (total, c.gain, 1.0e-4 * std::max (c.gain, 1.0)) << c.value;
         if (total > 0.0)
+        {
             EXPECT_NEAR (20.0 * std::log10 (total), c.gainDb, 0.01) << c.value;
+        }
     }
 
     // Linear in the knob above 50: equal steps give equal increments.
