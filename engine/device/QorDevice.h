@@ -115,10 +115,16 @@ public:
     /** [message] Stops jobs and empties the ring. Never concurrent with processChain. */
     void release();
 
-    /** [audio] Runs the current chain, handing over to a pending one with the fades. Blocks up to
-        any length: longer ones are run in prepared-size pieces. */
+    /** [audio] Runs the current chain, handing over to a pending one with the fades unless
+        takePending is false (the caller then takes it with takeHandOver). Blocks up to any
+        length: longer ones are run in prepared-size pieces. */
     void processChain (const juce::MidiBuffer& midi, const float* inLeft, const float* inRight, const float* mono,
-                       float* outLeft, float* outRight, int numSamples) noexcept;
+                       float* outLeft, float* outRight, int numSamples, bool takePending = true) noexcept;
+
+    /** [audio] At block start: starts the hand-over to a pending chain, if one waits, and returns
+        the latency of the chain the block hands over to (0 for none), so a caller can keep its
+        own dry path in step with the chain. */
+    int takeHandOver() noexcept;
 
     /** Cancels queued and running jobs and queues one built from the current state. [message] */
     void scheduleChainUpdate (bool forced);
@@ -226,8 +232,9 @@ private:
     void installChain (UpdateFilterChainJob& job, std::shared_ptr<QorFilterChain> chain);
     void processCrossfade (const juce::MidiBuffer& midi, const float* inLeft, const float* inRight, const float* mono,
                            float* outLeft, float* outRight, int numSamples) noexcept;
+    void startHandOver() noexcept;
     void processPiece (const juce::MidiBuffer& midi, const float* inLeft, const float* inRight, const float* mono,
-                       float* outLeft, float* outRight, int numSamples) noexcept;
+                       float* outLeft, float* outRight, int numSamples, bool takePending) noexcept;
 
     QorDeviceManager* manager;
     juce::File dataFolder;

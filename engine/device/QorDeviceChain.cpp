@@ -301,20 +301,38 @@ void QorDevice::release()
 }
 
 void QorDevice::processChain (const juce::MidiBuffer& midi, const float* inLeft, const float* inRight,
-                              const float* mono, float* outLeft, float* outRight, int numSamples) noexcept
+                              const float* mono, float* outLeft, float* outRight, int numSamples,
+                              bool takePending) noexcept
 {
     // A converter may deliver a little more than the prepared size: run such blocks in pieces.
     for (int done = 0; done < numSamples;)
     {
         const int n = juce::jmin (blockSize, numSamples - done);
         processPiece (midi, inLeft + done, inRight + done, mono != nullptr ? mono + done : nullptr, outLeft + done,
-                      outRight + done, n);
+                      outRight + done, n, takePending);
         done += n;
     }
 }
 
+void QorDevice::startHandOver() noexcept
+{
+    ringIndex.store ((ringIndex.load (std::memory_order_relaxed) + 1) % ringSize, std::memory_order_release);
+    fadeOut.start (1.0f, 0.0f, fadeOutLength);
+    fadeIn.start (0.0f, 1.0f, fadeInLength);
+    handOver.store (crossfading, std::memory_order_release);
+}
+
+int QorDevice::takeHandOver() noexcept
+{
+    if (handOver.load (std::memory_order_acquire) == pending)
+        startHandOver();
+    const auto& chain = chainRing[(size_t) ringIndex.load (std::memory_order_relaxed)].toChain;
+    return chain != nullptr ? chain->getLatencySamples() : 0;
+}
+
 void QorDevice::processPiece (const juce::MidiBuffer& midi, const float* inLeft, const float* inRight,
-                              const float* mono, float* outLeft, float* outRight, int numSamples) noexcept
+                              const float* mono, float* outLeft, float* outRight, int numSamples,
+                              bool takePending) noexcept
 {
     auto* context = const_cast<juce::MidiBuffer*> (&midi);
     int state = handOver.load (std::memory_order_acquire);
@@ -325,12 +343,9 @@ void QorDevice::processPiece (const juce::MidiBuffer& midi, const float* inLeft,
         state = idle;
     }
 
-    if (state == pending)
+    if (state == pending && takePending)
     {
-        ringIndex.store ((ringIndex.load (std::memory_order_relaxed) + 1) % ringSize, std::memory_order_release);
-        fadeOut.start (1.0f, 0.0f, fadeOutLength);
-        fadeIn.start (0.0f, 1.0f, fadeInLength);
-        handOver.store (crossfading, std::memory_order_release);
+        startHandOver();
         state = crossfading;
     }
 

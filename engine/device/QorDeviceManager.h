@@ -38,6 +38,9 @@ class QorDeviceManager : public juce::AudioProcessor,
 public:
     static constexpr double internalRate = 44100.0;
     static constexpr int resamplerTaps = 32;
+    /** The longest chain latency, in internal samples, the dry path can follow; a longer chain
+        leaves its dry path this far behind. */
+    static constexpr int maxDryDelay = 4096;
 
     /** settings (may be null) holds the audio keys and the current cell; midi (may be null) is
         MIDI control. Both must outlive the manager. */
@@ -120,6 +123,9 @@ public:
     /** Empty, or why the interface's rate cannot be served (the effects are then bypassed). */
     juce::String getRateProblem() const { return rateProblem; }
     bool isPrepared() const noexcept { return prepared.load() != 0; }
+    /** The latency, in internal-rate samples, of the chain the audio path runs; the dry path is
+        delayed by as much, so the output's latency holds with the effects on or off. [any] */
+    int getChainLatencySamples() const noexcept { return chainLatency.load(); }
     QorLevelWatcherSeam& getInputLevelWatcher() noexcept { return inputLevelWatcher; }
     QorLevelWatcherSeam& getOutputLevelWatcher() noexcept { return outputLevelWatcher; }
     QorTunerFeedSeam& getTunerFeed() noexcept { return tunerFeed; }
@@ -185,6 +191,7 @@ private:
     void processStereo (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void feedAudition (juce::AudioBuffer<float>& buffer, int n, int mode) noexcept;
     void feedLooper (juce::AudioBuffer<float>& buffer, int n) noexcept;
+    void delayDry (const float* left, const float* right, int n) noexcept;
     void processInternal (QorDevice& dev, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int n, int mode) noexcept;
     void changeStoredParam (int cell, int effect, int param, QorDeviceManagerListener* originator,
                             const std::function<bool (QorParamInfo&)>& change);
@@ -230,6 +237,10 @@ private:
     cmn::AtomicTargetRamp tunerMuteRamp { 1.0f }, wetRamp { 1.0f };
     std::atomic<bool> effectsEnabled { true };
     juce::AudioBuffer<float> chunkBuffer, monoScratchBuffer, analysisBuffer, dryBuffer, routeBuffer;
+    juce::AudioBuffer<float> dryRing; // maxDryDelay + 1 samples of the dry input per channel
+    int dryRingWrite = 0;             // [audio]
+    int dryDelay = 0;                 // [audio] the running chain's latency, taken at block start
+    std::atomic<int> chainLatency { 0 }; // [audio] writes, [any] reads
     cmn::ChannelResampler leftResampler { internalRate, resamplerTaps };
     cmn::ChannelResampler rightResampler { internalRate, resamplerTaps };
     QorTunerFeedSeam tunerFeed;

@@ -102,6 +102,11 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
     analysisBuffer.setSize (1, internalCapacity);
     routeBuffer.setSize (2, internalCapacity);
     dryBuffer.clear();
+    dryRing.setSize (2, maxDryDelay + 1);
+    dryRing.clear();
+    dryRingWrite = 0;
+    dryDelay = 0; // the device's ring was emptied: no chain runs yet
+    chainLatency.store (0);
     analysisBuffer.clear();
     routeBuffer.clear();
     preparedInputMode = inputMode.load();
@@ -341,6 +346,30 @@ void QorDeviceManager::feedLooper (juce::AudioBuffer<float>& buffer, int n) noex
         lp->capture.addFrom (c, 0, channels[c], count);
 }
 
+void QorDeviceManager::delayDry (const float* left, const float* right, int n) noexcept
+{
+    // Writes each sample before reading the one dryDelay behind it: the ring holds one sample
+    // more than the longest delay.
+    const int size = dryRing.getNumSamples();
+    const float* in[2] = { left, right };
+    int pos = dryRingWrite;
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* ring = dryRing.getWritePointer (c);
+        auto* out = dryBuffer.getWritePointer (c);
+        pos = dryRingWrite;
+        for (int i = 0; i < n; ++i)
+        {
+            ring[pos] = in[c][i];
+            const int read = pos >= dryDelay ? pos - dryDelay : pos - dryDelay + size;
+            out[i] = ring[read];
+            if (++pos == size)
+                pos = 0;
+        }
+    }
+    dryRingWrite = pos;
+}
+
 void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                         int n, int mode) noexcept
 {
@@ -401,15 +430,25 @@ void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>
         inputLevelWatcher.clearChannel (1);
     audition->level.pushChannelSamples (mono, m, 0);
 
-    // The chain under the wet/dry ramp.
+    // The chain under the wet/dry ramp. The dry path runs through a delay as long as the chain's
+    // latency, so the ramp mixes aligned signals and the output keeps one latency with the
+    // effects on or off. A pending chain is taken over only while the ramp rests, so the delay
+    // never changes under an audible dry path; the device's own chain-to-chain hand-over fades
+    // out before it fades in, so two chains of different latency never sound together.
     wetRamp.update();
-    if (wetRamp.isRamping())
+    const bool ramping = wetRamp.isRamping();
+    const bool runChain = ramping || wetRamp.getTarget() >= 1.0f;
+    if (runChain && ! ramping)
     {
-        auto* dryL = dryBuffer.getWritePointer (0);
-        auto* dryR = dryBuffer.getWritePointer (1);
-        std::copy (left, left + m, dryL);
-        std::copy (right, right + m, dryR);
-        dev.processChain (midi, left, right, mono, left, right, m);
+        dryDelay = juce::jlimit (0, maxDryDelay, dev.takeHandOver());
+        chainLatency.store (dryDelay);
+    }
+    delayDry (left, right, m);
+    const auto* dryL = dryBuffer.getReadPointer (0);
+    const auto* dryR = dryBuffer.getReadPointer (1);
+    if (ramping)
+    {
+        dev.processChain (midi, left, right, mono, left, right, m, false);
         for (int i = 0; i < m; ++i)
         {
             const float g = wetRamp.getNext();
@@ -417,9 +456,14 @@ void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>
             right[i] = g * right[i] + (1.0f - g) * dryR[i];
         }
     }
-    else if (wetRamp.getTarget() >= 1.0f)
+    else if (runChain)
     {
-        dev.processChain (midi, left, right, mono, left, right, m);
+        dev.processChain (midi, left, right, mono, left, right, m, false);
+    }
+    else
+    {
+        std::copy (dryL, dryL + m, left);
+        std::copy (dryR, dryR + m, right);
     }
 
     // Output gain and meter.
