@@ -90,6 +90,7 @@ bool QorResetToFactoryDefaultThread::restoreCells()
             });
 
         setProgress ((double) cell / (double) numSteps);
+        pause (0); // returns at once; a test may hold the task here until it is cancelled
     }
     return true;
 }
