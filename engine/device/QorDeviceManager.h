@@ -20,6 +20,8 @@
 
 namespace qor
 {
+class QorProgressTask;
+
 /**
     The audio processor the transport plays: routes and converts the interface's input to the
     internal 44100 Hz, runs the device's chain under the wet/dry ramp, applies the gains, feeds the
@@ -87,6 +89,11 @@ public:
         a backup first when url names no file); nothing without an open device. [message] */
     void restoreDeviceBackup (const cmn::FileURL& url);
     std::shared_ptr<QorDevice> getDevice() const { return device; }
+    /** Rewrites every cell and impulse slot from the factory contents in a progress task; with
+        askUser only after the user confirmed. Nothing without an open device. [message] */
+    void resetToFactoryDefaults (bool askUser);
+    /** Called with each reset task before it is launched (tests cancel it from here). [message] */
+    std::function<void (QorProgressTask&)> prepareResetTask;
 
     void addListener (QorDeviceManagerListener* l) { listeners.add (l); }
     void removeListener (QorDeviceManagerListener* l) { listeners.remove (l); }

@@ -3,6 +3,7 @@
 #include "ui/device/QorProgressWindowRunner.h"
 
 #include "engine/QorFileManager.h"
+#include "engine/QorProgressTask.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 
@@ -12,6 +13,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -85,6 +88,47 @@ TEST_F (DeviceWindowsTest, RestoreRunsInTheProgressWindowAndItsCancelStopsIt)
     EXPECT_EQ (app->alerts().shown[1].alert.message, "Reading \"Dravo\": canceled by user");
     EXPECT_TRUE (manager->areEffectsEnabled());
     EXPECT_TRUE (device->getPresetManager()->getWatcher().isThreadRunning());
+    EXPECT_EQ (topModal(), nullptr);
+}
+
+TEST_F (DeviceWindowsTest, FactoryResetRunsInTheProgressWindowAndItsCancelStopsIt)
+{
+    QorProgressWindowRunner::install();
+
+    // The task is held after its first cell until the window's cancel reaches it; the cancel is
+    // pressed once the task is held, past the pause of the cell-file watcher.
+    std::atomic<bool> held { false };
+    manager->prepareResetTask = [&held] (QorProgressTask& task)
+    {
+        task.setPause ([&task, &held] (int)
+        {
+            held.store (true);
+            while (! task.threadShouldExit())
+                juce::Thread::yield();
+        });
+    };
+    manager->resetToFactoryDefaults (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! app->alerts().shown.empty(); }));
+    app->alerts().answer (0, 1);
+
+    auto* window = dynamic_cast<juce::AlertWindow*> (topModal());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Reset to factory defaults...");
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return held.load(); }, 10000));
+
+    juce::Button* cancel = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    EXPECT_EQ (cancel->getButtonText(), "Cancel");
+    cancel->triggerClick();
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return app->alerts().shown.size() >= 2; }, 10000));
+    EXPECT_EQ (app->alerts().shown[1].alert.message, "Canceled by user");
+    EXPECT_TRUE (device->getPresetManager()->getWatcher().isThreadRunning());
+    EXPECT_TRUE (device->getImpulseManager()->getFileWatcher().isThreadRunning());
+    EXPECT_EQ (device->getCell (0)->name, device->getPresetManager()->loadFactoryPreset (0)->name);
     EXPECT_EQ (topModal(), nullptr);
 }
 

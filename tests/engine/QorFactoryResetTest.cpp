@@ -1,0 +1,321 @@
+// Resetting a real device in a temporary data folder to the factory contents: the question, a
+// full run, a cancel, a write failure at a cell and at a slot, and a device that is missing.
+#include "engine/QorImpulseManager.h"
+#include "engine/QorPresetContainer.h"
+#include "engine/QorPresetManager.h"
+#include "engine/QorProgressTaskRunner.h"
+#include "engine/QorResetToFactoryDefaultThread.h"
+#include "engine/device/QorDevice.h"
+#include "engine/device/QorDeviceManager.h"
+
+#include "tests/engine/ImpulseTestFiles.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace
+{
+using namespace qor;
+
+/** Runs tasks headless, remembering the window title and cancel time-out each one would get. */
+class RecordingTaskRunner : public QorProgressTaskRunner
+{
+public:
+    void launchTask (std::unique_ptr<QorProgressTask> task, const Options& options) override
+    {
+        titles.add (options.title);
+        cancelTimeouts.push_back (options.cancelTimeoutMs);
+        runHeadless (std::move (task));
+    }
+
+    juce::StringArray titles;
+    std::vector<int> cancelTimeouts;
+};
+
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+/** The one record of a cell file, or null when it cannot be read. */
+std::shared_ptr<QorPresetInfo> cellFileRecord (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return nullptr;
+    QorPresetInfoList records;
+    QorPresetContainer::ReadResult info;
+    if (QorPresetContainer::read (in, records, info, nullptr).failed() || records.size() != 1)
+        return nullptr;
+    return records[0];
+}
+
+class FactoryResetTest : public ::testing::Test
+{
+protected:
+    static constexpr int userSlots = 10;
+
+    void SetUp() override
+    {
+        app = test::TestApp::create();
+        auto runner = std::make_unique<RecordingTaskRunner>();
+        tasks = runner.get();
+        QorProgressTaskRunner::install (std::move (runner));
+
+        manager = std::make_shared<QorDeviceManager> (app->getSettings());
+        manager->openDeviceNow();
+        device = manager->getDevice();
+        presets = device->getPresetManager();
+        impulses = device->getImpulseManager();
+        device->addChangeListener (&changes);
+
+        // The user's own contents: every cell renamed and stored, the first slots holding a room.
+        for (int cell = 0; cell < 128; ++cell)
+        {
+            auto mine = device->createPresetData ({});
+            mine->name = "Mine " + juce::String (cell);
+            ASSERT_TRUE (presets->saveCellFile (cell, presets->getCellFilePath (cell), mine));
+            device->setCellData (cell, mine, nullptr, true);
+        }
+        for (int slot = 0; slot < userSlots; ++slot)
+            ASSERT_TRUE (impulses->setImpulse (slot, std::make_shared<QorNamedMemBlock> ("Room", userImpulse())));
+        device->setCurrentCell (5, nullptr);
+        test::pumpMessagesFor (20);
+        ASSERT_TRUE (presets->getWatcher().isThreadRunning());
+        ASSERT_TRUE (impulses->getFileWatcher().isThreadRunning());
+    }
+
+    void TearDown() override
+    {
+        device->removeChangeListener (&changes);
+        impulses.reset();
+        device.reset();
+        manager.reset();
+        test::pumpMessagesFor (20);
+        QorProgressTaskRunner::install (nullptr);
+        app.reset();
+    }
+
+    static juce::MemoryBlock userImpulse() { return test::vnirBlock (test::wavFile (64), 0.5f); }
+
+    std::vector<test::RecordingAlertPresenter::Shown>& shown() { return app->alerts().shown; }
+
+    /** Starts the reset as the user does (question answered OK) and waits for its report. */
+    const cmn::AlertPresenter::Alert* runReset (const juce::String& expectedMessage)
+    {
+        manager->resetToFactoryDefaults (true);
+        if (! test::pumpMessagesUntil ([&] { return shown().size() >= 1; }))
+            return nullptr;
+        app->alerts().answer (0, 1);
+        const cmn::AlertPresenter::Alert* report = nullptr;
+        test::pumpMessagesUntil ([&]
+        {
+            for (size_t i = 1; i < shown().size(); ++i)
+                if (shown()[i].alert.message == expectedMessage)
+                    report = &shown()[i].alert;
+            return report != nullptr;
+        }, 20000);
+        return report;
+    }
+
+    /** Records every progress value and optionally stops the task once progress reaches a step. */
+    void watchProgress (std::optional<int> cancelAtStep = {}, std::function<void()> atStep = {})
+    {
+        manager->prepareResetTask = [this, cancelAtStep, atStep] (QorProgressTask& task)
+        {
+            task.onProgress = [this, &task, cancelAtStep, atStep] (double p)
+            {
+                const std::lock_guard<std::mutex> lock (progressLock);
+                progress.push_back (p);
+                if (cancelAtStep && p * QorResetToFactoryDefaultThread::numSteps >= *cancelAtStep - 0.5)
+                {
+                    if (atStep)
+                        atStep();
+                    else
+                        task.requestExit();
+                }
+            };
+        };
+    }
+
+    bool cellIsFactory (int cell)
+    {
+        const auto factory = presets->loadFactoryPreset (cell);
+        const auto record = cellFileRecord (presets->getCellFilePath (cell));
+        return record != nullptr && record->cellIndex == 0 && record->rawData != nullptr
+               && *record->rawData == *factory->toRawData() && device->getCell (cell)->name == factory->name;
+    }
+
+    bool cellIsMine (int cell)
+    {
+        const auto record = cellFileRecord (presets->getCellFilePath (cell));
+        const auto mine = "Mine " + juce::String (cell);
+        return record != nullptr && record->rawData != nullptr && device->createPresetData (record->rawData)->name == mine
+               && device->getCell (cell)->name == mine;
+    }
+
+    juce::MemoryBlock slotBytes (int slot)
+    {
+        const auto block = impulses->getImpulse (slot);
+        return block != nullptr ? block->getData() : juce::MemoryBlock();
+    }
+
+    std::unique_ptr<test::TestApp> app;
+    RecordingTaskRunner* tasks = nullptr;
+    std::shared_ptr<QorDeviceManager> manager;
+    std::shared_ptr<QorDevice> device;
+    QorPresetManager* presets = nullptr;
+    std::shared_ptr<QorImpulseManager> impulses;
+    ChangeCounter changes;
+    std::mutex progressLock;
+    std::vector<double> progress;
+};
+
+TEST_F (FactoryResetTest, FullRunRewritesEveryCellAndSlotAndTheCurrentCellSoundsAtOnce)
+{
+    watchProgress();
+    const auto* report = runReset ("All preset and impulses are successfully restored to factory defaults.");
+    ASSERT_NE (report, nullptr);
+    EXPECT_EQ (shown()[0].alert.message, "All existing presets and impulses will be overwritten. Do you want to continue?");
+    EXPECT_EQ (tasks->titles, juce::StringArray ("Reset to factory defaults..."));
+    EXPECT_EQ (tasks->cancelTimeouts, std::vector<int> { 500 });
+    EXPECT_EQ (shown().size(), 2u); // the question and the report: no reload or write complaint
+
+    for (int cell = 0; cell < 128; ++cell)
+        EXPECT_TRUE (cellIsFactory (cell)) << cell;
+    EXPECT_EQ (device->getEditedPreset()->name, presets->loadFactoryPreset (5)->name);
+
+    const char* const samples[] = { "Cab IR Sample1", "Cab IR Sample2", "Cab IR Sample3",
+                                    "Cab IR Sample4", "Rev IR Sample5", "Rev IR Sample6" };
+    for (int slot = 0; slot < QorImpulseManager::numSlots; ++slot)
+    {
+        const auto stored = impulses->getImpulse (slot);
+        ASSERT_NE (stored, nullptr) << slot;
+        if (slot < 6)
+        {
+            EXPECT_EQ (stored->getName(), samples[slot]);
+            EXPECT_GT (stored->getData().getSize(), 0u) << slot;
+        }
+        else
+        {
+            EXPECT_EQ (stored->getData().getSize(), 0u) << slot;
+        }
+        EXPECT_EQ (stored->getData(), impulses->getBuiltInImpulse (slot)->getData()) << slot;
+    }
+
+    std::vector<double> expected;
+    for (int step = 0; step < 228; ++step)
+        expected.push_back ((double) step / 228.0);
+    EXPECT_EQ (progress, expected);
+    EXPECT_GE (changes.count, 1);
+    EXPECT_TRUE (presets->getWatcher().isThreadRunning());
+    EXPECT_TRUE (impulses->getFileWatcher().isThreadRunning());
+}
+
+TEST_F (FactoryResetTest, AnsweringCancelOrHavingNoDeviceStartsNothing)
+{
+    manager->resetToFactoryDefaults (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return shown().size() >= 1; }));
+    EXPECT_EQ (shown()[0].alert.kind, cmn::AlertPresenter::Kind::question);
+    app->alerts().answer (0, 0);
+    test::pumpMessagesFor (50);
+    EXPECT_TRUE (tasks->titles.isEmpty());
+    EXPECT_EQ (shown().size(), 1u);
+    EXPECT_TRUE (cellIsMine (0));
+
+    manager->closeDevice();
+    manager->resetToFactoryDefaults (true);
+    manager->resetToFactoryDefaults (false);
+    test::pumpMessagesFor (50);
+    EXPECT_EQ (shown().size(), 1u);
+    EXPECT_TRUE (tasks->titles.isEmpty());
+}
+
+TEST_F (FactoryResetTest, CancelDuringTheCellsKeepsTheCellsWrittenAndEverySlot)
+{
+    constexpr int cancelAfter = 10; // cells 0..9 are written, then the user cancels
+    watchProgress (cancelAfter - 1);
+    ASSERT_NE (runReset ("Canceled by user"), nullptr);
+
+    for (int cell = 0; cell < 128; ++cell)
+        EXPECT_TRUE (cell < cancelAfter ? cellIsFactory (cell) : cellIsMine (cell)) << cell;
+    for (int slot = 0; slot < userSlots; ++slot)
+        EXPECT_EQ (slotBytes (slot), userImpulse()) << slot;
+    EXPECT_EQ (progress.size(), (size_t) cancelAfter);
+    EXPECT_TRUE (presets->getWatcher().isThreadRunning());
+    EXPECT_TRUE (impulses->getFileWatcher().isThreadRunning());
+}
+
+TEST_F (FactoryResetTest, AFailedWriteStopsAtThatCellOrSlotAndKeepsTheRest)
+{
+    struct Case
+    {
+        bool atCell;
+        int index;
+        juce::String message;
+    };
+    const Case cases[] = { { true, 5, "Unable to restore preset 5" }, { false, 7, "Unable to restore impulse 7" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        TearDown();
+        SetUp();
+        progress.clear();
+        watchProgress();
+
+        // A folder standing at the file's path cannot be replaced by the written file.
+        const auto target = c.atCell ? presets->getCellFilePath (c.index) : impulses->getImpulseFilePath (c.index);
+        ASSERT_TRUE (target.deleteFile());
+        ASSERT_TRUE (target.getChildFile ("keep.txt").create());
+        const auto* report = runReset (c.message);
+        ASSERT_NE (report, nullptr);
+        EXPECT_EQ (report->kind, cmn::AlertPresenter::Kind::error);
+        EXPECT_TRUE (target.getChildFile ("keep.txt").existsAsFile());
+
+        if (c.atCell)
+        {
+            for (int cell = 0; cell < 128; ++cell)
+            {
+                if (cell != c.index)
+                {
+                    EXPECT_TRUE (cell < c.index ? cellIsFactory (cell) : cellIsMine (cell)) << cell;
+                }
+            }
+            EXPECT_EQ (device->getCell (c.index)->name, "Mine " + juce::String (c.index));
+            for (int slot = 0; slot < userSlots; ++slot)
+                EXPECT_EQ (slotBytes (slot), userImpulse()) << slot;
+            EXPECT_EQ (progress.size(), (size_t) c.index);
+        }
+        else
+        {
+            for (int cell = 0; cell < 128; ++cell)
+                EXPECT_TRUE (cellIsFactory (cell)) << cell;
+            for (int slot = 0; slot < c.index; ++slot)
+                EXPECT_EQ (slotBytes (slot), impulses->getBuiltInImpulse (slot)->getData()) << slot;
+            for (int slot = c.index + 1; slot < userSlots; ++slot)
+                EXPECT_EQ (slotBytes (slot), userImpulse()) << slot;
+            EXPECT_EQ (progress.size(), (size_t) (128 + c.index));
+        }
+        EXPECT_TRUE (presets->getWatcher().isThreadRunning());
+        EXPECT_TRUE (impulses->getFileWatcher().isThreadRunning());
+    }
+}
+
+TEST_F (FactoryResetTest, AManagerWithoutADeviceReportsAnUnknownError)
+{
+    auto empty = std::make_shared<QorDeviceManager> (app->getSettings());
+    QorProgressTaskRunner::runHeadless (std::make_unique<QorResetToFactoryDefaultThread> (*empty));
+    const juce::String message = "An unknown error has occurred while restoring factory defaults!";
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! shown().empty(); }));
+    EXPECT_EQ (shown()[0].alert.message, message);
+    EXPECT_EQ (shown()[0].alert.kind, cmn::AlertPresenter::Kind::error);
+    EXPECT_TRUE (cellIsMine (0));
+}
+} // namespace
