@@ -338,7 +338,9 @@ private:
             }
             else if (startsWith ("<?"))
             {
-                skipProcessingInstruction();
+                // None of our files has one inside an element, and JUCE's parser can spin on it
+                // for minutes (found by the XML fuzz target).
+                fail ("a processing instruction inside an element");
             }
             else if (startsWith ("<!"))
             {

@@ -71,6 +71,10 @@ std::vector<RefusedCase> refusedCases()
         { "UnclosedCData", "<a><![CDATA[ </a>" },
         { "HugeCharacterNumber", "<a>&#99999999;</a>" },
         { "MarkupDeclarationInContent", "<a><!ELEMENT a ANY></a>" },
+        // A second declaration inside the index's content kept JUCE's parser busy for minutes.
+        { "DeclarationInsideContent", "<impulses>\r\n  <cell000 name=\"a\"/>\r<?xml version=\"1.0\"?>\r\nRTIES>\r\n"
+                                      "<cell096 name=\"Empty\"/></impulses>" },
+        { "ProcessingInstructionInContent", "<a><?x y?></a>" },
     };
 }
 
