@@ -191,6 +191,26 @@ TEST_F (MenuDrawing, ItemTextStaysLeftOfTheSubmenuArrow)
                text.getHeight());
 }
 
+TEST_F (MenuDrawing, ItemFontShrinksOnlyBelowItsHeightLimit)
+{
+    // The ink height of capitals grows with the font: 15 px in items of 24 and 40 px (limits 18.5
+    // and 30.8), 10 px in an item of 13 px.
+    const auto inkHeight = [&] (int itemHeight) {
+        const auto image = renderItem ({ 0, 0, 200, itemHeight }, true, false, false, false, "HHHH");
+        int top = image.getHeight(), bottom = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (! inkAlongRow (image, y).isEmpty())
+            {
+                top = juce::jmin (top, y);
+                bottom = y;
+            }
+        return bottom - top + 1;
+    };
+    const auto at24 = inkHeight (24), at40 = inkHeight (40), at13 = inkHeight (13);
+    EXPECT_EQ (at24, at40);
+    EXPECT_NEAR ((float) at13 / (float) at24, 10.0f / 15.0f, 0.15f);
+}
+
 //==============================================================================
 struct SubMenuCase
 {
