@@ -200,6 +200,10 @@ public:
     void drawPopupMenuColumnSeparatorWithOptions (juce::Graphics& g, const juce::Rectangle<int>& bounds,
                                                   const juce::PopupMenu::Options& options) override;
     int getPopupMenuColumnSeparatorWidthWithOptions (const juce::PopupMenu::Options& options) override;
+    /** Fills the menu tick in the current colour, scaled into the area with its proportions kept. */
+    virtual void drawMenuTick (juce::Graphics& g, juce::Rectangle<float> area);
+    /** The menu tick fitted, centred and in proportion, into (0, 0, 2 x height, height). */
+    virtual juce::Path getMenuTickShape (float height);
 
     //==============================================================================
     // Sliders (BaseLookAndFeelSliders.cpp)
@@ -212,6 +216,10 @@ public:
     void drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                 float minSliderPos, float maxSliderPos, const juce::Slider::SliderStyle sliderStyle,
                                 juce::Slider& slider) override;
+    /** A 1-px frame round a slider that has no text box, in its text-box outline colour. The
+        framework's slider never asks for it; sliders that want the frame call it. */
+    virtual void drawLinearSliderOutline (juce::Graphics& g, int x, int y, int width, int height,
+                                          const juce::Slider::SliderStyle sliderStyle, juce::Slider& slider);
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
     int getSliderThumbRadius (juce::Slider& slider) override;
@@ -220,6 +228,8 @@ public:
     juce::ImageEffectFilter* getSliderEffect (juce::Slider& slider) override;
     juce::Font getSliderPopupFont (juce::Slider& slider) override;
     int getSliderPopupPlacement (juce::Slider& slider) override;
+    /** The layout a LayoutSlider's callback gives, else the text box at its edge and the track
+        inset by the thumb radius along a linear slider. */
     juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
 
     //==============================================================================

@@ -2,6 +2,11 @@
 
 namespace cmn
 {
+namespace
+{
+constexpr juce::uint32 fieldMarkerColour = 0xff7fffd4;
+} // namespace
+
 void BaseLookAndFeel::SliderLabelComp::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
 {
 }
@@ -17,6 +22,13 @@ void BaseLookAndFeel::SliderLabelComp::paint (juce::Graphics& g)
     if (lf == nullptr)
     {
         juce::Label::paint (g);
+        return;
+    }
+
+    // A text box marked as an input field (the increment-decrement slider's) is drawn as one.
+    if (findColour (juce::Label::backgroundColourId) == juce::Colour (fieldMarkerColour))
+    {
+        lf->drawLabel (g, *this);
         return;
     }
 

@@ -62,7 +62,8 @@ TEST_P (DefaultLookAndFeel, StockWidgetsPaintWithTheSchemesColours)
     combo.addItemList ({ "One", "Two" }, 1);
     combo.setSelectedId (1);
     juce::Label label ({}, "Label");
-    juce::ScrollBar scrollBar (true);
+    // Horizontal: at 160 x 60 the thumb, at least twice the bar's thickness long, still fits.
+    juce::ScrollBar scrollBar (false);
     scrollBar.setRangeLimits (0.0, 100.0);
     scrollBar.setCurrentRange (10.0, 20.0);
     juce::ProgressBar progressBar (progress);
