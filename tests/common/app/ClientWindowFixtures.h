@@ -96,7 +96,11 @@ class FakeClient : public cmn::ClientWndBase
 public:
     using cmn::ClientWndBase::ClientWndBase;
 
-    juce::String getUpdateCheckUrl() override { return {}; }
+    juce::String getUpdateCheckUrl() override
+    {
+        ++addressRequests;
+        return "https://updates.invalid/info.json";
+    }
 
     std::shared_ptr<cmn::ViewBase> createLobbyView() override
     {
@@ -142,6 +146,7 @@ public:
     juce::MenuBarModel* editorMenu = nullptr;
     juce::Colour lobbyBackColour = juce::Colours::transparentWhite;
     int lobbiesMade = 0;
+    int addressRequests = 0;
     int firstEditorCalls = 0;
     static inline int firstEditorCallsOfAllClients = 0;
     std::weak_ptr<FakeLobby> lastLobby;

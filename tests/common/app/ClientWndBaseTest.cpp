@@ -454,6 +454,14 @@ INSTANTIATE_TEST_SUITE_P (Cases, LobbyBackButtonColour,
                                              BackColourCase { juce::Colour (0xff2080c0), false },
                                              BackColourCase { juce::Colour (0xffc04020), true }));
 
+TEST_F (ClientWndBaseTest, UpdateAddressIsResolvedOnlyWhenACheckRuns)
+{
+    EXPECT_EQ (client->addressRequests, 0);
+    client->checkForUpdatesNow (false);
+    EXPECT_EQ (client->addressRequests, 1);
+    EXPECT_EQ (client->getUpdateChecker()->getLastAddress(), "https://updates.invalid/info.json");
+}
+
 TEST_F (ClientWndBaseTest, UpdateReportSaysTheProductIsUpToDate)
 {
     client->checkForUpdatesNow (false);
