@@ -62,7 +62,11 @@ public:
     virtual void foregroundStateChanged (bool isForeground);
     virtual void start (const juce::String& commandLine);
     virtual void closeAllWindows();
+    /** Asks an editor page with a document first (canLeaveDocument (true)); a refusal keeps the
+        application running, otherwise quitApplication. */
     virtual void systemRequestedQuit();
+    /** Stops the message loop of the running JUCE application, if there is one. */
+    virtual void quitApplication();
     virtual void anotherInstanceStarted (const juce::String& commandLine);
     virtual void fatalSignalReceived (const juce::String& description, int signal, bool& restart,
                                       juce::String& restartArguments);
@@ -198,6 +202,10 @@ public:
         top-level window (the client renders when it is a juce::OpenGLRenderer), 10 means plain
         drawing, any other value is a window-peer engine index. Nothing without a main client. */
     void setRenderingEngine (int mode);
+
+    /** True when the environment variable QOR_SOFTWARE_RENDERING is "1": mode 2 then keeps the
+        software renderer and behaves as 10 (virtual displays, where OpenGL is slow or missing). */
+    virtual bool useSoftwareRenderingOnly() const;
     int getRenderingEngine() const noexcept { return renderingEngine; }
     bool isOpenGLAttached() const noexcept { return openGLAttached; }
 
