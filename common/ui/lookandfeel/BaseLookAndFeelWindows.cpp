@@ -33,32 +33,6 @@ constexpr std::string_view documentSvg = R"svgdata(
 )svgdata";
 
 constexpr int alertIconSpace = 80;
-
-// An alert that keeps the application busy while it is on screen, so that background work that
-// waits for a quiet moment does not start under an open box.
-class AppBaseAlertWindow final : public juce::AlertWindow
-{
-public:
-    AppBaseAlertWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType iconType,
-                        juce::Component* associatedComponent, UiServices* servicesToUse)
-        : juce::AlertWindow (title, message, iconType, associatedComponent),
-          services (servicesToUse)
-    {
-    }
-
-    void visibilityChanged() override
-    {
-        if (services == nullptr)
-            return;
-        if (isVisible())
-            services->beginBusy();
-        else
-            services->endBusy();
-    }
-
-private:
-    UiServices* services;
-};
 } // namespace
 
 //==============================================================================
@@ -79,6 +53,40 @@ juce::AlertWindow* BaseLookAndFeel::createAlertWindow (const juce::String& title
                                                        const juce::String& button3, juce::MessageBoxIconType iconType,
                                                        int numButtons, juce::Component* associatedComponent)
 {
+    // An alert that keeps the application busy while it is on screen, so that background work that
+    // waits for a quiet moment does not start under an open box. Modal boxes are usually deleted
+    // while still visible, so a box that goes without being hidden ends its busy time then.
+    class AppBaseAlertWindow final : public juce::AlertWindow
+    {
+    public:
+        AppBaseAlertWindow (const juce::String& titleText, const juce::String& messageText,
+                            juce::MessageBoxIconType icon, juce::Component* centreAround, UiServices* servicesToUse)
+            : juce::AlertWindow (titleText, messageText, icon, centreAround),
+              services (servicesToUse)
+        {
+        }
+
+        ~AppBaseAlertWindow() override { setBusy (false); }
+
+        void visibilityChanged() override { setBusy (isVisible()); }
+
+    private:
+        void setBusy (bool shouldBeBusy)
+        {
+            // Only the service object the box was made with, and only while it is still published.
+            if (shouldBeBusy == busy || services == nullptr || UiServices::get() != services)
+                return;
+            busy = shouldBeBusy;
+            if (busy)
+                services->beginBusy();
+            else
+                services->endBusy();
+        }
+
+        UiServices* services;
+        bool busy = false;
+    };
+
     auto* services = UiServices::get();
     if (associatedComponent == nullptr && services != nullptr)
         associatedComponent = services->getMainClient();
