@@ -199,4 +199,94 @@ TEST_F (ResizableWindowDrawing, FillsTheFieldColourAndDrawsNoBorder)
             << qor::test::nameOf (kind);
     }
 }
+
+//==============================================================================
+class FileBrowserRow : public qor::test::LookAndFeelTest
+{
+protected:
+    cmn::BaseLookAndFeel& lf = get (LookAndFeelKind::Standard);
+    juce::TimeSliceThread thread { "file list" };
+    juce::DirectoryContentsList contents { nullptr, thread };
+    juce::FileListComponent list { contents };
+
+    const juce::Colour highlight { 0xffc0d8f0 }, text { 0xff102030 }, highlightedText { 0xffff2020 };
+
+    void SetUp() override
+    {
+        list.setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, highlight);
+        list.setColour (juce::DirectoryContentsDisplayComponent::textColourId, text);
+        list.setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, highlightedText);
+    }
+
+    juce::Image draw (int width, bool directory, bool selected)
+    {
+        return renderDrawing (width, 24, [&] (juce::Graphics& g)
+                              { lf.drawFileBrowserRow (g, width, 24, {}, "Clean tone.preset", nullptr, "12 KB",
+                                                       "1 May 2026", directory, selected, 0, list); },
+                              "file_row");
+    }
+
+    static int countNear (const juce::Image& image, juce::Colour colour)
+    {
+        return qor::test::countPixels (image, [colour] (juce::Colour p)
+                                       { return qor::test::coloursMatch (p, colour, 12); });
+    }
+};
+
+TEST_F (FileBrowserRow, SelectedRowIsHighlightedButKeepsTheOrdinaryTextColour)
+{
+    const auto image = draw (300, false, true);
+    EXPECT_TRUE (pixelIs (image, 299, 0, highlight));
+    EXPECT_GT (countNear (image, text), 10);
+    EXPECT_EQ (countNear (image, highlightedText), 0);
+
+    // The name starts at x = 32, right of the icon.
+    const auto ink = qor::test::boundsOfPixels (image, [this] (juce::Colour p)
+                                                { return qor::test::coloursMatch (p, text, 12); });
+    EXPECT_GE (ink.getX(), 32);
+    EXPECT_LE (ink.getX(), 36);
+}
+
+TEST_F (FileBrowserRow, DefaultImagesStandInForMissingIcons)
+{
+    for (const bool directory : { false, true })
+    {
+        const auto image = draw (300, directory, false);
+        const auto icon = qor::test::boundsOfPixels (image.getClippedImage ({ 0, 0, 32, 24 }),
+                                                     [] (juce::Colour p) { return p.getAlpha() > 0x80; });
+        ASSERT_FALSE (icon.isEmpty()) << directory;
+        EXPECT_TRUE (juce::Rectangle<int> (2, 2, 28, 20).expanded (1).contains (icon)) << icon.toString();
+    }
+}
+
+TEST_F (FileBrowserRow, WideFileRowsShowSizeAndDateInDarkGrey)
+{
+    const juce::Colour grey (0xff555555);
+    struct Case
+    {
+        int width;
+        bool directory, columns;
+    };
+    for (const auto& c : { Case { 600, false, true }, Case { 600, true, false }, Case { 450, false, false } })
+    {
+        const auto image = draw (c.width, c.directory, false);
+        const auto right = image.getClippedImage ({ juce::roundToInt (0.7f * (float) c.width), 0,
+                                                    c.width - juce::roundToInt (0.7f * (float) c.width), 24 });
+        EXPECT_EQ (countNear (right, grey) > 0, c.columns) << c.width << (c.directory ? " folder" : " file");
+    }
+}
+
+TEST_F (FileBrowserRow, HeaderTextIsATitleOverTheInstructions)
+{
+    const auto header = lf.createFileChooserHeaderText ("Open preset", "Choose a preset file");
+    ASSERT_EQ (header.getNumAttributes(), 2);
+    EXPECT_EQ (header.getText(), "Open preset\n\nChoose a preset file");
+    EXPECT_EQ (header.getJustification(), juce::Justification::centred);
+    EXPECT_FLOAT_EQ (header.getAttribute (0).font.getHeight(), 17.0f);
+    EXPECT_TRUE (header.getAttribute (0).font.isBold());
+    EXPECT_FLOAT_EQ (header.getAttribute (1).font.getHeight(), 14.0f);
+    EXPECT_FALSE (header.getAttribute (1).font.isBold());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (header.getAttribute (i).colour, lf.textColour);
+}
 } // namespace
