@@ -56,11 +56,13 @@ protected:
 
     void TearDown() override
     {
-        // Nothing may stay modal for the next test.
+        // Nothing may stay modal for the next test, and every box must be gone before the
+        // look-and-feel it was drawn with.
         while (auto* alert = currentAlert())
         {
+            juce::Component::SafePointer<juce::Component> box (alert);
             alert->exitModalState (0);
-            qor::test::pumpMessagesUntil ([alert] { return currentAlert() != alert; }, 1000);
+            ASSERT_TRUE (qor::test::pumpMessagesUntil ([&box] { return box == nullptr; }));
         }
         juce::LookAndFeel::setDefaultLookAndFeel (previous.get());
     }
@@ -75,7 +77,10 @@ protected:
         return currentAlert();
     }
 
-    bool closed() { return qor::test::pumpMessagesUntil ([this] { return ! results.empty() && currentAlert() == nullptr; }); }
+    bool closed()
+    {
+        return qor::test::pumpMessagesUntil ([this] { return ! results.empty() && currentAlert() == nullptr; });
+    }
 
     std::unique_ptr<BusyCountingApp> app = BusyCountingApp::create();
     cmn::StandardLookAndFeel lookAndFeel;
