@@ -275,6 +275,10 @@ public:
                                     juce::ResizableWindow& resizableWindow) override;
     /** Gives the bubble the look-and-feel's drop shadow unless it already has it. */
     void setComponentEffectForBubbleComponent (juce::BubbleComponent& bubble);
+    /** Where an alert draws its icon: a square left of the text, sized by the alert's height (and
+        by the text's when the alert holds more than the message and two buttons). */
+    static juce::Rectangle<int> getAlertIconArea (int alertHeight, int textAreaHeight, bool hasExtraComponents,
+                                                  int numButtons);
 
     //==============================================================================
     // Scroll bars (BaseLookAndFeelScrollBars.cpp)
@@ -300,6 +304,11 @@ public:
                                         int titleBarW, int titleBarH, juce::Button* minimiseButton,
                                         juce::Button* maximiseButton, juce::Button* closeButton,
                                         bool positionTitleBarButtonsOnLeft) override;
+    /** The minimise, maximise and close buttons (DocumentWindowButton.h). */
+    class DocumentWindowButton;
+    /** The title's colour: the window's (or this look-and-feel's) own title colour when one was
+        set, else one that stands out from the window's background. */
+    juce::Colour getTitleBarTextColour (const juce::DocumentWindow& documentWindow, bool active) const;
 
     //==============================================================================
     // Tab bars (BaseLookAndFeelTabs.cpp)
@@ -369,6 +378,12 @@ public:
     float getCallOutBoxCornerSize (const juce::CallOutBox& callOutBox) override;
     /** Circular for a square bar, linear otherwise. */
     ProgressBarStyle getDefaultProgressBarStyle (const juce::ProgressBar& bar) const;
+    /** drawProgressBar at a given reading of the millisecond counter, which turns the arc shown
+        while the progress is unknown (below 0 or from 1 up). */
+    void drawProgressBarAt (juce::Graphics& g, juce::ProgressBar& progressBar, int width, int height, double progress,
+                            const juce::String& textToShow, juce::uint32 milliseconds);
+    /** The tip text centred, word-wrapped and balanced over lines of at most 400 pixels. */
+    static juce::TextLayout layoutTooltipText (const juce::String& text, const juce::Font& font, juce::Colour colour);
 
     //==============================================================================
     // Property panels, file-name boxes, group boxes, table headers, toolbars, concertina headers and resizer bars (BaseLookAndFeelPanels.cpp)

@@ -114,4 +114,18 @@ int countPixels (const juce::Image& image, const std::function<bool (juce::Colou
                 ++count;
     return count;
 }
+juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate)
+{
+    juce::Rectangle<int> box;
+    bool any = false;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (predicate (image.getPixelAt (x, y)))
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                box = any ? box.getUnion (pixel) : pixel;
+                any = true;
+            }
+    return box;
+}
 } // namespace qor::test

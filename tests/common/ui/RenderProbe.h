@@ -36,6 +36,9 @@ juce::Range<int> extentAlongColumn (const juce::Image& image, int x, juce::Colou
                                                           juce::Colour background = juce::Colours::transparentBlack,
                                                           int tolerance = 0);
 
+/** The smallest rectangle holding every pixel that satisfies the predicate; empty when none does. */
+juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate);
+
 /** How many pixels satisfy the predicate. */
 int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate);
 } // namespace qor::test
