@@ -1,7 +1,7 @@
 // Window-side services: real alert windows, dialogs, the window position from the display and
 // the rendering-engine switch. Runs under a virtual display.
 #include "common/app/AlertPresenter.h"
-#include "common/app/FullClientDialog.h"
+#include "common/ui/dialogs/FullClientDialog.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
@@ -212,7 +212,7 @@ TEST_F (FullClientDialogTest, CoversTheClientAndKeepsTheContentInside)
     auto* dialog = app->getOpenFullClientDialog();
     EXPECT_EQ (dialog->getParentComponent(), &client);
     EXPECT_EQ (dialog->getBounds(), client.getLocalBounds());
-    EXPECT_EQ (content->getPosition(), juce::Point<int> (20, 20));
+    EXPECT_EQ (content->getPosition(), juce::Point<int> ((400 - 120) / 2, (300 - 80) / 2)) << "centred in the client";
     EXPECT_TRUE (dialog->isCurrentlyModal());
     EXPECT_EQ (dialog->getName(), "Impulse");
     ASSERT_NE (dialog->getDismissButton(), nullptr);
