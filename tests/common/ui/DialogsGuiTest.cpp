@@ -242,6 +242,20 @@ TEST_F (DialogsGui, DesktopCallOutIgnoresOutsideClicksWhileNew)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return gone; }));
 }
 
+TEST_F (DialogsGui, DesktopCallOutFloatsWhenAnApplicationWindowFloats)
+{
+    for (const bool floating : { false, true })
+    {
+        window.setAlwaysOnTop (floating);
+        gone = false;
+        auto& bubble = (new cmn::CallOutDialog::Callback ("Help", new Content (gone, 60, 30), {}, nullptr))->getDialog();
+        EXPECT_EQ (bubble.isAlwaysOnTop(), floating);
+        bubble.postCommandMessage (cmn::CallOutDialog::callOutDismissCommandId);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return gone; }));
+    }
+    window.setAlwaysOnTop (false);
+}
+
 TEST_F (DialogsGui, ASecondCallOutSuspendsOutsideClicksOnTheFirst)
 {
     auto& first = openInClient ("First", new Content (gone, 120, 60), targetButton.getBounds());
