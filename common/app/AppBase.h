@@ -4,6 +4,7 @@
 #include "common/app/FileURL.h"
 #include "common/app/RecentLists.h"
 #include "common/ui/UiServices.h"
+#include "common/ui/dialogs/CloseEnclosingDialog.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -252,7 +253,4 @@ private:
     when it runs; never creates the service object. [any] */
 void postAppCommand (int commandID, bool unused = true);
 
-/** Ends the nearest enclosing dialog window with the result; otherwise dismisses the enclosing
-    full-client dialog. */
-void closeEnclosingDialog (juce::Component* component, int result);
 } // namespace cmn

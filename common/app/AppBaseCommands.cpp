@@ -1,8 +1,7 @@
 // Command routing of the service object: the target chains, command names, key texts and
-// tooltips, and the global helpers that post commands and close dialogs.
+// tooltips, and the global helper that posts commands.
 #include "common/app/AppBase.h"
 
-#include "common/app/FullClientDialog.h"
 
 namespace cmn
 {
@@ -165,16 +164,5 @@ void postAppCommand (int commandID, bool)
         if (auto* app = AppBase::getInstance())
             app->invokeCommand (commandID, true);
     });
-}
-
-void closeEnclosingDialog (juce::Component* component, int result)
-{
-    if (component == nullptr)
-        return;
-
-    if (auto* dialog = component->findParentComponentOfClass<juce::DialogWindow>())
-        dialog->exitModalState (result);
-    else if (auto* fullClient = component->findParentComponentOfClass<FullClientDialog>())
-        fullClient->postCommandMessage (FullClientDialog::dismissCommand);
 }
 } // namespace cmn

@@ -3,7 +3,7 @@
 #include "common/app/AppBase.h"
 
 #include "common/app/DeviceCallbackChain.h"
-#include "common/app/FullClientDialog.h"
+#include "common/ui/dialogs/FullClientDialog.h"
 #include "common/app/NullAudioIODeviceType.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
@@ -204,17 +204,9 @@ void AppBase::showFullClientDialog (const juce::String& title, juce::Component* 
         return;
     }
 
-    const auto boldHeight = getAppLookAndFeel() != nullptr ? getAppLookAndFeel()->boldFont.getHeight() : 15.0f;
-    auto holder = std::make_unique<FullClientDialog::Callback>();
-    holder->dialog = std::make_unique<FullClientDialog> (title, content, showDismissButton, dismissOnOutsideClick,
-                                                         0.25f, juce::roundToInt (1.4f * boldHeight));
-    auto& dialog = *holder->dialog;
-    client->addAndMakeVisible (dialog);
-    dialog.setBounds (client->getLocalBounds());
-    dialog.setAlwaysOnTop (true);
-    dialog.setVisible (true);
-    content->grabKeyboardFocus();
-    dialog.enterModalState (true, holder.release(), false);
+    // The modal component manager owns the callback (and with it the dialog) from here on.
+    auto* callback = new FullClientDialog::Callback (title, content, showDismissButton, dismissOnOutsideClick, *client);
+    auto& dialog = callback->getDialog();
     openDialog = &dialog;
 }
 

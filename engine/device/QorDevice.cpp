@@ -119,6 +119,13 @@ QorDevice::TunerWindowOpener& tunerWindowOpener()
     static QorDevice::TunerWindowOpener opener;
     return opener;
 }
+
+juce::int64 systemClock()
+{
+    return juce::Time::currentTimeMillis();
+}
+
+std::atomic<QorDevice::TunerClock> tunerClock { &systemClock };
 } // namespace
 
 void QorDevice::attachListeners()
@@ -421,8 +428,8 @@ void QorDevice::showTunerWindow (bool show)
     }
 
     // A click on the tuner button that closed the call-out must not open it again at once.
-    const auto now = juce::Time::currentTimeMillis();
-    if (now - lastTunerClosedMs.load() < 500)
+    const auto now = tunerClock.load()();
+    if (now - lastTunerClosedMs.load() < tunerReopenDelayMs)
         return;
 
     auto& opener = tunerWindowOpener();
@@ -434,10 +441,20 @@ void QorDevice::showTunerWindow (bool show)
     notify (QorChangeFlags::tunerWindow, nullptr);
 }
 
+void QorDevice::setTunerClock (TunerClock clock) noexcept
+{
+    tunerClock.store (clock != nullptr ? clock : &systemClock);
+}
+
+void QorDevice::recordTunerWindowClosed() noexcept
+{
+    lastTunerClosedMs.store (tunerClock.load()());
+}
+
 void QorDevice::tunerWindowClosed (QorTunerPopup* window)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    lastTunerClosedMs.store (juce::Time::currentTimeMillis());
+    recordTunerWindowClosed();
     if (window != nullptr && window != tunerPopup)
         return;
     tunerPopup = nullptr;

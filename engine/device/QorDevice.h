@@ -182,6 +182,14 @@ public:
     void showTunerWindow (bool show);
     /** Called by a tuner window as it goes: forgets it, tells the listeners and remembers when. */
     void tunerWindowClosed (QorTunerPopup* window);
+    /** Remembers when a tuner window went whose device had already gone. */
+    static void recordTunerWindowClosed() noexcept;
+    /** Milliseconds after a tuner window closed during which showing a new one does nothing. */
+    static constexpr juce::int64 tunerReopenDelayMs = 500;
+    /** The wall clock of the tuner's reopen rule, in milliseconds; tests replace it (null
+        restores the system clock). */
+    using TunerClock = juce::int64 (*)();
+    static void setTunerClock (TunerClock clock) noexcept;
     bool isTunerShown() const noexcept { return tunerShown; }
     QorTunerPopup* getTunerPopup() const noexcept { return tunerPopup; }
     /** Wall-clock milliseconds at which the last tuner window closed (0: none yet). */

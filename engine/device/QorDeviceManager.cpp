@@ -243,7 +243,8 @@ void QorDeviceManager::triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags flag
 {
     if (flags.has (QorChangeFlags::tunerWindow))
     {
-        const bool want = isDeviceOpen() && (tunerShown || device->isTunerShown());
+        // The analysis follows the device's tuner window: fed exactly while one is shown.
+        const bool want = isDeviceOpen() && device->isTunerShown() && device->getTunerPopup() != nullptr;
         if (want != tunerAttached)
         {
             tunerAttached = want;

@@ -119,9 +119,6 @@ public:
     /** The load figure for a block that took elapsedMs of durationMs, with or without a chain. */
     static int computeCpuLoad (double elapsedMs, double durationMs, bool chainHasFilters) noexcept;
 
-    /** Marks a tuner display as shown without a device window (the device's own tuner window
-        counts as well); acted on with the next tuner bit. [message] */
-    void setTunerShown (bool shown) noexcept { tunerShown = shown; }
 
     // ---- Audio-side state for meters, tests and the harness ----
     int getInternalBlockSize() const noexcept { return internalBlockSize; }
@@ -216,7 +213,6 @@ private:
     bool openRequested = false;
     cmn::ListenerList<QorDeviceManagerListener> listeners;
     std::unique_ptr<MidiControllerListener> midiControllerListener;
-    bool tunerShown = false;
     bool tunerAttached = false;
 
     // Serialises prepareToPlay and releaseResources (the thread that starts and stops the audio

@@ -223,19 +223,29 @@ TEST_F (Lifecycle, TunerBitAttachesAndDetachesTheTunerFeed)
 {
     auto m = make();
     m->openDeviceNow();
+    auto d = m->getDevice();
     auto& feed = m->getTunerFeed();
     m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
     EXPECT_EQ (feed.feed.load(), 0) << "no window shown";
-    m->setTunerShown (true);
-    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+
+    // A window that stands for the tuner's: the device only keeps its address. The clock is
+    // moved well past any earlier window's closing so that showing is not held back.
+    alignas (16) static unsigned char standIn[16];
+    QorDevice::setTunerClock ([] { return QorDevice::getLastTunerClosedTime() + 1000000; });
+    QorDevice::setTunerWindowOpener ([] (QorDevice&) { return reinterpret_cast<QorTunerPopup*> (standIn); });
+    d->showTunerWindow (true);
+    ASSERT_TRUE (d->isTunerShown());
     EXPECT_EQ (feed.feed.load(), 1);
     m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
     EXPECT_EQ (feed.feed.load(), 1);
     feed.mute = 1;
-    m->setTunerShown (false);
-    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    d->showTunerWindow (false);
     EXPECT_EQ (feed.feed.load(), 0);
     EXPECT_EQ (feed.mute.load(), 0);
+    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
+    EXPECT_EQ (feed.feed.load(), 0);
+    QorDevice::setTunerWindowOpener ({});
+    QorDevice::setTunerClock (nullptr);
     test::flushMessages();
     m->removeListener (&listener);
 }

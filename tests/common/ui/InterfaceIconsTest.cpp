@@ -123,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P (Kit, InterfaceIcon,
                                              Icon { 107, "dots", false }, Icon { 122, "minus", false },
                                              Icon { 132, "plus", false }, Icon { 157, "chevron_down", false },
                                              Icon { 158, "chevron_left", false }, Icon { 159, "chevron_right", false },
-                                             Icon { 160, "chevron_up", false }),
+                                             Icon { 160, "chevron_up", false }, Icon { 1615, "speaker", false },
+                                             Icon { 1616, "speaker_muted", false },
+                                             Icon { 1644, "tuner_background", false }),
                           [] (const auto& info) { return std::to_string (info.param.index) + "_" + info.param.role; });
 
 TEST (InterfaceIcons, ChevronsPointTheirWay)

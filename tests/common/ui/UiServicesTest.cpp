@@ -64,3 +64,15 @@ TEST (UiServices, UnpublishClearsOnlyTheObjectStillPublished)
     cmn::UiServices::unpublish (&second);
     EXPECT_EQ (cmn::UiServices::get(), nullptr);
 }
+
+TEST (UiServices, AMainWindowOffTheDesktopIsNotMinimised)
+{
+    ServicesScope scope;
+    EXPECT_FALSE (cmn::isMainWindowMinimised()) << "no services";
+    CountingServices services;
+    cmn::UiServices::publish (&services);
+    EXPECT_FALSE (cmn::isMainWindowMinimised()) << "no main window";
+    juce::Component window;
+    services.window = &window;
+    EXPECT_FALSE (cmn::isMainWindowMinimised()) << "a window without a native peer";
+}

@@ -1,0 +1,42 @@
+#include "ui/chain/QorBasePopup.h"
+
+#include "common/ui/dialogs/CloseEnclosingDialog.h"
+
+namespace qor
+{
+QorBasePopup::QorBasePopup (std::weak_ptr<QorDevice> d) : device (std::move (d))
+{
+    setWantsKeyboardFocus (true);
+}
+
+QorBasePopup::~QorBasePopup() = default;
+
+void QorBasePopup::setCloseKeysFromCommand (juce::ApplicationCommandManager& manager, juce::CommandID command)
+{
+    closeKeys.clear();
+    if (auto* mappings = manager.getKeyMappings())
+        closeKeys = mappings->getKeyPressesAssignedToCommand (command);
+}
+
+bool QorBasePopup::keyPressed (const juce::KeyPress& key)
+{
+    if (! closeKeys.contains (key))
+        return false;
+    closeAsync();
+    return true;
+}
+
+void QorBasePopup::closeAsync()
+{
+    juce::WeakReference<QorBasePopup> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (auto* popup = self.get())
+            popup->closePopup();
+    });
+}
+
+void QorBasePopup::closePopup()
+{
+    cmn::closeEnclosingDialog (this, 0);
+}
+} // namespace qor
