@@ -1,7 +1,7 @@
 #include "common/app/ClientWndBase.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/FullClientDialog.h"
+#include "common/ui/dialogs/FullClientDialog.h"
 #include "common/app/LobbyBackButton.h"
 #include "common/app/LobbyViewBase.h"
 #include "common/core/Version.h"
