@@ -8,6 +8,7 @@
 #include "effects/amps/QorCabinetRegistry.h"
 #include "effects/amps/QorIrCabBase.h"
 #include "effects/model/QorEffectDspRegistry.h"
+#include "tests/effects/amps/KnobClick.h"
 #include "tests/support/ThirdOctaveLevels.h"
 #include "tests/support/PluckedString.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -155,17 +157,12 @@ double median (std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
 
-/** A knob turn (50 to 80 in one step) against the same turn made smoothly over 100 ms: the peak
-    of their difference, high-passed at 5 kHz, over the 150 ms after the turn, in dBFS. The
-    signal is a 110 Hz sine at -12 dBFS. */
-double clickDb (std::int32_t id, int control)
+/** A knob turn from 50 to 80 in one step against the same turn made in small steps over
+    rampMs (see KnobClick.h), in dBFS, with Gain at 10 (but for the Gain column) so that the
+    amp is near linear and the two turns differ only by the step's burst. */
+double clickDb (std::int32_t id, int control, double rampMs)
 {
-    const size_t turn = 22050, length = turn + 6615;
-    std::vector<float> x (length);
-    for (size_t i = 0; i < length; ++i)
-        x[i] = (float) (0.25 * std::sin (2.0 * std::numbers::pi * 110.0 * (double) i / kRate));
-
-    auto render = [&] (bool smooth) {
+    return test::knobClickDb ([id, control] {
         auto amp = makeModel (id);
         if (auto* dual = dynamic_cast<QorAmpFourteen*> (amp.get()))
         {
@@ -174,48 +171,21 @@ double clickDb (std::int32_t id, int control)
         }
         else if (auto* engine = dynamic_cast<QorAmpModelBase*> (amp.get()))
             engine->setNoiseSeed (5u);
-        amp->setParameter (control, 50.0f);
-        std::vector<float> y (x);
-        const int rampBlocks = (int) (0.1 * kRate) / 64;
-        for (size_t start = 0, b = 0; start < length; start += 64, ++b)
-        {
-            if (start >= turn)
-            {
-                const size_t k = (start - turn) / 64;
-                if (! smooth && k == 0)
-                    amp->setParameter (control, 80.0f);
-                else if (smooth && (int) k < rampBlocks)
-                    amp->setParameter (control, 50.0f + 30.0f * (float) (k + 1) / (float) rampBlocks);
-            }
-            const int n = (int) std::min<size_t> (64, length - start);
-            float* p = y.data() + start;
-            const float* in[] { p, p, nullptr };
-            float* out[] { p, nullptr };
-            amp->process (nullptr, in, out, n);
-        }
-        return y;
-    };
-    const auto a = render (false), b = render (true);
-
-    // Second-order high-pass at 5 kHz (bilinear Butterworth) over the difference.
-    const double w = 2.0 * std::numbers::pi * 5000.0 / kRate, alpha = std::sin (w) / std::sqrt (2.0), c = std::cos (w);
-    const double a0 = 1.0 + alpha;
-    const double b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, b2 = b0, a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, peak = 0.0;
-    for (size_t i = turn - 4410; i < length; ++i)
-    {
-        const double d = (double) a[i] - (double) b[i];
-        const double yv = b0 * d + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = d; y2 = y1; y1 = yv;
-        if (i >= turn)
-            peak = std::max (peak, std::abs (yv));
-    }
-    return 20.0 * std::log10 (std::max (peak, 1e-10));
+        if (control != 0)
+            amp->setParameter (0, 10.0f);
+        return amp;
+    }, control, 50.0f, 80.0f, kRate, rampMs);
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // --click-ramp <ms>: how long the smooth reference turn takes (default 20 ms).
+    double clickRampMs = 20.0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string (argv[i]) == "--click-ramp")
+            clickRampMs = std::atof (argv[i + 1]);
+
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
     registerAmpModels();
     registerCabinetModels();
@@ -277,7 +247,7 @@ int main()
 
     // Clicks: each knob turned 50 to 80 in one step, against the same turn made smoothly.
     static const char* knobs[] { "Gain", "Master", "Treble", "Middle", "Bass", "Output", "Presence" };
-    std::printf ("\nclick over a smooth turn, dBFS (5 kHz high-passed difference)\n%-14s", "model");
+    std::printf ("\nclick over a smooth turn of %.0f ms at Gain 10, dBFS (5 kHz high-passed difference)\n%-14s", clickRampMs, "model");
     for (const char* k : knobs)
         std::printf (" %9s", k);
     std::printf ("\n");
@@ -287,7 +257,7 @@ int main()
         std::printf ("%-14s", name);
         for (int control = 0; control < 7; ++control)
         {
-            const double c = clickDb (id, control);
+            const double c = clickDb (id, control, clickRampMs);
             worstClick = std::max (worstClick, c);
             std::printf (" %9.1f", c);
         }
