@@ -1,7 +1,8 @@
 // The amp sound report (a plain program, see README.md): for every amp model, the aliasing of a
 // -12 dBFS 3 kHz sine at maximum gain, the loudness of a guitar DI at two input levels, the
-// distance of its long-term spectrum to the nearest other model and the worst click of a knob
-// turn; for every cabinet model and built-in impulse cabinet, its loudness on the DI.
+// distance of its long-term spectrum to the nearest other model, the smallest difference signal
+// to another model and the worst click of a knob turn; for every cabinet model and built-in
+// impulse cabinet, its loudness on the DI.
 #include "effects/amps/AmpRegistry.h"
 #include "effects/amps/QorAmpFourteen.h"
 #include "effects/amps/QorAmpModelBase.h"
@@ -151,6 +152,25 @@ double distance (const std::vector<double>& a, const std::vector<double>& b)
     return std::sqrt (e / (double) a.size());
 }
 
+/** The difference of two outputs after level matching, against their level, in dB. */
+double differenceDb (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double ea = 0.0, eb = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ea += (double) a[i] * a[i];
+        eb += (double) b[i] * b[i];
+    }
+    const double g = std::sqrt (ea / std::max (eb, 1e-30));
+    double ed = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const double d = (double) a[i] - g * (double) b[i];
+        ed += d * d;
+    }
+    return 10.0 * std::log10 (std::max (ed, 1e-30) / std::max (ea, 1e-30));
+}
+
 double median (std::vector<double> v)
 {
     std::sort (v.begin(), v.end());
@@ -197,15 +217,17 @@ int main (int argc, char** argv)
         Aliasing aliasing;
         double loudDb, softDb;
         std::vector<double> spectrum;
+        std::vector<float> output;   // the -22 dBFS DI's output, for the difference signals
     };
     std::vector<Row> rows;
     for (const auto& [id, name] : models())
     {
-        Row row { name, measureAliasing (id), 0.0, 0.0, {} };
+        Row row { name, measureAliasing (id), 0.0, 0.0, {}, {} };
         auto a = makeModel (id);
         const auto y = run (*a, loud);
         row.loudDb = rmsDb (y, 8820);
         row.spectrum = qor::test::thirdOctaveBandLevels (y, kRate);
+        row.output.assign (y.begin() + 8820, y.end());
         auto b = makeModel (id);
         row.softDb = rmsDb (run (*b, soft), 8820);
         rows.push_back (row);
@@ -219,9 +241,9 @@ int main (int argc, char** argv)
     }
     const double loudMedian = median (loudLevels), softMedian = median (softLevels);
 
-    std::printf ("%-14s %12s %12s %10s %10s %12s %s\n", "model", "alias dBc", "alias<8k", "DI-22 dB", "DI-34 dB",
-                 "nearest dB", "nearest model");
-    double worstAlias = -1e9, worstSingle = -1e9, worstLevel = 0.0, closest = 1e9;
+    std::printf ("%-14s %12s %12s %10s %10s %12s %-14s %8s %s\n", "model", "alias dBc", "alias<8k", "DI-22 dB", "DI-34 dB",
+                 "nearest dB", "nearest model", "diff dB", "least different");
+    double worstAlias = -1e9, worstSingle = -1e9, worstLevel = 0.0, closest = 1e9, leastDifference = 1e9;
     for (size_t i = 0; i < rows.size(); ++i)
     {
         double nearest = 1e9;
@@ -232,9 +254,19 @@ int main (int argc, char** argv)
                 nearest = distance (rows[i].spectrum, rows[j].spectrum);
                 which = j;
             }
+        double difference = 1e9;
+        size_t other = i;
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (j != i && differenceDb (rows[i].output, rows[j].output) < difference)
+            {
+                difference = differenceDb (rows[i].output, rows[j].output);
+                other = j;
+            }
+        leastDifference = std::min (leastDifference, difference);
         const auto& r = rows[i];
-        std::printf ("%-14s %12.1f %12.1f %+10.2f %+10.2f %12.2f %s\n", r.name, r.aliasing.inharmonicDbc,
-                     r.aliasing.worstBelow8kDbc, r.loudDb - loudMedian, r.softDb - softMedian, nearest, rows[which].name);
+        std::printf ("%-14s %12.1f %12.1f %+10.2f %+10.2f %12.2f %-14s %8.1f %s\n", r.name, r.aliasing.inharmonicDbc,
+                     r.aliasing.worstBelow8kDbc, r.loudDb - loudMedian, r.softDb - softMedian, nearest, rows[which].name,
+                     difference, rows[other].name);
         worstAlias = std::max (worstAlias, r.aliasing.inharmonicDbc);
         worstSingle = std::max (worstSingle, r.aliasing.worstBelow8kDbc);
         worstLevel = std::max ({ worstLevel, std::abs (r.loudDb - loudMedian), std::abs (r.softDb - softMedian) });
@@ -244,6 +276,7 @@ int main (int argc, char** argv)
     std::printf ("DI medians %.2f dBFS (-22 in) and %.2f dBFS (-34 in); largest distance from a median %.2f dB\n",
                  loudMedian, softMedian, worstLevel);
     std::printf ("closest pair of long-term spectra %.2f dB RMS (third-octave bands, level matched)\n", closest);
+    std::printf ("smallest difference signal of two models %.1f dB (level matched, against their level)\n", leastDifference);
 
     // Clicks: each knob turned 50 to 80 in one step, against the same turn made smoothly.
     static const char* knobs[] { "Gain", "Master", "Treble", "Middle", "Bass", "Output", "Presence" };
