@@ -113,8 +113,13 @@ void QorAmpModelBase::updateToneStack()
     const int index = juce::jmin (circuitType - 3, 25);
     if (toneStack != nullptr)
     {
-        toneStack->circuitIndex = index;
-        toneStack->compute();
+        // Another circuit starts afresh; the same one keeps its memory and glides to the new
+        // knob positions below.
+        if (toneStack->circuitIndex != index)
+        {
+            toneStack->circuitIndex = index;
+            toneStack->compute();
+        }
     }
     else
     {

@@ -109,9 +109,19 @@ private:
 
     // Level-like image words glide to their targets over about 20 ms instead of stepping once
     // per block: Output, the power-stage trim, presence and the middle and treble weights.  // [audio]
+public:
+    static constexpr int kToneCoefficientCount = 11;
+    using ToneCoefficients = std::array<double, kToneCoefficientCount>;
+
+private:
+    static void readToneTargets (const AmpImage& img, ToneCoefficients& targets) noexcept;
+
+    // The image tone sections' coefficients glide the same way, so that a tone knob does not
+    // click.  // [audio]
     struct Glides
     {
         double output = 0.0, trim = 0.0, presence = 0.0, middle = 0.0, treble = 0.0;
+        ToneCoefficients tone {};
         bool primed = false;
     };
     Glides glides;

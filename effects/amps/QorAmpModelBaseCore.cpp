@@ -35,16 +35,44 @@ struct QorAmpModelBase::ToneState
 {
     double aIn1, aIn2, aOut1, aOut2, bIn1, bOut1, cIn1, cOut1;
     double middleWeight = 0.0, trebleWeight = 0.0;   // the glides' current values
+    ToneCoefficients coefficients {};                // the sections' gliding coefficients
 };
+
+namespace
+{
+// Section A's five words, then B's and C's three, as image offsets.
+constexpr int kToneWords[QorAmpModelBase::kToneCoefficientCount] = {
+    AmpSlot::toneSectionA + AmpSlot::kB0, AmpSlot::toneSectionA + AmpSlot::kB1, AmpSlot::toneSectionA + AmpSlot::kB2,
+    AmpSlot::toneSectionA + AmpSlot::kA1, AmpSlot::toneSectionA + AmpSlot::kA2,
+    AmpSlot::toneSectionB + AmpSlot::kB0, AmpSlot::toneSectionB + AmpSlot::kB1, AmpSlot::toneSectionB + AmpSlot::kA1,
+    AmpSlot::toneSectionC + AmpSlot::kB0, AmpSlot::toneSectionC + AmpSlot::kB1, AmpSlot::toneSectionC + AmpSlot::kA1,
+};
+} // namespace
+
+void QorAmpModelBase::readToneTargets (const AmpImage& img, ToneCoefficients& targets) noexcept
+{
+    for (int i = 0; i < kToneCoefficientCount; ++i)
+        targets[(size_t) i] = img.f32 (kToneWords[i]);
+}
 
 double QorAmpModelBase::processToneStage (double x, ToneState& s, const AmpImage& img) noexcept
 {
     if (toneStack != nullptr)
         return toneStack->circuitIndex == 0 ? x : toneStack->processSampleUnlocked (x);
 
-    const double A = clip (section2 (img, toneSectionA, x, s.aIn1, s.aIn2, s.aOut1, s.aOut2));
-    const double B = clip (section1 (img, toneSectionB, x, s.bIn1, s.bOut1));
-    const double C = clip (section1 (img, toneSectionC, x, s.cIn1, s.cOut1));
+    // A knob turn moves the sections' coefficients over about 20 ms instead of in one step.
+    // Each stable first- and second-order design lies in a convex region of coefficients, so
+    // every point on the way is a stable filter too.
+    ToneCoefficients targets;
+    readToneTargets (img, targets);
+    auto& c = s.coefficients;
+    const double step = 1.0 - glideCoefficient;
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] += step * (targets[i] - c[i]);
+
+    const double A = clip (c[0] * x + c[1] * s.aIn1 + c[2] * s.aIn2 + c[3] * s.aOut1 + c[4] * s.aOut2);
+    const double B = clip (c[5] * x + c[6] * s.bIn1 + c[7] * s.bOut1);
+    const double C = clip (c[8] * x + c[9] * s.cIn1 + c[10] * s.cOut1);
     s.aIn2 = s.aIn1; s.aIn1 = x; s.aOut2 = s.aOut1; s.aOut1 = A;
     s.bIn1 = x; s.bOut1 = B;
     s.cIn1 = x; s.cOut1 = C;
@@ -70,7 +98,10 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     const double presenceTarget = img.f32 (presenceAmount);
     const double middleTarget = img.f32 (middleWeight), trebleTarget = img.f32 (trebleWeight);
     if (! glides.primed)
-        glides = { outGainTarget, trimTarget, presenceTarget, middleTarget, trebleTarget, true };
+    {
+        glides = { outGainTarget, trimTarget, presenceTarget, middleTarget, trebleTarget, {}, true };
+        readToneTargets (img, glides.tone);
+    }
     const double glideK = glideCoefficient;
     double outGain = glides.output, trim = glides.trim, presence = glides.presence;
     const double brightC = img.f32 (brightCapCoefficient);
@@ -89,7 +120,7 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     double N1 = img.f64 (preEq1Out1), N2 = img.f64 (preEq1Out2), O1 = img.f64 (preEq2Out1), O2 = img.f64 (preEq2Out2);
     ToneState tone { img.f32 (toneAIn1), img.f32 (toneAIn2), img.f64 (toneAOut1), img.f64 (toneAOut2),
                      img.f32 (toneBIn1), img.f64 (toneBOut1), img.f32 (toneCIn1), img.f64 (toneCOut1),
-                     glides.middle, glides.treble };
+                     glides.middle, glides.treble, glides.tone };
     double P1 = img.f64 (clipperIn1), P2 = img.f64 (clipperIn2), P3 = img.f64 (clipperIn3);
     double uHist[4][4];   // [k][p]: phase p of the k-th previous sample (k = 0 is the current one)
     for (int p = 0; p < 4; ++p)
@@ -270,7 +301,7 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
 
     // State back into the image.
     smoothedGains = { gPre, gMaster };
-    glides = { outGain, trim, presence, tone.middleWeight, tone.trebleWeight, true };
+    glides = { outGain, trim, presence, tone.middleWeight, tone.trebleWeight, tone.coefficients, true };
     img.setF64 (brightCapState, K);
     img.setF32 (brightCapOut, single (L1));
     img.setF32 (couplingOut1, single (M1));

@@ -62,13 +62,13 @@ void ToneStackCircuit::clearState()
     clearRequested.store (true, std::memory_order_release);
 }
 
-void ToneStackCircuit::publish (const double (&values)[numCoefficients]) noexcept
+void ToneStackCircuit::publish (const double (&values)[numPublished]) noexcept
 {
     // Writers hold the lock, so the sequence has one writer.
     const auto s = sequence.load (std::memory_order_relaxed);
     sequence.store (s + 1, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
-    for (int i = 0; i < numCoefficients; ++i)
+    for (int i = 0; i < numPublished; ++i)
         published[i].store (values[i], std::memory_order_relaxed);
     sequence.store (s + 2, std::memory_order_release);
 }
@@ -76,22 +76,72 @@ void ToneStackCircuit::publish (const double (&values)[numCoefficients]) noexcep
 void ToneStackCircuit::takePublished() noexcept
 {
     const auto s = sequence.load (std::memory_order_acquire);
+    bool fresh = false;
     if (s != taken && (s & 1u) == 0)
     {
-        double v[numCoefficients];
-        for (int i = 0; i < numCoefficients; ++i)
+        double v[numPublished];
+        for (int i = 0; i < numPublished; ++i)
             v[i] = published[i].load (std::memory_order_relaxed);
         std::atomic_thread_fence (std::memory_order_acquire);
         // Rewritten meanwhile: keep the coefficients in use and look again at the next sample.
         if (sequence.load (std::memory_order_relaxed) == s)
         {
-            B0 = v[b0]; B1 = v[b1]; B2 = v[b2]; B3 = v[b3];
-            A1 = v[a1]; A2 = v[a2]; A3 = v[a3]; g = v[gain];
+            std::copy (std::begin (v), std::end (v), std::begin (target));
             taken = s;
+            fresh = true;
         }
     }
+
+    bool snap = false;
     if (clearRequested.load (std::memory_order_relaxed) && clearRequested.exchange (false, std::memory_order_acquire))
+    {
         w1 = w2 = w3 = 0.0;
+        snap = true;
+    }
+
+    if (fresh)
+    {
+        // Another circuit or rate is a new filter, not a knob turn: it starts at once.
+        if (target[circuit] != current[circuit] || target[bilinear] != current[bilinear])
+            snap = true;
+        gliding = true;
+    }
+
+    if (snap)
+    {
+        std::copy (std::begin (target), std::end (target), std::begin (current));
+        glideStep = 1.0 - std::exp (-4.6 / (0.02 * 0.5 * std::max (target[bilinear], 2.0)));
+        gliding = false;
+        useCurrent();
+    }
+}
+
+void ToneStackCircuit::useCurrent() noexcept
+{
+    B0 = current[b0]; B1 = current[b1]; B2 = current[b2]; B3 = current[b3];
+    A1 = current[a1]; A2 = current[a2]; A3 = current[a3]; g = current[gain];
+}
+
+void ToneStackCircuit::glide() noexcept
+{
+    // The pots move to their new positions over about 20 ms and the filter is designed again
+    // from where they are: every step is the network at some pot setting, hence stable.
+    bool settled = true;
+    for (int i : { (int) potBass, (int) potMiddle, (int) potTreble })
+    {
+        current[i] += glideStep * (target[i] - current[i]);
+        if (std::abs (target[i] - current[i]) > 1.0e-5)
+            settled = false;
+    }
+    if (settled)
+    {
+        std::copy (std::begin (target), std::end (target), std::begin (current));
+        gliding = false;
+    }
+    else
+        design ((int) current[circuit], current[potBass], current[potMiddle], current[potTreble], current[bilinear],
+                current);
+    useCurrent();
 }
 
 void ToneStackCircuit::compute()
@@ -100,62 +150,72 @@ void ToneStackCircuit::compute()
     clearState();
 }
 
+void ToneStackCircuit::design (int index, double bass, double middle, double treble, double cc,
+                               double* d) noexcept
+{
+    if (index < 1 || index > kNumCircuits)
+        return;
+
+    const auto& p = kCircuits[index - 1];
+    const double R1 = p.r1, R2 = p.r2, R3 = p.r3, R4 = p.r4, C1 = p.c1, C2 = p.c2, C3 = p.c3;
+
+    const double m = middle, t = treble;
+    const double L = std::exp (3.4 * (bass - 1.0));
+
+    const double b1 = t * C1 * R1 + m * C3 * R3 + L * (C1 * R2 + C2 * R2) + (C1 * R3 + C2 * R3);
+    const double b2 = t * (C1 * C2 * R1 * R4 + C1 * C3 * R1 * R4)
+                      - m * m * (C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
+                      + m * (C1 * C3 * R1 * R3 + C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
+                      + L * (C1 * C2 * R1 * R2 + C1 * C2 * R2 * R4 + C1 * C3 * R2 * R4)
+                      + L * m * (C1 * C3 * R2 * R3 + C2 * C3 * R2 * R3)
+                      + (C1 * C2 * R1 * R3 + C1 * C2 * R3 * R4 + C1 * C3 * R3 * R4);
+    const double C123 = C1 * C2 * C3;
+    const double b3 = L * m * (C123 * R1 * R2 * R3 + C123 * R2 * R3 * R4)
+                      - m * m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
+                      + m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
+                      + t * C123 * R1 * R3 * R4 - t * m * C123 * R1 * R3 * R4
+                      + t * L * C123 * R1 * R2 * R4;
+    const double a1 = (C1 * R1 + C1 * R3 + C2 * R3 + C2 * R4 + C3 * R4) + m * C3 * R3 + L * (C1 * R2 + C2 * R2);
+    const double a2 = m * (C1 * C3 * R1 * R3 - C2 * C3 * R3 * R4 + C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
+                      + L * m * (C1 * C3 * R2 * R3 + C2 * C3 * R2 * R3)
+                      - m * m * (C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
+                      + L * (C1 * C2 * R2 * R4 + C1 * C2 * R1 * R2 + C1 * C3 * R2 * R4 + C2 * C3 * R2 * R4)
+                      + (C1 * C2 * R1 * R4 + C1 * C3 * R1 * R4 + C1 * C2 * R3 * R4 + C1 * C2 * R1 * R3
+                         + C1 * C3 * R3 * R4 + C2 * C3 * R3 * R4);
+    const double a3 = L * m * (C123 * R1 * R2 * R3 + C123 * R2 * R3 * R4)
+                      - m * m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
+                      + m * (C123 * R3 * R3 * R4 + C123 * R1 * R3 * R3 - C123 * R1 * R3 * R4)
+                      + L * C123 * R1 * R2 * R4 + C123 * R1 * R3 * R4;
+
+    const double c2 = cc * cc, ccc = c2 * cc;
+    d[Coefficient::b0] = -b1 * cc - b2 * c2 - b3 * ccc;
+    d[Coefficient::b1] = -b1 * cc + b2 * c2 + 3.0 * b3 * ccc;
+    d[Coefficient::b2] = b1 * cc + b2 * c2 - 3.0 * b3 * ccc;
+    d[Coefficient::b3] = b1 * cc - b2 * c2 + b3 * ccc;
+    const double A0 = -1.0 - a1 * cc - a2 * c2 - a3 * ccc;
+    d[Coefficient::a1] = -3.0 - a1 * cc + a2 * c2 + 3.0 * a3 * ccc;
+    d[Coefficient::a2] = -3.0 + a1 * cc + a2 * c2 - 3.0 * a3 * ccc;
+    d[Coefficient::a3] = -1.0 + a1 * cc - a2 * c2 + a3 * ccc;
+    d[Coefficient::gain] = 1.0 / A0;
+}
+
 void ToneStackCircuit::recompute()
 {
     const juce::ScopedLock sl (lock);
-
-    if (circuitIndex >= 1 && circuitIndex <= kNumCircuits)
-    {
-        const auto& p = kCircuits[circuitIndex - 1];
-        const double R1 = p.r1, R2 = p.r2, R3 = p.r3, R4 = p.r4, C1 = p.c1, C2 = p.c2, C3 = p.c3;
-
-        const double m = middle, t = treble;
-        const double L = std::exp (3.4 * (bass - 1.0));
-
-        const double b1 = t * C1 * R1 + m * C3 * R3 + L * (C1 * R2 + C2 * R2) + (C1 * R3 + C2 * R3);
-        const double b2 = t * (C1 * C2 * R1 * R4 + C1 * C3 * R1 * R4)
-                          - m * m * (C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
-                          + m * (C1 * C3 * R1 * R3 + C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
-                          + L * (C1 * C2 * R1 * R2 + C1 * C2 * R2 * R4 + C1 * C3 * R2 * R4)
-                          + L * m * (C1 * C3 * R2 * R3 + C2 * C3 * R2 * R3)
-                          + (C1 * C2 * R1 * R3 + C1 * C2 * R3 * R4 + C1 * C3 * R3 * R4);
-        const double C123 = C1 * C2 * C3;
-        const double b3 = L * m * (C123 * R1 * R2 * R3 + C123 * R2 * R3 * R4)
-                          - m * m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
-                          + m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
-                          + t * C123 * R1 * R3 * R4 - t * m * C123 * R1 * R3 * R4
-                          + t * L * C123 * R1 * R2 * R4;
-        const double a1 = (C1 * R1 + C1 * R3 + C2 * R3 + C2 * R4 + C3 * R4) + m * C3 * R3 + L * (C1 * R2 + C2 * R2);
-        const double a2 = m * (C1 * C3 * R1 * R3 - C2 * C3 * R3 * R4 + C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
-                          + L * m * (C1 * C3 * R2 * R3 + C2 * C3 * R2 * R3)
-                          - m * m * (C1 * C3 * R3 * R3 + C2 * C3 * R3 * R3)
-                          + L * (C1 * C2 * R2 * R4 + C1 * C2 * R1 * R2 + C1 * C3 * R2 * R4 + C2 * C3 * R2 * R4)
-                          + (C1 * C2 * R1 * R4 + C1 * C3 * R1 * R4 + C1 * C2 * R3 * R4 + C1 * C2 * R1 * R3
-                             + C1 * C3 * R3 * R4 + C2 * C3 * R3 * R4);
-        const double a3 = L * m * (C123 * R1 * R2 * R3 + C123 * R2 * R3 * R4)
-                          - m * m * (C123 * R1 * R3 * R3 + C123 * R3 * R3 * R4)
-                          + m * (C123 * R3 * R3 * R4 + C123 * R1 * R3 * R3 - C123 * R1 * R3 * R4)
-                          + L * C123 * R1 * R2 * R4 + C123 * R1 * R3 * R4;
-
-        const double cc = c, ccc = c2 * c;
-        auto& d = designed;
-        d[Coefficient::b0] = -b1 * cc - b2 * c2 - b3 * ccc;
-        d[Coefficient::b1] = -b1 * cc + b2 * c2 + 3.0 * b3 * ccc;
-        d[Coefficient::b2] = b1 * cc + b2 * c2 - 3.0 * b3 * ccc;
-        d[Coefficient::b3] = b1 * cc - b2 * c2 + b3 * ccc;
-        const double A0 = -1.0 - a1 * cc - a2 * c2 - a3 * ccc;
-        d[Coefficient::a1] = -3.0 - a1 * cc + a2 * c2 + 3.0 * a3 * ccc;
-        d[Coefficient::a2] = -3.0 + a1 * cc + a2 * c2 - 3.0 * a3 * ccc;
-        d[Coefficient::a3] = -1.0 + a1 * cc - a2 * c2 + a3 * ccc;
-        d[Coefficient::gain] = 1.0 / A0;
-    }
-
+    design (circuitIndex, bass, middle, treble, c, designed);
+    designed[potBass] = bass;
+    designed[potMiddle] = middle;
+    designed[potTreble] = treble;
+    designed[circuit] = (double) circuitIndex;
+    designed[bilinear] = c;
     publish (designed);
 }
 
 double ToneStackCircuit::processSample (double x) noexcept
 {
     takePublished();
+    if (gliding)
+        glide();
     const double w = x - g * (A1 * w1 + A2 * w2 + A3 * w3);
     const double y = g * (B0 * w + B1 * w1 + B2 * w2 + B3 * w3);
     w3 = w2;

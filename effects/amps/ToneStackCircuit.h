@@ -30,7 +30,8 @@ public:
     void compute();
 
     /** Derives the coefficients again and keeps the state, for a knob that moves while the
-        signal plays (clearing it would click).  // [any] */
+        signal plays (clearing it would click): the processing side moves the pots to their new
+        positions over about 20 ms.  // [any] */
     void recompute();
 
     /** Asks for the filter state to be cleared before the next sample.  // [any] */
@@ -62,15 +63,27 @@ public:
 
 private:
     enum Coefficient { b0, b1, b2, b3, a1, a2, a3, gain, numCoefficients };
-    void publish (const double (&values)[numCoefficients]) noexcept;
+    // A publication: the coefficients, then the pots, the circuit and the bilinear constant they
+    // were designed from.
+    enum Published { potBass = numCoefficients, potMiddle, potTreble, circuit, bilinear, numPublished };
+    static void design (int index, double bass, double middle, double treble, double bilinearConstant,
+                        double* out) noexcept;
+    void publish (const double (&values)[numPublished]) noexcept;
     void takePublished() noexcept; // [audio]
+    void glide() noexcept;         // [audio]
+    void useCurrent() noexcept;    // [audio]
 
     juce::CriticalSection lock;
     double w1 = 0, w2 = 0, w3 = 0;                        // [audio] filter state
     double c = 0, c2 = 0, c3x = 0;
     double B0 = 0, B1 = 0, B2 = 0, B3 = 0, A1 = 0, A2 = 0, A3 = 0, g = 0; // [audio] in use
-    double designed[numCoefficients] {};                 // guarded by lock: the last design
-    std::atomic<double> published[numCoefficients] {};   // [any] written between two sequence steps
+    double designed[numPublished] {};                    // guarded by lock: the last design
+    std::atomic<double> published[numPublished] {};      // [any] written between two sequence steps
+    // A recompute (a knob turn) glides from the design in use to the new one; compute and a new
+    // circuit or rate start the new design at once.  // [audio]
+    double target[numPublished] {}, current[numPublished] {};
+    double glideStep = 1.0;
+    bool gliding = false;
     std::atomic<unsigned> sequence { 0 };                 // odd while a publication is written
     unsigned taken = 0;                                   // [audio] the sequence in use
     std::atomic<bool> clearRequested { false };

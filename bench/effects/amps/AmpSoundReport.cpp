@@ -1,13 +1,15 @@
 // The amp sound report (a plain program, see README.md): for every amp model, the aliasing of a
 // -12 dBFS 3 kHz sine at maximum gain, the loudness of a guitar DI at two input levels, the
-// distance of its long-term spectrum to the nearest other model and the worst click of a knob
-// turn; for every cabinet model and built-in impulse cabinet, its loudness on the DI.
+// distance of its long-term spectrum to the nearest other model, the smallest difference signal
+// to another model and the worst click of a knob turn; for every cabinet model and built-in
+// impulse cabinet, its loudness on the DI.
 #include "effects/amps/AmpRegistry.h"
 #include "effects/amps/QorAmpFourteen.h"
 #include "effects/amps/QorAmpModelBase.h"
 #include "effects/amps/QorCabinetRegistry.h"
 #include "effects/amps/QorIrCabBase.h"
 #include "effects/model/QorEffectDspRegistry.h"
+#include "tests/effects/amps/KnobClick.h"
 #include "tests/support/ThirdOctaveLevels.h"
 #include "tests/support/PluckedString.h"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -149,23 +152,37 @@ double distance (const std::vector<double>& a, const std::vector<double>& b)
     return std::sqrt (e / (double) a.size());
 }
 
+/** The difference of two outputs after level matching, against their level, in dB. */
+double differenceDb (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double ea = 0.0, eb = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ea += (double) a[i] * a[i];
+        eb += (double) b[i] * b[i];
+    }
+    const double g = std::sqrt (ea / std::max (eb, 1e-30));
+    double ed = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const double d = (double) a[i] - g * (double) b[i];
+        ed += d * d;
+    }
+    return 10.0 * std::log10 (std::max (ed, 1e-30) / std::max (ea, 1e-30));
+}
+
 double median (std::vector<double> v)
 {
     std::sort (v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
 
-/** A knob turn (50 to 80 in one step) against the same turn made smoothly over 100 ms: the peak
-    of their difference, high-passed at 5 kHz, over the 150 ms after the turn, in dBFS. The
-    signal is a 110 Hz sine at -12 dBFS. */
-double clickDb (std::int32_t id, int control)
+/** A knob turn from 50 to 80 in one step against the same turn made in small steps over
+    rampMs (see KnobClick.h), in dBFS, with Gain at 10 (but for the Gain column) so that the
+    amp is near linear and the two turns differ only by the step's burst. */
+double clickDb (std::int32_t id, int control, double rampMs)
 {
-    const size_t turn = 22050, length = turn + 6615;
-    std::vector<float> x (length);
-    for (size_t i = 0; i < length; ++i)
-        x[i] = (float) (0.25 * std::sin (2.0 * std::numbers::pi * 110.0 * (double) i / kRate));
-
-    auto render = [&] (bool smooth) {
+    return test::knobClickDb ([id, control] {
         auto amp = makeModel (id);
         if (auto* dual = dynamic_cast<QorAmpFourteen*> (amp.get()))
         {
@@ -174,48 +191,21 @@ double clickDb (std::int32_t id, int control)
         }
         else if (auto* engine = dynamic_cast<QorAmpModelBase*> (amp.get()))
             engine->setNoiseSeed (5u);
-        amp->setParameter (control, 50.0f);
-        std::vector<float> y (x);
-        const int rampBlocks = (int) (0.1 * kRate) / 64;
-        for (size_t start = 0, b = 0; start < length; start += 64, ++b)
-        {
-            if (start >= turn)
-            {
-                const size_t k = (start - turn) / 64;
-                if (! smooth && k == 0)
-                    amp->setParameter (control, 80.0f);
-                else if (smooth && (int) k < rampBlocks)
-                    amp->setParameter (control, 50.0f + 30.0f * (float) (k + 1) / (float) rampBlocks);
-            }
-            const int n = (int) std::min<size_t> (64, length - start);
-            float* p = y.data() + start;
-            const float* in[] { p, p, nullptr };
-            float* out[] { p, nullptr };
-            amp->process (nullptr, in, out, n);
-        }
-        return y;
-    };
-    const auto a = render (false), b = render (true);
-
-    // Second-order high-pass at 5 kHz (bilinear Butterworth) over the difference.
-    const double w = 2.0 * std::numbers::pi * 5000.0 / kRate, alpha = std::sin (w) / std::sqrt (2.0), c = std::cos (w);
-    const double a0 = 1.0 + alpha;
-    const double b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, b2 = b0, a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, peak = 0.0;
-    for (size_t i = turn - 4410; i < length; ++i)
-    {
-        const double d = (double) a[i] - (double) b[i];
-        const double yv = b0 * d + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = d; y2 = y1; y1 = yv;
-        if (i >= turn)
-            peak = std::max (peak, std::abs (yv));
-    }
-    return 20.0 * std::log10 (std::max (peak, 1e-10));
+        if (control != 0)
+            amp->setParameter (0, 10.0f);
+        return amp;
+    }, control, 50.0f, 80.0f, kRate, rampMs);
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // --click-ramp <ms>: how long the smooth reference turn takes (default 20 ms).
+    double clickRampMs = 20.0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string (argv[i]) == "--click-ramp")
+            clickRampMs = std::atof (argv[i + 1]);
+
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
     registerAmpModels();
     registerCabinetModels();
@@ -227,15 +217,17 @@ int main()
         Aliasing aliasing;
         double loudDb, softDb;
         std::vector<double> spectrum;
+        std::vector<float> output;   // the -22 dBFS DI's output, for the difference signals
     };
     std::vector<Row> rows;
     for (const auto& [id, name] : models())
     {
-        Row row { name, measureAliasing (id), 0.0, 0.0, {} };
+        Row row { name, measureAliasing (id), 0.0, 0.0, {}, {} };
         auto a = makeModel (id);
         const auto y = run (*a, loud);
         row.loudDb = rmsDb (y, 8820);
         row.spectrum = qor::test::thirdOctaveBandLevels (y, kRate);
+        row.output.assign (y.begin() + 8820, y.end());
         auto b = makeModel (id);
         row.softDb = rmsDb (run (*b, soft), 8820);
         rows.push_back (row);
@@ -249,9 +241,9 @@ int main()
     }
     const double loudMedian = median (loudLevels), softMedian = median (softLevels);
 
-    std::printf ("%-14s %12s %12s %10s %10s %12s %s\n", "model", "alias dBc", "alias<8k", "DI-22 dB", "DI-34 dB",
-                 "nearest dB", "nearest model");
-    double worstAlias = -1e9, worstSingle = -1e9, worstLevel = 0.0, closest = 1e9;
+    std::printf ("%-14s %12s %12s %10s %10s %12s %-14s %8s %s\n", "model", "alias dBc", "alias<8k", "DI-22 dB", "DI-34 dB",
+                 "nearest dB", "nearest model", "diff dB", "least different");
+    double worstAlias = -1e9, worstSingle = -1e9, worstLevel = 0.0, closest = 1e9, leastDifference = 1e9;
     for (size_t i = 0; i < rows.size(); ++i)
     {
         double nearest = 1e9;
@@ -262,9 +254,19 @@ int main()
                 nearest = distance (rows[i].spectrum, rows[j].spectrum);
                 which = j;
             }
+        double difference = 1e9;
+        size_t other = i;
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (j != i && differenceDb (rows[i].output, rows[j].output) < difference)
+            {
+                difference = differenceDb (rows[i].output, rows[j].output);
+                other = j;
+            }
+        leastDifference = std::min (leastDifference, difference);
         const auto& r = rows[i];
-        std::printf ("%-14s %12.1f %12.1f %+10.2f %+10.2f %12.2f %s\n", r.name, r.aliasing.inharmonicDbc,
-                     r.aliasing.worstBelow8kDbc, r.loudDb - loudMedian, r.softDb - softMedian, nearest, rows[which].name);
+        std::printf ("%-14s %12.1f %12.1f %+10.2f %+10.2f %12.2f %-14s %8.1f %s\n", r.name, r.aliasing.inharmonicDbc,
+                     r.aliasing.worstBelow8kDbc, r.loudDb - loudMedian, r.softDb - softMedian, nearest, rows[which].name,
+                     difference, rows[other].name);
         worstAlias = std::max (worstAlias, r.aliasing.inharmonicDbc);
         worstSingle = std::max (worstSingle, r.aliasing.worstBelow8kDbc);
         worstLevel = std::max ({ worstLevel, std::abs (r.loudDb - loudMedian), std::abs (r.softDb - softMedian) });
@@ -274,10 +276,11 @@ int main()
     std::printf ("DI medians %.2f dBFS (-22 in) and %.2f dBFS (-34 in); largest distance from a median %.2f dB\n",
                  loudMedian, softMedian, worstLevel);
     std::printf ("closest pair of long-term spectra %.2f dB RMS (third-octave bands, level matched)\n", closest);
+    std::printf ("smallest difference signal of two models %.1f dB (level matched, against their level)\n", leastDifference);
 
     // Clicks: each knob turned 50 to 80 in one step, against the same turn made smoothly.
     static const char* knobs[] { "Gain", "Master", "Treble", "Middle", "Bass", "Output", "Presence" };
-    std::printf ("\nclick over a smooth turn, dBFS (5 kHz high-passed difference)\n%-14s", "model");
+    std::printf ("\nclick over a smooth turn of %.0f ms at Gain 10, dBFS (5 kHz high-passed difference)\n%-14s", clickRampMs, "model");
     for (const char* k : knobs)
         std::printf (" %9s", k);
     std::printf ("\n");
@@ -287,7 +290,7 @@ int main()
         std::printf ("%-14s", name);
         for (int control = 0; control < 7; ++control)
         {
-            const double c = clickDb (id, control);
+            const double c = clickDb (id, control, clickRampMs);
             worstClick = std::max (worstClick, c);
             std::printf (" %9.1f", c);
         }

@@ -8,6 +8,7 @@
 #include "effects/model/QorNamedMemBlock.h"
 #include "tests/effects/amps/AmpTestHelpers.h"
 #include "tests/effects/amps/CabTestSupport.h"
+#include "tests/effects/amps/KnobClick.h"
 #include "tests/effects/model/ChainTestSupport.h"
 #include "tests/support/PluckedString.h"
 
@@ -71,6 +72,41 @@ TEST (ClickFreeControls, AValueSentAgainChangesNothingInAnyAmp)
             ASSERT_EQ (runBlocks (*a, second, block), runBlocks (*b, second, block)) << std::hex << id << " at " << rate;
         }
     }
+}
+
+TEST (ClickFreeControls, ATurnedToneKnobLeavesNoClickInAnyAmp)
+{
+    // Treble, Middle, Bass and Presence turned a long way in one step, against the same turn in
+    // small steps over 20 ms: at a low Gain the amp is close to linear, so whatever differs above
+    // 5 kHz on a 110 Hz sine is the burst of the step itself (at high gain the two turns also
+    // differ in their harmonics while they move). Turns both ways, from an end and through the
+    // middle.
+    struct Turn
+    {
+        int control;
+        float from, to;
+    };
+    const Turn turns[] { { 2, 100, 0 }, { 3, 80, 20 }, { 4, 0, 100 }, { 6, 50, 80 } };
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const auto id : ampTypeIds())
+            for (const auto& t : turns)
+            {
+                const double click = knobClickDb ([id, rate] {
+                    auto amp = makeAmp (id, rate);
+                    amp->prepare (32, rate);
+                    if (auto* dual = dynamic_cast<QorAmpFourteen*> (amp.get()))
+                    {
+                        dual->getBlueChannel().setNoiseSeed (5u);
+                        dual->getRedChannel().setNoiseSeed (6u);
+                    }
+                    else if (auto* engine = dynamic_cast<QorAmpModelBase*> (amp.get()))
+                        engine->setNoiseSeed (5u);
+                    amp->setParameter (0, 10.0f);
+                    return amp;
+                }, t.control, t.from, t.to, rate, 20.0);
+                EXPECT_LT (click, -50.0) << std::hex << id << std::dec << " control " << t.control << " "
+                                         << t.from << " to " << t.to << " at " << rate;
+            }
 }
 
 TEST (ClickFreeControls, OutputGlidesOverAboutTwentyMilliseconds)

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace
@@ -92,6 +92,63 @@ TEST (ToneStackCircuit, BilinearConstantClampsTheRate)
     EXPECT_EQ (circuit.getBilinearConstant(), 384000.0);
     circuit.setSampleRate (0.5);
     EXPECT_EQ (circuit.getBilinearConstant(), 2.0);
+}
+
+TEST (ToneStackCircuit, ARecomputeGlidesToTheNewDesignWhileComputeJumps)
+{
+    // Treble from 0.2 to 0.9 under a 3 kHz sine, where the treble pot matters most. After
+    // recompute the output leaves the old design's smoothly: one sample later it is still the
+    // old circuit's, about 5 ms later it lies between old and new, and after 200 ms it is the new
+    // circuit's. compute instead starts the new design from rest on the very next sample.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        auto turned = makeCircuit (12, rate), jumped = makeCircuit (12, rate), before = makeCircuit (12, rate),
+             after = makeCircuit (12, rate);
+        for (auto* c : { turned.get(), jumped.get(), before.get() })
+        {
+            c->setPots (0.5, 0.5, 0.2);
+            c->compute();
+        }
+        after->setPots (0.5, 0.5, 0.9);
+        after->compute();
+
+        auto x = [rate] (int i) { return 0.5 * std::sin (2.0 * std::numbers::pi * 3000.0 * i / rate); };
+        const int settle = (int) rate / 10;
+        for (int i = 0; i < settle; ++i)
+            for (auto* c : { turned.get(), jumped.get(), before.get(), after.get() })
+                c->processSample (x (i));
+
+        turned->setPots (0.5, 0.5, 0.9);
+        turned->recompute();
+        jumped->setPots (0.5, 0.5, 0.9);
+        jumped->compute();
+
+        const int fiveMs = (int) (0.005 * rate), end = settle + (int) (0.2 * rate);
+        double gapOld = 0.0, gapNew = 0.0, finalGap = 0.0;
+        for (int i = settle; i < end; ++i)
+        {
+            const double yt = turned->processSample (x (i)), yj = jumped->processSample (x (i));
+            const double yo = before->processSample (x (i)), yn = after->processSample (x (i));
+            if (i == settle)
+            {
+                EXPECT_NEAR (yt, yo, 0.01 * std::abs (yn - yo) + 1e-6) << rate;
+                auto fresh = makeCircuit (12, rate);
+                fresh->setPots (0.5, 0.5, 0.9);
+                fresh->compute();
+                EXPECT_EQ (yj, fresh->processSample (x (i))) << rate;
+            }
+            if (i >= settle + fiveMs - 50 && i < settle + fiveMs + 50)
+            {
+                gapOld = std::max (gapOld, std::abs (yt - yo));
+                gapNew = std::max (gapNew, std::abs (yt - yn));
+            }
+            if (i >= end - 100)
+                finalGap = std::max (finalGap, std::abs (yt - yn));
+        }
+        EXPECT_GT (gapOld, 1e-3) << rate;
+        EXPECT_GT (gapNew, 1e-3) << rate;
+        EXPECT_LT (finalGap, 1e-9) << rate;
+    }
 }
 
 TEST (ToneStackCircuit, ComputeClearsStateEvenWithUnchangedPots)
