@@ -8,6 +8,7 @@
 #include "engine/QorFileManager.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorPresetManager.h"
+#include "transport/tuner/TunerInterface.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -184,6 +185,10 @@ public:
     void tunerWindowClosed (QorTunerPopup* window);
     bool isTunerShown() const noexcept { return tunerShown; }
     QorTunerPopup* getTunerPopup() const noexcept { return tunerPopup; }
+    /** The window as the tuner analysis sees it, set by whoever makes the window (its type is
+        not known here). Held weakly, so a window that has gone reads as null. */
+    void setTunerDisplay (cmn::TunerInterface* display) { tunerDisplay = display; }
+    cmn::TunerInterface* getTunerDisplay() const noexcept { return tunerDisplay.get(); }
     /** Wall-clock milliseconds at which the last tuner window closed (0: none yet). */
     static juce::int64 getLastTunerClosedTime() noexcept { return lastTunerClosedMs.load(); }
 
@@ -252,6 +257,7 @@ private:
 
     bool tunerShown = false;             // [message]
     QorTunerPopup* tunerPopup = nullptr; // [message] owned by its call-out
+    juce::WeakReference<cmn::TunerInterface> tunerDisplay; // [message]
     static std::atomic<juce::int64> lastTunerClosedMs;
 
     // Chain hand-over.

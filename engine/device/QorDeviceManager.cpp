@@ -243,20 +243,9 @@ void QorDeviceManager::triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags flag
 {
     if (flags.has (QorChangeFlags::tunerWindow))
     {
-        const bool want = isDeviceOpen() && (tunerShown || device->isTunerShown());
-        if (want != tunerAttached)
-        {
-            tunerAttached = want;
-            if (want)
-            {
-                tunerFeed.feed.store (1); // the ring was sized in prepareToPlay
-            }
-            else
-            {
-                tunerFeed.feed.store (0);
-                tunerFeed.mute.store (0);
-            }
-        }
+        // Attaching the display already attached changes nothing; none detaches and stops.
+        auto* display = isDeviceOpen() && device->isTunerShown() ? device->getTunerDisplay() : nullptr;
+        tunerFilter.setTunerInterface (display);
     }
 
     juce::WeakReference<QorDeviceManager> self (this);
