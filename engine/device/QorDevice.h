@@ -8,6 +8,7 @@
 #include "engine/QorFileManager.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorPresetManager.h"
+#include "transport/tuner/TunerInterface.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -192,6 +193,10 @@ public:
     static void setTunerClock (TunerClock clock) noexcept;
     bool isTunerShown() const noexcept { return tunerShown; }
     QorTunerPopup* getTunerPopup() const noexcept { return tunerPopup; }
+    /** The window as the tuner analysis sees it, set by whoever makes the window (its type is
+        not known here). Held weakly, so a window that has gone reads as null. */
+    void setTunerDisplay (cmn::TunerInterface* display) { tunerDisplay = display; }
+    cmn::TunerInterface* getTunerDisplay() const noexcept { return tunerDisplay.get(); }
     /** Wall-clock milliseconds at which the last tuner window closed (0: none yet). */
     static juce::int64 getLastTunerClosedTime() noexcept { return lastTunerClosedMs.load(); }
 
@@ -260,6 +265,7 @@ private:
 
     bool tunerShown = false;             // [message]
     QorTunerPopup* tunerPopup = nullptr; // [message] owned by its call-out
+    juce::WeakReference<cmn::TunerInterface> tunerDisplay; // [message]
     static std::atomic<juce::int64> lastTunerClosedMs;
 
     // Chain hand-over.

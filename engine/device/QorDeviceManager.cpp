@@ -243,21 +243,9 @@ void QorDeviceManager::triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags flag
 {
     if (flags.has (QorChangeFlags::tunerWindow))
     {
-        // The analysis follows the device's tuner window: fed exactly while one is shown.
-        const bool want = isDeviceOpen() && device->isTunerShown() && device->getTunerPopup() != nullptr;
-        if (want != tunerAttached)
-        {
-            tunerAttached = want;
-            if (want)
-            {
-                tunerFeed.feed.store (1); // the ring was sized in prepareToPlay
-            }
-            else
-            {
-                tunerFeed.feed.store (0);
-                tunerFeed.mute.store (0);
-            }
-        }
+        // Attaching the display already attached changes nothing; none detaches and stops.
+        auto* display = isDeviceOpen() && device->isTunerShown() ? device->getTunerDisplay() : nullptr;
+        tunerFilter.setTunerInterface (display);
     }
 
     juce::WeakReference<QorDeviceManager> self (this);

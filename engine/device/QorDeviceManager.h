@@ -10,6 +10,7 @@
 #include "engine/device/QorDeviceManagerListener.h"
 #include "engine/device/QorFeedSeams.h"
 #include "engine/midi/QorMidiCtrlManager.h"
+#include "transport/tuner/TunerFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -119,7 +120,6 @@ public:
     /** The load figure for a block that took elapsedMs of durationMs, with or without a chain. */
     static int computeCpuLoad (double elapsedMs, double durationMs, bool chainHasFilters) noexcept;
 
-
     // ---- Audio-side state for meters, tests and the harness ----
     int getInternalBlockSize() const noexcept { return internalBlockSize; }
     double getInternalSampleRate() const noexcept { return internalSampleRate; }
@@ -132,7 +132,8 @@ public:
     int getChainLatencySamples() const noexcept { return chainLatency.load(); }
     QorLevelWatcherSeam& getInputLevelWatcher() noexcept { return inputLevelWatcher; }
     QorLevelWatcherSeam& getOutputLevelWatcher() noexcept { return outputLevelWatcher; }
-    QorTunerFeedSeam& getTunerFeed() noexcept { return tunerFeed; }
+    /** The pitch analysis the input feeds while a tuner display is attached. */
+    cmn::TunerFilter& getTunerFilter() noexcept { return tunerFilter; }
     /** The transport's ideas recorder and looper (either may be null); both must outlive their
         use by the audio path. [message] */
     void setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l = nullptr) noexcept
@@ -213,7 +214,6 @@ private:
     bool openRequested = false;
     cmn::ListenerList<QorDeviceManagerListener> listeners;
     std::unique_ptr<MidiControllerListener> midiControllerListener;
-    bool tunerAttached = false;
 
     // Serialises prepareToPlay and releaseResources (the thread that starts and stops the audio
     // device) with installOpenedDevice and closeDevice (the message thread), so a new device is
@@ -246,7 +246,7 @@ private:
     std::atomic<int> chainLatency { 0 }; // [audio] writes, [any] reads
     cmn::ChannelResampler leftResampler { internalRate, resamplerTaps };
     cmn::ChannelResampler rightResampler { internalRate, resamplerTaps };
-    QorTunerFeedSeam tunerFeed;
+    cmn::TunerFilter tunerFilter; // its thread "TunerThread" runs only while a display is attached
     QorLevelWatcherSeam inputLevelWatcher { 2 }, outputLevelWatcher { 2 };
     std::atomic<QorRecorderFeed*> recorder { nullptr };
     std::atomic<QorLooperInputSeam*> looper { nullptr };

@@ -69,10 +69,10 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
                                       + " Hz cannot be converted to " + juce::String (internalRate, 0)
                                       + " Hz; the effects are bypassed.";
 
-    tunerFeed.prepare (maxBlockSize); // sized here so that attaching never reallocates it
-    tunerFeed.mono.clear();
-    if (tunerAttached)
-        tunerFeed.feed.store (1);
+    // The tuner works on the interface's own rate, before any conversion.
+    tunerFilter.setDeviceFormat (sampleRate, maxBlockSize);
+    if (tunerFilter.getTunerInterface() != nullptr)
+        tunerFilter.prepare();
 
     internalSampleRate = leftResampler.getInternalRate();
     internalBlockSize = leftResampler.getInternalBlockSize();
@@ -141,8 +141,7 @@ void QorDeviceManager::releaseResources()
     audition->blockLength = 0;
     audition->level.resetLevels();
 
-    tunerFeed.feed.store (0);
-    tunerFeed.mute.store (0);
+    tunerFilter.release(); // flags cleared, thread stopped; the display stays attached
     maxBlockSize = 0;
     hostSampleRate = 0.0;
 }
@@ -231,24 +230,25 @@ void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::Mi
         const auto* ch1 = numChannels > 1 ? channels[1] : channels[0];
 
         // Tuner feed, before the mute.
-        if (tunerFeed.feed.load() != 0)
+        if (tunerFilter.isRunning())
         {
             if (mode == 0)
             {
-                auto* mono = tunerFeed.mono.getWritePointer (0);
-                const int count = juce::jmin (n, tunerFeed.mono.getNumSamples());
+                auto& monoBuffer = tunerFilter.getMonoBuffer();
+                auto* mono = monoBuffer.getWritePointer (0);
+                const int count = juce::jmin (n, monoBuffer.getNumSamples());
                 for (int i = 0; i < count; ++i)
                     mono[i] = ch0[i] + ch1[i];
-                tunerFeed.push (mono, count);
+                tunerFilter.pushSamples (mono, count);
             }
             else
             {
-                tunerFeed.push (mode == 2 ? ch1 : ch0, n);
+                tunerFilter.pushSamples (mode == 2 ? ch1 : ch0, n);
             }
         }
 
         // Tuner mute.
-        tunerMuteRamp.setTarget (tunerFeed.mute.load() != 0 ? 0.0f : 1.0f);
+        tunerMuteRamp.setTarget (tunerFilter.isOutputMuted() ? 0.0f : 1.0f);
         tunerMuteRamp.update();
         if (! tunerMuteRamp.isRamping() && tunerMuteRamp.getTarget() == 0.0f)
             buffer.clear();

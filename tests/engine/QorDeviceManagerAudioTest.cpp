@@ -1,4 +1,5 @@
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/TunerTestDisplay.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestAudioDriver.h"
 
@@ -187,17 +188,129 @@ TEST_F (Audio, NoDeviceOutputIsTheInputAfterGain)
             ASSERT_FLOAT_EQ (out[(size_t) c][(size_t) i], input[(size_t) c][(size_t) i]);
 }
 
-TEST_F (Audio, TunerMuteSilencesTheOutputButFeedsTheTuner)
+namespace
+{
+std::vector<float> sine (double f, double rate, int n, float amplitude = 0.5f)
+{
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * f * i / rate);
+    return x;
+}
+
+/** Runs the message loop until the tuner has analysed `frames` frames and its posts arrived. */
+void waitForTuner (cmn::TunerFilter& filter, int frames)
+{
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return filter.getNumFramesAnalysed() >= frames; }, 20000));
+    test::flushMessages();
+}
+} // namespace
+
+TEST_F (Audio, TunerMuteFadesTheOutputButFeedsTheTunerTheInput)
 {
     test::TestAudioDriver driver (*manager, 44100.0, 512);
     driver.start();
-    manager->getTunerFeed().feed = 1;
-    manager->getTunerFeed().mute = 1;
-    driver.run (noise (4096, 9), { 512 });
-    const auto out = driver.run (noise (1024, 10), { 512 });
-    for (float x : out[0])
-        ASSERT_EQ (x, 0.0f);
-    EXPECT_GT (manager->getTunerFeed().getNumReady(), 0);
+    driver.run (noise (4096, 9), { 512 }); // the input has faded in
+
+    test::TunerTestDisplay display;
+    display.mute = true;
+    auto& tuner = manager->getTunerFilter();
+    tuner.setTunerInterface (&display);
+    ASSERT_TRUE (tuner.isOutputMuted());
+
+    // The output fades to silence over 2205 samples and stays there...
+    const auto a = sine (440.0, 44100.0, 3 * 4096);
+    const auto out = driver.run ({ a, a }, { 512 });
+    for (size_t i = 0; i < out[0].size(); ++i)
+    {
+        const float gain = i < 2205 ? 1.0f - (float) (i + 1) / 2205.0f : 0.0f;
+        ASSERT_NEAR (out[0][i], a[i] * gain, 1.0e-4f) << i;
+        ASSERT_NEAR (out[1][i], a[i] * gain, 1.0e-4f) << i;
+    }
+    // ...while the tuner hears the A unmuted.
+    waitForTuner (tuner, 3);
+    ASSERT_FALSE (display.shown.empty());
+    EXPECT_EQ (display.shown.back().note, 0);
+    EXPECT_EQ (display.shown.back().cents, 0);
+
+    // Detached, the output comes back.
+    tuner.setTunerInterface (nullptr);
+    EXPECT_FALSE (tuner.isOutputMuted());
+    const auto back = driver.run ({ a, a }, { 512 });
+    EXPECT_NEAR (back[0].back(), a[(size_t) (3 * 4096 - 1)], 1.0e-4f);
+}
+
+TEST_F (Audio, TheTunerHearsTheInputOfTheInputMode)
+{
+    struct Case
+    {
+        int mode;
+        double left, right; // Hz; a negative right is the left inverted
+        int note;           // -1: no reading
+    };
+    const Case cases[] = {
+        { 1, 440.0, 329.63, 0 },  // left: A
+        { 2, 440.0, 329.63, 7 },  // right: E
+        { 0, 440.0, -440.0, -1 }, // the sum of a signal and its inverse is silence
+        { 0, 329.63, 329.63, 7 },
+    };
+    for (const auto& c : cases)
+    {
+        auto m = std::make_shared<QorDeviceManager>();
+        m->setInputMode (c.mode);
+        test::TestAudioDriver driver (*m, 48000.0, 256);
+        driver.start();
+        test::TunerTestDisplay display;
+        auto& tuner = m->getTunerFilter();
+        tuner.setTunerInterface (&display);
+        const int n = 4 * 4096;
+        const auto left = sine (c.left, 48000.0, n);
+        auto right = c.right < 0 ? left : sine (c.right, 48000.0, n);
+        if (c.right < 0)
+            for (auto& x : right)
+                x = -x;
+        driver.run ({ left, right }, { 256 });
+        waitForTuner (tuner, 4);
+        if (c.note < 0)
+        {
+            EXPECT_TRUE (display.shown.empty()) << "mode " << c.mode;
+        }
+        else
+        {
+            ASSERT_FALSE (display.shown.empty()) << "mode " << c.mode;
+            EXPECT_EQ (display.shown.back().note, c.note) << "mode " << c.mode;
+        }
+        tuner.setTunerInterface (nullptr);
+        driver.stop();
+    }
+}
+
+TEST_F (Audio, ReleaseStopsTheTunerAndPrepareStartsItAgainForTheNewRate)
+{
+    test::TunerTestDisplay display;
+    auto& tuner = manager->getTunerFilter();
+    tuner.setTunerInterface (&display);
+    manager->prepareToPlay (96000.0, 256);
+    EXPECT_TRUE (tuner.isRunning());
+    EXPECT_EQ (tuner.getSampleRate(), 96000.0);
+    EXPECT_EQ (tuner.getDecimation(), 2);
+    EXPECT_EQ (tuner.getMonoBuffer().getNumSamples(), 256);
+
+    display.mute = true;
+    display.sendSynchronousChangeMessage();
+    ASSERT_TRUE (tuner.isOutputMuted());
+    manager->releaseResources();
+    EXPECT_FALSE (tuner.isRunning());
+    EXPECT_FALSE (tuner.isOutputMuted());
+    EXPECT_FALSE (tuner.isThreadRunning());
+    EXPECT_EQ (tuner.getTunerInterface(), &display) << "the display stays attached";
+
+    manager->prepareToPlay (44100.0, 128);
+    EXPECT_TRUE (tuner.isRunning());
+    EXPECT_TRUE (tuner.isOutputMuted());
+    EXPECT_EQ (tuner.getDecimation(), 1);
+    tuner.setTunerInterface (nullptr);
+    manager->releaseResources();
 }
 
 TEST_F (Audio, NoAllocationOnTheAudioThread)
@@ -205,6 +318,8 @@ TEST_F (Audio, NoAllocationOnTheAudioThread)
     open ({ 0, 1, 2 });
     const int maxBlock = 512;
     manager->prepareToPlay (48000.0, maxBlock);
+    test::TunerTestDisplay tunerDisplay; // the tuner is fed all along
+    manager->getTunerFilter().setTunerInterface (&tunerDisplay);
     juce::AudioBuffer<float> io (2, 4 * maxBlock);
     juce::Random random (11);
 
@@ -220,6 +335,8 @@ TEST_F (Audio, NoAllocationOnTheAudioThread)
     manager->setOutputGain (0.5f);
     manager->setInputMode (0);
     EXPECT_EQ (runBlocks (200), 0);
+    EXPECT_TRUE (manager->getTunerFilter().isRunning());
+    manager->getTunerFilter().setTunerInterface (nullptr);
     manager->releaseResources();
 }
 

@@ -1,4 +1,5 @@
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/TunerTestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -219,31 +220,56 @@ TEST_F (Lifecycle, HostTempoReachesPresetsThatFollowIt)
     m->removeListener (&listener);
 }
 
-TEST_F (Lifecycle, TunerBitAttachesAndDetachesTheTunerFeed)
+namespace
+{
+// Stands for a tuner window: the device only keeps its address and passes it on.
+alignas (16) unsigned char fakeTunerWindow[16];
+QorTunerPopup* fakeTuner() { return reinterpret_cast<QorTunerPopup*> (fakeTunerWindow); }
+} // namespace
+
+TEST_F (Lifecycle, TunerBitAttachesAndDetachesTheTunerFilter)
 {
     auto m = make();
     m->openDeviceNow();
     auto d = m->getDevice();
-    auto& feed = m->getTunerFeed();
+    auto& tuner = m->getTunerFilter();
     m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
-    EXPECT_EQ (feed.feed.load(), 0) << "no window shown";
+    EXPECT_FALSE (tuner.isRunning()) << "no window shown";
 
-    // A window that stands for the tuner's: the device only keeps its address. The clock is
-    // moved well past any earlier window's closing so that showing is not held back.
-    alignas (16) static unsigned char standIn[16];
+    // A window is shown: its display is attached and the analysis runs.
+    test::TunerTestDisplay display;
+    // The clock is moved well past any earlier window's closing so that showing is not held back.
     QorDevice::setTunerClock ([] { return QorDevice::getLastTunerClosedTime() + 1000000; });
-    QorDevice::setTunerWindowOpener ([] (QorDevice&) { return reinterpret_cast<QorTunerPopup*> (standIn); });
+    QorDevice::setTunerWindowOpener ([&] (QorDevice& dev)
+    {
+        dev.setTunerDisplay (&display);
+        return fakeTuner();
+    });
     d->showTunerWindow (true);
     ASSERT_TRUE (d->isTunerShown());
-    EXPECT_EQ (feed.feed.load(), 1);
+    EXPECT_EQ (tuner.getTunerInterface(), &display);
+    EXPECT_TRUE (tuner.isRunning());
+    EXPECT_TRUE (tuner.isThreadRunning());
+
+    // The bit again while it stays shown changes nothing; the display's own changes arrive.
     m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
-    EXPECT_EQ (feed.feed.load(), 1);
-    feed.mute = 1;
+    EXPECT_EQ (tuner.getTunerInterface(), &display);
+    EXPECT_TRUE (tuner.isRunning());
+    display.mute = true;
+    display.sendSynchronousChangeMessage();
+    EXPECT_TRUE (tuner.isOutputMuted());
+
+    // Hidden: flags cleared, thread stopped, display detached.
     d->showTunerWindow (false);
-    EXPECT_EQ (feed.feed.load(), 0);
-    EXPECT_EQ (feed.mute.load(), 0);
-    m->triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags::tunerWindow, nullptr);
-    EXPECT_EQ (feed.feed.load(), 0);
+    EXPECT_FALSE (tuner.isRunning());
+    EXPECT_FALSE (tuner.isOutputMuted());
+    EXPECT_FALSE (tuner.isThreadRunning());
+    EXPECT_EQ (tuner.getTunerInterface(), nullptr);
+
+    // A change message of a display no longer attached does nothing.
+    display.mute = true;
+    display.sendSynchronousChangeMessage();
+    EXPECT_FALSE (tuner.isOutputMuted());
     QorDevice::setTunerWindowOpener ({});
     QorDevice::setTunerClock (nullptr);
     test::flushMessages();
@@ -386,19 +412,13 @@ TEST_F (Lifecycle, CellsReadWhileAWorkerReplacesThemStayWhole)
     m->removeListener (&listener);
 }
 
-namespace
-{
-// Stands for a tuner window: the device only keeps its address and passes it on.
-alignas (16) unsigned char fakeTunerWindow[16];
-QorTunerPopup* fakeTuner() { return reinterpret_cast<QorTunerPopup*> (fakeTunerWindow); }
-} // namespace
-
-TEST_F (Lifecycle, TunerWindowMembersDriveTheTunerFeed)
+TEST_F (Lifecycle, TunerWindowMembersDriveTheTunerFilter)
 {
     auto m = make();
     m->openDeviceNow();
     auto d = m->getDevice();
-    auto& feed = m->getTunerFeed();
+    auto& tuner = m->getTunerFilter();
+    test::TunerTestDisplay display;
     test::flushMessages();
     listener.changes.clear();
 
@@ -406,20 +426,27 @@ TEST_F (Lifecycle, TunerWindowMembersDriveTheTunerFeed)
     QorDevice::setTunerWindowOpener ({});
     d->showTunerWindow (true);
     EXPECT_FALSE (d->isTunerShown());
-    EXPECT_EQ (feed.feed.load(), 0);
+    EXPECT_FALSE (tuner.isRunning());
 
     int opened = 0;
-    QorDevice::setTunerWindowOpener ([&] (QorDevice&) { ++opened; return fakeTuner(); });
+    QorDevice::setTunerWindowOpener ([&] (QorDevice& dev)
+    {
+        ++opened;
+        dev.setTunerDisplay (&display);
+        return fakeTuner();
+    });
     d->showTunerWindow (true);
     EXPECT_TRUE (d->isTunerShown());
     EXPECT_EQ (d->getTunerPopup(), fakeTuner());
-    EXPECT_EQ (feed.feed.load(), 1) << "the manager connects the analysis to the shown window";
+    EXPECT_TRUE (tuner.isRunning()) << "the manager connects the analysis to the shown window";
+    EXPECT_EQ (tuner.getTunerInterface(), &display);
 
     // The window closes by its call-out's own means: forgotten, the analysis stops.
     d->tunerWindowClosed (fakeTuner());
     EXPECT_FALSE (d->isTunerShown());
     EXPECT_EQ (d->getTunerPopup(), nullptr);
-    EXPECT_EQ (feed.feed.load(), 0);
+    EXPECT_FALSE (tuner.isRunning());
+    EXPECT_EQ (tuner.getTunerInterface(), nullptr);
     EXPECT_GT (QorDevice::getLastTunerClosedTime(), 0);
 
     // Asked again right after the close: it stays closed.

@@ -43,6 +43,12 @@ void QorTunerPopup::setTunerDisplay (int note, float deviation)
     repaint();
 }
 
+// The analysis reports -1 for no note; the window shows that as its own no-note value.
+void QorTunerPopup::setNote (float, int note, int cents)
+{
+    setTunerDisplay (note < 0 ? noNote : note, note < 0 ? 0.0f : (float) cents);
+}
+
 void QorTunerPopup::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
@@ -61,12 +67,18 @@ void QorTunerPopup::resized()
 void QorTunerPopup::labelTextChanged (juce::Label* label)
 {
     if (label == &refFrequencyLabel)
+    {
         referenceFrequency = (float) juce::jlimit (430, 460, label->getText().getIntValue());
+        sendChangeMessage();
+    }
 }
 
 void QorTunerPopup::buttonClicked (juce::Button* button)
 {
     if (button == &muteButton)
+    {
         muteOutput = muteButton.getToggleState();
+        sendChangeMessage();
+    }
 }
 } // namespace qor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transport/tuner/TunerInterface.h"
 #include "ui/chain/QorBasePopup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,9 +11,13 @@ namespace qor
 {
 /** The tuner window as the device builds it: the reference frequency, the output mute, the
     background image and the shown reading. Until the tuner's own display lands it paints only
-    its background and keeps the reading it is given. Its destruction tells the device (while
+    its background and keeps the reading it is given; as the analysis's display it shows each
+    reading and tells the analysis when the reference or the mute changes. Its destruction tells the device (while
     that exists) so that the analysis stops and a new window is not opened at once. [message] */
-class QorTunerPopup : public QorBasePopup, public juce::Label::Listener, public juce::Button::Listener
+class QorTunerPopup : public QorBasePopup,
+                      public cmn::TunerInterface,
+                      public juce::Label::Listener,
+                      public juce::Button::Listener
 {
 public:
     /** Note value that shows no note. */
@@ -40,6 +45,11 @@ public:
 
     /** Sets the shown reading; notes above 12 are shown as 12 (no note). */
     virtual void setTunerDisplay (int note, float deviation);
+    // cmn::TunerInterface
+    void setNote (float levelDb, int note, int cents) override;
+    bool shouldMuteOutput() override { return muteOutput; }
+    float getReferenceFrequency() override { return referenceFrequency; }
+
     int getShownNote() const noexcept { return shownNote; }
     float getShownDeviation() const noexcept { return shownDeviation; }
 

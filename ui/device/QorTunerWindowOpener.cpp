@@ -104,6 +104,7 @@ QorTunerPopup* QorTunerWindowOpener::open (QorDevice& device)
     popup->setSize (juce::jmax (0, size.x), juce::jmax (0, size.y));
 
     new cmn::CallOutDialog::Callback (TRANS ("Tuner"), popup, {}, nullptr);
+    device.setTunerDisplay (popup); // the analysis reports to this window while it is shown
     return popup;
 }
 } // namespace qor

@@ -1,5 +1,5 @@
 // The device's tuner window: built from the settings, shown in a call-out, forgotten when it
-// closes, held back for a moment after closing, and followed by the device manager's feed.
+// closes, held back for a moment after closing, and followed by the device manager's tuner analysis.
 #include "ui/device/QorTunerPopup.h"
 #include "ui/device/QorTunerWindowOpener.h"
 
@@ -180,6 +180,33 @@ TEST_F (TunerWindowTest, TheDisplayShowsAtMostTheNoNoteValue)
     }
 }
 
+TEST_F (TunerWindowTest, TheWindowIsTheAnalysisDisplay)
+{
+    QorTunerPopup popup;
+    cmn::TunerInterface& display = popup;
+    display.setNote (-3.0f, 7, 12);
+    EXPECT_EQ (popup.getShownNote(), 7);
+    EXPECT_EQ (popup.getShownDeviation(), 12.0f);
+    display.setNote (-40.0f, -1, -200); // the end of a note
+    EXPECT_EQ (popup.getShownNote(), QorTunerPopup::noNote);
+    EXPECT_EQ (popup.getShownDeviation(), 0.0f);
+
+    // Edits in the window reach the analysis as change messages with the new values.
+    struct Counter : juce::ChangeListener
+    {
+        int changes = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    } counter;
+    display.addChangeListener (&counter);
+    popup.muteButton.setToggleState (true, juce::sendNotificationSync);
+    popup.refFrequencyLabel.setText ("445", juce::sendNotificationSync);
+    display.dispatchPendingMessages();
+    EXPECT_GE (counter.changes, 1);
+    EXPECT_TRUE (display.shouldMuteOutput());
+    EXPECT_EQ (display.getReferenceFrequency(), 445.0f);
+    display.removeChangeListener (&counter);
+}
+
 struct SizeCase
 {
     int unitWidth, unitHeight;
@@ -208,16 +235,17 @@ INSTANTIATE_TEST_SUITE_P (Cases, TunerWindowSize,
 
 TEST_F (TunerWindowTest, ShowingAndHidingTellTheListenersAndDriveTheFeed)
 {
-    auto& feed = manager->getTunerFeed();
+    auto& tuner = manager->getTunerFilter();
     device->showTunerWindow (true);
-    EXPECT_EQ (feed.feed.load(), 1) << "fed while shown";
+    EXPECT_EQ (tuner.getTunerInterface(), static_cast<cmn::TunerInterface*> (device->getTunerPopup()))
+        << "the analysis reports to the window while it is shown";
     flushPosted();
     EXPECT_EQ (listener.tunerChanges, 1);
 
     device->showTunerWindow (false);
     EXPECT_FALSE (device->isTunerShown());
     EXPECT_EQ (device->getTunerPopup(), nullptr);
-    EXPECT_EQ (feed.feed.load(), 0);
+    EXPECT_EQ (tuner.getTunerInterface(), nullptr);
     flushPosted();
     EXPECT_EQ (listener.tunerChanges, 2);
     EXPECT_EQ (cmn::CallOutDialog::getModalCallOuts().size(), 1) << "the window closes with its call-out";
@@ -225,12 +253,12 @@ TEST_F (TunerWindowTest, ShowingAndHidingTellTheListenersAndDriveTheFeed)
 
 TEST_F (TunerWindowTest, ClosingTheCallOutForgetsTheWindowAndHoldsBackTheNextForAMoment)
 {
-    auto& feed = manager->getTunerFeed();
+    auto& tuner = manager->getTunerFilter();
     device->showTunerWindow (true);
     closeByCallOut();
     EXPECT_FALSE (device->isTunerShown());
     EXPECT_EQ (device->getTunerPopup(), nullptr);
-    EXPECT_EQ (feed.feed.load(), 0);
+    EXPECT_EQ (tuner.getTunerInterface(), nullptr);
     EXPECT_EQ (QorDevice::getLastTunerClosedTime(), fakeNow);
 
     fakeNow += 100;
@@ -243,7 +271,7 @@ TEST_F (TunerWindowTest, ClosingTheCallOutForgetsTheWindowAndHoldsBackTheNextFor
     toggle();
     EXPECT_TRUE (device->isTunerShown()) << "the next toggle opens it again";
     EXPECT_NE (device->getTunerPopup(), nullptr);
-    EXPECT_EQ (feed.feed.load(), 1);
+    EXPECT_EQ (tuner.getTunerInterface(), static_cast<cmn::TunerInterface*> (device->getTunerPopup()));
 }
 
 TEST_F (TunerWindowTest, TheShowTunerKeyClosesTheWindow)
