@@ -2,12 +2,15 @@
 
 #include "common/app/AudioFormats.h"
 #include "common/app/BackgroundJobManager.h"
+#include "common/app/ClientWndBase.h"
+#include "common/app/FrameWndBase.h"
 #include "common/app/Localization.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/Version.h"
 #include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
+#include "common/ui/views/EditorViewBase.h"
 
 #include <atomic>
 #include <mutex>
@@ -162,6 +165,13 @@ void AppBase::closeAllWindows()
 
 void AppBase::systemRequestedQuit()
 {
+    // An editor page with unsaved edits gets its say first: a refusal keeps the application.
+    if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+        if (auto* client = frame->getClient().get())
+            if (auto* editor = dynamic_cast<EditorViewBase*> (client->getEditorPage().get()))
+                if (! editor->canLeaveDocument (true))
+                    return;
+
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->quit();
 }

@@ -198,6 +198,10 @@ public:
         top-level window (the client renders when it is a juce::OpenGLRenderer), 10 means plain
         drawing, any other value is a window-peer engine index. Nothing without a main client. */
     void setRenderingEngine (int mode);
+
+    /** True when the environment variable QOR_SOFTWARE_RENDERING is "1": mode 2 then keeps the
+        software renderer and behaves as 10 (virtual displays, where OpenGL is slow or missing). */
+    virtual bool useSoftwareRenderingOnly() const;
     int getRenderingEngine() const noexcept { return renderingEngine; }
     bool isOpenGLAttached() const noexcept { return openGLAttached; }
 

@@ -226,6 +226,9 @@ FullClientDialog* AppBase::getOpenFullClientDialog() const
 //==============================================================================
 void AppBase::setRenderingEngine (int mode)
 {
+    if (mode == 2 && useSoftwareRenderingOnly())
+        mode = 10;
+
     auto* client = getMainClient();
     if (client == nullptr)
         return;
@@ -258,6 +261,11 @@ void AppBase::setRenderingEngine (int mode)
         peer->setCurrentRenderingEngine (mode);
         renderingEngine = mode;
     }
+}
+
+bool AppBase::useSoftwareRenderingOnly() const
+{
+    return juce::SystemStats::getEnvironmentVariable ("QOR_SOFTWARE_RENDERING", {}) == "1";
 }
 
 //==============================================================================

@@ -24,6 +24,13 @@ void UiServices::unpublish (UiServices* services) noexcept
     published.compare_exchange_strong (services, nullptr, std::memory_order_acq_rel);
 }
 
+bool UiServices::isMainWindowMinimised() const
+{
+    auto* window = getMainWindow();
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    return peer != nullptr && peer->isMinimised();
+}
+
 juce::PropertiesFile* getUiSettings()
 {
     auto* services = UiServices::get();
@@ -46,5 +53,14 @@ bool isMainDocumentWindow (const juce::Component* component)
 {
     auto* services = UiServices::get();
     return component != nullptr && services != nullptr && services->getMainWindow() == component;
+}
+} // namespace cmn
+
+namespace cmn
+{
+bool isMainWindowMinimised()
+{
+    auto* services = UiServices::get();
+    return services != nullptr && services->isMainWindowMinimised();
 }
 } // namespace cmn

@@ -26,6 +26,9 @@ public:
     virtual juce::Component* getMainClient() const = 0;
     virtual juce::Component* getMainWindow() const = 0;
 
+    /** True when the main window exists and is minimised; asks the window's native peer. */
+    virtual bool isMainWindowMinimised() const;
+
     /** Told once when the welcome page has been on screen for a moment. */
     virtual void welcomeViewShown() = 0;
 
@@ -47,4 +50,6 @@ void beginUiBusy();
 void endUiBusy();
 /** True when the component is the main window itself. */
 bool isMainDocumentWindow (const juce::Component* component);
+/** True when the published services report a minimised main window. */
+bool isMainWindowMinimised();
 } // namespace cmn

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace cmn
+{
+/** The command message that makes an open call-out end its modal state with 0. */
+constexpr int callOutDismissCommand = 0x3e83b04b;
+
+/** True for a modal component that pauseAppAnimations dismisses (a call-out). */
+bool isDismissedOnPause (const juce::Component* component);
+
+/** Posts the call-out dismiss command to every open modal call-out, from the oldest modal
+    component to the most recent. Used when a page covers the window (the preferences lobby)
+    and when the application goes to the background. [message] */
+void pauseAppAnimations();
+
+/** Brings every modal component to the front, from the most recent to the oldest; the last
+    one takes the keyboard focus. [message] */
+void resumeAppAnimations();
+
+/** A token held by a covering page: creating it pauses the application's animations,
+    destroying it resumes them. [message] */
+class AppAnimationsPause
+{
+public:
+    AppAnimationsPause() { pauseAppAnimations(); }
+    ~AppAnimationsPause() { resumeAppAnimations(); }
+
+    JUCE_DECLARE_NON_COPYABLE (AppAnimationsPause)
+};
+} // namespace cmn
