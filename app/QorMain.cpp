@@ -3,7 +3,10 @@
 #include "app/QorClientWnd.h"
 #include "app/QorEditorManager.h"
 #include "app/QorFrameWindow.h"
+#include "app/QorTestEvents.h"
 #include "common/app/Localization.h"
+#include "effects/EffectModels.h"
+#include "ui/device/QorProgressWindowRunner.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "transport/QorTransport.h"
@@ -47,12 +50,16 @@ QorMain::~QorMain()
 void QorMain::initialise()
 {
     cmn::AppBase::initialise();
+    registerEffectModels();
+    QorProgressWindowRunner::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 }
 
 void QorMain::shutdown()
 {
+    if (! isTornDown())
+        QorTestEvents::report ("shutdown");
     if (adapter != nullptr)
     {
         if (adapter->transport != nullptr && adapter->deviceManager != nullptr)
@@ -149,7 +156,7 @@ bool QorMain::hasUnsavedChanges() const
     auto* client = dynamic_cast<QorClientWnd*> (adapter != nullptr ? adapter->getMainClient() : nullptr);
     if (client == nullptr)
         return false;
-    auto* editor = dynamic_cast<QorEditorManager*> (client->getCurrentPage());
+    auto* editor = dynamic_cast<QorEditorManager*> (client->getCurrentPage().get());
     return editor != nullptr && editor->hasClipboardPreset();
 }
 } // namespace qor
