@@ -6,6 +6,7 @@
 #include "app/QorTestEvents.h"
 #include "common/app/Localization.h"
 #include "effects/EffectModels.h"
+#include "ui/device/QorFileChooserService.h"
 #include "ui/device/QorProgressWindowRunner.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
@@ -52,6 +53,7 @@ void QorMain::initialise()
     cmn::AppBase::initialise();
     registerEffectModels();
     QorProgressWindowRunner::install();
+    QorFileChooserService::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 }

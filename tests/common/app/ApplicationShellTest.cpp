@@ -165,4 +165,14 @@ TEST (ApplicationShell, UnhandledExceptionShowsItsTextUnlessEmpty)
     shell.application.unhandledException (&withText, "file.cpp", 3);
     EXPECT_EQ (shell.boxes, std::vector<juce::String> { "Error: disk on fire" });
 }
+
+TEST (ApplicationShell, ExceptionEscapingAPostedCallbackIsShownAndTheLoopGoesOn)
+{
+    Shell shell;
+    juce::MessageManager::callAsync ([] { throw std::runtime_error ("posted failure"); });
+    bool laterRan = false;
+    juce::MessageManager::callAsync ([&] { laterRan = true; });
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return laterRan; }));
+    EXPECT_EQ (shell.boxes, std::vector<juce::String> { "Error: posted failure" });
+}
 } // namespace
