@@ -40,12 +40,12 @@ QorMain::QorMain()
     adapter = std::move (newAdapter);
 }
 
+// The members go in reverse order: the product look-and-feel (no longer the default), then the
+// adapter with the engine objects it still holds.
 QorMain::~QorMain()
 {
-    // The product look-and-feel goes before the adapter; nothing may keep using it as default.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    adapter.reset();
 }
 
 void QorMain::initialise()

@@ -1,5 +1,7 @@
 #include "common/app/Application.h"
 
+#include "common/app/AppAnimationsPause.h"
+
 namespace cmn
 {
 /** The one-shot confirmation of a foreground change; replacing it cancels it. */
@@ -181,6 +183,10 @@ void Application::confirmForeground()
     if (now == lastNotifiedForeground)
         return;
     lastNotifiedForeground = now;
+    if (lastPolledForeground)
+        resumeAppAnimations();
+    else
+        pauseAppAnimations();
     if (auto* s = service())
         s->foregroundStateChanged (lastNotifiedForeground);
 }

@@ -28,6 +28,9 @@ protected:
             app->shutdown();
         }
         cmn::AppBase::deleteInstance();
+        // A service that was never initialised has nothing to shut down; the audio devices it
+        // opened go here, not at exit.
+        cmn::AppBase::deleteAudioDeviceManager();
         root.deleteRecursively();
     }
 

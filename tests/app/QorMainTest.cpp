@@ -166,6 +166,26 @@ TEST_F (QorMainTest, MainWindowWiresTheEngineAndOpensTheDeviceOnTheWelcomePage)
     EXPECT_TRUE (app.isTornDown());
 }
 
+TEST_F (QorMainTest, StartUpCommandChecksForUpdatesOnlyWhenAskedAndWhileNotIdle)
+{
+    for (const bool check : { false, true })
+    {
+        auto& app = *QorMain::getInstance();
+        app.getSettings()->setValue ("qor.check.updates.on.startup", check);
+        app.initialise();
+        app.start ({});
+        // The welcome page asks for the device half a second after it shows: time to listen.
+        std::vector<bool> idleDuringCheck;
+        client (app)->runUpdateCheck = [&] { idleDuringCheck.push_back (QorMain::getAdapter()->idle); };
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return QorMain::getAdapter()->deviceManager->getDevice() != nullptr; }, 20000));
+        EXPECT_EQ (idleDuringCheck, check ? std::vector<bool> { false } : std::vector<bool> {}) << check;
+        EXPECT_TRUE (QorMain::getAdapter()->idle) << "restored";
+        app.closeAllWindows();
+        app.shutdown();
+        cmn::AppBase::deleteInstance();
+    }
+}
+
 TEST_F (QorMainTest, ScreensaverIsHeldOffWhileTheWindowLivesWhenAsked)
 {
     for (const bool prevent : { true, false })
@@ -188,6 +208,7 @@ TEST_F (QorMainTest, LeavingTheForegroundClosesTheDeviceOnlyWhenAsked)
     for (const bool release : { false, true })
     {
         auto& app = *QorMain::getInstance();
+        app.initialise();
         app.getSettings()->setValue ("release.audio.in.background", release);
         auto* audio = cmn::AppBase::getAudioDeviceManager();
         ASSERT_NE (audio->getCurrentAudioDevice(), nullptr);
