@@ -27,6 +27,10 @@ function(qor_add_test name)
         add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
+    if(ARG_LABEL STREQUAL "gui")
+        # OpenGL under a virtual display is slow and unreliable: windows draw in software.
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QOR_SOFTWARE_RENDERING=1")
+    endif()
 endfunction()
 
 # qor_add_bench(<name> SOURCES ... [LINK ...]): Google Benchmark programs, built but never run by CI.

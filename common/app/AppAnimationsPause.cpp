@@ -1,10 +1,12 @@
 #include "common/app/AppAnimationsPause.h"
 
+#include "common/ui/dialogs/CallOutDialog.h"
+
 namespace cmn
 {
 bool isDismissedOnPause (const juce::Component* component)
 {
-    return dynamic_cast<const juce::CallOutBox*> (component) != nullptr;
+    return dynamic_cast<const CallOutDialog*> (component) != nullptr;
 }
 
 void pauseAppAnimations()
@@ -13,7 +15,7 @@ void pauseAppAnimations()
     // Index 0 is the most recent modal component: walk from the oldest.
     for (int i = modal.getNumModalComponents(); --i >= 0;)
         if (auto* component = modal.getModalComponent (i); isDismissedOnPause (component))
-            component->postCommandMessage (callOutDismissCommand);
+            component->postCommandMessage (CallOutDialog::callOutDismissCommandId);
 }
 
 void resumeAppAnimations()

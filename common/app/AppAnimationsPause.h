@@ -4,13 +4,10 @@
 
 namespace cmn
 {
-/** The command message that makes an open call-out end its modal state with 0. */
-constexpr int callOutDismissCommand = 0x3e83b04b;
-
 /** True for a modal component that pauseAppAnimations dismisses (a call-out). */
 bool isDismissedOnPause (const juce::Component* component);
 
-/** Posts the call-out dismiss command to every open modal call-out, from the oldest modal
+/** Posts the call-out dismiss command (which ends it with 0) to every open modal call-out, from the oldest modal
     component to the most recent. Used when a page covers the window (the preferences lobby)
     and when the application goes to the background. [message] */
 void pauseAppAnimations();

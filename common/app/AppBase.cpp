@@ -172,8 +172,13 @@ void AppBase::systemRequestedQuit()
                 if (! editor->canLeaveDocument (true))
                     return;
 
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->quit();
+    quitApplication();
+}
+
+void AppBase::quitApplication()
+{
+    if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        juce::JUCEApplicationBase::quit();
 }
 
 void AppBase::anotherInstanceStarted (const juce::String& newCommandLine)

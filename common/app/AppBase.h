@@ -62,7 +62,11 @@ public:
     virtual void foregroundStateChanged (bool isForeground);
     virtual void start (const juce::String& commandLine);
     virtual void closeAllWindows();
+    /** Asks an editor page with a document first (canLeaveDocument (true)); a refusal keeps the
+        application running, otherwise quitApplication. */
     virtual void systemRequestedQuit();
+    /** Stops the message loop of the running JUCE application, if there is one. */
+    virtual void quitApplication();
     virtual void anotherInstanceStarted (const juce::String& commandLine);
     virtual void fatalSignalReceived (const juce::String& description, int signal, bool& restart,
                                       juce::String& restartArguments);

@@ -14,6 +14,9 @@ void LatestVersionChecker::checkNow()
     completed = false;
     newerVersionAvailable = false;
 
+    // The address is asked for only now: finding it may probe the network.
+    lastAddress = addressProvider ? addressProvider() : juce::String();
+
     // The listeners are taken out first: one that starts a new check from its callback
     // registers for that check only.
     auto toTell = listeners.getListeners();

@@ -32,12 +32,15 @@ public:
 
     bool isCompleted() const noexcept { return completed; }
     bool isNewerVersionAvailable() const noexcept { return newerVersionAvailable; }
+    /** The address the last check asked for; empty before the first check. */
+    const juce::String& getLastAddress() const noexcept { return lastAddress; }
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
 protected:
     AddressProvider addressProvider;
+    juce::String lastAddress;
     bool completed = false;
     bool newerVersionAvailable = false;
     juce::ListenerList<Listener> listeners;

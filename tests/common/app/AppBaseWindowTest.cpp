@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace
 {
 using qor::test::TestApp;
@@ -108,8 +111,60 @@ TEST (AppBaseWindow, DefaultWindowPositionFollowsTheMainDisplay)
     EXPECT_EQ (parts[3].getIntValue(), std::min (area.getHeight(), 800));
 }
 
+// Sets or clears the software-rendering switch for one test and restores it afterwards.
+class ScopedSoftwareRendering
+{
+public:
+    explicit ScopedSoftwareRendering (const char* value)
+    {
+        if (const char* old = std::getenv (name))
+            previous = old, hadPrevious = true;
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+    }
+    ~ScopedSoftwareRendering()
+    {
+        if (hadPrevious)
+            setenv (name, previous.c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+private:
+    static constexpr const char* name = "QOR_SOFTWARE_RENDERING";
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+TEST (AppBaseWindow, SoftwareRenderingSwitchMakesOpenGLModePlainDrawing)
+{
+    struct Case
+    {
+        const char* value;
+        bool software;
+    };
+    for (const auto& c : { Case { "1", true }, Case { "0", false }, Case { nullptr, false } })
+    {
+        const ScopedSoftwareRendering scoped (c.value);
+        auto app = TestApp::create();
+        EXPECT_EQ (app->useSoftwareRenderingOnly(), c.software) << (c.value != nullptr ? c.value : "unset");
+        if (c.software)
+        {
+            juce::Component window, client;
+            window.addAndMakeVisible (client);
+            app->setMainClient (&client);
+            app->setRenderingEngine (2);
+            EXPECT_EQ (app->getRenderingEngine(), 10);
+            EXPECT_FALSE (app->isOpenGLAttached());
+        }
+    }
+}
+
 TEST (AppBaseWindow, RenderingEngineAttachesOpenGLOnceAndDetachesForPlainDrawing)
 {
+    const ScopedSoftwareRendering openGLAllowed (nullptr);
     auto app = TestApp::create();
     app->setRenderingEngine (2);
     EXPECT_EQ (app->getRenderingEngine(), 10) << "nothing happens without a main client";
