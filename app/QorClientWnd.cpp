@@ -144,8 +144,7 @@ void QorClientWnd::handleInitOnStartup()
     if (deviceManager->isOpening() && loadingWindow == nullptr)
     {
         loadingWindow = std::make_unique<juce::AlertWindow> ("Loading...", juce::String(), juce::MessageBoxIconType::NoIcon);
-        static double indeterminate = -1.0;
-        loadingWindow->addProgressBarComponent (indeterminate);
+        loadingWindow->addProgressBarComponent (loadingProgress);
         loadingWindow->setAlwaysOnTop (true);
         loadingWindow->centreAroundComponent (this, loadingWindow->getWidth(), loadingWindow->getHeight());
         loadingWindow->setVisible (true);

@@ -69,6 +69,7 @@ private:
     std::shared_ptr<QorDevice> document;
     juce::String pendingCommandLine;
     juce::StringArray openedCommandLines;
+    double loadingProgress = -1.0; // the bar of the "Loading..." window runs without an end
     std::unique_ptr<juce::AlertWindow> loadingWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorClientWnd)

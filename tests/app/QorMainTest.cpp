@@ -166,6 +166,30 @@ TEST_F (QorMainTest, MainWindowWiresTheEngineAndOpensTheDeviceOnTheWelcomePage)
     EXPECT_TRUE (app.isTornDown());
 }
 
+TEST_F (QorMainTest, EditorPageLetsTheOutputPlayWhenTheInputIsNoMicrophone)
+{
+    auto& app = startToEditor();
+    auto& adapter = *QorMain::getAdapter();
+    auto& transport = *adapter.transport;
+    ASSERT_TRUE (transport.isInputNotMicrophone()) << "the null device has no microphone";
+
+    for (const bool check : { true, false })
+    {
+        app.getSettings()->setValue ("check.ai.connection", check);
+
+        // Once after the page is made ...
+        transport.setOutputMute (true, false);
+        auto page = std::make_shared<qor::QorEditorManager> (adapter.deviceManager);
+        EXPECT_TRUE (transport.isOutputMuted()) << "posted, not at once";
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! transport.isOutputMuted(); })) << check;
+
+        // ... and at every device start.
+        transport.setOutputMute (true, false);
+        page->deviceAboutToStart();
+        EXPECT_FALSE (transport.isOutputMuted()) << check;
+    }
+}
+
 TEST_F (QorMainTest, StartUpCommandChecksForUpdatesOnlyWhenAskedAndWhileNotIdle)
 {
     for (const bool check : { false, true })
