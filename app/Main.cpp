@@ -8,9 +8,13 @@
 
 namespace
 {
+bool singleInstanceHandled = false;
+
 juce::JUCEApplicationBase* createApplication()
 {
-    return new cmn::Application ([]() -> cmn::AppBase* { return qor::QorMain::getInstance(); });
+    auto* application = new cmn::Application ([]() -> cmn::AppBase* { return qor::QorMain::getInstance(); });
+    application->setSingleInstanceHandled (singleInstanceHandled);
+    return application;
 }
 } // namespace
 
@@ -30,6 +34,7 @@ int main (int argc, char* argv[])
         std::cerr << "Vantrel Dravo is already running but did not take the files; try again.\n";
         return 1;
     }
+    singleInstanceHandled = instance.isFirst();
     instance.startListening ([] (const juce::String& commandLine) {
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->anotherInstanceStarted (commandLine);

@@ -76,6 +76,8 @@ const juce::String Application::getApplicationVersion()
 
 bool Application::moreThanOneInstanceAllowed()
 {
+    if (singleInstanceHandled)
+        return true;
     auto* s = service();
     return s != nullptr && s->moreThanOneInstanceAllowed();
 }

@@ -61,6 +61,12 @@ public:
     bool getLastPolledForeground() const noexcept { return lastPolledForeground; }
     bool getLastNotifiedForeground() const noexcept { return lastNotifiedForeground; }
 
+    /** Tells that the program kept to one instance before JUCE started (the Linux hand-over of
+        QorSingleInstance). JUCE's own check then stays off: it takes a machine-wide lock file and
+        its hand-over does nothing on Linux, so a second start would end silently and lose its
+        files. */
+    void setSingleInstanceHandled (bool handled) noexcept { singleInstanceHandled = handled; }
+
     /** Replaces the active-application test (tests inject one). */
     void setActiveSource (ActiveSource source) { activeSource = std::move (source); }
     /** Replaces how message boxes are shown (tests record them). */
@@ -80,6 +86,7 @@ private:
     std::function<void()> deleteService;
     ActiveSource activeSource;
     MessagePresenter messagePresenter;
+    bool singleInstanceHandled = false;
     bool lastPolledForeground = false;
     bool lastNotifiedForeground = false;
     std::unique_ptr<UpdateAppForegroundStateDamper> damper;

@@ -146,12 +146,17 @@ TEST (ApplicationEndToEnd, PlaysTheFirstCellThroughTheNullDeviceAndQuitsCleanlyO
     const auto captured = readCapture (sandbox.capture, captureRate);
     ASSERT_EQ (captureRate, rate);
     ASSERT_GE (captured.getNumSamples(), (int) (rate * playSeconds));
-    const int window = (int) rate;
-    const int start = captured.getNumSamples() - window - (int) (rate / 4);
-    ASSERT_GT (start, 0);
+    // The last second before the output went quiet: at shut-down the window detaches the engine
+    // while the device still runs for a moment and writes silence.
     const float* left = captured.getReadPointer (0);
+    int end = captured.getNumSamples();
+    while (end > 0 && std::abs (left[end - 1]) < 1.0e-5f)
+        --end;
+    const int window = (int) rate;
+    const int start = end - window;
+    ASSERT_GT (start, 0) << "the capture is silent";
     double energy = 0.0;
-    for (int i = start; i < start + window; ++i)
+    for (int i = start; i < end; ++i)
         energy += (double) left[i] * left[i];
     const double rms = std::sqrt (energy / window);
     EXPECT_GT (rms, 1.0e-3) << "the capture is silent";

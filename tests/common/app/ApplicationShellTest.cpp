@@ -154,6 +154,15 @@ TEST (ApplicationShell, QuitWithAModalDialogDismissesItAndAsksAgainLater)
     dialog.removeFromDesktop();
 }
 
+TEST (ApplicationShell, OneInstanceIsLeftToJuceOnlyWhenTheProgramDidNotCheckItItself)
+{
+    Shell shell;
+    EXPECT_FALSE (shell.service->moreThanOneInstanceAllowed());
+    EXPECT_FALSE (shell.application.moreThanOneInstanceAllowed()) << "the service's answer";
+    shell.application.setSingleInstanceHandled (true);
+    EXPECT_TRUE (shell.application.moreThanOneInstanceAllowed()) << "already kept to one instance";
+}
+
 TEST (ApplicationShell, UnhandledExceptionShowsItsTextUnlessEmpty)
 {
     Shell shell;
