@@ -295,7 +295,7 @@ private:
     const NullAudioIODeviceType::Options options;
     juce::AudioBuffer<float> loopedInput; // set while closed, read by the device thread
     int loopPosition = 0;                 // [audio]
-    std::unique_ptr<OutputCapture> capture;
+    std::unique_ptr<OutputCapture> capture; // made and dropped while the device thread is stopped; [audio] pushes
     juce::CriticalSection callbackLock;
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::AudioBuffer<float> inputs, outputs;

@@ -5,6 +5,7 @@
 #include "app/QorClientWnd.h"
 #include "app/QorEditorManager.h"
 #include "app/QorFrameWindow.h"
+#include "app/QorWelcomeViewBase.h"
 #include "common/app/DeviceCallbackChain.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/MessagePump.h"
@@ -148,6 +149,10 @@ TEST_F (QorMainTest, MainWindowWiresTheEngineAndOpensTheDeviceOnTheWelcomePage)
     // A file opened while running reaches the client as it came.
     app.anotherInstanceStarted ("  \"/x/y.vndvo\" ");
     EXPECT_EQ (client (app)->getOpenedCommandLines()[1], "  \"/x/y.vndvo\" ");
+
+    // A device that closes brings the welcome page back.
+    adapter.deviceManager->closeDevice();
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorWelcomeViewBase*> (client (app)->getCurrentPage().get()) != nullptr; }));
 
     // Closing the window detaches the engine and stores the window place; shut-down lets go of
     // the engine objects.
