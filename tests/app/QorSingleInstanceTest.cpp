@@ -88,8 +88,9 @@ TEST (QorSingleInstance, RefusedPeersOversizedAndMalformedMessagesAreDropped)
             return false;
         const unsigned char header[4] { (unsigned char) (declaredLength >> 24), (unsigned char) (declaredLength >> 16),
                                         (unsigned char) (declaredLength >> 8), (unsigned char) declaredLength };
-        [[maybe_unused]] auto a = ::write (fd, header, 4);
-        [[maybe_unused]] auto b = ::write (fd, body.data(), body.size());
+        // The instance may hang up before the body arrives: no SIGPIPE for that.
+        [[maybe_unused]] auto a = ::send (fd, header, 4, MSG_NOSIGNAL);
+        [[maybe_unused]] auto b = ::send (fd, body.data(), body.size(), MSG_NOSIGNAL);
         char reply[2] {};
         const bool acknowledged = ::read (fd, reply, 2) == 2;
         ::close (fd);
