@@ -1,25 +1,45 @@
-// Program entry. Until the application object exists, the program checks what it was built with:
-// the built-in resources and the effect models, then exits.
-#include "common/core/ResourceStore.h"
-#include "effects/EffectModels.h"
-#include "effects/model/QorEffectDspRegistry.h"
+// Program entry: hands the command line to a running instance when there is one, otherwise
+// starts the application object, which builds the main window and the audio engine.
+#include "app/QorMain.h"
+#include "app/QorSingleInstance.h"
+#include "common/app/Application.h"
 
 #include <iostream>
 
-int main()
+namespace
 {
-    juce::MemoryBlock catalogue;
-    const bool haveResources = cmn::loadResource (1525, catalogue);
+bool singleInstanceHandled = false;
 
-    qor::registerEffectModels();
-    int modelled = 0;
-    const auto ids = qor::QorEffectDspRegistry::entries();
-    for (const auto& entry : ids)
-        if (qor::QorEffectDspRegistry::find (entry.typeId) != nullptr)
-            ++modelled;
+juce::JUCEApplicationBase* createApplication()
+{
+    auto* application = new cmn::Application ([]() -> cmn::AppBase* { return qor::QorMain::getInstance(); });
+    application->setSingleInstanceHandled (singleInstanceHandled);
+    return application;
+}
+} // namespace
 
-    std::cout << "Vantrel Dravo: every library is built; the application window is not available yet.\n"
-              << "Built-in resources: " << (haveResources ? "present" : "missing") << "\n"
-              << "Effect models: " << modelled << " of " << ids.size() << " effect types\n";
-    return haveResources ? 0 : 1;
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    // JUCE's own single-instance hand-over does nothing on Linux; ours runs before JUCE starts.
+    const auto socketPath = qor::QorSingleInstance::defaultSocketPath ("vantrel-dravo");
+    qor::QorSingleInstance instance (socketPath);
+    if (socketPath != juce::File() && ! instance.tryBecomeFirst())
+    {
+        if (qor::QorSingleInstance::sendToFirst (socketPath, arguments, juce::File::getCurrentWorkingDirectory()))
+            return 0;
+        std::cerr << "Vantrel Dravo is already running but did not take the files; try again.\n";
+        return 1;
+    }
+    singleInstanceHandled = instance.isFirst();
+    instance.startListening ([] (const juce::String& commandLine) {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->anotherInstanceStarted (commandLine);
+    });
+
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

@@ -46,3 +46,15 @@ target_compile_definitions(juce_lib INTERFACE
 # JUCE's own sources are not ours: no warnings from them.
 target_compile_options(juce_lib PRIVATE -w)
 set_target_properties(juce_lib PROPERTIES UNITY_BUILD OFF)
+
+# Exceptions that escape a message, timer or modal callback reach the application object's
+# unhandledException (which shows their text) instead of ending the program. Only JUCE's own
+# dispatch code reads the switch, so it is set on the two units that hold that code.
+foreach(module juce_events juce_gui_basics)
+    get_target_property(QOR_MODULE_SOURCES juce::${module} INTERFACE_SOURCES)
+    foreach(source IN LISTS QOR_MODULE_SOURCES)
+        if(source MATCHES "${module}\\.cpp$")
+            set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS JUCE_CATCH_UNHANDLED_EXCEPTIONS=1)
+        endif()
+    endforeach()
+endforeach()

@@ -1,0 +1,120 @@
+#include "app/QorAppAdapter.h"
+
+#include "app/QorMain.h"
+#include "engine/device/QorDeviceManager.h"
+#include "engine/midi/QorMidiCtrlManager.h"
+#include "transport/QorTransport.h"
+
+#include <mutex>
+#include <vector>
+
+namespace qor
+{
+namespace
+{
+std::mutex holdersLock;
+std::vector<std::function<void()>>& imageHolders()
+{
+    static std::vector<std::function<void()>> holders;
+    return holders;
+}
+} // namespace
+
+QorAppAdapter::QorAppAdapter (QorMain* owner)
+    : application (owner), postCommand ([] (int id) { cmn::postAppCommand (id, true); })
+{
+}
+
+QorAppAdapter::~QorAppAdapter()
+{
+    stopTimer();
+    std::vector<std::function<void()>> holders;
+    {
+        const std::scoped_lock lock (holdersLock);
+        holders.swap (imageHolders());
+    }
+    for (auto& release : holders)
+        if (release)
+            release();
+
+    midiCtrlManager.reset();
+    deviceManager.reset();
+    transport.reset();
+}
+
+void QorAppAdapter::timerCallback()
+{
+    if (deviceManager == nullptr)
+        return;
+    if (deviceManager->isOpenRequested())
+    {
+        stopTimer();
+        return;
+    }
+    if (postCommand)
+        postCommand (initOnStartupCommand);
+}
+
+juce::ApplicationCommandManager& QorAppAdapter::getCommandManager()
+{
+    return application->getCommandManager();
+}
+
+juce::PropertiesFile* QorAppAdapter::getSettings()
+{
+    return application->getSettings();
+}
+
+void QorAppAdapter::setMainClient (juce::Component* client)
+{
+    application->setMainClient (client);
+}
+
+juce::Component* QorAppAdapter::getMainClient() const
+{
+    return application->getMainClient();
+}
+
+juce::String QorAppAdapter::getCommandShortName (juce::CommandID commandID)
+{
+    return application->getCommandShortName (commandID);
+}
+
+juce::String QorAppAdapter::getCommandDescription (juce::CommandID commandID)
+{
+    return application->getCommandDescription (commandID);
+}
+
+void QorAppAdapter::setBackupNameTemplate (const juce::String& text)
+{
+    if (auto* settings = getSettings())
+    {
+        settings->setValue ("qor.backup.name.template", text);
+        settings->saveIfNeeded();
+    }
+}
+
+bool QorAppAdapter::isAudioFile (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+    const juce::File file (path);
+    if (! file.exists() || file.isDirectory())
+        return false;
+    auto& formats = application->getAudioFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr;
+}
+
+void QorAppAdapter::registerImageHolder (std::function<void()> release)
+{
+    const std::scoped_lock lock (holdersLock);
+    imageHolders().push_back (std::move (release));
+}
+
+size_t QorAppAdapter::getNumImageHolders()
+{
+    const std::scoped_lock lock (holdersLock);
+    return imageHolders().size();
+}
+} // namespace qor

@@ -1,0 +1,185 @@
+#include "app/QorClientWnd.h"
+
+#include "app/QorEditorManager.h"
+#include "app/QorMain.h"
+#include "app/QorTestEvents.h"
+#include "app/QorWelcomeViewImpl.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
+#include "engine/device/QorDevice.h"
+#include "engine/device/QorDeviceManager.h"
+
+namespace qor
+{
+namespace
+{
+constexpr int loadingPollMs = 50;
+
+juce::String pageName (const cmn::ViewBase* page)
+{
+    if (dynamic_cast<const cmn::WelcomeViewBase*> (page) != nullptr)
+        return "welcome";
+    if (dynamic_cast<const cmn::EditorViewBase*> (page) != nullptr)
+        return "editor";
+    return page != nullptr ? "lobby" : "none";
+}
+} // namespace
+
+QorClientWnd::QorClientWnd (std::shared_ptr<QorDeviceManager> manager)
+    : deviceManager (std::move (manager))
+{
+    runUpdateCheck = [this] { checkForUpdatesNow (false); };
+}
+
+QorClientWnd::~QorClientWnd()
+{
+    stopTimer();
+    loadingWindow.reset();
+    if (deviceManager != nullptr)
+        deviceManager->removeListener (this);
+}
+
+bool QorClientWnd::initialise()
+{
+    if (! cmn::ClientWndBase::initialise())
+        return false;
+    setWindowIcon (cmn::loadResourceImage (iconResource));
+    if (auto* app = QorMain::getInstanceWithoutCreating())
+        app->getCommandManager().registerAllCommandsForTarget (this);
+    if (getWelcomePage() == nullptr)
+        showView (welcomeKind);
+    if (deviceManager != nullptr)
+    {
+        deviceManager->removeListener (this);
+        deviceManager->addListener (this);
+    }
+    return true;
+}
+
+bool QorClientWnd::openCommandLine (const juce::String& commandLine)
+{
+    openedCommandLines.add (commandLine);
+    QorTestEvents::report ("command line " + commandLine);
+    return false;
+}
+
+juce::String QorClientWnd::getUpdateCheckUrl()
+{
+    return "/vantrel_dvo.json";
+}
+
+std::shared_ptr<cmn::ViewBase> QorClientWnd::createLobbyView()
+{
+    return {};
+}
+
+std::shared_ptr<cmn::ViewBase> QorClientWnd::createWelcomeView()
+{
+    return std::make_shared<QorWelcomeViewImpl>();
+}
+
+std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<cmn::DocBase>)
+{
+    return std::make_shared<QorEditorManager> (deviceManager);
+}
+
+void QorClientWnd::setDocument (std::shared_ptr<cmn::DocBase> newDocument)
+{
+    if (newDocument == nullptr || newDocument == document)
+        return;
+    if (auto device = std::dynamic_pointer_cast<QorDevice> (newDocument))
+        document = std::move (device);
+}
+
+void QorClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase> page)
+{
+    QorTestEvents::report ("page " + pageName (page.get()));
+    if (dynamic_cast<cmn::EditorViewBase*> (page.get()) != nullptr && pendingCommandLine.isNotEmpty())
+        openCommandLine (std::exchange (pendingCommandLine, {}));
+}
+
+void QorClientWnd::resized()
+{
+    cmn::ClientWndBase::resized();
+}
+
+void QorClientWnd::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (initOnStartupCommand);
+}
+
+void QorClientWnd::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (commandID == initOnStartupCommand)
+        result.setInfo ("InitOnStartup", "Opens the audio device", "General", 0);
+    else
+        cmn::ClientWndBase::getCommandInfo (commandID, result);
+}
+
+bool QorClientWnd::perform (const InvocationInfo& info)
+{
+    if (info.commandID != initOnStartupCommand)
+        return false;
+    handleInitOnStartup();
+    return true;
+}
+
+void QorClientWnd::handleInitOnStartup()
+{
+    auto* app = QorMain::getInstanceWithoutCreating();
+    auto* settings = app != nullptr ? app->getSettings() : nullptr;
+    if (settings != nullptr && settings->getBoolValue ("qor.check.updates.on.startup", true) && runUpdateCheck)
+    {
+        auto* adapter = QorMain::getAdapter();
+        const bool wasIdle = adapter != nullptr && adapter->idle;
+        if (adapter != nullptr)
+            adapter->idle = false;
+        runUpdateCheck();
+        if (adapter != nullptr)
+            adapter->idle = wasIdle;
+    }
+
+    if (deviceManager == nullptr || deviceManager->isOpenRequested())
+        return;
+    deviceManager->openDevice();
+    if (deviceManager->isOpening() && loadingWindow == nullptr)
+    {
+        loadingWindow = std::make_unique<juce::AlertWindow> ("Loading...", juce::String(), juce::MessageBoxIconType::NoIcon);
+        loadingWindow->addProgressBarComponent (loadingProgress);
+        loadingWindow->setAlwaysOnTop (true);
+        loadingWindow->centreAroundComponent (this, loadingWindow->getWidth(), loadingWindow->getHeight());
+        loadingWindow->setVisible (true);
+        startTimer (loadingPollMs);
+    }
+}
+
+void QorClientWnd::timerCallback()
+{
+    if (deviceManager != nullptr && deviceManager->isOpening())
+        return;
+    stopTimer();
+    loadingWindow.reset();
+}
+
+void QorClientWnd::deviceOpened()
+{
+    QorTestEvents::report ("device opened");
+    showDocument (deviceManager != nullptr ? deviceManager->getDevice() : nullptr);
+}
+
+void QorClientWnd::deviceClosed()
+{
+    QorTestEvents::report ("device closed");
+    showDocument (nullptr);
+}
+
+void QorClientWnd::showDocument (std::shared_ptr<QorDevice> device)
+{
+    if (device == document)
+        return;
+    document = device;
+    if (device != nullptr)
+        showView (editorKind, device);
+    else
+        showView (welcomeKind);
+}
+} // namespace qor

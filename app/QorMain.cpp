@@ -1,0 +1,164 @@
+#include "app/QorMain.h"
+
+#include "app/QorClientWnd.h"
+#include "app/QorEditorManager.h"
+#include "app/QorFrameWindow.h"
+#include "app/QorTestEvents.h"
+#include "common/app/Localization.h"
+#include "effects/EffectModels.h"
+#include "ui/device/QorFileChooserService.h"
+#include "ui/device/QorProgressWindowRunner.h"
+#include "engine/device/QorDeviceManager.h"
+#include "engine/midi/QorMidiCtrlManager.h"
+#include "transport/QorTransport.h"
+
+namespace qor
+{
+QorMain* QorMain::getInstance()
+{
+    return dynamic_cast<QorMain*> (cmn::AppBase::getOrCreateInstance ([] { return new QorMain(); }));
+}
+
+QorMain* QorMain::getInstanceWithoutCreating() noexcept
+{
+    return dynamic_cast<QorMain*> (cmn::AppBase::getInstance());
+}
+
+QorAppAdapter* QorMain::getAdapter()
+{
+    auto* instance = getInstance();
+    return instance != nullptr ? instance->adapter.get() : nullptr;
+}
+
+QorMain::QorMain()
+{
+    auto newAdapter = std::make_unique<QorAppAdapter> (this);
+    newAdapter->midiCtrlManager = std::make_shared<QorMidiCtrlManager> (getSettings());
+    for (auto* key : { "qor.backup", "qor.preset", "qor.impulse", "qor.audio" })
+        registerRecentListKey (key);
+    newAdapter->startTimer (QorAppAdapter::openRetryMs);
+    adapter = std::move (newAdapter);
+}
+
+// The members go in reverse order: the product look-and-feel (no longer the default), then the
+// adapter with the engine objects it still holds.
+QorMain::~QorMain()
+{
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void QorMain::initialise()
+{
+    cmn::AppBase::initialise();
+    registerEffectModels();
+    QorProgressWindowRunner::install();
+    QorFileChooserService::install();
+    lookAndFeel.updateColourScheme();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+}
+
+void QorMain::shutdown()
+{
+    if (! isTornDown())
+        QorTestEvents::report ("shutdown");
+    if (adapter != nullptr)
+    {
+        if (adapter->transport != nullptr && adapter->deviceManager != nullptr)
+            adapter->transport->releaseProcessor();
+        if (adapter->deviceManager != nullptr)
+            adapter->deviceManager->setPlayHead (nullptr);
+        adapter->deviceManager.reset();
+        adapter->transport.reset();
+        adapter->midiCtrlManager.reset();
+    }
+    cmn::AppBase::shutdown();
+}
+
+void QorMain::foregroundStateChanged (bool isForeground)
+{
+    auto* settings = getSettings();
+    if (settings == nullptr || ! settings->getBoolValue ("release.audio.in.background", false))
+        return;
+    auto* audio = getAudioDeviceManager();
+    if (audio == nullptr)
+        return;
+    if (isForeground)
+        audio->restartLastAudioDevice();
+    else
+        audio->closeAudioDevice();
+}
+
+void QorMain::configureLocalization (cmn::Localization&)
+{
+    cmn::Localization::languageFileSuffix = "dvo_lang";
+}
+
+void QorMain::anotherInstanceStarted (const juce::String& commandLine)
+{
+    cmn::AppBase::anotherInstanceStarted (commandLine);
+    if (auto* client = dynamic_cast<QorClientWnd*> (adapter != nullptr ? adapter->getMainClient() : nullptr))
+        client->openCommandLine (commandLine);
+}
+
+void QorMain::registerDefaultSettings (juce::PropertiesFile& settings)
+{
+    settings.setValue ("qor.check.updates.on.startup", false);
+    settings.setValue ("qor.dont.show.quick-start", false);
+    settings.setValue ("qor.backup.name.template", "Presets %d-%b-%Y %I-%M %p");
+    settings.setValue ("qor.auto.save.changes", false);
+    settings.setValue ("qor.flat.effect.controls", false);
+}
+
+void QorMain::welcomeViewShown()
+{
+    cmn::postAppCommand (QorAppAdapter::initOnStartupCommand, true);
+}
+
+void QorMain::beginBusy()
+{
+    ++adapter->busyCount;
+    adapter->idle = false;
+}
+
+void QorMain::endBusy()
+{
+    if (adapter->busyCount-- == 1)
+        adapter->idle = true;
+}
+
+std::unique_ptr<juce::Component> QorMain::createMainWindow (const juce::String& commandLine)
+{
+    adapter->transport = std::make_shared<QorTransport>();
+    adapter->deviceManager = std::make_shared<QorDeviceManager> (getSettings(), adapter->midiCtrlManager.get());
+    if (adapter->deviceManager != nullptr)
+        adapter->deviceManager->setPlayHead (adapter->transport.get());
+
+    auto client = std::make_shared<QorClientWnd> (adapter->deviceManager);
+    if (! client->initialise())
+        return nullptr;
+    client->setPendingCommandLine (commandLine.trim());
+
+    auto frame = std::make_unique<QorFrameWindow> (getApplicationName(), client, adapter->deviceManager,
+                                                    adapter->transport);
+
+    auto& transport = *adapter->transport;
+    transport.registerDeviceCallbacks();
+    if (auto manager = frame->getDeviceManager())
+    {
+        manager->setRecorder (transport.getRecorder().get(), nullptr);
+        transport.setProcessor (manager.get());
+    }
+    transport.startTimer (500);
+    return frame;
+}
+
+bool QorMain::hasUnsavedChanges() const
+{
+    auto* client = dynamic_cast<QorClientWnd*> (adapter != nullptr ? adapter->getMainClient() : nullptr);
+    if (client == nullptr)
+        return false;
+    auto* editor = dynamic_cast<QorEditorManager*> (client->getCurrentPage().get());
+    return editor != nullptr && editor->hasClipboardPreset();
+}
+} // namespace qor

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qor
+{
+/** Lifecycle lines for tests that drive the real application: with QOR_TEST_EVENTS set, each
+    step a test waits on (a page shown, the device opened, the current cell changed, shut-down)
+    writes one line to standard error. [message] */
+class QorTestEvents
+{
+public:
+    static bool isEnabled();
+    static void report (const juce::String& line);
+};
+} // namespace qor
