@@ -8,6 +8,7 @@
 #include "effects/EffectModels.h"
 #include "ui/device/QorFileChooserService.h"
 #include "ui/device/QorProgressWindowRunner.h"
+#include "ui/device/QorTunerWindowOpener.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "transport/QorTransport.h"
@@ -54,6 +55,7 @@ void QorMain::initialise()
     registerEffectModels();
     QorProgressWindowRunner::install();
     QorFileChooserService::install();
+    QorTunerWindowOpener::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 }
