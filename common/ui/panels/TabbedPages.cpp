@@ -168,22 +168,22 @@ juce::Rectangle<int> TabbedPages::getPageArea() const
     const auto f = outlineThickness, e = edgeIndent;
     switch (tabs->orientation)
     {
-        case TabbedPagesBar::tabsAtTop:
+        case TabbedPagesBar::TabsAtTop:
         {
             const auto c = juce::jmin (tabDepth, h);
             return { f + e, c + e, w - 2 * f - 2 * e, h - c - f - 2 * e };
         }
-        case TabbedPagesBar::tabsAtBottom:
+        case TabbedPagesBar::TabsAtBottom:
         {
             const auto c = juce::jmin (tabDepth, h);
             return { f + e, f + e, w - 2 * f - 2 * e, h - c - f - 2 * e };
         }
-        case TabbedPagesBar::tabsAtLeft:
+        case TabbedPagesBar::TabsAtLeft:
         {
             const auto c = juce::jmin (tabDepth, w);
             return { c + e, f + e, w - c - f - 2 * e, h - 2 * f - 2 * e };
         }
-        case TabbedPagesBar::tabsAtRight:
+        case TabbedPagesBar::TabsAtRight:
         {
             const auto c = juce::jmin (tabDepth, w);
             return { f + e, f + e, w - c - f - 2 * e, h - 2 * f - 2 * e };
@@ -197,15 +197,15 @@ void TabbedPages::resized()
     const auto w = getWidth(), h = getHeight();
     switch (tabs->orientation)
     {
-        case TabbedPagesBar::tabsAtTop: tabs->setBounds (0, 0, w, juce::jmin (tabDepth, h)); break;
-        case TabbedPagesBar::tabsAtBottom:
+        case TabbedPagesBar::TabsAtTop: tabs->setBounds (0, 0, w, juce::jmin (tabDepth, h)); break;
+        case TabbedPagesBar::TabsAtBottom:
         {
             const auto c = juce::jmin (tabDepth, h);
             tabs->setBounds (0, h - c, w, c);
             break;
         }
-        case TabbedPagesBar::tabsAtLeft: tabs->setBounds (0, 0, juce::jmin (tabDepth, w), h); break;
-        case TabbedPagesBar::tabsAtRight:
+        case TabbedPagesBar::TabsAtLeft: tabs->setBounds (0, 0, juce::jmin (tabDepth, w), h); break;
+        case TabbedPagesBar::TabsAtRight:
         {
             const auto c = juce::jmin (tabDepth, w);
             tabs->setBounds (w - c, 0, c, h);

@@ -26,10 +26,10 @@ void TabbedPagesBar::BehindFrontTabComp::paint (juce::Graphics& g)
     g.setColour (lf->frameColour);
     switch (owner.orientation)
     {
-        case tabsAtTop: g.fillRect (0, h - 1, w, 1); break;
-        case tabsAtBottom: g.fillRect (0, 0, w, 1); break;
-        case tabsAtLeft: g.fillRect (w - 1, 0, 1, h); break;
-        case tabsAtRight: g.fillRect (0, 0, 1, h); break;
+        case TabsAtTop: g.fillRect (0, h - 1, w, 1); break;
+        case TabsAtBottom: g.fillRect (0, 0, w, 1); break;
+        case TabsAtLeft: g.fillRect (w - 1, 0, 1, h); break;
+        case TabsAtRight: g.fillRect (0, 0, 1, h); break;
         default: break;
     }
 }

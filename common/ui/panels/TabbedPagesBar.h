@@ -21,10 +21,10 @@ public:
     /** Orientations, in JUCE's order of tab-bar orientations. */
     enum Orientation
     {
-        tabsAtTop = 0,
-        tabsAtBottom = 1,
-        tabsAtLeft = 2,
-        tabsAtRight = 3
+        TabsAtTop = 0,
+        TabsAtBottom = 1,
+        TabsAtLeft = 2,
+        TabsAtRight = 3
     };
 
     class Listener
@@ -62,7 +62,7 @@ public:
     ~TabbedPagesBar() override;
 
     /** One of Orientation; a docking panel writes it and then lays the bar out. */
-    int orientation = tabsAtTop;
+    int orientation = TabsAtTop;
     std::vector<TabInfo> tabs;
     double minimumScale = 0.7;
     int currentTabIndex = -1;
@@ -75,7 +75,7 @@ public:
     /** Called in the order added; safe against removal and deletion during a call. */
     ListenerList<Listener> listeners;
 
-    bool isVertical() const { return orientation == tabsAtLeft || orientation == tabsAtRight; }
+    bool isVertical() const { return orientation == TabsAtLeft || orientation == TabsAtRight; }
     int getNumTabs() const { return (int) tabs.size(); }
     TabbedPagesButton* getTabButton (int index) const;
     int indexOfTabButton (const TabbedPagesButton* button) const;

@@ -141,7 +141,7 @@ void TabbedPagesButton::createTabButtonShape (juce::Path& path, bool, bool)
     path.clear();
     switch (owner.orientation)
     {
-        case TabbedPagesBar::tabsAtBottom:
+        case TabbedPagesBar::TabsAtBottom:
             path.startNewSubPath (0.0f, 0.0f);
             path.lineTo (indent, h);
             path.lineTo (w - indent, h);
@@ -149,7 +149,7 @@ void TabbedPagesButton::createTabButtonShape (juce::Path& path, bool, bool)
             path.lineTo (w + overhang, -overhang);
             path.lineTo (-overhang, -overhang);
             break;
-        case TabbedPagesBar::tabsAtLeft:
+        case TabbedPagesBar::TabsAtLeft:
             path.startNewSubPath (w, 0.0f);
             path.lineTo (0.0f, indent);
             path.lineTo (0.0f, h - indent);
@@ -157,7 +157,7 @@ void TabbedPagesButton::createTabButtonShape (juce::Path& path, bool, bool)
             path.lineTo (w + overhang, h + overhang);
             path.lineTo (w + overhang, -overhang);
             break;
-        case TabbedPagesBar::tabsAtRight:
+        case TabbedPagesBar::TabsAtRight:
             path.startNewSubPath (0.0f, 0.0f);
             path.lineTo (w, indent);
             path.lineTo (w, h - indent);
@@ -165,7 +165,7 @@ void TabbedPagesButton::createTabButtonShape (juce::Path& path, bool, bool)
             path.lineTo (-overhang, h + overhang);
             path.lineTo (-overhang, -overhang);
             break;
-        case TabbedPagesBar::tabsAtTop:
+        case TabbedPagesBar::TabsAtTop:
         default:
             path.startNewSubPath (0.0f, h);
             path.lineTo (indent, 0.0f);
@@ -191,20 +191,20 @@ void TabbedPagesButton::calcAreas (juce::Rectangle<int>& extraArea, juce::Rectan
     if (extraComponent == nullptr)
         return;
 
-    const auto before = extraComponentPlacement == ExtraComponentPlacement::beforeText;
+    const auto before = extraComponentPlacement == ExtraComponentPlacement::BeforeText;
     auto rest = textArea;
     switch (owner.orientation)
     {
-        case TabbedPagesBar::tabsAtLeft:
+        case TabbedPagesBar::TabsAtLeft:
             extraArea = before ? rest.removeFromBottom (extraComponent->getHeight())
                                : rest.removeFromTop (extraComponent->getHeight());
             break;
-        case TabbedPagesBar::tabsAtRight:
+        case TabbedPagesBar::TabsAtRight:
             extraArea = before ? rest.removeFromTop (extraComponent->getHeight())
                                : rest.removeFromBottom (extraComponent->getHeight());
             break;
-        case TabbedPagesBar::tabsAtTop:
-        case TabbedPagesBar::tabsAtBottom:
+        case TabbedPagesBar::TabsAtTop:
+        case TabbedPagesBar::TabsAtBottom:
         default:
             extraArea = before ? rest.removeFromLeft (extraComponent->getWidth())
                                : rest.removeFromRight (extraComponent->getWidth());
@@ -265,10 +265,10 @@ void TabbedPagesButton::paintButton (juce::Graphics& g, bool isMouseOver, bool i
         juce::Rectangle<int> accent;
         switch (owner.orientation)
         {
-            case TabbedPagesBar::tabsAtTop: accent = { area.getX(), area.getY() + 1, area.getWidth(), 3 }; break;
-            case TabbedPagesBar::tabsAtBottom: accent = { area.getX(), area.getBottom() - 4, area.getWidth(), 3 }; break;
-            case TabbedPagesBar::tabsAtLeft: accent = { area.getRight() - 5, area.getY(), 5, area.getHeight() }; break;
-            case TabbedPagesBar::tabsAtRight: accent = { area.getX(), area.getY(), 5, area.getHeight() }; break;
+            case TabbedPagesBar::TabsAtTop: accent = { area.getX(), area.getY() + 1, area.getWidth(), 3 }; break;
+            case TabbedPagesBar::TabsAtBottom: accent = { area.getX(), area.getBottom() - 4, area.getWidth(), 3 }; break;
+            case TabbedPagesBar::TabsAtLeft: accent = { area.getRight() - 5, area.getY(), 5, area.getHeight() }; break;
+            case TabbedPagesBar::TabsAtRight: accent = { area.getX(), area.getY(), 5, area.getHeight() }; break;
             default: break;
         }
         accent = accent.getIntersection (area);
@@ -301,11 +301,11 @@ void TabbedPagesButton::drawTabButtonText (juce::Graphics& g, juce::Rectangle<fl
     juce::AffineTransform transform;
     switch (owner.orientation)
     {
-        case TabbedPagesBar::tabsAtLeft:
+        case TabbedPagesBar::TabsAtLeft:
             transform = juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi)
                             .translated (area.getX(), area.getBottom());
             break;
-        case TabbedPagesBar::tabsAtRight:
+        case TabbedPagesBar::TabsAtRight:
             transform = juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi)
                             .translated (area.getRight(), area.getY());
             break;

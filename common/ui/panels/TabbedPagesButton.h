@@ -18,8 +18,8 @@ class TabbedPagesButton : public juce::Button
 public:
     enum class ExtraComponentPlacement
     {
-        beforeText,
-        afterText
+        BeforeText,
+        AfterText
     };
 
     TabbedPagesButton (const juce::String& name, TabbedPagesBar& bar);
@@ -32,7 +32,7 @@ public:
     /** Pixels at each end that the hit test counts as the tab whatever its shape. */
     int overlapPixels = 0;
     std::unique_ptr<juce::Component> extraComponent;
-    ExtraComponentPlacement extraComponentPlacement = ExtraComponentPlacement::afterText;
+    ExtraComponentPlacement extraComponentPlacement = ExtraComponentPlacement::AfterText;
 
     /** Hands a component to show inside the tab (it keeps its size) and lays the tab out. */
     void setExtraComponent (std::unique_ptr<juce::Component> component, ExtraComponentPlacement placement);

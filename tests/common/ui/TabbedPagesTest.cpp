@@ -290,13 +290,13 @@ TEST_F (TabbedPagesFixture, ExtraComponentLengthensTheTabAndTakesItsStrip)
         std::function<Areas (int, int)> areas;
     };
     for (const auto& c :
-         { Case { Bar::tabsAtTop, Placement::beforeText, [] (int w, int h) { return Areas ({ 0, 0, 20, h }, { 20, 0, w - 20, h }); } },
-           Case { Bar::tabsAtTop, Placement::afterText, [] (int w, int h) { return Areas ({ w - 20, 0, 20, h }, { 0, 0, w - 20, h }); } },
-           Case { Bar::tabsAtBottom, Placement::afterText, [] (int w, int h) { return Areas ({ w - 20, 0, 20, h }, { 0, 0, w - 20, h }); } },
-           Case { Bar::tabsAtLeft, Placement::beforeText, [] (int w, int h) { return Areas ({ 0, h - 10, w, 10 }, { 0, 0, w, h - 10 }); } },
-           Case { Bar::tabsAtLeft, Placement::afterText, [] (int w, int h) { return Areas ({ 0, 0, w, 10 }, { 0, 10, w, h - 10 }); } },
-           Case { Bar::tabsAtRight, Placement::beforeText, [] (int w, int h) { return Areas ({ 0, 0, w, 10 }, { 0, 10, w, h - 10 }); } },
-           Case { Bar::tabsAtRight, Placement::afterText, [] (int w, int h) { return Areas ({ 0, h - 10, w, 10 }, { 0, 0, w, h - 10 }); } } })
+         { Case { Bar::TabsAtTop, Placement::BeforeText, [] (int w, int h) { return Areas ({ 0, 0, 20, h }, { 20, 0, w - 20, h }); } },
+           Case { Bar::TabsAtTop, Placement::AfterText, [] (int w, int h) { return Areas ({ w - 20, 0, 20, h }, { 0, 0, w - 20, h }); } },
+           Case { Bar::TabsAtBottom, Placement::AfterText, [] (int w, int h) { return Areas ({ w - 20, 0, 20, h }, { 0, 0, w - 20, h }); } },
+           Case { Bar::TabsAtLeft, Placement::BeforeText, [] (int w, int h) { return Areas ({ 0, h - 10, w, 10 }, { 0, 0, w, h - 10 }); } },
+           Case { Bar::TabsAtLeft, Placement::AfterText, [] (int w, int h) { return Areas ({ 0, 0, w, 10 }, { 0, 10, w, h - 10 }); } },
+           Case { Bar::TabsAtRight, Placement::BeforeText, [] (int w, int h) { return Areas ({ 0, 0, w, 10 }, { 0, 10, w, h - 10 }); } },
+           Case { Bar::TabsAtRight, Placement::AfterText, [] (int w, int h) { return Areas ({ 0, h - 10, w, 10 }, { 0, 0, w, h - 10 }); } } })
     {
         bar.clearTabs();
         bar.orientation = c.orientation;
@@ -416,7 +416,7 @@ TEST_F (TabbedPagesFixture, TabsThatDoNotFitGoToTheOverflowMenu)
 
 TEST_F (TabbedPagesFixture, OverflowButtonSitsAtTheEndOfVerticalBarsAndCanBeSuppressed)
 {
-    bar.orientation = Bar::tabsAtLeft;
+    bar.orientation = Bar::TabsAtLeft;
     fill ({ "Amplifier", "Cabinet", "Effects", "Looper", "Recorder", "Tuner" });
     bar.minimumScale = 1.0;
     bar.setSize (24, 150);
@@ -517,10 +517,10 @@ TEST_F (TabbedPagesFixture, CollapseButtonTakesTheLastSquareAndExpandSitsAThirdB
         int orientation, width, height;
         juce::Rectangle<int> collapse, expand;
     };
-    for (const auto& c : { Case { Bar::tabsAtTop, 600, 30, { 570, 0, 30, 30 }, { 560, 0, 30, 30 } },
-                           Case { Bar::tabsAtBottom, 500, 24, { 476, 0, 24, 24 }, { 468, 0, 24, 24 } },
-                           Case { Bar::tabsAtLeft, 30, 600, { 0, 570, 30, 30 }, { 0, 560, 30, 30 } },
-                           Case { Bar::tabsAtRight, 28, 400, { 0, 372, 28, 28 }, { 0, 363, 28, 28 } } })
+    for (const auto& c : { Case { Bar::TabsAtTop, 600, 30, { 570, 0, 30, 30 }, { 560, 0, 30, 30 } },
+                           Case { Bar::TabsAtBottom, 500, 24, { 476, 0, 24, 24 }, { 468, 0, 24, 24 } },
+                           Case { Bar::TabsAtLeft, 30, 600, { 0, 570, 30, 30 }, { 0, 560, 30, 30 } },
+                           Case { Bar::TabsAtRight, 28, 400, { 0, 372, 28, 28 }, { 0, 363, 28, 28 } } })
     {
         RecordingBar b;
         Recorder r;
@@ -608,18 +608,18 @@ TEST_F (TabPainting, FrontTabHasItsAccentOnTheOuterEdge)
         // The accent relative to the tab's size w x h.
         std::function<juce::Rectangle<int> (int, int)> accent;
     };
-    for (const auto& c : { Case { Bar::tabsAtTop, 1, [] (int w, int) { return juce::Rectangle<int> (1, 1, w - 2, 3); } },
-                           Case { Bar::tabsAtTop, 0, [] (int w, int) { return juce::Rectangle<int> (0, 1, w - 1, 3); } },
-                           Case { Bar::tabsAtBottom, 1, [] (int w, int h) { return juce::Rectangle<int> (1, h - 4, w - 2, 3); } },
-                           Case { Bar::tabsAtLeft, 1, [] (int w, int h) { return juce::Rectangle<int> (w - 5, 0, 5, h); } },
-                           Case { Bar::tabsAtRight, 2, [] (int, int h) { return juce::Rectangle<int> (0, 0, 5, h); } } })
+    for (const auto& c : { Case { Bar::TabsAtTop, 1, [] (int w, int) { return juce::Rectangle<int> (1, 1, w - 2, 3); } },
+                           Case { Bar::TabsAtTop, 0, [] (int w, int) { return juce::Rectangle<int> (0, 1, w - 1, 3); } },
+                           Case { Bar::TabsAtBottom, 1, [] (int w, int h) { return juce::Rectangle<int> (1, h - 4, w - 2, 3); } },
+                           Case { Bar::TabsAtLeft, 1, [] (int w, int h) { return juce::Rectangle<int> (w - 5, 0, 5, h); } },
+                           Case { Bar::TabsAtRight, 2, [] (int, int h) { return juce::Rectangle<int> (0, 0, 5, h); } } })
     {
         const auto image = renderTab (c.orientation, c.index, c.index);
         const auto w = image.getWidth(), h = image.getHeight();
         EXPECT_EQ (accentBounds (image), c.accent (w, h)) << c.orientation << " " << c.index;
 
-        const auto horizontal = c.orientation == Bar::tabsAtTop || c.orientation == Bar::tabsAtBottom;
-        const auto middleY = c.orientation == Bar::tabsAtTop ? h - 5 : 5;
+        const auto horizontal = c.orientation == Bar::TabsAtTop || c.orientation == Bar::TabsAtBottom;
+        const auto middleY = c.orientation == Bar::TabsAtTop ? h - 5 : 5;
         if (horizontal)
         {
             // Separators on both sides, none left of the first tab.
@@ -629,7 +629,7 @@ TEST_F (TabPainting, FrontTabHasItsAccentOnTheOuterEdge)
         }
         else
         {
-            const auto innerX = c.orientation == Bar::tabsAtLeft ? 1 : w - 2;
+            const auto innerX = c.orientation == Bar::TabsAtLeft ? 1 : w - 2;
             EXPECT_TRUE (pixelIs (image, innerX, 1, lf->panelColour));
             EXPECT_TRUE (pixelIs (image, innerX, h - 2, lf->panelColour));
         }
@@ -651,7 +651,7 @@ TEST_F (TabPainting, BackTabsLightUpUnderTheMouseAndWhenPressed)
                            Case { juce::Button::buttonOver, &cmn::BaseLookAndFeel::buttonOverColour },
                            Case { juce::Button::buttonDown, &cmn::BaseLookAndFeel::buttonDownColour } })
     {
-        renderTab (Bar::tabsAtTop, 0, 0);
+        renderTab (Bar::TabsAtTop, 0, 0);
         auto& button = *bar.getTabButton (1);
         button.setState (c.state);
         const auto image = qor::test::renderComponent (button);
@@ -667,7 +667,7 @@ TEST_F (TabPainting, BackTabsLightUpUnderTheMouseAndWhenPressed)
 
 TEST_F (TabPainting, TextAlphaFollowsFrontMouseAndEnablement)
 {
-    renderTab (Bar::tabsAtTop, 0, 0);
+    renderTab (Bar::TabsAtTop, 0, 0);
     const auto textAlpha = [this] (int index, bool over, bool down) {
         auto& button = *bar.getTabButton (index);
         const auto image = qor::test::renderDrawing (button.getWidth(), button.getHeight(), [&] (juce::Graphics& g) {
@@ -700,7 +700,7 @@ TEST_F (TabPainting, VerticalBarsTurnTheText)
         int orientation;
         int signX, signY;
     };
-    for (const auto& c : { Case { Bar::tabsAtTop, -1, 0 }, Case { Bar::tabsAtLeft, 0, 1 }, Case { Bar::tabsAtRight, 0, -1 } })
+    for (const auto& c : { Case { Bar::TabsAtTop, -1, 0 }, Case { Bar::TabsAtLeft, 0, 1 }, Case { Bar::TabsAtRight, 0, -1 } })
     {
         bar.clearTabs();
         bar.orientation = c.orientation;
@@ -746,8 +746,8 @@ TEST_F (TabPainting, BarDrawsItsEdgeTowardsThePages)
         int orientation, width, height;
         juce::Rectangle<int> line;
     };
-    for (const auto& c : { Case { Bar::tabsAtTop, 200, 30, { 0, 29, 200, 1 } }, Case { Bar::tabsAtBottom, 200, 30, { 0, 0, 200, 1 } },
-                           Case { Bar::tabsAtLeft, 30, 200, { 29, 0, 1, 200 } }, Case { Bar::tabsAtRight, 30, 200, { 0, 0, 1, 200 } } })
+    for (const auto& c : { Case { Bar::TabsAtTop, 200, 30, { 0, 29, 200, 1 } }, Case { Bar::TabsAtBottom, 200, 30, { 0, 0, 200, 1 } },
+                           Case { Bar::TabsAtLeft, 30, 200, { 29, 0, 1, 200 } }, Case { Bar::TabsAtRight, 30, 200, { 0, 0, 1, 200 } } })
     {
         bar.clearTabs();
         bar.orientation = c.orientation;
@@ -806,14 +806,14 @@ TEST_F (Pages, PageAndBarRectanglesInEveryOrientation)
         int orientation, width, height, outline, indent;
         juce::Rectangle<int> bar, page;
     };
-    for (const auto& c : { Case { Bar::tabsAtTop, 300, 200, 1, 0, { 0, 0, 300, 30 }, { 1, 30, 298, 169 } },
-                           Case { Bar::tabsAtBottom, 300, 200, 1, 0, { 0, 170, 300, 30 }, { 1, 1, 298, 169 } },
-                           Case { Bar::tabsAtLeft, 300, 200, 1, 0, { 0, 0, 30, 200 }, { 30, 1, 269, 198 } },
-                           Case { Bar::tabsAtRight, 300, 200, 1, 0, { 270, 0, 30, 200 }, { 1, 1, 269, 198 } },
-                           Case { Bar::tabsAtTop, 300, 200, 2, 3, { 0, 0, 300, 30 }, { 5, 33, 290, 162 } },
-                           Case { Bar::tabsAtLeft, 300, 200, 0, 4, { 0, 0, 30, 200 }, { 34, 4, 262, 192 } },
-                           Case { Bar::tabsAtRight, 20, 100, 1, 0, { 0, 0, 20, 100 }, { 1, 1, 0, 98 } },
-                           Case { Bar::tabsAtBottom, 300, 25, 1, 0, { 0, 0, 300, 25 }, { 1, 1, 298, 0 } },
+    for (const auto& c : { Case { Bar::TabsAtTop, 300, 200, 1, 0, { 0, 0, 300, 30 }, { 1, 30, 298, 169 } },
+                           Case { Bar::TabsAtBottom, 300, 200, 1, 0, { 0, 170, 300, 30 }, { 1, 1, 298, 169 } },
+                           Case { Bar::TabsAtLeft, 300, 200, 1, 0, { 0, 0, 30, 200 }, { 30, 1, 269, 198 } },
+                           Case { Bar::TabsAtRight, 300, 200, 1, 0, { 270, 0, 30, 200 }, { 1, 1, 269, 198 } },
+                           Case { Bar::TabsAtTop, 300, 200, 2, 3, { 0, 0, 300, 30 }, { 5, 33, 290, 162 } },
+                           Case { Bar::TabsAtLeft, 300, 200, 0, 4, { 0, 0, 30, 200 }, { 34, 4, 262, 192 } },
+                           Case { Bar::TabsAtRight, 20, 100, 1, 0, { 0, 0, 20, 100 }, { 1, 1, 0, 98 } },
+                           Case { Bar::TabsAtBottom, 300, 25, 1, 0, { 0, 0, 300, 25 }, { 1, 1, 298, 0 } },
                            Case { 7, 300, 200, 1, 2, { 0, 0, 0, 0 }, { 3, 3, 294, 194 } } })
     {
         RecordingPages pages;
