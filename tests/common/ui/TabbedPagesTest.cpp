@@ -812,6 +812,8 @@ TEST_F (Pages, PageAndBarRectanglesInEveryOrientation)
                            Case { Bar::TabsAtRight, 300, 200, 1, 0, { 270, 0, 30, 200 }, { 1, 1, 269, 198 } },
                            Case { Bar::TabsAtTop, 300, 200, 2, 3, { 0, 0, 300, 30 }, { 5, 33, 290, 162 } },
                            Case { Bar::TabsAtLeft, 300, 200, 0, 4, { 0, 0, 30, 200 }, { 34, 4, 262, 192 } },
+                           Case { Bar::TabsAtBottom, 300, 200, 2, 3, { 0, 170, 300, 30 }, { 5, 5, 290, 162 } },
+                           Case { Bar::TabsAtRight, 300, 200, 1, 2, { 270, 0, 30, 200 }, { 3, 3, 265, 194 } },
                            Case { Bar::TabsAtRight, 20, 100, 1, 0, { 0, 0, 20, 100 }, { 1, 1, 0, 98 } },
                            Case { Bar::TabsAtBottom, 300, 25, 1, 0, { 0, 0, 300, 25 }, { 1, 1, 298, 0 } },
                            Case { 7, 300, 200, 1, 2, { 0, 0, 0, 0 }, { 3, 3, 294, 194 } } })
