@@ -5,10 +5,12 @@
 #include "effects/model/QorEffectFactory.h"
 #include "engine/QorPresetContainer.h"
 #include "engine/device/QorPresetData.h"
+#include "fuzz/effects/model/SameRecord.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -26,8 +28,13 @@ void checkPreset (const std::shared_ptr<qor::QorRawPresetData>& raw)
         || again.tempoMode != preset.tempoMode || again.chain.items.size() != preset.chain.items.size())
         std::abort();
     for (int i = 0; i < preset.chain.items.size(); ++i)
-        if (! again.chain.items[i]->isSameAs (preset.chain.items[i]))
+        if (! qor::fuzz::writeTheSameRecord (*again.chain.items[i], *preset.chain.items[i]))
             std::abort();
+}
+
+bool sameBytes (const qor::QorRawPresetData& a, const qor::QorRawPresetData& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp (a.data(), b.data(), (size_t) a.size()) == 0);
 }
 
 bool sameRecords (const qor::QorPresetInfoList& a, const qor::QorPresetInfoList& b)
@@ -40,7 +47,7 @@ bool sameRecords (const qor::QorPresetInfoList& a, const qor::QorPresetInfoList&
         const auto& y = *b[i];
         if (x.deviceCodeA != y.deviceCodeA || x.deviceCodeB != y.deviceCodeB || x.deviceVersion != y.deviceVersion
             || x.cellIndex != y.cellIndex || (x.rawData == nullptr) != (y.rawData == nullptr)
-            || (x.rawData != nullptr && ! (*x.rawData == *y.rawData)))
+            || (x.rawData != nullptr && ! sameBytes (*x.rawData, *y.rawData)))
             return false;
     }
     return true;

@@ -14,7 +14,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -73,6 +76,26 @@ int main (int argc, char** argv)
         for (const auto& fx : preset.chain.items)
             fx->writeToStream (effects);
         written += writeSeed (out.getChildFile ("record"), name, effects.getData(), effects.getDataSize());
+    }
+
+    // Binding ends are kept as stored, NaN included: one factory effect with a NaN end (the
+    // all-ones pattern of a damaged file), an infinite end and a reversed pair must read back
+    // and write the same bytes.
+    if (! all.empty())
+    {
+        const qor::QorPresetData preset (catalogue, all.front()->rawData);
+        if (! preset.chain.items.isEmpty() && preset.chain.items.getFirst() != nullptr)
+        {
+            auto fx = qor::QorEffectInfo::clone (*preset.chain.items.getFirst());
+            const auto allOnes = std::bit_cast<double> (~std::uint64_t { 0 });
+            fx->addCtrlBinding (fx->ctrlBindings1, fx->ctrlLock1, { 1, 0, allOnes, 0.5 });
+            fx->addCtrlBinding (fx->ctrlBindings2, fx->ctrlLock2, { 2, 1, 0.25, std::numeric_limits<double>::infinity() });
+            fx->addCtrlBinding (fx->ctrlBindings2, fx->ctrlLock2, { 3, 1, 0.75, 0.25 });
+            juce::MemoryOutputStream effects;
+            effects.writeByte (2);
+            fx->writeToStream (effects);
+            written += writeSeed (out.getChildFile ("record"), "bindingEnds", effects.getData(), effects.getDataSize());
+        }
     }
 
     // A backup: every factory preset and an impulse section with two small slots.

@@ -4,9 +4,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace qor::test
 {
+/** A block's bytes as a string, for comparisons in tests: JUCE compares two empty memory blocks
+    with memcmp of null pointers, which the undefined-behaviour sanitizer stops. */
+inline std::string bytesOf (const juce::MemoryBlock& block)
+{
+    return { block.begin(), block.end() };
+}
+
 /** A canonical 16-bit PCM WAV made in memory: a 44-byte header, then frames x channels samples
     of value. declaredFrames, when not negative, is the frame count the header claims instead of
     the frames really written (a file cut after its header). */

@@ -160,10 +160,11 @@ protected:
                && device->getCell (cell)->name == mine;
     }
 
-    juce::MemoryBlock slotBytes (int slot)
+    // A slot's bytes as a string (empty for an empty slot): see test::bytesOf.
+    std::string slotBytes (int slot)
     {
         const auto block = impulses->getImpulse (slot);
-        return block != nullptr ? block->getData() : juce::MemoryBlock();
+        return block != nullptr ? test::bytesOf (block->getData()) : std::string();
     }
 
     std::unique_ptr<test::TestApp> app;
@@ -206,7 +207,7 @@ TEST_F (FactoryResetTest, FullRunRewritesEveryCellAndSlotAndTheCurrentCellSounds
         {
             EXPECT_EQ (stored->getData().getSize(), 0u) << slot;
         }
-        EXPECT_EQ (stored->getData(), impulses->getBuiltInImpulse (slot)->getData()) << slot;
+        EXPECT_EQ (test::bytesOf (stored->getData()), test::bytesOf (impulses->getBuiltInImpulse (slot)->getData())) << slot;
     }
 
     std::vector<double> expected;
@@ -246,7 +247,7 @@ TEST_F (FactoryResetTest, CancelDuringTheCellsKeepsTheCellsWrittenAndEverySlot)
     for (int cell = 0; cell < 128; ++cell)
         EXPECT_TRUE (cell < cancelAfter ? cellIsFactory (cell) : cellIsMine (cell)) << cell;
     for (int slot = 0; slot < userSlots; ++slot)
-        EXPECT_EQ (slotBytes (slot), userImpulse()) << slot;
+        EXPECT_EQ (slotBytes (slot), test::bytesOf (userImpulse())) << slot;
     EXPECT_EQ (progress.size(), (size_t) cancelAfter);
     EXPECT_TRUE (presets->getWatcher().isThreadRunning());
     EXPECT_TRUE (impulses->getFileWatcher().isThreadRunning());
@@ -290,7 +291,7 @@ TEST_F (FactoryResetTest, AFailedWriteStopsAtThatCellOrSlotAndKeepsTheRest)
             }
             EXPECT_EQ (device->getCell (c.index)->name, "Mine " + juce::String (c.index));
             for (int slot = 0; slot < userSlots; ++slot)
-                EXPECT_EQ (slotBytes (slot), userImpulse()) << slot;
+                EXPECT_EQ (slotBytes (slot), test::bytesOf (userImpulse())) << slot;
             EXPECT_EQ (progress.size(), (size_t) c.index);
         }
         else
@@ -298,9 +299,9 @@ TEST_F (FactoryResetTest, AFailedWriteStopsAtThatCellOrSlotAndKeepsTheRest)
             for (int cell = 0; cell < 128; ++cell)
                 EXPECT_TRUE (cellIsFactory (cell)) << cell;
             for (int slot = 0; slot < c.index; ++slot)
-                EXPECT_EQ (slotBytes (slot), impulses->getBuiltInImpulse (slot)->getData()) << slot;
+                EXPECT_EQ (slotBytes (slot), test::bytesOf (impulses->getBuiltInImpulse (slot)->getData())) << slot;
             for (int slot = c.index + 1; slot < userSlots; ++slot)
-                EXPECT_EQ (slotBytes (slot), userImpulse()) << slot;
+                EXPECT_EQ (slotBytes (slot), test::bytesOf (userImpulse())) << slot;
             EXPECT_EQ (progress.size(), (size_t) (128 + c.index));
         }
         EXPECT_TRUE (presets->getWatcher().isThreadRunning());

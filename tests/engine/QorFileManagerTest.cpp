@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include <unistd.h>
 
@@ -284,13 +285,16 @@ protected:
     }
 
     /** The bytes of every slot file. */
-    std::vector<juce::MemoryBlock> slotFiles() const
+    // Each slot file's bytes (empty for a missing file), as strings: JUCE compares two empty
+    // memory blocks with memcmp of null pointers.
+    std::vector<std::string> slotFiles() const
     {
-        std::vector<juce::MemoryBlock> files;
+        std::vector<std::string> files;
         for (int slot = 0; slot < qor::QorImpulseManager::numSlots; ++slot)
         {
-            files.emplace_back();
-            store.getImpulseFilePath (slot).loadFileAsData (files.back());
+            juce::MemoryBlock bytes;
+            store.getImpulseFilePath (slot).loadFileAsData (bytes);
+            files.emplace_back (bytes.begin(), bytes.end());
         }
         return files;
     }

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,10 +157,12 @@ protected:
         return entries.isEmpty() ? juce::String() : cmn::FileURL::fromDecodedText (entries[0]).getFullPathName();
     }
 
-    juce::MemoryBlock slotBytes (int slot)
+    // A slot's bytes as a string (empty for an empty slot): JUCE compares two empty memory
+    // blocks with memcmp of null pointers.
+    std::string slotBytes (int slot)
     {
         const auto block = device->getImpulseManager()->getImpulse (slot);
-        return block != nullptr ? block->getData() : juce::MemoryBlock();
+        return block != nullptr ? test::bytesOf (block->getData()) : std::string();
     }
 
     std::unique_ptr<test::TestApp> app;
@@ -335,7 +338,7 @@ TEST_F (FileOperationsTest, RestoreWritesTheCellsAndSlotsWhileWatchersAndEffects
     EXPECT_FALSE (device->getPresetManager()->getWatcher().isThreadRunning());
     EXPECT_FALSE (device->getImpulseManager()->getFileWatcher().isThreadRunning());
     EXPECT_FALSE (manager->areEffectsEnabled());
-    EXPECT_EQ (slotBytes (10), test::vnirBlock (test::wavFile (64), 0.5f));
+    EXPECT_EQ (slotBytes (10), test::bytesOf (test::vnirBlock (test::wavFile (64), 0.5f)));
 
     ASSERT_TRUE (waitForBoxes (2));
     EXPECT_EQ (shown()[1].alert.message, "The backup \"Saved\" is successfully restored.");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -216,11 +217,12 @@ namespace
 using qor::test::vnirBlock;
 using qor::test::wavFile;
 
-juce::MemoryBlock slotBytes (const QorImpulseManager& store, int slot)
+// A slot file's bytes (empty for a missing file); see test::bytesOf.
+std::string slotBytes (const QorImpulseManager& store, int slot)
 {
     juce::MemoryBlock data;
     store.getImpulseFilePath (slot).loadFileAsData (data);
-    return data;
+    return qor::test::bytesOf (data);
 }
 
 TEST_F (ImpulseStoreTest, UnusableImpulsesAreRefusedAndTheSlotKeepsItsContent)
@@ -252,7 +254,7 @@ TEST_F (ImpulseStoreTest, UnusableImpulsesAreRefusedAndTheSlotKeepsItsContent)
         juce::Result error = juce::Result::ok();
         EXPECT_FALSE (store->setImpulse (20, std::make_shared<qor::QorNamedMemBlock> ("New", c.data), &error)) << c.what;
         EXPECT_EQ (error.getErrorMessage(), c.message) << c.what;
-        EXPECT_EQ (slotBytes (*store, 20), kept) << c.what;
+        EXPECT_EQ (slotBytes (*store, 20), qor::test::bytesOf (kept)) << c.what;
         EXPECT_EQ (store->getImpulseSlotName (20), "Kept") << c.what;
     }
 
@@ -268,7 +270,7 @@ TEST_F (ImpulseStoreTest, UnusableImpulsesAreRefusedAndTheSlotKeepsItsContent)
         juce::Result error = juce::Result::ok();
         EXPECT_TRUE (store->setImpulse (21, std::make_shared<qor::QorNamedMemBlock> ("Fine", c.data), &error))
             << c.what << ": " << error.getErrorMessage();
-        EXPECT_EQ (slotBytes (*store, 21), c.data) << c.what;
+        EXPECT_EQ (slotBytes (*store, 21), qor::test::bytesOf (c.data)) << c.what;
     }
 }
 
@@ -286,14 +288,14 @@ TEST_F (ImpulseStoreTest, BackupSlotsAreStoredOnlyWhenEveryOneIsUsable)
 
     const auto r = store->storeImpulses (slots);
     EXPECT_EQ (r.getErrorMessage(), "Audio file import failed due to unknown audio file format!\nimpulse_02.vnimp");
-    EXPECT_EQ (slotBytes (*store, 1), kept);
+    EXPECT_EQ (slotBytes (*store, 1), qor::test::bytesOf (kept));
     EXPECT_EQ (slotBytes (*store, 2), sample);
 
     slots[2] = std::make_shared<qor::QorNamedMemBlock> ("Good too", wavFile (40));
     ASSERT_TRUE (store->storeImpulses (slots).wasOk());
-    EXPECT_EQ (slotBytes (*store, 1), wavFile (30));
+    EXPECT_EQ (slotBytes (*store, 1), qor::test::bytesOf (wavFile (30)));
     EXPECT_EQ (store->getImpulseSlotName (2), "Good too");
-    EXPECT_EQ (slotBytes (*store, 0).getSize(), 1024u) << "a null entry leaves its slot alone";
+    EXPECT_EQ (slotBytes (*store, 0).size(), 1024u) << "a null entry leaves its slot alone";
 }
 
 struct DamagedIndexCase

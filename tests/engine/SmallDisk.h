@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace qor::test
@@ -94,10 +95,11 @@ private:
 };
 
 /** Every file below folder (the filler excepted) with its bytes, to prove that nothing stored
-    changed. */
-inline std::vector<std::pair<juce::String, juce::MemoryBlock>> snapshotOf (const juce::File& folder)
+    changed. The bytes are kept as strings: JUCE compares two empty memory blocks (an empty
+    impulse slot's file) with memcmp of null pointers. */
+inline std::vector<std::pair<juce::String, std::string>> snapshotOf (const juce::File& folder)
 {
-    std::vector<std::pair<juce::String, juce::MemoryBlock>> files;
+    std::vector<std::pair<juce::String, std::string>> files;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
     {
         const auto file = entry.getFile();
@@ -105,7 +107,7 @@ inline std::vector<std::pair<juce::String, juce::MemoryBlock>> snapshotOf (const
             continue;
         juce::MemoryBlock data;
         file.loadFileAsData (data);
-        files.emplace_back (file.getRelativePathFrom (folder), std::move (data));
+        files.emplace_back (file.getRelativePathFrom (folder), std::string (data.begin(), data.end()));
     }
     std::sort (files.begin(), files.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
     return files;

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the effect record reader, as a preset from a user or the forum would.
 // The first byte picks the format version; the rest is read as records until the reader stops.
-// Whatever it reads must write back and read again as the same effect.
+// Whatever it reads must write back and read again as the same effect, writing the same bytes.
 #include "effects/model/QorEffectFactory.h"
+#include "fuzz/effects/model/SameRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         effect->writeToStream (out);
         juce::MemoryInputStream again (out.getData(), out.getDataSize(), false);
         const auto reread = qor::QorEffectInfo::readFromStream (catalogue(), again, 2);
-        if (reread == nullptr || (formatVersion >= 2 && ! reread->isSameAs (effect)))
+        if (reread == nullptr || ! qor::fuzz::writeTheSameRecord (*reread, *effect))
             std::abort();
     }
     return 0;
