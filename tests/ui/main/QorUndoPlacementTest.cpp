@@ -92,6 +92,9 @@ TEST_F (QorUndoPlacementTest, IntoAnotherCellSwitchesCellsAndUndoesBack)
     EXPECT_EQ (storedName (target), "Target");
     EXPECT_EQ (device->getCell (target)->chain.items.size(), 2);
     EXPECT_FALSE (anyWholeCellChange (owner->heard));
+    ASSERT_NE (owner->snapshot, nullptr);
+    EXPECT_EQ (owner->snapshot->cellIndex, home) << "going back, the previous cell's state is the snapshot";
+    EXPECT_EQ (owner->snapshot->name, "Home edited");
 
     settle();
     EXPECT_TRUE (undo->redo());
