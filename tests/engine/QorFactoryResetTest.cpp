@@ -271,8 +271,11 @@ TEST_F (FactoryResetTest, AFailedWriteStopsAtThatCellOrSlotAndKeepsTheRest)
         progress.clear();
         watchProgress();
 
-        // A folder standing at the file's path cannot be replaced by the written file.
+        // A folder standing at the file's path cannot be replaced by the written file. Its
+        // watcher is stopped first: a sweep between the delete and the folder would load the
+        // factory preset for the missing file by itself. The reset restarts the watcher.
         const auto target = c.atCell ? presets->getCellFilePath (c.index) : impulses->getImpulseFilePath (c.index);
+        (c.atCell ? presets->getWatcher() : impulses->getFileWatcher()).stop();
         ASSERT_TRUE (target.deleteFile());
         ASSERT_TRUE (target.getChildFile ("keep.txt").create());
         const auto* report = runReset (c.message);
