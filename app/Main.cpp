@@ -4,6 +4,7 @@
 #include "app/QorSingleInstance.h"
 #include "common/app/Application.h"
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -39,6 +40,14 @@ int main (int argc, char* argv[])
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->anotherInstanceStarted (commandLine);
     });
+
+    // A logout or a service manager ends programs with SIGTERM: it takes the way out of Ctrl+C,
+    // which the message loop turns into a quit with the normal shut-down (settings and window
+    // state saved). raise() is safe inside a signal handler.
+    struct sigaction onTerminate {};
+    onTerminate.sa_handler = [] (int) { std::raise (SIGINT); };
+    sigemptyset (&onTerminate.sa_mask);
+    sigaction (SIGTERM, &onTerminate, nullptr);
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

@@ -185,4 +185,25 @@ TEST (ApplicationEndToEnd, PlaysTheFirstCellThroughTheNullDeviceAndQuitsCleanlyO
         EXPECT_EQ (values[d.key], d.value) << d.key;
     }
 }
+// A terminate request (a logout, a service manager) ends the program the same clean way.
+TEST (ApplicationEndToEnd, QuitsCleanlyOnTerminate)
+{
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (app.sendSignal (SIGTERM));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (app.getLines().contains ("shutdown")) << app.getLines().joinIntoString ("\n");
+    const auto settingsFile = sandbox.config.getChildFile ("Morvik").getChildFile ("Vantrel Dravo").getChildFile ("_app.cfg");
+    auto xml = juce::parseXML (settingsFile);
+    ASSERT_NE (xml, nullptr);
+    bool hasWindowState = false;
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        hasWindowState = hasWindowState || value->getStringAttribute ("name") == "wnd.pos";
+    EXPECT_TRUE (hasWindowState);
+}
 } // namespace
