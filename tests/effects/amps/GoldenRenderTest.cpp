@@ -8,7 +8,9 @@
 
 // Every amp model, cabinet and the user impulse, at defaults and at both ends of every control,
 // against the reference renders made by golden_render: the sound must not move by more than
-// -90 dBFS peak.
+// -90 dB peak, against full scale or, for a render that goes above full scale (every control at
+// its maximum drives some models to +14 dBFS and the user impulse to +36 dBFS), against its own
+// peak: float rounding grows with the level, so a hot signal's rounding is hot too.
 namespace
 {
 using namespace qor::golden;
@@ -27,12 +29,15 @@ std::vector<float> readGolden (const Case& c)
     return samples;
 }
 
-double peakErrorDb (const std::vector<float>& a, const std::vector<float>& b)
+double peakErrorDb (const std::vector<float>& rendered, const std::vector<float>& reference)
 {
-    double peak = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        peak = std::max (peak, std::abs ((double) a[i] - (double) b[i]));
-    return peak > 0.0 ? 20.0 * std::log10 (peak) : -400.0;
+    double error = 0.0, level = 1.0;
+    for (size_t i = 0; i < rendered.size(); ++i)
+    {
+        error = std::max (error, std::abs ((double) rendered[i] - (double) reference[i]));
+        level = std::max (level, std::abs ((double) reference[i]));
+    }
+    return error > 0.0 ? 20.0 * std::log10 (error / level) : -400.0;
 }
 
 class GoldenRender : public ::testing::TestWithParam<Case>
