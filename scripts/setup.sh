@@ -15,6 +15,13 @@ packages=(
   xvfb xauth fonts-dejavu-core
 )
 
+# Optional: the open-source peers the side-by-side benchmark (bench/README.md) compares against.
+# The build and the tests never need them; the benchmark skips a peer that is not installed.
+# Set QOR_SKIP_PEERS=1 to leave them out.
+if [ "${QOR_SKIP_PEERS:-0}" != "1" ]; then
+  packages+=(libzita-convolver-dev liblilv-dev guitarix-lv2)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

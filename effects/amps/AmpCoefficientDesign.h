@@ -47,11 +47,20 @@ std::array<double, 2> feedbackPoles (double fs) noexcept;
     D the gain exponent rounded to the nearest integer and held to kMaxGainExponent), times 16.
     The doublings are one exact power-of-two scaling, so any exponent costs the same. */
 inline constexpr double kMaxGainExponent = 9.0;
-inline double clipperDrive (double y, double gPre, double gainExponent) noexcept
+
+/** The drive's factor for a gain exponent: 16 doubled D + 1 times. */
+inline double clipperDriveFactor (double gainExponent) noexcept
 {
     const double D = std::nearbyint (gainExponent);
     const int doublings = D >= 0.0 ? (int) std::fmin (D, kMaxGainExponent) + 1 : 0;   // NaN: none
-    return std::ldexp (y * gPre, doublings) * 16.0;
+    return std::ldexp (16.0, doublings);
+}
+
+/** The same as a product: scaling by a power of two is exact, so (y * gPre) times the factor
+    equals the doubled-then-times-16 form bit for bit. */
+inline double clipperDrive (double y, double gPre, double gainExponent) noexcept
+{
+    return (y * gPre) * clipperDriveFactor (gainExponent);
 }
 
 /** Maps the normalised Gain knob x to floor..1 along a curve in -1..1 (0 linear). */

@@ -13,16 +13,37 @@ using namespace AmpSlot;
 
 inline double clip (double v) noexcept { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
 
-// Direct-form-I second-order section whose coefficients are read from the image each sample.
-inline double section2 (const AmpImage& img, int base, double x, double x1, double x2, double y1, double y2) noexcept
+// Direct-form-I sections. Their coefficients are the image's words, read once at the start of a
+// block (the image is handed over at block start like every cross-thread value); the arithmetic
+// is the same, term for term, as reading them each sample.
+struct Section2
 {
-    return (double) img.f32 (base + kB0) * x + (double) img.f32 (base + kB1) * x1 + (double) img.f32 (base + kB2) * x2
-           + (double) img.f32 (base + kA1) * y1 + (double) img.f32 (base + kA2) * y2;
+    double b0, b1, b2, a1, a2;
+
+    static Section2 read (const AmpImage& img, int base) noexcept
+    {
+        return { img.f32 (base + kB0), img.f32 (base + kB1), img.f32 (base + kB2), img.f32 (base + kA1), img.f32 (base + kA2) };
+    }
+};
+
+struct Section1
+{
+    double b0, b1, a1;
+
+    static Section1 read (const AmpImage& img, int base) noexcept
+    {
+        return { img.f32 (base + kB0), img.f32 (base + kB1), img.f32 (base + kA1) };
+    }
+};
+
+inline double section2 (const Section2& c, double x, double x1, double x2, double y1, double y2) noexcept
+{
+    return c.b0 * x + c.b1 * x1 + c.b2 * x2 + c.a1 * y1 + c.a2 * y2;
 }
 
-inline double section1 (const AmpImage& img, int base, double x, double x1, double y1) noexcept
+inline double section1 (const Section1& c, double x, double x1, double y1) noexcept
 {
-    return (double) img.f32 (base + kB0) * x + (double) img.f32 (base + kB1) * x1 + (double) img.f32 (base + kA1) * y1;
+    return c.b0 * x + c.b1 * x1 + c.a1 * y1;
 }
 
 // The smoothing coefficient's copy in the common head.
@@ -36,6 +57,9 @@ struct QorAmpModelBase::ToneState
     double aIn1, aIn2, aOut1, aOut2, bIn1, bOut1, cIn1, cOut1;
     double middleWeight = 0.0, trebleWeight = 0.0;   // the glides' current values
     ToneCoefficients coefficients {};                // the sections' gliding coefficients
+    ToneCoefficients targets {};                     // the image's words, when hoisted
+    bool sumAll = false;                             // the image's sum flag, when hoisted
+    bool hoisted = false;                            // targets and sumAll read for this block
 };
 
 namespace
@@ -63,8 +87,10 @@ double QorAmpModelBase::processToneStage (double x, ToneState& s, const AmpImage
     // A knob turn moves the sections' coefficients over about 20 ms instead of in one step.
     // Each stable first- and second-order design lies in a convex region of coefficients, so
     // every point on the way is a stable filter too.
-    ToneCoefficients targets;
-    readToneTargets (img, targets);
+    ToneCoefficients read;
+    if (! s.hoisted)
+        readToneTargets (img, read);
+    const auto& targets = s.hoisted ? s.targets : read;
     auto& c = s.coefficients;
     const double step = 1.0 - glideCoefficient;
     for (size_t i = 0; i < c.size(); ++i)
@@ -77,7 +103,7 @@ double QorAmpModelBase::processToneStage (double x, ToneState& s, const AmpImage
     s.bIn1 = x; s.bOut1 = B;
     s.cIn1 = x; s.cOut1 = C;
 
-    if (img.i32 (toneSumFlag) != 0)
+    if (s.hoisted ? s.sumAll : img.i32 (toneSumFlag) != 0)
         return clip (A + B + C);
     return clip (A + s.middleWeight * B + s.trebleWeight * C);
 }
@@ -143,6 +169,30 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     double e4a = img.f32 (powerEq4Out1), e4b = img.f32 (powerEq4Out2);
     double pres1x = img.f32 (presenceIn1), pres1y = img.f32 (presenceOut1);
 
+    const auto couplingHighPassC = Section1::read (img, couplingHighPass);
+    const auto interstageHighPassC = Section1::read (img, interstageHighPass);
+    const auto powerShelfC = Section1::read (img, powerShelf);
+    const auto presenceShelfC = Section1::read (img, presenceShelf);
+    const auto preEqBand1C = Section2::read (img, preEqBand1), preEqBand2C = Section2::read (img, preEqBand2);
+    const auto powerEqBand1C = Section2::read (img, powerEqBand1), powerEqBand2C = Section2::read (img, powerEqBand2);
+    const auto powerEqBand3C = Section2::read (img, powerEqBand3), powerEqBand4C = Section2::read (img, powerEqBand4);
+    const double k0 = img.f32 (powerSection1), k1 = img.f32 (powerSection1 + 4),
+                 k2 = img.f32 (powerSection1 + 8), k3 = img.f32 (powerSection1 + 12);
+    const double k4 = img.f32 (powerSection2), k5 = img.f32 (powerSection2 + 4),
+                 k6 = img.f32 (powerSection2 + 8), k7 = img.f32 (powerSection2 + 12);
+    const double feedbackPole = img.f32 (feedbackLowPassPole);
+    const double feedbackHighPass = img.f32 (feedbackHighPassCoefficient);
+    const bool interstageOn = img.i32 (interstageBypass) == 0;
+    const bool feedbackOn = std::nearbyint (dspValue (36)) != 0.0;
+    const bool feedbackHighPassOn = std::nearbyint (dspValue (35)) != 0.0;
+    const bool asymmetricPower = std::nearbyint (dspValue (34)) != 0.0;
+    const double driveFactor = AmpCoefficientDesign::clipperDriveFactor (gainExp);
+
+    // The tone sections' targets and their sum flag, once per block as well.
+    readToneTargets (img, tone.targets);
+    tone.sumAll = img.i32 (toneSumFlag) != 0;
+    tone.hoisted = true;
+
     double h1c[16], h2c[16], g[16];
     for (int j = 0; j < 16; ++j)
     {
@@ -172,13 +222,13 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         // Input stage: bright cap and coupling high-pass.
         K = clip ((1.0 - brightC) * x + brightC * K);
         const double L = clip (0.5 * (x - (1.0 - gPre) * K));
-        const double M = clip (section1 (img, couplingHighPass, L, L1, M1));
+        const double M = clip (section1 (couplingHighPassC, L, L1, M1));
         L1 = L;
 
         // Pre-EQ: each band's input history is the previous stage's output history.
-        const double N = clip (section2 (img, preEqBand1, M, M1, M2, N1, N2));
+        const double N = clip (section2 (preEqBand1C, M, M1, M2, N1, N2));
         M2 = M1; M1 = M;
-        const double O = clip (section2 (img, preEqBand2, N, N1, N2, O1, O2));
+        const double O = clip (section2 (preEqBand2C, N, N1, N2, O1, O2));
         N2 = N1; N1 = N;
         O2 = O1; O1 = O;
 
@@ -190,7 +240,7 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         for (int p = 0; p < 4; ++p)
         {
             const double y = clip (h1c[p] * P + h1c[p + 4] * P1 + h1c[p + 8] * P2 + h1c[p + 12] * P3);
-            const double z = clip (AmpCoefficientDesign::clipperDrive (y, gPre, gainExp));
+            const double z = clip ((y * gPre) * driveFactor);
             uHist[0][p] = z * (2.0 - std::abs (z));
         }
         P3 = P2; P2 = P1; P1 = P;
@@ -207,9 +257,9 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         if (tonePosition == 1)
             a = processToneStage (a, tone, img);
 
-        if (img.i32 (interstageBypass) == 0)
+        if (interstageOn)
         {
-            const double y = clip (section1 (img, interstageHighPass, a, is1x, is1y));
+            const double y = clip (section1 (interstageHighPassC, a, is1x, is1y));
             is1x = a;
             is1y = y;
             a = y;
@@ -226,14 +276,14 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
             const double vp = g[p] * x0 + g[p + 4] * x1 + g[p + 8] * x2 + g[p + 12] * x3;
             double t = vp * 6.0 * (2.0 * drive);
 
-            if (std::nearbyint (dspValue (36)) != 0.0)
+            if (feedbackOn)
             {
                 const double Cp = 0.065113001 * lastC;
-                lp = Cp + (double) img.f32 (feedbackLowPassPole) * (lp - Cp);
+                lp = Cp + feedbackPole * (lp - Cp);
                 const double fb = Cp + 0.82664001 * (lp - Cp);
-                if (std::nearbyint (dspValue (35)) != 0.0)
+                if (feedbackHighPassOn)
                 {
-                    const double hc = img.f32 (feedbackHighPassCoefficient);
+                    const double hc = feedbackHighPass;
                     hp = hc * hp + 0.5 * (hc + 1.0) * (fb - fbPrev);
                     fbPrev = fb;
                     t -= hp;
@@ -243,19 +293,15 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
             }
 
             double T;
-            if (std::nearbyint (dspValue (34)) != 0.0)
+            if (asymmetricPower)
                 T = t < 0.0 ? -0.8325 * (1.0 - std::exp (5.0 * (t - t * t))) : 0.8 * (1.0 - std::exp (-4.5 * (t * t + t)));
             else
                 T = t < 0.0 ? -0.765 * (1.0 - std::exp (6.0 * t)) : 0.755 * (1.0 - std::exp (-6.0 * t));
 
-            const double k0 = img.f32 (powerSection1), k1 = img.f32 (powerSection1 + 4),
-                         k2 = img.f32 (powerSection1 + 8), k3 = img.f32 (powerSection1 + 12);
             const double w = T - k1 * w1 + k3 * w2;
             const double y = k0 * w + k1 * w1 + k2 * w2;
             w2 = w1; w1 = w;
 
-            const double k4 = img.f32 (powerSection2), k5 = img.f32 (powerSection2 + 4),
-                         k6 = img.f32 (powerSection2 + 8), k7 = img.f32 (powerSection2 + 12);
             const double wv = y - k5 * v1 + k7 * v2;
             const double C = clip (k4 * wv + k5 * v1 + k6 * v2);
             v2 = v1; v1 = wv;
@@ -272,24 +318,24 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
             for (int p = 0; p < 4; ++p)
                 oHist[kk][p] = oHist[kk - 1][p];
 
-        const double A = clip (section1 (img, powerShelf, r, r1, A1));
+        const double A = clip (section1 (powerShelfC, r, r1, A1));
         r1 = r;
         A1 = A;
 
         // Output scaling and the power-section EQ.
         const double s = clip (0.5 * A * scale * outGain * trim);
-        const double e1 = clip (section2 (img, powerEqBand1, s, s1, s2, e1a, e1b));
+        const double e1 = clip (section2 (powerEqBand1C, s, s1, s2, e1a, e1b));
         s2 = s1; s1 = s;
-        const double e2 = clip (section2 (img, powerEqBand2, e1, e1a, e1b, e2a, e2b));
+        const double e2 = clip (section2 (powerEqBand2C, e1, e1a, e1b, e2a, e2b));
         e1b = e1a; e1a = e1;
-        const double e3 = clip (section2 (img, powerEqBand3, e2, e2a, e2b, e3a, e3b));
+        const double e3 = clip (section2 (powerEqBand3C, e2, e2a, e2b, e3a, e3b));
         e2b = e2a; e2a = e2;
-        const double e = clip (section2 (img, powerEqBand4, e3, e3a, e3b, e4a, e4b));
+        const double e = clip (section2 (powerEqBand4C, e3, e3a, e3b, e4a, e4b));
         e3b = e3a; e3a = e3;
         e4b = e4a; e4a = e;
 
         // Presence: the high-shelved difference added back.
-        const double H = clip (section1 (img, presenceShelf, e, pres1x, pres1y));
+        const double H = clip (section1 (presenceShelfC, e, pres1x, pres1y));
         pres1x = e;
         pres1y = H;
         const double d = clip (H - e);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/dsp/FftConvolver.h"
+#include "common/dsp/TwoStageConvolver.h"
 #include "effects/model/QorEffectDspChain.h"
 
 namespace qor
@@ -39,10 +39,13 @@ public:
     /** [audio] Convolves numSamples of in into out (they may be the same buffer). */
     void process (void* context, const float* in, float* out, int numSamples) noexcept override;
 
-    const cmn::FftConvolver& getConvolver() const noexcept { return convolver; }
+    /** The stage of the impulse's start (the whole impulse when it is short). */
+    const cmn::FftConvolver& getConvolver() const noexcept { return convolver.getHead(); }
+    /** Both stages. */
+    const cmn::TwoStageConvolver& getStages() const noexcept { return convolver; }
 
 private:
-    cmn::FftConvolver convolver;
+    cmn::TwoStageConvolver convolver;
     float outputGain = 1.0f;
 };
 } // namespace qor

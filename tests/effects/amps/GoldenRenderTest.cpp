@@ -1,0 +1,101 @@
+#include "tests/effects/amps/GoldenRenders.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+// Every amp model, cabinet and the user impulse, at defaults and at both ends of every control,
+// against the reference renders made by golden_render: the sound must not move by more than
+// -90 dB peak, against full scale or, for a render that goes above full scale (every control at
+// its maximum drives some models to +14 dBFS and the user impulse to +36 dBFS), against its own
+// peak: float rounding grows with the level, so a hot signal's rounding is hot too.
+namespace
+{
+using namespace qor::golden;
+
+constexpr double maxErrorDb = -90.0;
+
+std::vector<float> readGolden (const Case& c)
+{
+    static_assert (std::endian::native == std::endian::little, "the renders are stored little-endian");
+    const auto file = juce::File (juce::String (QOR_GOLDEN_DIR)).getChildFile (fileName (c));
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.getSize() % sizeof (float) != 0)
+        return {};
+    std::vector<float> samples (data.getSize() / sizeof (float));
+    std::memcpy (samples.data(), data.getData(), data.getSize());
+    return samples;
+}
+
+double peakErrorDb (const std::vector<float>& rendered, const std::vector<float>& reference)
+{
+    double error = 0.0, level = 1.0;
+    for (size_t i = 0; i < rendered.size(); ++i)
+    {
+        error = std::max (error, std::abs ((double) rendered[i] - (double) reference[i]));
+        level = std::max (level, std::abs ((double) reference[i]));
+    }
+    return error > 0.0 ? 20.0 * std::log10 (error / level) : -400.0;
+}
+
+class GoldenRender : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P (GoldenRender, MatchesTheReference)
+{
+    const auto& c = GetParam();
+    const auto golden = readGolden (c);
+    ASSERT_EQ (golden.size(), (size_t) c.numSamples) << fileName (c) << " missing or damaged";
+
+    const auto rendered = render (c);
+    ASSERT_EQ (rendered.size(), golden.size());
+    for (float v : rendered)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_LT (peakErrorDb (rendered, golden), maxErrorDb) << fileName (c);
+}
+
+// A reference that pins nothing would pass any change: each one at defaults or with every
+// control at its maximum must carry signal (at the minimum some models are muted).
+TEST (GoldenRenderReferences, CarrySignal)
+{
+    for (const auto& c : cases())
+    {
+        if (c.setting == Setting::AllMin && c.typeId != qor::QorImpulseResponse::typeId)
+            continue;
+        const auto golden = readGolden (c);
+        ASSERT_FALSE (golden.empty()) << fileName (c);
+        float peak = 0.0f;
+        for (float v : golden)
+            peak = std::max (peak, std::abs (v));
+        EXPECT_GT (peak, 1.0e-3f) << fileName (c);
+    }
+}
+
+std::string caseName (const ::testing::TestParamInfo<Case>& info)
+{
+    const auto name = fileName (info.param);
+    return name.substr (0, name.size() - 4);
+}
+
+INSTANTIATE_TEST_SUITE_P (AllModels, GoldenRender, ::testing::ValuesIn (cases()), caseName);
+
+// The convolution is the same at any host block: the impulse effects played in large and in odd
+// blocks agree with the reference made in small ones.
+TEST (GoldenRenderBlocks, ImpulseEffectsIndependentOfBlockSize)
+{
+    for (auto id : { (std::int32_t) 0x00120100, (std::int32_t) qor::QorImpulseResponse::typeId })
+    {
+        for (int block : { 1, 37, 256, 1024 })
+        {
+            const auto all = cases();
+            const auto c = *std::find_if (all.begin(), all.end(), [id] (const Case& k) { return k.typeId == id && k.setting == Setting::Defaults; });
+            const auto golden = readGolden (c);
+            ASSERT_EQ (golden.size(), (size_t) c.numSamples);
+            EXPECT_LT (peakErrorDb (render (c, block), golden), maxErrorDb) << std::hex << id << std::dec << " block " << block;
+        }
+    }
+}
+} // namespace
