@@ -8,6 +8,7 @@
 #include "common/core/Version.h"
 #include "effects/amps/QorImpulseBlock.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorProgressTaskRunner.h"
 
 #include <cstring>
 
@@ -81,6 +82,11 @@ QorImpulseManager::QorImpulseManager (const juce::File& folder, ResourceProvider
 
 QorImpulseManager::~QorImpulseManager()
 {
+    // A conversion still running finds no store to write into.
+    for (auto* convertor : runningConvertors)
+        convertor->removeListener (this);
+    runningConvertors.clear();
+    fileChooser.reset();
     fileWatcher.removeListener (this);
     fileWatcher.stop();
     masterReference.clear();
@@ -434,6 +440,137 @@ void QorImpulseManager::handleClearImpulse (int slot, bool askUser)
     }
 
     setImpulse (slot, std::make_shared<QorNamedMemBlock> (emptyName(), juce::MemoryBlock()));
+}
+
+void QorImpulseManager::handleImportImpulse (int slot)
+{
+    chooseImpulseFile (slot, [this] (std::optional<cmn::FileURL> chosen)
+    {
+        if (! chosen.has_value() || chosen->isEmpty() || ! chosen->isLocalFile())
+            return;
+        const auto file = chosen->getLocalFile();
+        if (! file.existsAsFile() || ! file.getParentDirectory().isDirectory())
+            return;
+
+        if (auto* app = cmn::AppBase::getInstance())
+        {
+            app->getSettings()->setValue (importFolderKey, file.getParentDirectory().getFullPathName());
+            app->getSettings()->saveIfNeeded();
+        }
+        importImpulse (pendingImportSlot, file.getFullPathName());
+    });
+}
+
+void QorImpulseManager::chooseImpulseFile (int slot, std::function<void (std::optional<cmn::FileURL>)> onChosen)
+{
+    pendingImportSlot = slot;
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    juce::File folder = documents;
+    juce::String wildcard;
+    if (auto* app = cmn::AppBase::getInstance())
+    {
+        const auto stored = app->getSettings()->getValue (importFolderKey, documents.getFullPathName());
+        if (juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
+            folder = juce::File (stored);
+        wildcard = app->getAudioFormats().getWildcardForAllFormats();
+    }
+
+    QorFileDialogService::Request request;
+    request.forOpening = true;
+    request.title = QorTranslation::translate ("Load impulse");
+    request.startFile = folder;
+    request.wildcard = wildcard + ";";
+    request.flags = QorFileDialogService::openMode | QorFileDialogService::canSelectFiles;
+
+    // A new dialog replaces a pending one, whose answer is then dropped.
+    fileChooser = request;
+    const int number = ++fileChooserNumber;
+
+    auto* service = QorFileDialogService::getInstalled();
+    if (service == nullptr)
+        return;
+
+    juce::WeakReference<QorImpulseManager> weak (this);
+    service->launch (request, [weak, number, onChosen = std::move (onChosen)] (std::optional<cmn::FileURL> chosen)
+    {
+        auto* self = weak.get();
+        if (self == nullptr || self->fileChooserNumber != number || ! self->fileChooser.has_value())
+            return;
+        self->fileChooser.reset();
+        if (onChosen)
+            onChosen (std::move (chosen));
+    });
+}
+
+void QorImpulseManager::importImpulse (int slot, const juce::String& path)
+{
+    auto* app = cmn::AppBase::getInstance();
+    const auto refuse = [app] (const juce::String& text) {
+        if (app != nullptr)
+            app->showErrorMessage (juce::Result::fail (text));
+    };
+
+    if (slot < 0 || slot >= numSlots || ! juce::File::isAbsolutePath (path))
+        return;
+
+    const auto unknownFormat = QorTranslation::translate ("Audio file import failed due to unknown audio file format!");
+    const juce::File file (path);
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (app != nullptr && file.existsAsFile())
+        if (auto stream = std::make_unique<juce::FileInputStream> (file); stream->openedOk())
+            reader.reset (app->getAudioFormats().createReaderFor (std::move (stream)));
+
+    if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
+    {
+        refuse (unknownFormat);
+        return;
+    }
+
+    if ((double) reader->lengthInSamples / reader->sampleRate > QorImpulseConvertor::maxSeconds)
+    {
+        refuse (QorTranslation::translate ("Audio file import failed due to the impulse is too long! "
+                                           "_APP_ allows impulses up to ")
+                    .replace ("_APP_", productName())
+                + "10" + " sec.");
+        return;
+    }
+    reader.reset();
+
+    auto convertor = std::make_unique<QorImpulseConvertor> (slot, path);
+    convertor->addListener (this);
+    if (prepareConvertor)
+        prepareConvertor (*convertor);
+    runningConvertors.insert (convertor.get());
+
+    QorProgressTaskRunner::Options options;
+    options.title = QorTranslation::translate ("Audio Data Loading");
+    options.hasProgressBar = true;
+    options.hasCancelButton = true;
+    options.cancelTimeoutMs = 10000;
+    QorProgressTaskRunner::launch (std::move (convertor), options);
+}
+
+void QorImpulseManager::impulseConverted (bool userPressedCancel, QorImpulseConvertor& convertor)
+{
+    runningConvertors.erase (&convertor);
+    convertor.removeListener (this);
+    if (userPressedCancel)
+        return;
+
+    auto* app = cmn::AppBase::getInstance();
+    if (convertor.data.isEmpty())
+    {
+        if (app != nullptr)
+            app->showMessage (QorTranslation::translate ("Unable to load the \"_FILE_NAME_\"!")
+                                  .replace ("_FILE_NAME_", convertor.sourcePath));
+        return;
+    }
+
+    const auto name = juce::File (convertor.sourcePath).getFileNameWithoutExtension();
+    if (! setImpulse (convertor.slot, std::make_shared<QorNamedMemBlock> (name, convertor.data)))
+        if (app != nullptr)
+            app->showMessage (QorTranslation::translate ("Unable to convert the impulse!"));
 }
 
 void QorImpulseManager::watchedFileChanged (int)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/QorFileDialogService.h"
 #include "engine/QorFileWatchThread.h"
+#include "engine/QorImpulseConvertor.h"
 #include "engine/QorPresetContainer.h"
 
 #include "effects/model/QorImpulseSlots.h"
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace qor
@@ -18,10 +22,14 @@ namespace qor
     store's folder and an XML index ("impulses.idx") with the slot names. Slots 0..5 have
     built-in sample impulses that come back whenever their files are missing.
 
+    Audio files are imported into a slot through QorImpulseConvertor: the file is checked here,
+    converted on the convertor's thread, and written into the slot on the message thread.
+
     Broadcasts a change after every change of a slot. The slot entries and the index are
     changed under the watcher's (recursive) lock, so the container reader and the factory reset
     may write slots from their own threads; everything else runs on the message thread. */
 class QorImpulseManager : public juce::ChangeBroadcaster,
+                          public QorImpulseConvertor::Listener,
                           public QorFileWatchThread::Listener,
                           public QorImpulseSlots
 {
@@ -83,6 +91,31 @@ public:
     void loadIndex();
     void saveIndex();
 
+    /** The settings key of the folder of the last chosen impulse file. */
+    static constexpr const char* importFolderKey = "qor.impulses.dir";
+
+    /** Opens the "Load impulse" dialog for the slot; a chosen file is imported into it. [message] */
+    void handleImportImpulse (int slot);
+
+    /** Remembers the slot in pendingImportSlot and asks the file-dialog service for an audio
+        file, starting in the folder of the last chosen one. onChosen gets the answer (nothing
+        when the dialog was dismissed); an answer to a replaced request, or one that arrives
+        after the store has gone, is dropped. [message] */
+    void chooseImpulseFile (int slot, std::function<void (std::optional<cmn::FileURL>)> onChosen);
+
+    /** Checks the file (readable, at most 10 s) and starts its conversion into the slot; also
+        the entry for files dropped on a slot. A refused file gets an error box. [message] */
+    void importImpulse (int slot, const juce::String& path);
+
+    /** Writes a finished conversion into its slot, or tells the user why it failed. [message] */
+    void impulseConverted (bool userPressedCancel, QorImpulseConvertor& convertor) override;
+
+    /** [message, tests] Called with each convertor before it is launched. */
+    std::function<void (QorImpulseConvertor&)> prepareConvertor;
+
+    bool hasPendingFileChooser() const noexcept { return fileChooser.has_value(); }
+    int getPendingImportSlot() const noexcept { return pendingImportSlot; }
+
     void watchedFileChanged (int index) override; // [message]
 
     QorFileWatchThread& getFileWatcher() noexcept { return fileWatcher; }
@@ -110,6 +143,10 @@ private:
     juce::File impulsesFolder;
     ResourceProvider builtIns;
     QorFileWatchThread fileWatcher { 1 };
+    std::optional<QorFileDialogService::Request> fileChooser; // the running "Load impulse" dialog [message]
+    int pendingImportSlot = -1;                                // its slot [message]
+    int fileChooserNumber = 0;                                 // which request may answer [message]
+    std::set<QorImpulseConvertor*> runningConvertors;          // told when the store goes [message]
 
     // Guarded by the watcher's lock, like the slots.
     int operationDepth = 0;

@@ -2,6 +2,7 @@
 #include "ui/device/QorFileChooserService.h"
 #include "ui/device/QorProgressWindowRunner.h"
 
+#include "effects/amps/QorImpulseBlock.h"
 #include "engine/QorFileManager.h"
 #include "engine/QorProgressTask.h"
 #include "engine/device/QorDevice.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -130,6 +132,45 @@ TEST_F (DeviceWindowsTest, FactoryResetRunsInTheProgressWindowAndItsCancelStopsI
     EXPECT_TRUE (device->getImpulseManager()->getFileWatcher().isThreadRunning());
     EXPECT_EQ (device->getCell (0)->name, device->getPresetManager()->loadFactoryPreset (0)->name);
     EXPECT_EQ (topModal(), nullptr);
+}
+
+TEST_F (DeviceWindowsTest, AnImpulseImportRunsInTheProgressWindow)
+{
+    QorProgressWindowRunner::install();
+    const auto impulses = device->getImpulseManager();
+    ASSERT_NE (impulses, nullptr);
+
+    // Two seconds of a decaying 48 kHz stereo noise burst, as a room impulse would look.
+    juce::AudioBuffer<float> audio (2, 96000);
+    juce::Random random (3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-4.0f * (float) i / 48000.0f));
+    const auto file = app->getRoot().getChildFile ("Hall Burst.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    impulses->importImpulse (17, file.getFullPathName());
+    auto* window = dynamic_cast<juce::AlertWindow*> (topModal());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Audio Data Loading");
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return impulses->slots[17].name == "Hall Burst"; }, 30000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return topModal() == nullptr; }, 10000));
+    EXPECT_TRUE (app->alerts().shown.empty());
+
+    const auto block = impulses->getImpulse (17);
+    ASSERT_NE (block, nullptr);
+    const auto decoded = QorImpulseBlock::decode (block->getData().getData(), block->getData().getSize());
+    ASSERT_TRUE (decoded.readable);
+    EXPECT_EQ (decoded.numChannels, 2);
+    EXPECT_EQ (decoded.sampleRate, 44100.0);
+    EXPECT_EQ (decoded.samples.getNumSamples(), 88200);
 }
 
 TEST_F (DeviceWindowsTest, ChooserOpensAndADismissedOneDoesNothing)
