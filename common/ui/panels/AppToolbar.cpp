@@ -2,6 +2,7 @@
 
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/BarThickness.h"
+#include "common/ui/panels/BaseDockingPanel.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
 
 #include <algorithm>
@@ -264,7 +265,8 @@ void AppToolbar::paint (juce::Graphics& g)
 
 bool AppToolbar::isLayoutFrozen() const
 {
-    return false;
+    auto* panel = findParentComponentOfClass<BaseDockingPanel>();
+    return panel != nullptr && panel->isAnimating();
 }
 
 void AppToolbar::resized()
