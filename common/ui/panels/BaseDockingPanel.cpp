@@ -276,8 +276,10 @@ void BaseDockingPanel::setPanelState (int state, bool animate, bool notify)
                     page->setVisible (true);
                 if (page->isShowing())
                     page->grabKeyboardFocus();
-                startTimer (autoCollapseCheckMs);
             }
+            // Also without a current page: a tab chosen on the strip expands the panel before
+            // its page is switched in, and the floating panel must still close once left.
+            startTimer (autoCollapseCheckMs);
         }
     }
 

@@ -18,7 +18,7 @@ namespace cmn
     by all panels while the panel is on screen, and happen at once otherwise. [message] */
 class BaseDockingPanel : public juce::Component,
                          public TabbedPagesBar::Listener,
-                         private juce::Timer
+                         public juce::Timer
 {
 public:
     enum PanelState

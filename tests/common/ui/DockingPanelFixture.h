@@ -41,6 +41,8 @@ public:
     TestDockingPanel (juce::Component* host, juce::StringArray pageNames, juce::String key = "test.panel");
 
     juce::Component* getPage (int index) const { return pageComponents[(size_t) index]; }
+    /** One focus check of overlap mode, as the timer makes it. */
+    void runFocusCheck() { timerCallback(); }
 
 protected:
     void createPages() override;
