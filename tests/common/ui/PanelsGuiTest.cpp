@@ -201,3 +201,33 @@ TEST_F (PanelsOnScreen, AForeignModalComponentKeepsAFloatingPanelOpen)
     window.exitModalState (0);
     ASSERT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 }
+
+TEST_F (PanelsOnScreen, DelayedRepaintReachesALiveItemAndSkipsADeletedOne)
+{
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    cmn::AppToolbar toolbar;
+    window.addAndMakeVisible (toolbar);
+    toolbar.setBounds (10, 10, 200, 28);
+    auto* counter = static_cast<PaintCounter*> (toolbar.addItem (new PaintCounter()));
+    counter->setSize (40, 20);
+    toolbar.resized();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return counter->paints > 0; }));
+
+    const auto before = counter->paints;
+    toolbar.repaintToolbarItemAsync (counter, 10);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return counter->paints > before; }));
+
+    // Deleted (with its toolbar) before the delay ends: the repaint is dropped.
+    auto doomedToolbar = std::make_unique<cmn::AppToolbar>();
+    auto* doomed = doomedToolbar->addItem (new juce::Component());
+    doomedToolbar->repaintToolbarItemAsync (doomed, 10);
+    doomedToolbar.reset();
+    bool later = false;
+    juce::Timer::callAfterDelay (30, [&later] { later = true; });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return later; }));
+}
