@@ -425,3 +425,27 @@ TEST_F (AppToolbarTest, PaintsItsShadeAndBorderLines)
             EXPECT_TRUE (qor::test::pixelIs (image, 59 - x, 14, lf->frameColour, 1));
     }
 }
+
+TEST_F (AppToolbarTest, ALookAndFeelChangeReachesItemsSittingInThePopup)
+{
+    struct Counting : juce::Component
+    {
+        void lookAndFeelChanged() override { ++changes; }
+        int changes = 0;
+    };
+
+    cmn::AppToolbar toolbar;
+    toolbar.setSize (60, 28);
+    auto* shown = static_cast<Counting*> (toolbar.addItem (new Counting()));
+    shown->setSize (20, 20);
+    auto* borrowed = static_cast<Counting*> (toolbar.addItem (new Counting()));
+    borrowed->setSize (100, 20);
+    auto popup = toolbar.createMissingItemsComponent();
+    ASSERT_EQ (borrowed->getParentComponent(), popup.get());
+
+    const auto shownBefore = shown->changes;
+    const auto borrowedBefore = borrowed->changes;
+    toolbar.lookAndFeelChanged();
+    EXPECT_EQ (shown->changes, shownBefore + 1);
+    EXPECT_EQ (borrowed->changes, borrowedBefore + 1);
+}
