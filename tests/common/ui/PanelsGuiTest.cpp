@@ -135,12 +135,13 @@ TEST_F (PanelsOnScreen, OverlapModeCollapsesOnceTheFocusHasLeft)
     host.addAndMakeVisible (outside);
     outside.setBounds (area.reduced (10));
 
+    // The focus is inside before the checks start.
     panel.getPage (0)->setWantsKeyboardFocus (true);
+    panel.getPage (0)->grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.getPage (0)->hasKeyboardFocus (false); }));
     panel.setOverlapMode (true);
     EXPECT_TRUE (panel.isTimerRunning());
     EXPECT_EQ (panel.getTimerInterval(), 20);
-    panel.getPage (0)->grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.getPage (0)->hasKeyboardFocus (false); }));
 
     // Focus inside: the check leaves it open.
     panel.runFocusCheck();
@@ -158,7 +159,9 @@ TEST_F (PanelsOnScreen, OverlapModeCollapsesOnceTheFocusHasLeft)
     panel.runFocusCheck();
     EXPECT_EQ (panel.getPanelState(), Panel::expanded);
 
-    // A tab chosen on the strip of a floating panel opens it with the checks running.
+    // A tab chosen on the strip of a floating panel opens it with the checks running (far
+    // apart now, so that none collapses it again before it is looked at).
+    panel.autoCollapseCheckMs = 60000;
     panel.setOverlapMode (true);
     panel.setPanelState (Panel::collapsed, false, true);
     panel.getPages().getTabbedButtonBar().getTabButton (1)->triggerClick();
@@ -168,16 +171,18 @@ TEST_F (PanelsOnScreen, OverlapModeCollapsesOnceTheFocusHasLeft)
 
 TEST_F (PanelsOnScreen, AForeignModalComponentKeepsAFloatingPanelOpen)
 {
+    // The checks are made by hand here: the timer's own would come far later.
     TestDockingPanel panel (&host, twoPages);
+    panel.autoCollapseCheckMs = 60000;
     panel.dock (Panel::right);
     auto area = host.getLocalBounds();
     panel.layoutInArea (area, panel.thickness);
     Focusable outside;
     host.addAndMakeVisible (outside);
     outside.setBounds (area.reduced (10));
-    panel.setOverlapMode (true);
     outside.grabKeyboardFocus();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return outside.hasKeyboardFocus (false); }));
+    panel.setOverlapMode (true);
 
     {
         // A dialog elsewhere on the desktop.
