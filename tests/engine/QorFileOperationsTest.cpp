@@ -10,6 +10,7 @@
 
 #include "common/app/RecentLists.h"
 #include "tests/engine/ImpulseTestFiles.h"
+#include "tests/engine/RecordingServices.h"
 #include "tests/engine/SmallDisk.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestAudioDriver.h"
@@ -30,34 +31,8 @@
 namespace
 {
 using namespace qor;
-
-/** Answers dialog requests when the test says so. */
-class FakeDialogService : public QorFileDialogService
-{
-public:
-    struct Pending
-    {
-        Request request;
-        Answer answer;
-    };
-
-    void launch (const Request& request, Answer answer) override { requests.push_back ({ request, std::move (answer) }); }
-
-    std::vector<Pending> requests;
-};
-
-/** Runs tasks headless, remembering the window title each one would get. */
-class RecordingTaskRunner : public QorProgressTaskRunner
-{
-public:
-    void launchTask (std::unique_ptr<QorProgressTask> task, const Options& options) override
-    {
-        titles.add (options.title);
-        runHeadless (std::move (task));
-    }
-
-    juce::StringArray titles;
-};
+using test::FakeDialogService;
+using test::RecordingTaskRunner;
 
 class FileOperationsTest : public ::testing::Test
 {
@@ -319,7 +294,7 @@ TEST_F (FileOperationsTest, RefusedBackupsChangeNoCellAndNoImpulseSlot)
         EXPECT_EQ (shown()[1].alert.message, c.message);
         EXPECT_EQ (cellNames(), namesBefore);
         EXPECT_EQ (slotBytes (10), slotBefore);
-        EXPECT_TRUE (tasks->titles.isEmpty());
+        EXPECT_TRUE (tasks->launched.empty());
     }
 }
 
@@ -334,7 +309,7 @@ TEST_F (FileOperationsTest, RestoreWritesTheCellsAndSlotsWhileWatchersAndEffects
     app->alerts().answer (0, 1);
 
     // The task has been launched; its completion can only run once the loop is pumped again.
-    ASSERT_EQ (tasks->titles, juce::StringArray ("Restoring \"Dravo\" backup..."));
+    ASSERT_EQ (tasks->titles(), juce::StringArray ("Restoring \"Dravo\" backup..."));
     EXPECT_FALSE (device->getPresetManager()->getWatcher().isThreadRunning());
     EXPECT_FALSE (device->getImpulseManager()->getFileWatcher().isThreadRunning());
     EXPECT_FALSE (manager->areEffectsEnabled());

@@ -5,6 +5,7 @@
 
 #include "tests/engine/AudioTestFiles.h"
 #include "tests/engine/ImpulseTestFiles.h"
+#include "tests/engine/RecordingServices.h"
 #include "tests/engine/SmallDisk.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
@@ -14,34 +15,8 @@
 namespace
 {
 using namespace qor;
-
-/** Answers dialog requests when the test says so. */
-class FakeDialogService : public QorFileDialogService
-{
-public:
-    struct Pending
-    {
-        Request request;
-        Answer answer;
-    };
-
-    void launch (const Request& request, Answer answer) override { requests.push_back ({ request, std::move (answer) }); }
-
-    std::vector<Pending> requests;
-};
-
-/** Runs tasks headless, remembering the options each window would get. */
-class RecordingTaskRunner : public QorProgressTaskRunner
-{
-public:
-    void launchTask (std::unique_ptr<QorProgressTask> task, const Options& options) override
-    {
-        launched.push_back (options);
-        runHeadless (std::move (task));
-    }
-
-    std::vector<Options> launched;
-};
+using test::FakeDialogService;
+using test::RecordingTaskRunner;
 
 /** Notes that a conversion has been completed (after the store heard of it). */
 struct CompletionProbe : QorImpulseConvertor::Listener
