@@ -9,6 +9,7 @@
 #include "engine/device/QorDeviceManager.h"
 
 #include "tests/engine/ImpulseTestFiles.h"
+#include "tests/engine/RecordingServices.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
@@ -21,22 +22,9 @@
 namespace
 {
 using namespace qor;
+using test::RecordingTaskRunner;
 
 /** Runs tasks headless, remembering the window title and cancel time-out each one would get. */
-class RecordingTaskRunner : public QorProgressTaskRunner
-{
-public:
-    void launchTask (std::unique_ptr<QorProgressTask> task, const Options& options) override
-    {
-        titles.add (options.title);
-        cancelTimeouts.push_back (options.cancelTimeoutMs);
-        runHeadless (std::move (task));
-    }
-
-    juce::StringArray titles;
-    std::vector<int> cancelTimeouts;
-};
-
 struct ChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
@@ -184,8 +172,9 @@ TEST_F (FactoryResetTest, FullRunRewritesEveryCellAndSlotAndTheCurrentCellSounds
     const auto* report = runReset ("All preset and impulses are successfully restored to factory defaults.");
     ASSERT_NE (report, nullptr);
     EXPECT_EQ (shown()[0].alert.message, "All existing presets and impulses will be overwritten. Do you want to continue?");
-    EXPECT_EQ (tasks->titles, juce::StringArray ("Reset to factory defaults..."));
-    EXPECT_EQ (tasks->cancelTimeouts, std::vector<int> { 500 });
+    EXPECT_EQ (tasks->titles(), juce::StringArray ("Reset to factory defaults..."));
+    ASSERT_EQ (tasks->launched.size(), 1u);
+    EXPECT_EQ (tasks->launched[0].cancelTimeoutMs, 500);
     EXPECT_EQ (shown().size(), 2u); // the question and the report: no reload or write complaint
 
     for (int cell = 0; cell < 128; ++cell)
@@ -226,7 +215,7 @@ TEST_F (FactoryResetTest, AnsweringCancelOrHavingNoDeviceStartsNothing)
     EXPECT_EQ (shown()[0].alert.kind, cmn::AlertPresenter::Kind::question);
     app->alerts().answer (0, 0);
     test::pumpMessagesFor (50);
-    EXPECT_TRUE (tasks->titles.isEmpty());
+    EXPECT_TRUE (tasks->launched.empty());
     EXPECT_EQ (shown().size(), 1u);
     EXPECT_TRUE (cellIsMine (0));
 
@@ -235,7 +224,7 @@ TEST_F (FactoryResetTest, AnsweringCancelOrHavingNoDeviceStartsNothing)
     manager->resetToFactoryDefaults (false);
     test::pumpMessagesFor (50);
     EXPECT_EQ (shown().size(), 1u);
-    EXPECT_TRUE (tasks->titles.isEmpty());
+    EXPECT_TRUE (tasks->launched.empty());
 }
 
 TEST_F (FactoryResetTest, CancelDuringTheCellsKeepsTheCellsWrittenAndEverySlot)
