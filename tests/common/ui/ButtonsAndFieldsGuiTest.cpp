@@ -14,28 +14,16 @@
 
 namespace
 {
-using qor::test::LookAndFeelKind;
 using qor::test::pixelIs;
 using qor::test::pumpMessagesUntil;
 
-class ButtonsAndFieldsOnScreen : public qor::test::LookAndFeelTest
+class ButtonsAndFieldsOnScreen : public qor::test::OnScreenTest
 {
 protected:
-    cmn::BaseLookAndFeel& lf = makeDefault (LookAndFeelKind::Standard);
-    juce::Component window;
-
     void SetUp() override
     {
-        window.setBounds (100, 100, 300, 200);
-        window.addToDesktop (0);
-        window.setVisible (true);
+        OnScreenTest::SetUp();
         window.toFront (true);
-    }
-
-    void TearDown() override
-    {
-        window.removeFromDesktop();
-        LookAndFeelTest::TearDown();
     }
 
     void focus (juce::Component& c)

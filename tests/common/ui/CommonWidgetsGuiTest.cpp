@@ -12,28 +12,8 @@
 
 namespace
 {
-using qor::test::LookAndFeelKind;
 
-class WidgetsOnScreen : public qor::test::LookAndFeelTest
-{
-protected:
-    cmn::BaseLookAndFeel& lf = makeDefault (LookAndFeelKind::Standard);
-    juce::Component window;
-
-    void SetUp() override
-    {
-        window.setBounds (100, 100, 300, 200);
-        window.addToDesktop (0);
-        window.setVisible (true);
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        window.removeFromDesktop();
-        LookAndFeelTest::TearDown();
-    }
-};
+using WidgetsOnScreen = qor::test::OnScreenTest;
 
 TEST_F (WidgetsOnScreen, OpeningThePopupDropsTheHoverLookAtOnce)
 {

@@ -3,6 +3,7 @@
 #include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
 #include "common/ui/lookandfeel/QorDravoLookAndFeel.h"
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
+#include "tests/support/MessagePump.h"
 
 namespace qor::test
 {
@@ -58,5 +59,19 @@ cmn::BaseLookAndFeel& LookAndFeelTest::makeDefault (LookAndFeelKind kind)
 void LookAndFeelTest::TearDown()
 {
     defaultScope.reset();
+}
+void OnScreenTest::SetUp()
+{
+    window.setBounds (100, 100, 300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+}
+
+void OnScreenTest::TearDown()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    window.removeFromDesktop();
+    LookAndFeelTest::TearDown();
 }
 } // namespace qor::test

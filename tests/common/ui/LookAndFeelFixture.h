@@ -58,4 +58,17 @@ private:
                                                                         makeLookAndFeel (LookAndFeelKind::Product) };
     std::unique_ptr<ScopedDefaultLookAndFeel> defaultScope;
 };
+
+/** A look-and-feel test with the standard look as the default and a 300 x 200 window on the
+    desktop at (100, 100) to put components in. Menus and modal components left open by a test
+    are closed before the window goes. */
+class OnScreenTest : public LookAndFeelTest
+{
+protected:
+    cmn::BaseLookAndFeel& lf = makeDefault (LookAndFeelKind::Standard);
+    juce::Component window;
+
+    void SetUp() override;
+    void TearDown() override;
+};
 } // namespace qor::test

@@ -7,27 +7,8 @@
 
 namespace
 {
-using qor::test::LookAndFeelKind;
 
-class SliderOnScreen : public qor::test::LookAndFeelTest
-{
-protected:
-    cmn::BaseLookAndFeel& lf = makeDefault (LookAndFeelKind::Standard);
-    juce::Component window;
-
-    void SetUp() override
-    {
-        window.setBounds (100, 100, 300, 200);
-        window.addToDesktop (0);
-        window.setVisible (true);
-    }
-
-    void TearDown() override
-    {
-        window.removeFromDesktop();
-        LookAndFeelTest::TearDown();
-    }
-};
+using SliderOnScreen = qor::test::OnScreenTest;
 
 TEST_F (SliderOnScreen, TextBoxEditsWithTheDecimalKeyboardAndSetsTheValue)
 {
