@@ -314,15 +314,33 @@ TEST_F (TunerPopupTest, ARepeatedNoteOnTheSameLampIsNotRepaintedButKeepsItsCents
     EXPECT_EQ (popup.getShownNote(), QorTunerPopup::noNote);
 }
 
-TEST_F (TunerPopupTest, AReadingForAWindowThatWentIsDropped)
+TEST_F (TunerPopupTest, AReadingRepaintsFromTheMessageLoopOnlyWhileTheWindowLives)
 {
-    auto popup = std::make_unique<QorTunerPopup>();
-    popup->setSize (windowWidth, windowHeight);
-    popup->setNote (-10.0f, 2, 30); // posts a repaint
-    juce::Component::SafePointer<juce::Component> watch (popup.get());
-    popup.reset();
+    struct PaintCounter : QorTunerPopup
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            QorTunerPopup::paint (g);
+        }
+    };
+    PaintCounter shown;
+    shown.setSize (windowWidth, windowHeight);
+    shown.addToDesktop (0);
+    shown.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shown.paints > 0; }));
+    const int before = shown.paints;
+    shown.setNote (-10.0f, 2, 30);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return shown.paints > before; }));
+
+    // A reading just before the window goes posts a repaint that must find nothing.
+    auto going = std::make_unique<PaintCounter>();
+    going->setSize (windowWidth, windowHeight);
+    going->setNote (-10.0f, 2, 30);
+    going.reset();
     flushPosted();
-    EXPECT_EQ (watch.getComponent(), nullptr);
+    shown.removeFromDesktop();
 }
 
 //==============================================================================
