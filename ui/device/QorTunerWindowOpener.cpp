@@ -1,10 +1,8 @@
 #include "ui/device/QorTunerWindowOpener.h"
 
-#include "common/app/AppBase.h"
 #include "common/ui/UiServices.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
-#include "common/ui/lookandfeel/SvgResources.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "ui/device/QorTunerPopup.h"
@@ -13,17 +11,6 @@ namespace qor
 {
 namespace
 {
-constexpr int speakerIcon = 1615;
-constexpr int mutedSpeakerIcon = 1616;
-constexpr int backgroundImage = 1644;
-
-std::unique_ptr<juce::Drawable> tunerImage (int resource)
-{
-    if (auto svg = cmn::loadSvgResource (resource))
-        return cmn::createRecolouredDrawable (*svg, juce::Colour (QorTunerWindowOpener::tunerColour));
-    return nullptr;
-}
-
 // The main window's content area: a document window's content component, else the window.
 juce::Rectangle<int> mainContentArea()
 {
@@ -69,37 +56,7 @@ juce::Point<int> QorTunerWindowOpener::windowSize (int unitWidth, int unitHeight
 
 QorTunerPopup* QorTunerWindowOpener::open (QorDevice& device)
 {
-    auto* popup = new QorTunerPopup();
-    popup->setOpaque (true);
-    popup->setDevice (std::static_pointer_cast<QorDevice> (device.weak_from_this().lock()));
-    if (auto* app = cmn::AppBase::getInstance())
-        popup->setCloseKeysFromCommand (app->getCommandManager(), showTunerCommand);
-
-    int storedFrequency = 440;
-    if (auto* settings = settingsFor (device))
-    {
-        storedFrequency = settings->getIntValue ("qor.tuner.ref.freq", 440);
-        popup->muteOutput = settings->getBoolValue ("qor.tuner.mute.output", false);
-    }
-    popup->referenceFrequency = (float) juce::jlimit (430, 460, storedFrequency);
-
-    popup->setTunerDisplay (QorTunerPopup::noNote, 0.0f);
-    popup->background = tunerImage (backgroundImage);
-
-    auto& label = popup->refFrequencyLabel;
-    label.setEditable (true);
-    label.setTooltip (TRANS ("Reference frequency"));
-    label.setText (juce::String (juce::jlimit (430, 460, juce::roundToInt (popup->referenceFrequency))),
-                   juce::dontSendNotification);
-    popup->addAndMakeVisible (label);
-
-    auto& mute = popup->muteButton;
-    mute.setTooltip (TRANS ("Mute the output"));
-    mute.mutedImage = tunerImage (mutedSpeakerIcon);
-    mute.speakerImage = tunerImage (speakerIcon);
-    mute.setToggleState (popup->muteOutput, juce::dontSendNotification);
-    popup->addAndMakeVisible (mute);
-
+    auto* popup = new QorTunerPopup (std::static_pointer_cast<QorDevice> (device.weak_from_this().lock()), settingsFor (device));
     const auto size = windowSize (cmn::getLookAndFeelUnitWidth(), cmn::getLookAndFeelUnitHeight(), mainContentArea());
     popup->setSize (juce::jmax (0, size.x), juce::jmax (0, size.y));
 

@@ -13,7 +13,7 @@ class QorTunerWindowOpener
 {
 public:
     /** The tuner's ink colour, in which its images are drawn. */
-    static constexpr juce::uint32 tunerColour = 0xff343b3d;
+    static constexpr juce::uint32 tunerColour = 0xff343b3d; // the same as the window's ink
     /** Application command "Show tuner": its keys also close the window. */
     static constexpr int showTunerCommand = 10005;
 
