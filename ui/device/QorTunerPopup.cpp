@@ -131,6 +131,20 @@ int QorTunerPopup::referenceFromText (const juce::String& text)
     return limited < minReference + 1 ? minReference : limited;
 }
 
+// A sharp name at the full height is wider than the box at small window sizes; it is set smaller
+// rather than cut, which would show "C" for C#.
+juce::Font QorTunerPopup::fitNoteFont (juce::Font font, const juce::String& name, int width)
+{
+    for (int tries = 0; tries < 8; ++tries)
+    {
+        const float nameWidth = font.getStringWidthFloat (name);
+        if (nameWidth <= (float) width || nameWidth <= 0.0f)
+            break;
+        font.setHeight (font.getHeight() * (float) width / nameWidth * 0.99f);
+    }
+    return font;
+}
+
 juce::String QorTunerPopup::noteName (int n)
 {
     static const char* const names[] { "A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#" };
@@ -327,8 +341,9 @@ void QorTunerPopup::paint (juce::Graphics& g)
     const auto wide = area.expanded (widen, 0.0f);
     const juce::Rectangle<int> box (roundEven (wide.getX()), roundEven (wide.getY()),
                                     juce::jmax (0, roundEven (wide.getWidth())), juce::jmax (0, roundEven (wide.getHeight())));
-    g.setFont (boldFont (area.getHeight()));
-    g.drawText (noteName (note), box, juce::Justification::centred, true);
+    const auto name = noteName (note);
+    g.setFont (fitNoteFont (boldFont (area.getHeight()), name, box.getWidth()));
+    g.drawText (name, box, juce::Justification::centred, false);
 
     const int h = box.getHeight();
     g.setFont (baseFont ((float) (h / 4) * 0.8f));

@@ -98,6 +98,9 @@ public:
     int getLampIndex() const noexcept { return lampIndex; }
     bool isLampLit (int lamp) const { return lamps[(size_t) lamp]; }
     static juce::String noteName (int note);
+    /** The font for a note name in a box of the given width: as given when the name fits, else
+        set smaller until it does (a sharp sign is never cut off). */
+    static juce::Font fitNoteFont (juce::Font font, const juce::String& name, int width);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

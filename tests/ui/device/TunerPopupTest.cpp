@@ -152,6 +152,24 @@ TEST_F (TunerPopupTest, AWindowStartsWithNoNoteOnTheCentreLamp)
     EXPECT_EQ (QorTunerPopup::noteName (QorTunerPopup::noNote), "");
 }
 
+TEST_F (TunerPopupTest, ANoteNameIsSetSmallerRatherThanCut)
+{
+    // The note area of a 400 x 240 window is 84 px wide and 110.25 px high.
+    const auto full = juce::Font (110.25f, juce::Font::bold);
+    for (int note = 0; note < 12; ++note)
+    {
+        const auto name = QorTunerPopup::noteName (note);
+        SCOPED_TRACE (name);
+        const auto fitted = QorTunerPopup::fitNoteFont (full, name, 84);
+        EXPECT_LE (fitted.getStringWidthFloat (name), 84.0f);
+        if (full.getStringWidthFloat (name) <= 84.0f)
+            EXPECT_EQ (fitted.getHeight(), full.getHeight()) << "a name that fits keeps its size";
+        else
+            EXPECT_GT (fitted.getHeight(), 0.5f * full.getHeight()) << "no more smaller than needed";
+    }
+    EXPECT_LT (QorTunerPopup::fitNoteFont (full, "C#", 84).getHeight(), full.getHeight());
+}
+
 TEST_F (TunerPopupTest, TheLampsFillTheHalfCircleWithEvenGaps)
 {
     for (const float dialSize : { 180.0f, 360.0f, 500.0f })
