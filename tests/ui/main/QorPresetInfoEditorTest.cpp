@@ -278,3 +278,45 @@ TEST_F (QorPresetInfoEditorTest, OnlineFormIsReadOnly)
     app->setMainClient (nullptr);
 }
 } // namespace qor::test
+
+namespace qor::test
+{
+namespace
+{
+class PresetMenuCommands : public juce::ApplicationCommandTarget
+{
+public:
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.addArray ({ 10052, 10053, 10015, 10022 }); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        info.setInfo ("Command " + juce::String (id), {}, "Preset", 0);
+    }
+    bool perform (const InvocationInfo&) override { return true; }
+};
+} // namespace
+
+TEST_F (QorPresetInfoEditorTest, MenuButtonOpensThePresetMenuOnceCommandsExist)
+{
+    auto app = TestApp::create();
+    auto strip = make (false);
+    strip->addToDesktop (0);
+    strip->setVisible (true);
+    strip->setCurrentCell (2, QorPresetManager::formatPresetNumber (2, 1));
+
+    strip->getMenuButton().triggerClick();
+    flushMessages();
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no commands registered: no menu";
+
+    PresetMenuCommands commands;
+    app->getCommandManager().registerAllCommandsForTarget (&commands);
+    strip->getMenuButton().triggerClick();
+    flushMessages();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    flushMessages();
+
+    strip->removeFromDesktop();
+    strip.reset();
+    app->getCommandManager().clearCommands();
+}
+} // namespace qor::test
