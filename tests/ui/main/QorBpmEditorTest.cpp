@@ -267,3 +267,27 @@ TEST_F (QorBpmEditorTest, TitleAndPreferredSize)
     EXPECT_EQ (QorBpmEditor::getPreferredHeight(), QorBaseEditor::getStripHeight());
 }
 } // namespace qor::test
+
+namespace qor::test
+{
+TEST_F (QorBpmEditorTest, TempoCursorIsTheTextCursorOnlyWhileEditable)
+{
+    struct Case
+    {
+        int mode;
+        bool stripEnabled;
+        bool textCursor;
+    };
+    const Case cases[] = { { 1, true, true }, { 0, true, false }, { 1, false, false } };
+
+    for (const auto& c : cases)
+    {
+        push (c.mode, 100);
+        strip->setEnabled (c.stripEnabled);
+        EXPECT_EQ (strip->getTempoLabel().getMouseCursor() == juce::MouseCursor (juce::MouseCursor::IBeamCursor),
+                   c.textCursor)
+            << "mode " << c.mode << " enabled " << c.stripEnabled;
+        strip->setEnabled (true);
+    }
+}
+} // namespace qor::test
