@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qor
+{
+/** Context menus of the editor screen. [message] */
+class QorPopupMenus
+{
+public:
+    // Command ids the preset menu shows; the main window's command table names and runs them.
+    enum PresetCommand
+    {
+        cmdRenamePreset = 10052,
+        cmdEditDescription = 10053,
+        cmdImportPreset = 10015,
+        cmdExportPreset = 10016,
+        cmdCutPreset = 10019,
+        cmdCopyPreset = 10020,
+        cmdPastePreset = 10021,
+        cmdClearPreset = 10022
+    };
+
+    /** The preset menu's items, all command items of the command manager, so that a command the
+        manager does not know yet is left out (the menu is empty before the main window registers
+        its commands). The scratch flag is kept for a reserved entry that shows nothing. */
+    static juce::PopupMenu buildPresetPopupMenu (juce::ApplicationCommandManager& commands, bool scratchCell,
+                                                 bool withRename, bool withDescription);
+
+    /** Shows the preset menu asynchronously at the target, or at the mouse without one. The
+        commands run themselves; the menu's result is not used. */
+    static void showPresetPopupMenu (bool scratchCell, juce::Component* target, bool withRename,
+                                     bool withDescription);
+};
+} // namespace qor
