@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <memory>
 #include <numbers>
@@ -321,6 +322,43 @@ TEST (ExtendedReverb, EqualiserBandsPeakAtTheirGainAndPassWhenOff)
         model->setParameter (first + 3, c.gain == 0 ? 100.0f : -c.gain);
         EXPECT_EQ (model->getEqCoefficients (c.band).b0, 1.0f);
     }
+}
+
+TEST (ExtendedReverb, ShelfAndEqualiserDesignsDoNotDependOnTheOrderOfEdits)
+{
+    // Each design reads every value it depends on, so the last edit of any order leaves the same
+    // coefficients as a model built with those values.
+    struct Edit
+    {
+        int index;
+        float value;
+    };
+    std::array<Edit, 7> edits { { { Ex::Decay, 93 }, { Ex::LowDecay, 30 }, { Ex::LowCross, 150 }, { Ex::Eq1On, 1 },
+                                  { Ex::Eq1Freq, 77 }, { Ex::Eq1Q, 40 }, { Ex::Eq1Gain, -120 } } };
+    auto reference = extended (roomId);
+    for (const auto& e : edits)
+        reference->setParameter (e.index, e.value);
+
+    std::sort (edits.begin(), edits.end(), [] (const Edit& a, const Edit& b) { return a.index < b.index; });
+    int orders = 0;
+    do
+    {
+        if (++orders % 97 != 1)  // a spread of the 5040 orders
+            continue;
+        auto model = extended (roomId);
+        for (const auto& e : edits)
+            model->setParameter (e.index, e.value);
+        ASSERT_EQ (model->getShelfB0(), reference->getShelfB0());
+        ASSERT_EQ (model->getShelfB1(), reference->getShelfB1());
+        ASSERT_EQ (model->getShelfA1(), reference->getShelfA1());
+        const auto a = model->getEqCoefficients (0), b = reference->getEqCoefficients (0);
+        ASSERT_EQ (a.b0, b.b0);
+        ASSERT_EQ (a.b1, b.b1);
+        ASSERT_EQ (a.b2, b.b2);
+        ASSERT_EQ (a.a1, b.a1);
+        ASSERT_EQ (a.a2, b.a2);
+    } while (std::next_permutation (edits.begin(), edits.end(), [] (const Edit& a, const Edit& b) { return a.index < b.index; }));
+    EXPECT_EQ (orders, 5040);
 }
 
 TEST (ExtendedReverb, ModDepthZeroHoldsTheAllPassDelaysAndFullDepthSwingsThemAtMostNineSamples)
