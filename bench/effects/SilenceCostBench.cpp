@@ -24,7 +24,8 @@ constexpr double kRate = 44100.0;
 constexpr std::int32_t ampId = 0x000D0C00;
 constexpr std::int32_t cabinetId = 0x11C;
 constexpr std::int32_t reverbIds[] = { 0x300000, 0x310000, 0x320000, 0x330000, 0x340000, 0x350000,
-                                       0x360000, 0x370000, 0x380000, 0x390000, 0x3A0000 };
+                                       0x360000, 0x370000, 0x380000, 0x390000, 0x3A0000,
+                                       0x3B0000, 0x3C0100, 0x3C0200, 0x3C0300 };  // gated and extended
 
 void registerOnce()
 {

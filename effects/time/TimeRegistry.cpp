@@ -16,6 +16,11 @@
 #include "effects/time/reverb/QorReverbSlap.h"
 #include "effects/time/reverb/QorReverbStudio.h"
 #include "effects/time/reverb/QorReverbArena.h"
+// Extended reverb and gated reverb
+#include "effects/time/reverb/QorReverbChamberEx.h"
+#include "effects/time/reverb/QorReverbGate.h"
+#include "effects/time/reverb/QorReverbHallEx.h"
+#include "effects/time/reverb/QorReverbRoomEx.h"
 
 namespace qor
 {
@@ -36,5 +41,10 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorReverbSlap> (QorReverbSlap::kTypeId);
     QorEffectDspRegistry::add<QorReverbStudio> (QorReverbStudio::kTypeId);
     QorEffectDspRegistry::add<QorReverbArena> (QorReverbArena::kTypeId);
+    // Extended reverb and gated reverb
+    QorEffectDspRegistry::add<QorReverbRoomEx> (QorReverbRoomEx::kTypeId);
+    QorEffectDspRegistry::add<QorReverbChamberEx> (QorReverbChamberEx::kTypeId);
+    QorEffectDspRegistry::add<QorReverbHallEx> (QorReverbHallEx::kTypeId);
+    QorEffectDspRegistry::add<QorReverbGate> (QorReverbGate::kTypeId);
 }
 } // namespace qor

@@ -45,6 +45,9 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x00330000, { 6, true } },   { 0x00340000, { 6, true } },   { 0x00350000, { 6, true } },
         { 0x00360000, { 6, true } },   { 0x00370000, { 6, true } },   { 0x00380000, { 6, true } },
         { 0x00390000, { 6, true } },   { 0x003A0000, { 6, true } },
+        // Extended reverb and gated reverb
+        { 0x003B0000, { 7, true } },   { 0x003C0100, { 22, true } },  { 0x003C0200, { 22, true } },
+        { 0x003C0300, { 22, true } },
     };
     return table;
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "effects/time/reverb/QorReverbBaseEx.h"
+
+namespace qor
+{
+/** The extended reverb engine voiced as a small room. Built by id; not catalogued. */
+class QorReverbRoomEx final : public QorReverbBaseEx
+{
+public:
+    static constexpr std::int32_t kTypeId = 0x003C0100;
+    static const Defaults kDefaults;
+    static const Table kParams;
+
+    explicit QorReverbRoomEx (double sampleRate);
+
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
+};
+} // namespace qor
