@@ -22,7 +22,14 @@ namespace cmn
 
     A step is due every S samples (the head's partition length, T / S at least 4). Every call
     of process() takes any count; work runs when a step boundary is crossed. Never allocates or
-    locks in process(); prepare-time calls allocate. */
+    locks in process(); prepare-time calls allocate.
+
+    When a block has enough steps, the two large transforms are spread too (decimation in time
+    into `radix` transforms of 2T / radix samples): the forward one as one small transform per
+    step followed by the combination of their spectra in bin ranges, the inverse one as one
+    small transform of every radix-th output sample per step. No step then pays for a whole
+    large transform, which would otherwise make the step after a block boundary several times
+    as costly as the others. */
 class FftTailConvolver
 {
 public:
@@ -54,9 +61,25 @@ public:
     size_t getNumPartitions() const noexcept { return numPartitions; }
     size_t getStepLength() const noexcept { return step; }
 
+    /** The number of small transforms each large one is split into: 1 when a block has too few
+        steps to spread them (both large transforms then run whole, in one step each). */
+    size_t getRadix() const noexcept { return radix; }
+
+    /** The largest split considered; beyond it the combination work grows faster than the
+        steps shrink. */
+    static constexpr size_t maxRadix = 16;
+
+    /** The split that makes the costliest step of a block cheapest, for blocks of stepsPerBlock
+        steps, tail partitions of tailPartition samples and numPartitions of them. */
+    static size_t chooseRadix (size_t stepsPerBlock, size_t tailPartition, size_t numPartitions) noexcept;
+
 private:
     bool build (size_t stepLength, size_t tailPartition, const float* tail, size_t length);
     void runStep() noexcept;
+    void runSpreadStep() noexcept;
+    void forwardPart (size_t r) noexcept;
+    void combinePart (size_t chunk) noexcept;
+    void inversePart (size_t r) noexcept;
 
     size_t step = 0, partition = 0, stepsPerBlock = 0, numPartitions = 0, numBins = 0;
     FftImpl fft;
@@ -71,5 +94,14 @@ private:
     size_t position = 0;               // samples of the current block taken so far
     size_t stepIndex = 1;              // the next step of the current block (1-based)
     size_t newestSlot = 0;
+
+    // The spread transforms (radix > 1): sub-transforms of m = 2T / radix samples.
+    size_t radix = 1, subSize = 0;
+    FftImpl subFft;
+    ConvolverBuffer<float> frozen;        // 2T: the window as it stood at the block boundary
+    ConvolverBuffer<float> subTime;       // m: one sub-transform's samples
+    std::vector<std::unique_ptr<SpectrumBuffer>> subSpectra; // radix spectra of m / 2 + 1 bins
+    SpectrumBuffer subWork;               // m / 2 + 1: the inverse's input for one output phase
+    ConvolverBuffer<float> twiddleRe, twiddleIm; // 2T: e^(-2 pi i k / 2T)
 };
 } // namespace cmn

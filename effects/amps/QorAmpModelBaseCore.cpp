@@ -1,6 +1,7 @@
 // The per-sample core of the amp engine. All arithmetic in double; state lives in the image and
 // is held in locals for the length of a block.
 #include "effects/amps/QorAmpModelBase.h"
+#include "effects/amps/AmpFastExp.h"
 
 #include <cmath>
 #include <cstring>
@@ -294,9 +295,10 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
 
             double T;
             if (asymmetricPower)
-                T = t < 0.0 ? -0.8325 * (1.0 - std::exp (5.0 * (t - t * t))) : 0.8 * (1.0 - std::exp (-4.5 * (t * t + t)));
+                T = t < 0.0 ? -0.8325 * (1.0 - AmpFastExp::evaluate (5.0 * (t - t * t)))
+                            : 0.8 * (1.0 - AmpFastExp::evaluate (-4.5 * (t * t + t)));
             else
-                T = t < 0.0 ? -0.765 * (1.0 - std::exp (6.0 * t)) : 0.755 * (1.0 - std::exp (-6.0 * t));
+                T = t < 0.0 ? -0.765 * (1.0 - AmpFastExp::evaluate (6.0 * t)) : 0.755 * (1.0 - AmpFastExp::evaluate (-6.0 * t));
 
             const double w = T - k1 * w1 + k3 * w2;
             const double y = k0 * w + k1 * w1 + k2 * w2;
