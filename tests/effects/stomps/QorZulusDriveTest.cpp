@@ -121,6 +121,21 @@ TEST (QorZulusDrive, FadesInOverTheFirstTwentyMilliseconds)
     }
 }
 
+TEST (QorZulusDrive, PrepareKeepsTheFuzzsGlides)
+{
+    // The fuzz is never reset: after a new prepare the level does not fade in again.
+    constexpr double rate = 44100.0;
+    auto z = zulus (rate);
+    const auto input = mono (sine (1000.0, 0.5, 8820, rate));
+    const auto first = runModel (*z, input, 128).left;
+    z->prepare (256, rate);
+    const auto second = runModel (*z, input, 128).left;
+    const double settled = rms (first, 6615, 8820);
+    ASSERT_GT (settled, 0.05);
+    EXPECT_LT (rms (first, 0, 44), 0.5 * settled) << "a new model fades in";
+    EXPECT_GT (rms (second, 44, 88), 0.9 * settled) << "a prepared one plays on at once";
+}
+
 TEST (QorZulusDrive, LevelZeroIsSilentOnceSettled)
 {
     auto z = zulus();
