@@ -50,6 +50,7 @@ const std::vector<std::int32_t> modelIds {
     0x00060000, 0x000A0000,                                                  // acoustic and pickup simulators
     0x000B0100, 0x000B0200, 0x000B0300, 0x000B0400, 0x000B0500, 0x000B0600,  // boutique drives
     0x000B0700, 0x000B0800, 0x000B0C00, 0x000B0D00,                          // ..., Edgedrive, Zadavuz
+    0x000B0F00, 0x000C0000,                                                  // Zulus (2x fuzz), Metal DS
     0x00250000, 0x00260000, 0x00270000, 0x00280000,                          // echo delays
     0x00300000, 0x00310000, 0x00320000, 0x00330000, 0x00340000, 0x00350000,  // reverbs
     0x00360000, 0x00370000, 0x00380000, 0x00390000, 0x003A0000,

@@ -11,6 +11,8 @@
 #include "effects/stomps/drive/QorDriveOrangeDist.h"
 #include "effects/stomps/drive/QorDriveFuzz.h"
 #include "effects/stomps/drive/QorDriveOctaFuzz.h"
+#include "effects/stomps/drive/QorMetalDist.h"
+#include "effects/stomps/drive/QorZulusDrive.h"
 #include "effects/stomps/dynamics/QorCompressor.h"
 #include "effects/stomps/dynamics/QorCompressorRack.h"
 #include "effects/stomps/dynamics/QorGain.h"
@@ -40,6 +42,8 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorDriveOctaFuzz> (QorDriveOctaFuzz::kTypeId);
     QorEffectDspRegistry::add<QorEdgeDrive> (QorEdgeDrive::kTypeId);
     QorEffectDspRegistry::add<QorZadavuz> (QorZadavuz::kTypeId);
+    QorEffectDspRegistry::add<QorZulusDrive> (QorZulusDrive::kTypeId);
+    QorEffectDspRegistry::add<QorMetalDist> (QorMetalDist::kTypeId);
     QorEffectDspRegistry::add<QorCompressor> (QorCompressor::kTypeId);
     QorEffectDspRegistry::add<QorCompressorRack> (QorCompressorRack::kTypeId);
     QorEffectDspRegistry::add<QorGain> (QorGain::kTypeId);

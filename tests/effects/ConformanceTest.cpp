@@ -39,6 +39,7 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x000B0400, { 18, true } },  { 0x000B0500, { 18, true } },  { 0x000B0600, { 18, true } },
         { 0x000B0700, { 18, true } },  { 0x000B0800, { 18, true } },
         { 0x000B0C00, { 3, false } },  { 0x000B0D00, { 1, false } },
+        { 0x000B0F00, { 3, false } },  { 0x000C0000, { 23, true } },
         { 0x00250000, { 6, true } },   { 0x00260000, { 7, true } },   { 0x00270000, { 7, true } },
         { 0x00280000, { 7, true } },
         { 0x00300000, { 6, true } },   { 0x00310000, { 6, true } },   { 0x00320000, { 6, true } },

@@ -141,20 +141,15 @@ void QorDriveBase::setParameter (int index, float value)
     }
 }
 
-void QorDriveBase::designPeak (int which) noexcept
+std::array<double, 5> QorDriveBase::peakDesign (double f, double gainDb, double qValue, double sr) noexcept
 {
-    const int base = Peak1Hz + 3 * which;
-    const double f = getParamState (base), g = getParamState (base + 1), qValue = getParamState (base + 2);
-    auto& c = peaks[(size_t) which];
-    const double sr = getSampleRate();
-
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    if (g != 0.0 && sr > 0.0)
+    if (gainDb != 0.0 && sr > 0.0)
     {
         const double w = 2.0 * std::numbers::pi * f / sr;
         const double s = std::sin (w), cw = std::cos (w);
-        const double a = std::pow (10.0, g / 20.0);
-        const double q = g < 0.0 ? qValue * a : qValue;
+        const double a = std::pow (10.0, gainDb / 20.0);
+        const double q = gainDb < 0.0 ? qValue * a : qValue;
         const double d = 2.0 * q + s;
         // A zero Q at 0 Hz (possible only in the octave fuzz's narrow rows) has no filter to
         // design: that set stays the pass-through.
@@ -168,11 +163,19 @@ void QorDriveBase::designPeak (int which) noexcept
             b2 = -k / 2.0 - a2;
         }
     }
-    c.b0.store ((float) b0);
-    c.b1.store ((float) b1);
-    c.b2.store ((float) b2);
-    c.a1.store ((float) a1);
-    c.a2.store ((float) a2);
+    return { b0, b1, b2, a1, a2 };
+}
+
+void QorDriveBase::designPeak (int which) noexcept
+{
+    const int base = Peak1Hz + 3 * which;
+    const auto d = peakDesign (getParamState (base), getParamState (base + 1), getParamState (base + 2), getSampleRate());
+    auto& c = peaks[(size_t) which];
+    c.b0.store ((float) d[0]);
+    c.b1.store ((float) d[1]);
+    c.b2.store ((float) d[2]);
+    c.a1.store ((float) d[3]);
+    c.a2.store ((float) d[4]);
 }
 
 void QorDriveBase::designShelf() noexcept

@@ -53,6 +53,9 @@ public:
     static double clipCurve (double v) noexcept;
     /** The decimation filter over the fine-rate history, newest first. */
     static double decimate (const std::array<double, 16>& newestFirst) noexcept;
+    /** The tone peak at f Hz, gainDb and quality q at rate sr as b0, b1, b2, a1, a2 (for
+        y = b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2); a gain of 0 dB gives the pass-through. */
+    static std::array<double, 5> peakDesign (double f, double gainDb, double q, double sr) noexcept;
 
     void setParameter (int index, float value) override;   // [chain-update]
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
