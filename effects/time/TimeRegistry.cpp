@@ -16,6 +16,9 @@
 #include "effects/time/reverb/QorReverbSlap.h"
 #include "effects/time/reverb/QorReverbStudio.h"
 #include "effects/time/reverb/QorReverbArena.h"
+#include "effects/time/modulation/QorBiChorus.h"
+#include "effects/time/modulation/QorPhaserBlkOrg.h"
+#include "effects/time/modulation/QorPhaserUVibe.h"
 
 namespace qor
 {
@@ -36,5 +39,10 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorReverbSlap> (QorReverbSlap::kTypeId);
     QorEffectDspRegistry::add<QorReverbStudio> (QorReverbStudio::kTypeId);
     QorEffectDspRegistry::add<QorReverbArena> (QorReverbArena::kTypeId);
+
+    // Modulation: dual chorus and phasers.
+    QorEffectDspRegistry::add<QorBiChorus> (QorBiChorus::kTypeId);
+    QorEffectDspRegistry::add<QorPhaserBlkOrg> (QorPhaserBlkOrg::kTypeId);
+    QorEffectDspRegistry::add<QorPhaserUVibe> (QorPhaserUVibe::kTypeId);
 }
 } // namespace qor

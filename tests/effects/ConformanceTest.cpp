@@ -45,6 +45,8 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x00330000, { 6, true } },   { 0x00340000, { 6, true } },   { 0x00350000, { 6, true } },
         { 0x00360000, { 6, true } },   { 0x00370000, { 6, true } },   { 0x00380000, { 6, true } },
         { 0x00390000, { 6, true } },   { 0x003A0000, { 6, true } },
+        // Modulation: dual chorus and phasers.
+        { 0x001B0000, { 11, true } },  { 0x00160000, { 6, true } },   { 0x00150000, { 4, true } },
     };
     return table;
 }
