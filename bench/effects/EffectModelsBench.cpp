@@ -55,6 +55,7 @@ const std::vector<std::int32_t> modelIds {
     0x00300000, 0x00310000, 0x00320000, 0x00330000, 0x00340000, 0x00350000,  // reverbs
     0x00360000, 0x00370000, 0x00380000, 0x00390000, 0x003A0000,
     0x003B0000, 0x003C0100, 0x003C0200, 0x003C0300,                          // gated and extended reverbs
+    0x001B0000, 0x00160000, 0x00150000,                                      // dual chorus, phasers
 };
 
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id)

@@ -100,6 +100,13 @@ void QorEffectDsp::applyValue (int index, float value)
     inUpdate.store (wasInUpdate);
 }
 
+void QorEffectDsp::applyDependentValue (int index, float value)
+{
+    if (static_cast<std::uint32_t> (index) >= paramCount || paramTable == nullptr)
+        return;
+    applyValue (index, value);
+}
+
 void QorEffectDsp::setParameterSteps (int index, int steps)
 {
     if (static_cast<std::uint32_t> (index) >= paramCount || paramTable == nullptr)

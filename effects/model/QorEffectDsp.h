@@ -160,6 +160,12 @@ protected:
 
     void setParamState (int index, float state) noexcept;
 
+    /** Stores value as parameter index's value and applies it through setParameter with the
+        update flag raised, as the step interface does: for a model whose setting of one parameter
+        resets another, so that the other's step read-back follows. Out-of-range indexes are
+        ignored. [chain-update thread] */
+    void applyDependentValue (int index, float value);
+
     /** Tear-free access to 32-bit words of the model area, for values written by setParameter
         and read by process. byteOffset counts from modelData and must be a multiple of 4. */
     float readModelFloat (int byteOffset) const noexcept;

@@ -21,6 +21,9 @@
 #include "effects/time/reverb/QorReverbGate.h"
 #include "effects/time/reverb/QorReverbHallEx.h"
 #include "effects/time/reverb/QorReverbRoomEx.h"
+#include "effects/time/modulation/QorBiChorus.h"
+#include "effects/time/modulation/QorPhaserBlkOrg.h"
+#include "effects/time/modulation/QorPhaserUVibe.h"
 
 namespace qor
 {
@@ -46,5 +49,10 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorReverbChamberEx> (QorReverbChamberEx::kTypeId);
     QorEffectDspRegistry::add<QorReverbHallEx> (QorReverbHallEx::kTypeId);
     QorEffectDspRegistry::add<QorReverbGate> (QorReverbGate::kTypeId);
+
+    // Modulation: dual chorus and phasers.
+    QorEffectDspRegistry::add<QorBiChorus> (QorBiChorus::kTypeId);
+    QorEffectDspRegistry::add<QorPhaserBlkOrg> (QorPhaserBlkOrg::kTypeId);
+    QorEffectDspRegistry::add<QorPhaserUVibe> (QorPhaserUVibe::kTypeId);
 }
 } // namespace qor

@@ -49,6 +49,8 @@ const std::map<std::int32_t, Expected>& expectations()
         // Extended reverb and gated reverb
         { 0x003B0000, { 7, true } },   { 0x003C0100, { 22, true } },  { 0x003C0200, { 22, true } },
         { 0x003C0300, { 22, true } },
+        // Modulation: dual chorus and phasers.
+        { 0x001B0000, { 11, true } },  { 0x00160000, { 6, true } },   { 0x00150000, { 4, true } },
     };
     return table;
 }

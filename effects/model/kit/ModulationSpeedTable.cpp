@@ -1,5 +1,7 @@
 #include "effects/model/kit/ModulationSpeedTable.h"
 
+#include <cstddef>
+
 
 namespace qor::kit
 {
@@ -17,16 +19,22 @@ constexpr Segment segments[] = {
     { 50, 60, 1.0, 0.05 },  { 60, 75, 1.5, 0.1 },   { 75, 90, 3.0, 0.2 },  { 90, 100, 6.0, 0.4 },
 };
 
-std::array<float, 101> makeTable()
+constexpr Segment vibeSegments[] = {
+    { 0, 20, 1.0, 0.025 }, { 20, 50, 1.5, 0.05 }, { 50, 80, 3.0, 0.1 }, { 80, 100, 6.0, 0.2 },
+};
+
+template <std::size_t N>
+std::array<float, 101> makeTable (const Segment (&segs)[N])
 {
     std::array<float, 101> table {};
-    for (const auto& s : segments)
+    for (const auto& s : segs)
         for (int i = s.first; i <= s.last; ++i)
             table[static_cast<std::size_t> (i)] = static_cast<float> (s.start + s.step * (i - s.first));
     return table;
 }
 } // namespace
 
-const std::array<float, 101> modulationSpeedTable = makeTable();
+const std::array<float, 101> modulationSpeedTable = makeTable (segments);
+const std::array<float, 101> vibeSpeedTable = makeTable (vibeSegments);
 
 } // namespace qor::kit
