@@ -9,22 +9,6 @@ namespace cmn
 {
 namespace
 {
-void multiplyAccumulate (SpectrumBuffer& acc, const SpectrumBuffer& a, const SpectrumBuffer& b, size_t bins) noexcept
-{
-    float* __restrict accRe = acc.real();
-    float* __restrict accIm = acc.imag();
-    const float* __restrict aRe = a.real();
-    const float* __restrict aIm = a.imag();
-    const float* __restrict bRe = b.real();
-    const float* __restrict bIm = b.imag();
-
-    for (size_t k = 0; k < bins; ++k)
-    {
-        accRe[k] += aRe[k] * bRe[k] - aIm[k] * bIm[k];
-        accIm[k] += aRe[k] * bIm[k] + aIm[k] * bRe[k];
-    }
-}
-
 bool isPowerOfTwo (size_t n) noexcept
 {
     return n > 0 && (n & (n - 1)) == 0;

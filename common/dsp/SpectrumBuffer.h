@@ -34,4 +34,7 @@ private:
     ConvolverBuffer<float> re;
     ConvolverBuffer<float> im;
 };
+
+/** acc += a * b over the first bins, complex, bin by bin (the partitioned convolvers' products). */
+void multiplyAccumulate (SpectrumBuffer& acc, const SpectrumBuffer& a, const SpectrumBuffer& b, size_t bins) noexcept;
 } // namespace cmn
