@@ -48,6 +48,7 @@ public:
     };
 
     class CalcTread;
+    class MeterCompBase;   // the on-screen meters' base, in the meters library
 
     explicit LevelWatcher (const juce::String& name, int numChannels = 2, Clock clock = &wallClockMs);
     virtual ~LevelWatcher();
