@@ -156,7 +156,7 @@ void LevelWatcher::stop()
         return;
 
     // A push that passed its test of the active flag finishes before anything is reset.
-    while (pushesInProgress.load (std::memory_order_acquire) != 0)
+    while (pushesInProgress.load() != 0)
         std::this_thread::yield();
 
     std::unique_ptr<CalcTread> finished;
@@ -207,8 +207,8 @@ void LevelWatcher::pushChannelSamples (const float* samples, int count, int chan
     silent.store (false, std::memory_order_relaxed);
     if (channel < 0 || channel >= numChannels || samples == nullptr || count <= 0)
         return;
-    pushesInProgress.fetch_add (1, std::memory_order_acq_rel);
-    if (active.load (std::memory_order_acquire) != 0)
+    pushesInProgress.fetch_add (1);   // seq_cst: pairs with stop's lowering of the flag
+    if (active.load() != 0)
     {
         appendToRing (channels[(size_t) channel], samples, count);
         if (auto* flag = wakeUp.load (std::memory_order_acquire))
@@ -232,8 +232,8 @@ void LevelWatcher::resetLevels() noexcept
 {
     if (silent.exchange (true, std::memory_order_relaxed))
         return;
-    pushesInProgress.fetch_add (1, std::memory_order_acq_rel);
-    if (active.load (std::memory_order_acquire) != 0)
+    pushesInProgress.fetch_add (1);   // seq_cst: pairs with stop's lowering of the flag
+    if (active.load() != 0)
     {
         for (int c = 0; c < numChannels; ++c)
             if (channels[(size_t) c].level.load (std::memory_order_relaxed) != 0.0)
@@ -251,8 +251,8 @@ void LevelWatcher::clearChannel (int channel) noexcept
 {
     if (channel < 0 || channel >= numChannels)
         return;
-    pushesInProgress.fetch_add (1, std::memory_order_acq_rel);
-    if (active.load (std::memory_order_acquire) != 0)
+    pushesInProgress.fetch_add (1);   // seq_cst: pairs with stop's lowering of the flag
+    if (active.load() != 0)
         clearChannelState (channels[(size_t) channel]);
     pushesInProgress.fetch_sub (1, std::memory_order_acq_rel);
 }
@@ -334,7 +334,7 @@ void LevelWatcher::detachMeter (Meter* meter)
     meters.removeAllInstancesOf (meter);
     if (meters.isEmpty() && active.load() == 1)
     {
-        active.store (0, std::memory_order_release);
+        active.store (0);   // seq_cst, before waiting for pushes in progress
         stop();
     }
 }
