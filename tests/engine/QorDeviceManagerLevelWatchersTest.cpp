@@ -1,5 +1,6 @@
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
+#include "tests/engine/EngineTestSupport.h"
 #include "tests/support/TestAudioDriver.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,34 @@ TEST (QorDeviceManagerLevelWatchers, InputFollowsTheRoutedSidesAndOutputFollowsT
         output->detachMeter (&outMeter);
         driver.stop();
     }
+}
+
+TEST (QorDeviceManagerLevelWatchers, WatchedBlocksAllocateNothingInEveryInputMode)
+{
+    auto manager = std::make_shared<QorDeviceManager>();
+    manager->openDeviceNow();
+    ASSERT_NE (manager->getDevice(), nullptr);
+    const int maxBlock = 512;
+    juce::AudioBuffer<float> io (2, 4 * maxBlock);
+    juce::Random random (13);
+    Display inMeter, outMeter;
+    manager->getInputLevelWatcher()->attachMeter (&inMeter);
+    manager->getOutputLevelWatcher()->attachMeter (&outMeter);
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        manager->prepareToPlay (rate, maxBlock);
+        test::processRandomBlocks (*manager, io, random, maxBlock, 50);   // the chain arrives
+        for (int mode : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " mode " + juce::String (mode));
+            manager->setInputMode (mode);
+            EXPECT_EQ (test::processRandomBlocks (*manager, io, random, maxBlock, 100), 0);
+        }
+        manager->releaseResources();
+    }
+    // The watched path really ran: both watchers measured what the blocks pushed.
+    manager->getInputLevelWatcher()->waitForMeasuredBlocks (1);
+    manager->getOutputLevelWatcher()->waitForMeasuredBlocks (1);
+    manager->getInputLevelWatcher()->detachMeter (&inMeter);
+    manager->getOutputLevelWatcher()->detachMeter (&outMeter);
 }
