@@ -1,6 +1,7 @@
 #include "app/QorAppAdapter.h"
 
 #include "app/QorMain.h"
+#include "common/app/MasterLevelWatcher.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "transport/QorTransport.h"
@@ -39,6 +40,7 @@ QorAppAdapter::~QorAppAdapter()
 
     midiCtrlManager.reset();
     deviceManager.reset();
+    masterLevelWatcher.reset();
     transport.reset();
 }
 

@@ -6,6 +6,11 @@
 #include <functional>
 #include <memory>
 
+namespace cmn
+{
+class MasterLevelWatcher;
+}
+
 namespace qor
 {
 class QorDeviceManager;
@@ -53,6 +58,7 @@ public:
 
     std::shared_ptr<QorTransport> transport;
     std::shared_ptr<QorDeviceManager> deviceManager;
+    std::shared_ptr<cmn::MasterLevelWatcher> masterLevelWatcher;
     QorMain* application = nullptr;
     bool idle = true;
     int busyCount = 0;

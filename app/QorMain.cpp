@@ -4,7 +4,9 @@
 #include "app/QorEditorManager.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorTestEvents.h"
+#include "common/app/DeviceCallbackChain.h"
 #include "common/app/Localization.h"
+#include "common/app/MasterLevelWatcher.h"
 #include "effects/EffectModels.h"
 #include "ui/device/QorFileChooserService.h"
 #include "ui/device/QorProgressWindowRunner.h"
@@ -72,6 +74,7 @@ void QorMain::shutdown()
             adapter->deviceManager->setPlayHead (nullptr);
         adapter->deviceManager.reset();
         adapter->transport.reset();
+        adapter->masterLevelWatcher.reset();
         adapter->midiCtrlManager.reset();
     }
     cmn::AppBase::shutdown();
@@ -135,6 +138,10 @@ std::unique_ptr<juce::Component> QorMain::createMainWindow (const juce::String& 
     adapter->deviceManager = std::make_shared<QorDeviceManager> (getSettings(), adapter->midiCtrlManager.get());
     if (adapter->deviceManager != nullptr)
         adapter->deviceManager->setPlayHead (adapter->transport.get());
+
+    auto* outputChain = getDeviceCallbackChain();
+    adapter->masterLevelWatcher = std::make_shared<cmn::MasterLevelWatcher> (
+        getAudioDeviceManager(), outputChain != nullptr ? outputChain->getOutputMeter() : nullptr);
 
     auto client = std::make_shared<QorClientWnd> (adapter->deviceManager);
     if (! client->initialise())

@@ -3,6 +3,7 @@
 #include "common/core/ListenerList.h"
 #include "common/core/Ramp.h"
 #include "common/dsp/ChannelResampler.h"
+#include "common/level/LevelWatcher.h"
 #include "effects/model/QorNamedMemBlock.h"
 #include "effects/model/QorParamInfo.h"
 #include "engine/device/QorAudioSeams.h"
@@ -130,8 +131,9 @@ public:
     /** The latency, in internal-rate samples, of the chain the audio path runs; the dry path is
         delayed by as much, so the output's latency holds with the effects on or off. [any] */
     int getChainLatencySamples() const noexcept { return chainLatency.load(); }
-    QorLevelWatcherSeam& getInputLevelWatcher() noexcept { return inputLevelWatcher; }
-    QorLevelWatcherSeam& getOutputLevelWatcher() noexcept { return outputLevelWatcher; }
+    /** The routed input ("Input") and the output after the output gains ("Output"). */
+    const std::shared_ptr<cmn::LevelWatcher>& getInputLevelWatcher() const noexcept { return inputLevelWatcher; }
+    const std::shared_ptr<cmn::LevelWatcher>& getOutputLevelWatcher() const noexcept { return outputLevelWatcher; }
     /** The pitch analysis the input feeds while a tuner display is attached. */
     cmn::TunerFilter& getTunerFilter() noexcept { return tunerFilter; }
     /** The transport's ideas recorder and looper (either may be null); both must outlive their
@@ -247,7 +249,8 @@ private:
     cmn::ChannelResampler leftResampler { internalRate, resamplerTaps };
     cmn::ChannelResampler rightResampler { internalRate, resamplerTaps };
     cmn::TunerFilter tunerFilter; // its thread "TunerThread" runs only while a display is attached
-    QorLevelWatcherSeam inputLevelWatcher { 2 }, outputLevelWatcher { 2 };
+    const std::shared_ptr<cmn::LevelWatcher> inputLevelWatcher = std::make_shared<cmn::LevelWatcher> ("Input", 2);
+    const std::shared_ptr<cmn::LevelWatcher> outputLevelWatcher = std::make_shared<cmn::LevelWatcher> ("Output", 2);
     std::atomic<QorRecorderFeed*> recorder { nullptr };
     std::atomic<QorLooperInputSeam*> looper { nullptr };
     std::unique_ptr<QorAuditionSeam> audition;

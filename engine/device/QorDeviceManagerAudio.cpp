@@ -76,6 +76,11 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
 
     internalSampleRate = leftResampler.getInternalRate();
     internalBlockSize = leftResampler.getInternalBlockSize();
+    for (auto* watcher : { inputLevelWatcher.get(), outputLevelWatcher.get() })
+    {
+        watcher->setSampleRate (internalSampleRate);
+        watcher->setBlockSize (internalBlockSize);
+    }
     // Room for the largest block the converter can hand over, not just the nominal one.
     internalCapacity = leftResampler.isActive()
                            ? juce::jmax (internalBlockSize, leftResampler.getInternalBufferSize(),
@@ -421,13 +426,13 @@ void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>
         std::copy (mode == 1 ? left : right, (mode == 1 ? left : right) + m, mono);
 
     if (mode != 2)
-        inputLevelWatcher.pushChannelSamples (left, m, 0);
+        inputLevelWatcher->pushChannelSamples (left, m, 0);
     else
-        inputLevelWatcher.clearChannel (0);
+        inputLevelWatcher->clearChannel (0);
     if (mode != 1)
-        inputLevelWatcher.pushChannelSamples (right, m, 1);
+        inputLevelWatcher->pushChannelSamples (right, m, 1);
     else
-        inputLevelWatcher.clearChannel (1);
+        inputLevelWatcher->clearChannel (1);
     audition->level.pushChannelSamples (mono, m, 0);
 
     // The chain under the wet/dry ramp. The dry path runs through a delay as long as the chain's
@@ -471,8 +476,8 @@ void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>
     outputGainRampRight.update();
     applyRamp (outputGainRampLeft, &left, 1, m);
     applyRamp (outputGainRampRight, &right, 1, m);
-    outputLevelWatcher.pushChannelSamples (left, m, 0);
-    outputLevelWatcher.pushChannelSamples (right, m, 1);
+    outputLevelWatcher->pushChannelSamples (left, m, 0);
+    outputLevelWatcher->pushChannelSamples (right, m, 1);
 
     if (converting)
     {

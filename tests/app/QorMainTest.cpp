@@ -7,6 +7,7 @@
 #include "app/QorFrameWindow.h"
 #include "app/QorWelcomeViewBase.h"
 #include "common/app/DeviceCallbackChain.h"
+#include "common/app/MasterLevelWatcher.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/MessagePump.h"
 #include "transport/QorTransport.h"
@@ -253,3 +254,22 @@ TEST_F (QorMainTest, LeavingTheForegroundClosesTheDeviceOnlyWhenAsked)
     }
 }
 } // namespace
+
+TEST_F (QorMainTest, MasterLevelWatcherReadsTheOutputMeterUntilShutDown)
+{
+    auto& app = startToEditor ({});
+    auto& adapter = *QorMain::getAdapter();
+    ASSERT_NE (adapter.masterLevelWatcher, nullptr);
+    const auto& watcher = *adapter.masterLevelWatcher;
+    EXPECT_EQ (watcher.getName(), "Master output level");
+    EXPECT_EQ (watcher.getAudioDeviceManager(), cmn::AppBase::getAudioDeviceManager());
+    const auto outputMeter = cmn::AppBase::getDeviceCallbackChain()->getOutputMeter();
+    EXPECT_EQ (watcher.getMeter(), outputMeter.get());
+    EXPECT_TRUE (outputMeter->isWatched());
+
+    std::weak_ptr<cmn::MasterLevelWatcher> watcherAlive = adapter.masterLevelWatcher;
+    app.closeAllWindows();
+    app.shutdown();
+    EXPECT_EQ (adapter.masterLevelWatcher, nullptr);
+    EXPECT_TRUE (watcherAlive.expired());
+}

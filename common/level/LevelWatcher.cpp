@@ -1,0 +1,357 @@
+#include "common/level/LevelWatcher.h"
+
+#include "common/dsp/FlushToZero.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace cmn
+{
+struct LevelWatcher::Channel
+{
+    float ring[ringSize] {};
+    std::atomic<int> writeIndex { 0 };         // [audio] producer
+    std::atomic<int> readIndex { 0 };          // [calc] consumer; the audio thread only on a reset
+    std::atomic<double> level { 0.0 };
+    std::atomic<bool> clipped { false };
+    std::atomic<std::int64_t> clipTimeMs { 0 };
+    float scratch[calcBlockSize] {};           // [calc]
+};
+
+//==============================================================================
+/** The process-wide worker that measures every started watcher. It waits on an atomic flag that
+    the audio thread raises and wakes with a futex, so pushing never takes a lock. */
+class LevelWatcher::CalcTread final : public juce::Thread
+{
+public:
+    CalcTread() : juce::Thread ("LevelWatcher") {}
+
+    void run() override
+    {
+        FlushToZero::enableForCurrentThread();
+        for (;;)
+        {
+            wakeFlag.wait (0, std::memory_order_acquire);
+            wakeFlag.store (0, std::memory_order_release);
+            if (threadShouldExit())
+                return;
+
+            const juce::ScopedLock sl (listLock);
+            for (auto* watcher : watchers)
+            {
+                if (threadShouldExit())
+                    break;
+                watcher->measure();
+            }
+        }
+    }
+
+    /** Ends the loop and waits for it; never kills the thread (which could leave the list lock held). */
+    void finish()
+    {
+        signalThreadShouldExit();
+        wake();
+        waitForThreadToExit (-1);
+    }
+
+    void wake() noexcept
+    {
+        wakeFlag.store (1, std::memory_order_release);
+        wakeFlag.notify_one();
+    }
+
+    juce::CriticalSection listLock;
+    juce::Array<LevelWatcher*> watchers;
+    std::atomic<int> wakeFlag { 0 };
+};
+
+namespace
+{
+std::mutex& threadMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::unique_ptr<LevelWatcher::CalcTread>& theThread()
+{
+    static std::unique_ptr<LevelWatcher::CalcTread> t;
+    return t;
+}
+} // namespace
+
+//==============================================================================
+LevelWatcher::LevelWatcher (const juce::String& nameToUse, int channelCount, Clock clockToUse)
+    : name (nameToUse),
+      numChannels (std::clamp (channelCount, 1, maxChannels)),
+      clock (clockToUse != nullptr ? clockToUse : &wallClockMs),
+      channels (std::make_unique<Channel[]> ((size_t) numChannels))
+{
+}
+
+LevelWatcher::~LevelWatcher()
+{
+    if (active.load() != 0)
+    {
+        active.store (0);
+        LevelWatcher::stop();
+    }
+    const auto attached = meters;
+    meters.clear();
+    for (auto* meter : attached)
+        meter->levelWatcherGone (*this);
+}
+
+std::int64_t LevelWatcher::wallClockMs() noexcept
+{
+    return juce::Time::currentTimeMillis();
+}
+
+double LevelWatcher::getLevel (int channel, bool& clipped) const
+{
+    if (active.load (std::memory_order_acquire) == 0 || channel < 0 || channel >= numChannels)
+    {
+        clipped = false;
+        return 0.0;
+    }
+    const auto& ch = channels[(size_t) channel];
+    clipped = ch.clipped.load (std::memory_order_relaxed);
+    return ch.level.load (std::memory_order_relaxed);
+}
+
+void LevelWatcher::start()
+{
+    if (started)
+        return;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channels[(size_t) c];
+        ch.writeIndex.store (0);
+        ch.readIndex.store (0);
+        ch.level.store (0.0);
+        ch.clipped.store (false);
+        ch.clipTimeMs.store (0);
+    }
+
+    const std::lock_guard lock (threadMutex());
+    auto& thread = theThread();
+    if (thread == nullptr)
+    {
+        thread = std::make_unique<CalcTread>();
+        thread->startThread (juce::Thread::Priority::normal);
+    }
+    {
+        const juce::ScopedLock sl (thread->listLock);
+        thread->watchers.add (this);
+    }
+    wakeUp.store (&thread->wakeFlag, std::memory_order_release);
+    started = true;
+}
+
+void LevelWatcher::stop()
+{
+    if (! started)
+        return;
+
+    // A push that passed its test of the active flag finishes before anything is reset.
+    while (pushesInProgress.load() != 0)
+        std::this_thread::yield();
+
+    std::unique_ptr<CalcTread> finished;
+    {
+        const std::lock_guard lock (threadMutex());
+        auto& thread = theThread();
+        if (thread != nullptr)
+        {
+            bool empty = false;
+            {
+                const juce::ScopedLock sl (thread->listLock);
+                thread->watchers.removeAllInstancesOf (this);
+                empty = thread->watchers.isEmpty();
+            }
+            if (empty)
+                finished = std::move (thread);
+        }
+        wakeUp.store (nullptr, std::memory_order_release);
+    }
+    if (finished != nullptr)
+        finished->finish();
+    started = false;
+}
+
+void LevelWatcher::appendToRing (Channel& ch, const float* samples, int count) noexcept
+{
+    const int write = ch.writeIndex.load (std::memory_order_relaxed);
+    const int read = ch.readIndex.load (std::memory_order_acquire);
+    const int freeSpace = ((read - write - 1) % ringSize + ringSize) % ringSize;
+    const int n = std::min (freeSpace, count);
+    const int first = std::min (n, ringSize - write);
+    std::copy (samples, samples + first, ch.ring + write);
+    std::copy (samples + first, samples + n, ch.ring);
+    ch.writeIndex.store ((write + n) % ringSize, std::memory_order_release);
+}
+
+void LevelWatcher::pushSamples (const juce::AudioBuffer<float>& block) noexcept
+{
+    if (active.load (std::memory_order_acquire) == 0 || block.getNumChannels() <= 0 || block.getNumSamples() <= 0)
+        return;
+    const int count = std::min (block.getNumChannels(), numChannels);
+    for (int c = 0; c < count; ++c)
+        pushChannelSamples (block.getReadPointer (c), block.getNumSamples(), c);
+}
+
+void LevelWatcher::pushChannelSamples (const float* samples, int count, int channel) noexcept
+{
+    silent.store (false, std::memory_order_relaxed);
+    if (channel < 0 || channel >= numChannels || samples == nullptr || count <= 0)
+        return;
+    pushesInProgress.fetch_add (1);   // seq_cst: pairs with stop's lowering of the flag
+    if (active.load() != 0)
+    {
+        appendToRing (channels[(size_t) channel], samples, count);
+        if (auto* flag = wakeUp.load (std::memory_order_acquire))
+        {
+            flag->store (1, std::memory_order_release);
+            flag->notify_one();
+        }
+    }
+    pushesInProgress.fetch_sub (1, std::memory_order_acq_rel);
+}
+
+void LevelWatcher::clearChannelState (Channel& ch) noexcept
+{
+    ch.readIndex.store (ch.writeIndex.load (std::memory_order_acquire), std::memory_order_release);
+    ch.level.store (0.0, std::memory_order_relaxed);
+    ch.clipped.store (false, std::memory_order_relaxed);
+    ch.clipTimeMs.store (0, std::memory_order_relaxed);
+}
+
+void LevelWatcher::resetLevels() noexcept
+{
+    if (silent.exchange (true, std::memory_order_relaxed))
+        return;
+    pushesInProgress.fetch_add (1);   // seq_cst: pairs with stop's lowering of the flag
+    if (active.load() != 0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            if (channels[(size_t) c].level.load (std::memory_order_relaxed) != 0.0)
+                clearChannelState (channels[(size_t) c]);
+        if (auto* flag = wakeUp.load (std::memory_order_acquire))
+        {
+            flag->store (1, std::memory_order_release);
+            flag->notify_one();
+        }
+    }
+    pushesInProgress.fetch_sub (1, std::memory_order_acq_rel);
+}
+
+void LevelWatcher::clearChannel (int channel) noexcept
+{
+    if (channel < 0 || channel >= numChannels)
+        return;
+    pushesInProgress.fetch_add (1);   // seq_cst: pairs with stop's lowering of the flag
+    if (active.load() != 0)
+        clearChannelState (channels[(size_t) channel]);
+    pushesInProgress.fetch_sub (1, std::memory_order_acq_rel);
+}
+
+void LevelWatcher::measure()
+{
+    const auto now = clock();
+    bool any = false;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channels[(size_t) c];
+        const int read = ch.readIndex.load (std::memory_order_acquire);
+        const int write = ch.writeIndex.load (std::memory_order_acquire);
+        const int pending = ((write - read) % ringSize + ringSize) % ringSize;
+        if (pending < calcBlockSize)
+            continue;
+
+        const int first = std::min (calcBlockSize, ringSize - read);
+        std::copy (ch.ring + read, ch.ring + read + first, ch.scratch);
+        std::copy (ch.ring, ch.ring + (calcBlockSize - first), ch.scratch + first);
+        // A reset on the audio thread may have moved the read index meanwhile; it wins.
+        int expected = read;
+        if (! ch.readIndex.compare_exchange_strong (expected, (read + calcBlockSize) % ringSize,
+                                                    std::memory_order_acq_rel))
+            continue;
+
+        double level = ch.level.load (std::memory_order_relaxed);
+        for (int i = 0; i < calcBlockSize; ++i)
+        {
+            const double a = std::clamp ((double) std::abs (ch.scratch[i]), 0.0, maxLevel);
+            if (a > level)
+                level = a;
+            else if (level > silenceFloor)
+                level *= decayFactor;
+            else
+                level = 0.0;
+        }
+        ch.level.store (level, std::memory_order_relaxed);
+        if (level > 1.0)
+        {
+            ch.clipTimeMs.store (now, std::memory_order_relaxed);
+            ch.clipped.store (true, std::memory_order_relaxed);
+        }
+        else if (ch.clipped.load (std::memory_order_relaxed) && now - ch.clipTimeMs.load() > clipHoldMs)
+        {
+            ch.clipped.store (false, std::memory_order_relaxed);
+            ch.clipTimeMs.store (0, std::memory_order_relaxed);
+        }
+        any = true;
+    }
+    if (any)
+    {
+        measuredBlocks.fetch_add (1, std::memory_order_release);
+        measuredBlocks.notify_all();
+    }
+}
+
+void LevelWatcher::waitForMeasuredBlocks (std::uint64_t count) const noexcept
+{
+    for (auto seen = measuredBlocks.load (std::memory_order_acquire); seen < count;
+         seen = measuredBlocks.load (std::memory_order_acquire))
+        measuredBlocks.wait (seen, std::memory_order_acquire);
+}
+
+void LevelWatcher::attachMeter (Meter* meter)
+{
+    if (meter == nullptr || meters.contains (meter))
+        return;
+    meters.add (meter);
+    if (active.load() != 1)
+    {
+        start();
+        active.store (1, std::memory_order_release);
+    }
+}
+
+void LevelWatcher::detachMeter (Meter* meter)
+{
+    meters.removeAllInstancesOf (meter);
+    if (meters.isEmpty() && active.load() == 1)
+    {
+        active.store (0);   // seq_cst, before waiting for pushes in progress
+        stop();
+    }
+}
+
+bool LevelWatcher::isCalculationThreadRunning()
+{
+    const std::lock_guard lock (threadMutex());
+    return theThread() != nullptr;
+}
+
+bool LevelWatcher::isInCalculationList (const LevelWatcher* watcher)
+{
+    const std::lock_guard lock (threadMutex());
+    auto& thread = theThread();
+    if (thread == nullptr)
+        return false;
+    const juce::ScopedLock sl (thread->listLock);
+    return thread->watchers.contains (const_cast<LevelWatcher*> (watcher));
+}
+} // namespace cmn

@@ -1,0 +1,140 @@
+#include "common/meters/MeterCompBase.h"
+
+#include <cmath>
+
+namespace cmn
+{
+LevelWatcher::MeterCompBase::MeterCompBase (juce::Colour backgroundColour, int channels)
+    : numChannels (channels), background (backgroundColour)
+{
+}
+
+LevelWatcher::MeterCompBase::~MeterCompBase()
+{
+    stopPolling();
+    setLevelWatcher (nullptr);
+    cache.clear();
+    listeners.clear();
+}
+
+void LevelWatcher::MeterCompBase::clearCachedLevels()
+{
+    for (auto& c : cache)
+        c = {};
+}
+
+void LevelWatcher::MeterCompBase::stopPolling()
+{
+    if (isTimerRunning())
+    {
+        clearCachedLevels();
+        stopTimer();
+    }
+}
+
+void LevelWatcher::MeterCompBase::setLevelWatcher (LevelWatcher* newWatcher)
+{
+    if (newWatcher == watcher)
+        return;
+
+    if (watcher != nullptr)
+    {
+        watcher->detachMeter (this);   // stops the watcher with its last meter
+        setMeterName ({});
+    }
+
+    if (newWatcher == nullptr)
+    {
+        stopPolling();
+        watcher = nullptr;
+        return;
+    }
+
+    watcher = newWatcher;
+    watcher->attachMeter (this);   // starts the watcher with its first meter
+    repaint();
+    setMeterName (watcher->getName());
+    if (isVisible() && ! isTimerRunning())
+    {
+        clearCachedLevels();
+        startTimer (pollIntervalMs);
+        repaint();
+    }
+    else if (! isVisible() && isTimerRunning())
+    {
+        stopPolling();
+    }
+}
+
+void LevelWatcher::MeterCompBase::levelWatcherGone (LevelWatcher& gone)
+{
+    if (&gone != watcher)
+        return;
+    stopPolling();
+    watcher = nullptr;
+}
+
+void LevelWatcher::MeterCompBase::mouseDown (const juce::MouseEvent& event)
+{
+    juce::WeakReference<MeterCompBase> weak (this);
+    juce::MessageManager::callAsync ([weak, event] {
+        if (auto* self = weak.get())
+            self->listeners.call ([self, &event] (Listener& l) { l.meterMouseDown (self, event); });
+    });
+}
+
+void LevelWatcher::MeterCompBase::timerCallback()
+{
+    if (watcher == nullptr)
+        return;
+    if (! isShowing())
+    {
+        stopPolling();
+        return;
+    }
+
+    bool changed = false;
+    const int n = watcher->getNumChannels();
+    if (n != (int) cache.size())
+    {
+        cache.clear();
+        if (n < 1)
+        {
+            repaint();
+            return;
+        }
+        cache.assign ((size_t) n, {});
+        changed = true;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        bool clipped = false;
+        const double level = watcher->getLevel (i, clipped);
+        auto& c = cache[(size_t) i];
+        if (std::abs (c.level - level) > levelChangeThreshold || clipped != c.clipped)
+        {
+            c = { level, clipped };
+            changed = true;
+        }
+    }
+    if (changed)
+        repaintMeter();
+}
+
+void LevelWatcher::MeterCompBase::paint (juce::Graphics& g)
+{
+    if (isOpaque())
+        g.fillAll (background);
+    resumePollingAfterPaint();
+}
+
+void LevelWatcher::MeterCompBase::resumePollingAfterPaint()
+{
+    if (! isTimerRunning())
+    {
+        clearCachedLevels();
+        startTimer (pollIntervalMs);
+        repaintMeter();
+    }
+}
+} // namespace cmn
