@@ -98,12 +98,6 @@ void QorBpmEditor::BpmSyncButton::buttonClicked (juce::Button*)
 }
 
 //==============================================================================
-void QorBpmEditor::EditableLabel::setInputLimit (int maxCharacters, const juce::String& allowedCharacters)
-{
-    maxChars = maxCharacters;
-    allowedChars = allowedCharacters;
-}
-
 juce::MouseCursor QorBpmEditor::EditableLabel::getMouseCursor()
 {
     if ((isEditableOnSingleClick() || isEditableOnDoubleClick()) && isEnabled())
@@ -118,16 +112,6 @@ juce::MouseCursor QorBpmEditor::EditableLabel::getMouseCursor()
     }
 
     return juce::MouseCursor::NormalCursor;
-}
-
-juce::TextEditor* QorBpmEditor::EditableLabel::createEditorComponent()
-{
-    auto* editor = cmn::AppLabel::createEditorComponent();
-
-    if (editor != nullptr)
-        editor->setInputRestrictions (juce::jmax (0, maxChars), allowedChars);
-
-    return editor;
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "common/ui/widgets/AppLabel.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
 #include "ui/main/QorBaseEditor.h"
+#include "ui/main/QorLimitedLabel.h"
 
 namespace qor
 {
@@ -51,23 +52,12 @@ public:
         JUCE_DECLARE_WEAK_REFERENCEABLE (BpmSyncButton)
     };
 
-    /** A label whose editor takes at most maxChars characters (-1: any number) out of
-        allowedChars (empty: any). */
-    class EditableLabel : public cmn::AppLabel
+    /** The tempo field: the text cursor only while the strip and all its parents are enabled. */
+    class EditableLabel : public QorLimitedLabel
     {
     public:
-        using cmn::AppLabel::AppLabel;
-
-        void setInputLimit (int maxCharacters, const juce::String& allowedCharacters);
+        using QorLimitedLabel::QorLimitedLabel;
         juce::MouseCursor getMouseCursor() override;
-
-    protected:
-        juce::TextEditor* createEditorComponent() override;
-        void editorAboutToBeHidden (juce::TextEditor*) override { repaint(); }
-
-    private:
-        int maxChars = -1;
-        juce::String allowedChars;
     };
 
     class Listener

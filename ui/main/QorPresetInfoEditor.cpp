@@ -46,28 +46,6 @@ juce::String commandName (int id, const char* fallback)
 } // namespace
 
 //==============================================================================
-void QorPresetInfoEditor::EditableLabel::setInputLimit (int maxCharacters, const juce::String& allowedCharacters)
-{
-    maxChars = maxCharacters;
-    allowedChars = allowedCharacters;
-}
-
-juce::MouseCursor QorPresetInfoEditor::EditableLabel::getMouseCursor()
-{
-    return (isEditableOnSingleClick() || isEditableOnDoubleClick()) ? juce::MouseCursor::IBeamCursor
-                                                                    : juce::MouseCursor::NormalCursor;
-}
-
-juce::TextEditor* QorPresetInfoEditor::EditableLabel::createEditorComponent()
-{
-    auto* editor = cmn::AppLabel::createEditorComponent();
-
-    if (editor != nullptr)
-        editor->setInputRestrictions (juce::jmax (0, maxChars), allowedChars);
-
-    return editor;
-}
-
 //==============================================================================
 QorPresetInfoEditor::QorPresetInfoEditor (QorDeviceManager& manager, bool online)
     : QorBaseEditor (manager), onlineMode (online), numberFont (boldFont())

@@ -5,6 +5,7 @@
 #include "common/ui/widgets/ContextMenuButton.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
 #include "ui/main/QorBaseEditor.h"
+#include "ui/main/QorLimitedLabel.h"
 
 #include <memory>
 
@@ -31,24 +32,7 @@ public:
         cmdNextPreset = 10029
     };
 
-    /** A label whose editor takes at most maxChars characters (-1: any number) out of
-        allowedChars (empty: any). */
-    class EditableLabel : public cmn::AppLabel
-    {
-    public:
-        using cmn::AppLabel::AppLabel;
-
-        void setInputLimit (int maxCharacters, const juce::String& allowedCharacters);
-        juce::MouseCursor getMouseCursor() override;
-
-    protected:
-        juce::TextEditor* createEditorComponent() override;
-        void editorAboutToBeHidden (juce::TextEditor*) override { repaint(); }
-
-    private:
-        int maxChars = -1;
-        juce::String allowedChars;
-    };
+    using EditableLabel = QorLimitedLabel;
 
     class Listener
     {
