@@ -48,7 +48,10 @@ TEST (FactoryPresetLevels, LoudnessIsMatchedWithinThreeDecibelsAndNothingClips)
         device->setCellData (0, device->createPresetData (records[0]->rawData), nullptr, true);
         device->setCurrentCell (0, nullptr);
 
-        // Silent blocks until the new chain has been built and faded in.
+        // Silent blocks until the new chain has been built and faded in, then more silent blocks
+        // up to a fixed count: the pluck must meet every preset at the same point of its phaser or
+        // chorus sweep and compressor recovery, however fast the build thread ran.
+        constexpr int settleBlocks = 400;
         int waited = 0;
         for (; waited < 20000; ++waited)
         {
@@ -58,6 +61,9 @@ TEST (FactoryPresetLevels, LoudnessIsMatchedWithinThreeDecibelsAndNothingClips)
             juce::Thread::yield();
         }
         ASSERT_LT (waited, 20000) << "cell " << cell;
+        EXPECT_LT (waited, settleBlocks) << "cell " << cell << ": the chain took too long to settle";
+        for (; waited < settleBlocks; ++waited)
+            driver.block (kBlock, silence);
 
         double sum = 0.0;
         float peak = 0.0f;
