@@ -1,8 +1,8 @@
-#include "common/dsp/SpectrumBuffer.h"
+#include "common/dsp/SplitSpectrum.h"
 
 namespace cmn
 {
-bool SpectrumBuffer::resize (size_t n) noexcept
+bool SplitSpectrum::resize (size_t n) noexcept
 {
     if (! re.resize (n) || ! im.resize (n))
     {
@@ -14,20 +14,20 @@ bool SpectrumBuffer::resize (size_t n) noexcept
     return true;
 }
 
-void SpectrumBuffer::clear() noexcept
+void SplitSpectrum::clear() noexcept
 {
     re.clear();
     im.clear();
     size = 0;
 }
 
-void SpectrumBuffer::zero() noexcept
+void SplitSpectrum::zero() noexcept
 {
     re.zero();
     im.zero();
 }
 
-bool SpectrumBuffer::copyFrom (const SpectrumBuffer& other) noexcept
+bool SplitSpectrum::copyFrom (const SplitSpectrum& other) noexcept
 {
     if (! re.copyFrom (other.re) || ! im.copyFrom (other.im))
     {
@@ -39,7 +39,7 @@ bool SpectrumBuffer::copyFrom (const SpectrumBuffer& other) noexcept
     return true;
 }
 
-void multiplyAccumulate (SpectrumBuffer& acc, const SpectrumBuffer& a, const SpectrumBuffer& b, size_t bins) noexcept
+void multiplyAccumulate (SplitSpectrum& acc, const SplitSpectrum& a, const SplitSpectrum& b, size_t bins) noexcept
 {
     float* __restrict accRe = acc.real();
     float* __restrict accIm = acc.imag();
