@@ -3,7 +3,7 @@
 #include "common/core/Ramp.h"
 #include "common/dsp/ConvolverBuffer.h"
 #include "common/dsp/FftImpl.h"
-#include "common/dsp/SplitSpectrum.h"
+#include "common/dsp/ComplexBins.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -108,12 +108,12 @@ private:
     size_t segmentLength = 0;
     size_t numSegments = 0;
     size_t numBins = 0;
-    std::vector<std::unique_ptr<SplitSpectrum>> inputSpectra;
-    std::vector<std::unique_ptr<SplitSpectrum>> impulseSpectra;
+    std::vector<std::unique_ptr<ComplexBins>> inputSpectra;
+    std::vector<std::unique_ptr<ComplexBins>> impulseSpectra;
     ConvolverBuffer<float> fftBuffer;
     FftImpl fft;
-    SplitSpectrum premultiplied;
-    SplitSpectrum convolution;
+    ComplexBins premultiplied;
+    ComplexBins convolution;
     ConvolverBuffer<float> overlap;
     size_t currentSegment = 0;
     ConvolverBuffer<float> inputBuffer;

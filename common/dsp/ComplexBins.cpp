@@ -1,8 +1,8 @@
-#include "common/dsp/SplitSpectrum.h"
+#include "common/dsp/ComplexBins.h"
 
 namespace cmn
 {
-bool SplitSpectrum::resize (size_t n) noexcept
+bool ComplexBins::resize (size_t n) noexcept
 {
     if (! re.resize (n) || ! im.resize (n))
     {
@@ -14,20 +14,20 @@ bool SplitSpectrum::resize (size_t n) noexcept
     return true;
 }
 
-void SplitSpectrum::clear() noexcept
+void ComplexBins::clear() noexcept
 {
     re.clear();
     im.clear();
     size = 0;
 }
 
-void SplitSpectrum::zero() noexcept
+void ComplexBins::zero() noexcept
 {
     re.zero();
     im.zero();
 }
 
-bool SplitSpectrum::copyFrom (const SplitSpectrum& other) noexcept
+bool ComplexBins::copyFrom (const ComplexBins& other) noexcept
 {
     if (! re.copyFrom (other.re) || ! im.copyFrom (other.im))
     {
@@ -39,7 +39,7 @@ bool SplitSpectrum::copyFrom (const SplitSpectrum& other) noexcept
     return true;
 }
 
-void multiplyAccumulate (SplitSpectrum& acc, const SplitSpectrum& a, const SplitSpectrum& b, size_t bins) noexcept
+void multiplyAccumulate (ComplexBins& acc, const ComplexBins& a, const ComplexBins& b, size_t bins) noexcept
 {
     float* __restrict accRe = acc.real();
     float* __restrict accIm = acc.imag();
