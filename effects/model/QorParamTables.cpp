@@ -82,7 +82,7 @@ const std::array<ParamDesc, irCabinetRecords> irCabinet = {
 const std::array<ParamDesc, stompBoxRecords> stompBox = {
     stompRecord ("",       8,    0,     7,     0,     1),  // circuit type
     stompRecord ("",       7,    0,     6,     0,     1),  // oversampling (0 = none)
-    stompRecord ("",     101,    0,   100,    50,     1),  // output level
+    stompRecord ("",     101,    0,   100,    50,     1),  // drive
     stompRecord ("",     101,    0,   100,   100,     1),  // knobs 3..9
     stompRecord ("",     101,    0,   100,   100,     1),
     stompRecord ("",     101,    0,   100,    50,     1),

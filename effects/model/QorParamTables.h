@@ -39,7 +39,7 @@ const CabinetTable* cabinetTableFor (std::int32_t typeId) noexcept;
 inline constexpr int irCabinetRecords = 7;
 extern const std::array<ParamDesc, irCabinetRecords> irCabinet;
 
-/** The stomp-box circuit engine: circuit type, oversampling, output level and knob positions
+/** The stomp-box circuit engine: circuit type, oversampling, drive and knob positions
     (used normalised), then gains, frequencies and levels; records 13, 15, 17, 18 and 20 are in
     tenths. */
 inline constexpr int stompBoxRecords = 21;

@@ -13,6 +13,7 @@
 #include "effects/stomps/drive/QorDriveOctaFuzz.h"
 #include "effects/stomps/drive/QorMetalDist.h"
 #include "effects/stomps/drive/QorZulusDrive.h"
+#include "effects/stomps/drive/QorWickedRat.h"
 #include "effects/stomps/dynamics/QorCompressor.h"
 #include "effects/stomps/dynamics/QorCompressorRack.h"
 #include "effects/stomps/dynamics/QorGain.h"
@@ -44,6 +45,7 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorZadavuz> (QorZadavuz::kTypeId);
     QorEffectDspRegistry::add<QorZulusDrive> (QorZulusDrive::kTypeId);
     QorEffectDspRegistry::add<QorMetalDist> (QorMetalDist::kTypeId);
+    QorEffectDspRegistry::add<QorWickedRat> (QorWickedRat::kTypeId);
     QorEffectDspRegistry::add<QorCompressor> (QorCompressor::kTypeId);
     QorEffectDspRegistry::add<QorCompressorRack> (QorCompressorRack::kTypeId);
     QorEffectDspRegistry::add<QorGain> (QorGain::kTypeId);

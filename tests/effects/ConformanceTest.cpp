@@ -51,6 +51,8 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x003C0300, { 22, true } },
         // Modulation: dual chorus and phasers.
         { 0x001B0000, { 11, true } },  { 0x00160000, { 6, true } },   { 0x00150000, { 4, true } },
+        // WickedRat
+        { 0x000B0E00, { 3, false } },
     };
     return table;
 }
