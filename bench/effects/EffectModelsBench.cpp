@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -56,6 +57,8 @@ const std::vector<std::int32_t> modelIds {
     0x00360000, 0x00370000, 0x00380000, 0x00390000, 0x003A0000,
     0x003B0000, 0x003C0100, 0x003C0200, 0x003C0300,                          // gated and extended reverbs
     0x001B0000, 0x00160000, 0x00150000,                                      // dual chorus, phasers
+    // Stereo, cross, rhythm and two-tap delays; hold and reverse delays; the multi-head delay
+    0x00290000, 0x002B0000, 0x002C0000, 0x002D0000, 0x002F0000, 0x002A0000, 0x002E0000,
 };
 
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id)
@@ -117,6 +120,28 @@ void modelArguments (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (BM_ModelSecondOfAudio)->Apply (modelArguments)->Unit (benchmark::kMillisecond);
+
+// What the factory spends building one of the long delays on the chain-update thread: the
+// 2.1 MB (stereo, hold, reverse) or 1.57 MB (multi-head) memory block allocated and zeroed, and
+// the defaults applied. Median and worst of the repetitions.
+void BM_LongDelayBuild (benchmark::State& state)
+{
+    const auto id = (std::int32_t) state.range (0);
+    makeModel (id).reset();
+    for (auto _ : state)
+    {
+        auto model = makeModel (id);
+        benchmark::DoNotOptimize (model->getMemoryBlock());
+        state.counters["blockBytes"] = (double) model->getMemoryBlockSize();
+    }
+    state.SetLabel (juce::String::toHexString (id).toStdString());
+}
+
+BENCHMARK (BM_LongDelayBuild)
+    ->Arg (0x00290000)->Arg (0x002F0000)->Arg (0x002A0000)->Arg (0x002E0000)
+    ->Repetitions (5)->ReportAggregatesOnly (true)
+    ->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); })
+    ->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -24,6 +24,14 @@
 #include "effects/time/modulation/QorBiChorus.h"
 #include "effects/time/modulation/QorPhaserBlkOrg.h"
 #include "effects/time/modulation/QorPhaserUVibe.h"
+// Stereo, hold and reverse, and multi-head delays
+#include "effects/time/delay/QorCrossDelay.h"
+#include "effects/time/delay/QorHoldDelay.h"
+#include "effects/time/delay/QorMultiHeadDelay.h"
+#include "effects/time/delay/QorReverseDelay.h"
+#include "effects/time/delay/QorRhythmDelay.h"
+#include "effects/time/delay/QorStereoDelay.h"
+#include "effects/time/delay/QorTwoTapDelay.h"
 
 namespace qor
 {
@@ -54,5 +62,14 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorBiChorus> (QorBiChorus::kTypeId);
     QorEffectDspRegistry::add<QorPhaserBlkOrg> (QorPhaserBlkOrg::kTypeId);
     QorEffectDspRegistry::add<QorPhaserUVibe> (QorPhaserUVibe::kTypeId);
+
+    // Stereo, hold and reverse, and multi-head delays.
+    QorEffectDspRegistry::add<QorStereoDelay> (QorStereoDelay::kTypeId);
+    QorEffectDspRegistry::add<QorCrossDelay> (QorCrossDelay::kTypeId);
+    QorEffectDspRegistry::add<QorRhythmDelay> (QorRhythmDelay::kTypeId);
+    QorEffectDspRegistry::add<QorTwoTapDelay> (QorTwoTapDelay::kTypeId);
+    QorEffectDspRegistry::add<QorHoldDelay> (QorHoldDelay::kTypeId);
+    QorEffectDspRegistry::add<QorReverseDelay> (QorReverseDelay::kTypeId);
+    QorEffectDspRegistry::add<QorMultiHeadDelay> (QorMultiHeadDelay::kTypeId);
 }
 } // namespace qor

@@ -53,6 +53,10 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x001B0000, { 11, true } },  { 0x00160000, { 6, true } },   { 0x00150000, { 4, true } },
         // WickedRat
         { 0x000B0E00, { 3, false } },
+        // Stereo, hold and reverse, and multi-head delays.
+        { 0x00290000, { 9, true } },   { 0x002B0000, { 9, true } },   { 0x002C0000, { 10, true } },
+        { 0x002D0000, { 10, true } },  { 0x002F0000, { 8, true } },   { 0x002A0000, { 8, true } },
+        { 0x002E0000, { 7, true } },
     };
     return table;
 }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "effects/model/QorEffectDsp.h"
+#include "effects/model/kit/DelayRing.h"
+#include "effects/model/kit/RelaxedValue.h"
+
+namespace qor
+{
+/**
+    The engine of the long hold and reverse delays: both inputs summed into one ring of 524288
+    samples (11.9 s at 44100 Hz), the input low-passed on its way in (Tone), and one wet signal
+    added to both dry channels. The Hold switch glides the feedback to 1 with the Fade time and
+    forces it to exactly 1 from 50 ms after switching, so the recorded loop repeats without decay
+    while new input is still added. In reverse mode the output tap runs backwards from the newest
+    sample until it meets the forward tap at the full time, then jumps back: each chunk plays the
+    last D/2 samples reversed, gated for its last 441 samples to hide the splice.
+    The feedback, the ring input and the outputs are limited to [-1, 1].
+*/
+class QorHoldBase : public QorEffectDsp
+{
+public:
+    static constexpr int memoryBlockBytes = 2098468;
+    static constexpr int ringOffset = 400;
+    static constexpr std::uint32_t ringSamples = 524288;
+    static constexpr float blockRate = 44100.0f;
+
+    void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
+
+    // Targets as the setters leave them.  // [any]
+    float getDelaySamples() const noexcept { return delaySamples.load(); }
+    float getFeedbackTarget() const noexcept { return feedbackTarget.load(); }
+    float getToneTarget() const noexcept { return toneTarget.load(); }
+    float getWetTarget() const noexcept { return wetTarget.load(); }
+    float getDryGain() const noexcept { return dryGain.load(); }
+    float getLevelTarget() const noexcept { return levelTarget.load(); }
+    float getFadeCoefficient() const noexcept { return fadeCoeff.load(); }
+    bool isHolding() const noexcept { return holdMode.load() < 0; }
+
+protected:
+    QorHoldBase (double sampleRate, bool reverse);
+
+    float stored (int index) const noexcept { return getParamState (index); }
+    float storeNormalised (int index, float value) noexcept;
+    /** Stores value limited to the parameter's range, plus offset. */
+    void storeLimited (int index, float value, float offset = 0.0f) noexcept;
+
+    void setDelayTime (int index) noexcept;   // stored value in ms
+    void setFeedback (int index) noexcept;
+    void setTone (int index) noexcept;
+    void setLevel (int index) noexcept;
+    /** Hold is on when the stored value rounds to anything but 0 (negative values included). */
+    void setHold (int index) noexcept;
+    void setFade (int index) noexcept;        // stored value in ms
+    void setWetAndDry (float wet, float dry) noexcept { wetTarget.store (wet); dryGain.store (dry); }
+
+private:
+    float rate() const noexcept { return getSampleRate() > 0.0f ? getSampleRate() : blockRate; }
+
+    const bool reverse;
+
+    // Written by the setters, read by process.
+    kit::RelaxedFloat delaySamples { 0.0f }, feedbackTarget { 0.0f }, toneTarget { 0.0f }, levelTarget { 0.0f };
+    kit::RelaxedFloat wetTarget { 0.0f }, dryGain { 1.0f }, fadeCoeff { 0.0f };
+    kit::RelaxedInt holdMode { 1 };
+
+    kit::DelayRing ring;
+
+    // Audio-thread state.
+    struct State
+    {
+        float holdFeedback = 0, lpState = 0, feedbackGlide = 0, reverseGate = 0, ringInput = 0;
+        float tapA = 0, tapB = 0, levelNow = 0, feedbackNow = 0, toneNow = 0, wetNow = 0;
+        std::uint32_t reversePointer = 0, forwardPointer = 0, writeIndex = 0;
+        std::int32_t holdTimer = 0;  // samples since hold was last off
+    } state;
+};
+} // namespace qor

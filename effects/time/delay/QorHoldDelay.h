@@ -1,0 +1,23 @@
+#pragma once
+
+#include "effects/time/delay/QorHoldBase.h"
+
+#include <array>
+
+namespace qor
+{
+/** A delay of up to 8 s whose Hold switch makes the recorded loop repeat without decay while new
+    input is still added on top. */
+class QorHoldDelay final : public QorHoldBase
+{
+public:
+    static constexpr std::int32_t kTypeId = 0x002F0000;
+    enum Param { Time, Feedback, Tone, Mix, Hold, Spare, Level, Fade, NumParams };
+    static const std::array<ParamDesc, NumParams> kParams;
+
+    explicit QorHoldDelay (double sampleRate);
+
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
+    void setParameter (int index, float value) override;   // [chain-update]
+};
+} // namespace qor

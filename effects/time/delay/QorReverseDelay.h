@@ -1,0 +1,23 @@
+#pragma once
+
+#include "effects/time/delay/QorHoldBase.h"
+
+#include <array>
+
+namespace qor
+{
+/** A reverse delay: plays the most recent half of the delay time backwards in gated chunks; Mix
+    crossfades from dry alone (0) to wet alone (100), both at 0.75 in the middle. */
+class QorReverseDelay final : public QorHoldBase
+{
+public:
+    static constexpr std::int32_t kTypeId = 0x002A0000;
+    enum Param { Time, Feedback, Tone, Mix, Spare, Level, Hold, Fade, NumParams };
+    static const std::array<ParamDesc, NumParams> kParams;
+
+    explicit QorReverseDelay (double sampleRate);
+
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
+    void setParameter (int index, float value) override;   // [chain-update]
+};
+} // namespace qor

@@ -1,0 +1,42 @@
+#include "effects/time/delay/QorStereoDelay.h"
+
+#include "effects/model/kit/ModelKit.h"
+
+#include <algorithm>
+
+namespace qor
+{
+const std::array<ParamDesc, QorStereoDelay::NumParams> QorStereoDelay::kParams { {
+    { 4, "Time", "", 4000.0f, 1.0f, 0.0f, 3999.0f, 755.0f, { 0, 1, 1 } },
+    { 0, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 44.0f, { 1, 0, 0 } },
+    { 0, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 76.0f, { 1, 0, 0 } },
+    { 0, "Ducking", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 1, 0, 0 } },
+    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 68.0f, { 1, 0, 0 } },
+    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { 8, "Detector cut", "", 991.0f, 1.0f, 10.0f, 1000.0f, 200.0f, { 0, 0, 0 } },
+    { 4, "Release", "", 3991.0f, 1.0f, 10.0f, 4000.0f, 500.0f, { 0, 0, 0 } },
+} };
+
+QorStereoDelay::QorStereoDelay (double sampleRate) : QorDelayBase (sampleRate, DelayRouting { 0, false, false, false, 1.0f })
+{
+    setParameterTable (kParams.data(), NumParams);
+}
+
+void QorStereoDelay::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case Time: storeLimited (index, value, 1.0f); setDelayTime (index); break;
+        case Feedback: storeNormalised (index, value); setFeedback (index); break;
+        case Tone: storeNormalised (index, value); setTone (index); break;
+        case Ducking: storeNormalised (index, value); setDucking (index); break;
+        case Mix: storeNormalised (index, value); setMix (index); break;
+        case Spare: setParamState (index, value); break;
+        case Level: storeNormalised (index, value); setLevel (index); break;
+        case DetectorCut: storeLimited (index, value); setDetectorCut (index); break;
+        case Release: storeLimited (index, value); setRelease (index); break;
+        default: break;
+    }
+}
+} // namespace qor
