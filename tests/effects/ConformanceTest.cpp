@@ -51,6 +51,8 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x003C0300, { 22, true } },
         // Modulation: dual chorus and phasers.
         { 0x001B0000, { 11, true } },  { 0x00160000, { 6, true } },   { 0x00150000, { 4, true } },
+        // The two amp heads.
+        { 0x000E0100, { 8, false } },  { 0x000F0100, { 8, false } },
     };
     return table;
 }
@@ -59,6 +61,9 @@ const std::map<std::int32_t, Expected>& expectations()
     by the dither alone, far below this tolerance. */
 float twinTolerance (std::int32_t id)
 {
+    // The D-series head hosts a dithering amp model.
+    if (id == 0x000E0100)
+        return 1.0e-5f;
     return expectations().count (id) != 0 ? 0.0f : 1.0e-5f;
 }
 
