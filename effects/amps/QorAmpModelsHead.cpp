@@ -205,8 +205,11 @@ void QorAmpModelsHead::rebuildDspChain (bool async)
     // The stored number is unclamped (a damaged preset may hold anything), so the rounding
     // limits it to the int range first.
     const int number = kit::roundHalfEven ((double) (getParamCount() > 0 ? getParamState (ModelNumber) : 0.0f));
-    if (number == modelNumber)
+    // -1 is a number a damaged preset can hold too: the first build happens whatever it is, or
+    // the head would stay silent with its output gain at 0.
+    if (built && number == modelNumber)
         return;
+    built = true;
     modelNumber = number;
 
     auto block = std::make_shared<Dsp_AmpModel> (this, createModel (number, (double) sampleRate));

@@ -72,6 +72,7 @@ private:
     void forwardKnob (Param knob, float position);
 
     int modelNumber = -1;                           // [chain-update]
+    bool built = false;                             // [chain-update] a block was built once
     std::shared_ptr<Dsp_AmpModel> ampBlock;         // [chain-update]
     cmn::AtomicTargetRamp outputGain;               // target [chain-update], ramp [audio]
 };

@@ -144,6 +144,35 @@ TEST (QorAmpModelsHead, ModelNumbersRoundHalfToEvenAndARepeatBuildsNothing)
     }
 }
 
+TEST (QorAmpModelsHead, APrepareWithTheSameNumberKeepsTheHostedBlock)
+{
+    auto head = makeHead (44100.0);
+    head->prepare (256, 44100.0);
+    head->setParameter (Head::Treble, 65.0f);
+    const auto block = head->getAmpBlock();
+    head->prepare (1024, 48000.0);
+    EXPECT_EQ (head->getAmpBlock(), block);
+    EXPECT_EQ (head->getHostedModel()->getSampleRate(), 48000.0f);   // prepared again at the new rate
+    EXPECT_FLOAT_EQ (head->getHostedModel()->getValue (2), 65.0f);
+    EXPECT_EQ (head->getOutputGainTarget(), 1.0f);
+}
+
+TEST (QorAmpModelsHead, NumbersFarOutsideTheFamilyHostNothing)
+{
+    // A damaged preset may hold any value: the rounding stays defined and the head passes the input.
+    for (const float value : { 19.0f, -0.6f, 1.0e30f, -1.0e30f })
+    {
+        SCOPED_TRACE (value);
+        auto head = makeHead (44100.0);
+        head->setParameter (Head::ModelNumber, value);
+        head->prepare (64, 44100.0);
+        EXPECT_EQ (head->getHostedModel(), nullptr);
+        EXPECT_EQ (head->getOutputGainTarget(), 1.0f);
+        const auto input = test::noise (500, 0.7, 2);
+        EXPECT_EQ (runCycling (*head, input, { 64, 1 }), input);
+    }
+}
+
 TEST (QorAmpModelsHead, ANumberSetBeforePrepareIsOnlyStored)
 {
     auto head = makeHead (48000.0);
