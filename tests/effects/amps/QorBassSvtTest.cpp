@@ -269,6 +269,22 @@ TEST (QorBassSvt, SilenceSettlesToSilence)
     }
 }
 
+TEST (QorBassSvt, EachStageIdlesAtItsTubeCurvesRestingPlateVoltage)
+{
+    // The idle plate voltages are the tube curves' values at minus the bias, so that a silent
+    // stage's plate deviation is about 0 and its coupling filter has nothing to settle.
+    auto head = makeSvt (44100.0);
+    head->prepare (64, 44100.0);
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const auto& tube = head->getPreAmp()->getTube (stage);
+        const double rest = tube.lookup (-Svt::Dsp_PreAmp::kBias[stage]);
+        EXPECT_NEAR (rest, Svt::Dsp_PreAmp::kIdlePlate[stage], 0.01) << stage;
+        // And the curve falls as the grid rises: a triode inverts.
+        EXPECT_LT (tube.lookup (-Svt::Dsp_PreAmp::kBias[stage] + 0.1), rest) << stage;
+    }
+}
+
 TEST (QorBassSvt, AnyBlockSizeGivesTheSameOutput)
 {
     for (const double rate : { 44100.0, 48000.0 })
