@@ -186,4 +186,18 @@ std::array<ParamDesc, kFourteenParams> makeFourteen()
     }
     return table;
 }
+
+std::array<ParamDesc, kModelsHeadParams> makeModelsHead()
+{
+    // Model number, then the six forwarded knobs, then the level.
+    constexpr RowShape shapes[kModelsHeadParams] = {
+        { 0, 0, 18, true },  { 0, 0, 100, true }, { 0, 0, 100, true }, { 0, 0, 100, true },
+        { 0, 0, 100, true }, { 0, 0, 100, true }, { 0, 0, 100, true }, { 0, 0, 40, true },
+    };
+    constexpr float defaults[kModelsHeadParams] = { 0, 50, 50, 50, 50, 50, 50, 20 };
+    std::array<ParamDesc, kModelsHeadParams> table;
+    for (int i = 0; i < kModelsHeadParams; ++i)
+        table[(size_t) i] = makeRow (shapes[i], shapes[i].max, defaults[i]);
+    return table;
+}
 } // namespace qor::AmpParamTables

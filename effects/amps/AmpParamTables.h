@@ -21,5 +21,11 @@ std::array<ParamDesc, kEngineParams> make (int typeId);
 
 /** The dual-channel amp's table: Gain, Master, Treble, Middle, Bass, output gain, Presence, Level. */
 std::array<ParamDesc, kFourteenParams> makeFourteen();
+
+inline constexpr int kModelsHeadParams = 8;
+
+/** The D-series head's table: model number 0..18, gain, bass, middle, treble, presence and
+    master 0..100 (default 50), level 0..40 (default 20). */
+std::array<ParamDesc, kModelsHeadParams> makeModelsHead();
 } // namespace AmpParamTables
 } // namespace qor

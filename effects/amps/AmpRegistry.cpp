@@ -29,6 +29,10 @@
 #include "effects/amps/QorAmpMegaBlackface.h"
 #include "effects/model/QorEffectDspRegistry.h"
 
+// The two amp heads.
+#include "effects/amps/QorAmpModelsHead.h"
+#include "effects/amps/QorBassSvt.h"
+
 namespace qor
 {
 void registerAmpModels()
@@ -60,5 +64,9 @@ void registerAmpModels()
     QorEffectDspRegistry::add<QorAmpFourteenRed> (QorAmpFourteenRed::kTypeId);
     QorEffectDspRegistry::add<QorAmpMegaBlackface> (QorAmpMegaBlackface::kTypeId);
     QorEffectDspRegistry::add<QorAmpFourteen> (QorAmpFourteen::kTypeId);
+
+    // The two amp heads.
+    QorEffectDspRegistry::add<QorAmpModelsHead> (QorAmpModelsHead::kTypeId);
+    QorEffectDspRegistry::add<QorBassSvt> (QorBassSvt::kTypeId);
 }
 } // namespace qor

@@ -56,6 +56,10 @@ public:
         targets stay).  // [audio] */
     void clearSignalState() noexcept;
 
+    /** Stores a value and applies it as the step interface does (update flag raised): how a
+        head that hosts this model forwards its knobs.  // [chain-update] */
+    void applyHostValue (int index, float value) { applyDependentValue (index, value); }
+
     /** Replaces the output stage's dither seed, so that tests can reproduce it.  // [message] */
     void setNoiseSeed (std::uint32_t seed) noexcept { outputStage.setNoiseState (seed); }
 

@@ -57,6 +57,8 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x00290000, { 9, true } },   { 0x002B0000, { 9, true } },   { 0x002C0000, { 10, true } },
         { 0x002D0000, { 10, true } },  { 0x002F0000, { 8, true } },   { 0x002A0000, { 8, true } },
         { 0x002E0000, { 7, true } },
+        // The two amp heads.
+        { 0x000E0100, { 8, false } },  { 0x000F0100, { 8, false } },
     };
     return table;
 }
@@ -65,6 +67,9 @@ const std::map<std::int32_t, Expected>& expectations()
     by the dither alone, far below this tolerance. */
 float twinTolerance (std::int32_t id)
 {
+    // The D-series head hosts a dithering amp model.
+    if (id == 0x000E0100)
+        return 1.0e-5f;
     return expectations().count (id) != 0 ? 0.0f : 1.0e-5f;
 }
 
