@@ -1,6 +1,7 @@
 #include "ui/tools/QorToolsEditor.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/DeviceCallbackChain.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
@@ -22,7 +23,10 @@ constexpr juce::CommandID toggleCommand = 0x7401;
 class CountingPage : public QorToolsEditor
 {
 public:
-    explicit CountingPage (bool recording = false) : QorToolsEditor ({}, recording) {}
+    explicit CountingPage (bool recording = false, Services services = {}) : QorToolsEditor (std::move (services), recording) {}
+
+    void outputMuteChanged (bool muted) override { muteReports.push_back (muted); }
+    std::vector<bool> muteReports;
 
     juce::String getTitle() const override { return "Counting"; }
     juce::String getShortcutText() const override
@@ -344,6 +348,26 @@ TEST_P (ToolsEditorTooltipTest, TooltipsCarryTheCommandKeysAndFollowRemapping)
 INSTANTIATE_TEST_SUITE_P (Tools, ToolsEditorTooltipTest,
                           ::testing::Values (TooltipCase { false, "Start playback", "Stop playback" },
                                              TooltipCase { true, "Start recording", "Stop recording" }));
+
+//==============================================================================
+TEST_F (ToolsEditorTest, ThePageHearsTheTransportWhileItLives)
+{
+    juce::AudioDeviceManager audio;
+    cmn::DeviceCallbackChain chain (audio);
+    auto transport = std::make_shared<QorTransport> (chain);
+
+    CountingPage staying (false, { transport, nullptr, &audio });
+    auto leaving = std::make_unique<CountingPage> (true, QorToolsEditor::Services { transport, nullptr, &audio });
+
+    ASSERT_TRUE (transport->isOutputMuted()); // a transport starts muted
+    transport->setOutputMute (false, true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return staying.muteReports.size() == 1 && leaving->muteReports.size() == 1; }));
+
+    leaving.reset(); // leaves the transport's listeners
+    transport->setOutputMute (true, true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return staying.muteReports.size() == 2; }));
+    EXPECT_EQ (staying.muteReports, (std::vector<bool> { false, true }));
+}
 
 //==============================================================================
 TEST_F (ToolsEditorTest, PaintFillsThePanelColourAndMarksTheHeaderAndLevelPanels)
