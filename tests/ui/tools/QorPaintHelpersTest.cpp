@@ -2,6 +2,7 @@
 
 #include "common/ui/widgets/SwitchButton.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,15 @@ TEST_F (PaintHelpersTest, SwitchDrawsTheHalfOfItsStateRightAlignedAndNothingElse
                         juce::Point<int> (30, 10) })
             EXPECT_EQ (canvas.getPixelAt (p.x, p.y).getAlpha(), 0) << on << " " << p.toString();
     }
+
+    // As the switch button's own painter, clicking flips the half it shows.
+    button.painter = drawImageSwitchButton;
+    button.setToggleState (false, juce::dontSendNotification);
+    button.setClickingTogglesState (true);
+    button.triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return button.getToggleState(); }));
+    const auto snapshot = button.createComponentSnapshot (button.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (snapshot.getPixelAt (82, 10), juce::Colours::lime);
 }
 
 TEST_F (PaintHelpersTest, SwitchTextIsLeftOfTheTrackAndHalfOpaqueWhenAParentIsDisabled)
