@@ -5,6 +5,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "transport/QorTransport.h"
+#include "ui/tools/QorImageHolder.h"
 
 #include <mutex>
 #include <vector>
@@ -24,6 +25,8 @@ std::vector<std::function<void()>>& imageHolders()
 QorAppAdapter::QorAppAdapter (QorMain* owner)
     : application (owner), postCommand ([] (int id) { cmn::postAppCommand (id, true); })
 {
+    // The tool pages' shared pictures join the shut-down list when they are first loaded.
+    QorImageHolder::setRegistry ([] (std::function<void()> release) { registerImageHolder (std::move (release)); });
 }
 
 QorAppAdapter::~QorAppAdapter()

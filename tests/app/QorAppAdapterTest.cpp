@@ -2,6 +2,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "engine/device/QorDeviceManager.h"
+#include "ui/tools/QorImageHolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -86,6 +87,24 @@ TEST_F (QorAppAdapterTest, RegisteredImageHoldersAreReleasedWithTheAdapter)
 
     cmn::AppBase::deleteInstance();
     EXPECT_EQ (released, 11);
+    EXPECT_EQ (qor::QorAppAdapter::getNumImageHolders(), 0u);
+}
+TEST_F (QorAppAdapterTest, SharedToolPicturesJoinTheShutDownListWhenFirstLoaded)
+{
+    ASSERT_NE (qor::QorMain::getAdapter(), nullptr);
+    auto& marks = qor::getSharedImageHolder (qor::QorSharedImage::CornerMarks);
+    auto& toggle = qor::getSharedImageHolder (qor::QorSharedImage::ImageSwitch);
+    qor::releaseSharedImages();
+    const auto before = qor::QorAppAdapter::getNumImageHolders();
+
+    ASSERT_TRUE (marks.get (42).isValid());
+    ASSERT_TRUE (marks.get (42).isValid());
+    ASSERT_TRUE (toggle.get (1533).isValid());
+    EXPECT_EQ (qor::QorAppAdapter::getNumImageHolders(), before + 2);
+
+    cmn::AppBase::deleteInstance();
+    EXPECT_TRUE (marks.isEmpty());
+    EXPECT_TRUE (toggle.isEmpty());
     EXPECT_EQ (qor::QorAppAdapter::getNumImageHolders(), 0u);
 }
 } // namespace
