@@ -58,6 +58,36 @@ TEST_F (QorPresetListEditorTest, RowsShowNumberAndNameAtTheBaseFontsRowHeight)
     EXPECT_EQ (page->getRowText (0).substring (0, 8), "[ 01A ] ");
 }
 
+TEST_F (QorPresetListEditorTest, TitleTooltipsAndLayout)
+{
+    EXPECT_EQ (page->getEditorTitle(), "Device presets");
+
+    manager->setCellDescription (9, "Warm clean with spring");
+    EXPECT_EQ (page->getTooltipForRow (9), "Warm clean with spring");
+    EXPECT_EQ (page->getTooltipForRow (128), "");
+    EXPECT_EQ (page->getTooltipForRow (-1), "");
+
+    // Toolbar across the top inside the gap, the list below it after 4 px down to the gap.
+    const auto g = QorBaseEditor::getPanelGap();
+    const auto* toolbar = page->getToolbar();
+    EXPECT_EQ (toolbar->getBounds(), juce::Rectangle<int> (g, g, 320 - 2 * g, toolbar->getThickness()));
+    EXPECT_EQ (page->getListBox().getBounds(),
+               juce::Rectangle<int> (g, g + toolbar->getThickness() + 4, 320 - 2 * g,
+                                     420 - g - (g + toolbar->getThickness() + 4)));
+
+    // The list's rows show the shading through: its viewport is not opaque.
+    page->getListBox().setColour (juce::ListBox::backgroundColourId, juce::Colours::red);
+    EXPECT_FALSE (page->getListBox().getViewport()->isOpaque());
+
+    // Rows past the last cell draw nothing.
+    juce::Image image (juce::Image::ARGB, 50, 27, true);
+    {
+        juce::Graphics gr (image);
+        page->paintListBoxItem (128, gr, 50, 27, true, false);
+    }
+    EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 0);
+}
+
 TEST_F (QorPresetListEditorTest, MenuButtonIsAnInsetSquareAtTheRowsRightEnd)
 {
     // s = min (h, round (2 * 16.5)) = min (h, 33)
@@ -540,6 +570,19 @@ TEST_F (QorPresetListEditorTest, DraggingARowOutOffersATemporaryPresetFileDelete
     EXPECT_TRUE (page->shouldDropFilesWhenDraggedExternally (own, files, canMove));
     EXPECT_TRUE (canMove);
     EXPECT_EQ (files, juce::StringArray (file.getFullPathName()));
+
+    // The page's own drag coming back as its file moves the row like a row drag.
+    manager->setCellName (2, "Two");
+    manager->setCellName (4, "Four");
+    const auto at2 = rowCentre (2);
+    page->fileDragMove (files, at2.x, at2.y);
+    EXPECT_EQ (page->getHighlightedDropRow(), 2);
+    page->filesDropped (files, at2.x, at2.y);
+    EXPECT_EQ (page->getDragSourceRow(), -1);
+    EXPECT_TRUE (owner->imports.empty());
+    EXPECT_EQ (manager->getCellName (2), "Four");
+    EXPECT_EQ (manager->getCellName (3), "Two");
+    EXPECT_EQ (device->getCurrentCell(), 2);
 
     page.reset();
     EXPECT_FALSE (file.exists());
