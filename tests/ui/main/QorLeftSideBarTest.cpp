@@ -170,6 +170,7 @@ TEST_F (QorLeftSideBarTest, ClickingTheCurrentTabCollapsesAndClickingAgainReopen
     click (*button);
     EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::collapsed);
     EXPECT_EQ (b.getPages().getTabbedButtonBar().currentTabIndex, -1);
+    EXPECT_EQ (settings().getIntValue ("left.sidebar.state"), cmn::BaseDockingPanel::collapsed);
 
     click (*button);
     EXPECT_EQ (b.getPages().getTabbedButtonBar().currentTabIndex, 0);
@@ -189,6 +190,8 @@ TEST_F (QorLeftSideBarTest, TheBrowsersBarStaysAStripAndItsTabLeadsBackToTheEdit
     auto& tabs = b.getPages().getTabbedButtonBar();
     EXPECT_EQ (tabs.collapseButton, nullptr);
     EXPECT_EQ (tabs.expandButton, nullptr);
+    EXPECT_EQ (settings().getIntValue ("online.sidebar.state"), cmn::BaseDockingPanel::collapsed);
+    EXPECT_EQ (settings().getIntValue ("left.sidebar.state", -1), -1) << "the editor's bar keeps its own entries";
 
     events.states.clear();
     for (const int asked : { (int) cmn::BaseDockingPanel::expanded, (int) cmn::BaseDockingPanel::hidden })
