@@ -17,7 +17,7 @@ namespace qor
 {
 namespace
 {
-struct ButtonSpec
+struct ToolbarEntry
 {
     int resource;
     QorPresetListEditor::Command command;
@@ -25,7 +25,7 @@ struct ButtonSpec
     bool spacerBefore; // a second spacer separates the groups
 };
 
-constexpr ButtonSpec buttonSpecs[] = {
+constexpr ToolbarEntry toolbarEntries[] = {
     { 1612, QorPresetListEditor::cmdImport, "Import the preset data from a file", false },
     { 1611, QorPresetListEditor::cmdExport, "Export the preset data to a file", false },
     { 1594, QorPresetListEditor::cmdCut, "Cut the preset data and put it on the Clipboard", true },
@@ -136,13 +136,13 @@ void QorPresetListEditor::createComponents()
     const auto thickness = QorBaseEditor::getBarHeight();
     toolbar->setSize (200, thickness);
 
-    for (size_t i = 0; i < std::size (buttonSpecs); ++i)
+    for (size_t i = 0; i < std::size (toolbarEntries); ++i)
     {
-        const auto& spec = buttonSpecs[i];
-        if (spec.spacerBefore)
+        const auto& entry = toolbarEntries[i];
+        if (entry.spacerBefore)
             QorListPageMechanics::addSpacer (*toolbar);
-        buttons[i] = QorListPageMechanics::addCommandButton (*toolbar, toolbar->getThickness(), spec.resource,
-                                                             commandName (spec.command, spec.shortName), this);
+        buttons[i] = QorListPageMechanics::addCommandButton (*toolbar, toolbar->getThickness(), entry.resource,
+                                                             commandName (entry.command, entry.shortName), this);
     }
 
     getButton (cmdPaste)->setEnabled (false);
@@ -160,8 +160,8 @@ void QorPresetListEditor::createComponents()
 
 cmn::SvgDrawableButton* QorPresetListEditor::getButton (Command command) const
 {
-    for (size_t i = 0; i < std::size (buttonSpecs); ++i)
-        if (buttonSpecs[i].command == command)
+    for (size_t i = 0; i < std::size (toolbarEntries); ++i)
+        if (toolbarEntries[i].command == command)
             return buttons[i];
 
     return nullptr;
@@ -262,7 +262,7 @@ void QorPresetListEditor::buttonClicked (juce::Button* button)
 {
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i] == button)
-            cmn::postAppCommand (buttonSpecs[i].command, true);
+            cmn::postAppCommand (toolbarEntries[i].command, true);
 }
 
 void QorPresetListEditor::selectedRowsChanged (int row)
