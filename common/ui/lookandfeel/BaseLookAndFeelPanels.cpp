@@ -67,7 +67,8 @@ void BaseLookAndFeel::drawStretchableLayoutResizerBar (juce::Graphics& g, int w,
     {
         auto colour = accentColour;
         if (isMouseDragging)
-            colour = juce::Colour::fromRGB ((juce::uint8) (colour.getRed() * 0.8f), (juce::uint8) (colour.getGreen() * 0.8f),
+            colour = juce::Colour::fromRGB ((juce::uint8) (colour.getRed() * 0.8f),
+                                            (juce::uint8) (colour.getGreen() * 0.8f),
                                             (juce::uint8) (colour.getBlue() * 0.8f));
         g.setColour (colour.withAlpha ((juce::uint8) 0x66));
         g.fillRect (r);
@@ -265,7 +266,8 @@ void BaseLookAndFeel::drawPropertyComponentBackground (juce::Graphics& g, int wi
     g.fillRect (0, 0, width, height - 1);
 }
 
-void BaseLookAndFeel::drawPropertyComponentLabel (juce::Graphics& g, int, int, juce::PropertyComponent& propertyComponent)
+void BaseLookAndFeel::drawPropertyComponentLabel (juce::Graphics& g, int, int,
+                                                  juce::PropertyComponent& propertyComponent)
 {
     g.setColour (textColour.withMultipliedAlpha (propertyComponent.isEnabled() ? 1.0f : 0.6f));
     g.setFont (baseFont);

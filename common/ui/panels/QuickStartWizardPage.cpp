@@ -27,7 +27,8 @@ void QuickStartWizardPage::resized()
         return;
     }
     const auto m = juce::roundToInt (0.6 * getLookAndFeelUnitHeight());
-    textArea = { m, m, juce::jmax (0, getWidth() - 2 * m), juce::jmin (juce::jmax (0, getHeight() - 2 * m), textHeight) };
+    textArea = { m, m, juce::jmax (0, getWidth() - 2 * m),
+                 juce::jmin (juce::jmax (0, getHeight() - 2 * m), textHeight) };
 }
 
 void QuickStartWizardPage::paint (juce::Graphics& g)
@@ -61,9 +62,11 @@ void QuickStartWizardPage::paint (juce::Graphics& g)
 
     const auto* lf = getAppLookAndFeel();
     const auto lineHeight = textHeight / 3;
-    const auto font = (lf != nullptr ? lf->boldFont : juce::Font (15.0f, juce::Font::bold)).withHeight ((float) lineHeight);
+    const auto font = (lf != nullptr ? lf->boldFont : juce::Font (15.0f, juce::Font::bold))
+                          .withHeight ((float) lineHeight);
     const auto accent = lf != nullptr ? lf->accentColour : juce::Colours::darkblue;
-    const auto colour = juce::Colour ((juce::uint8) (accent.getRed() * 0.625f), (juce::uint8) (accent.getGreen() * 0.625f),
+    const auto colour = juce::Colour ((juce::uint8) (accent.getRed() * 0.625f),
+                                      (juce::uint8) (accent.getGreen() * 0.625f),
                                       (juce::uint8) (accent.getBlue() * 0.625f), accent.getAlpha());
 
     juce::Graphics::ScopedSaveState state (g);

@@ -120,7 +120,8 @@ TEST_F (PanelFamilies, PropertyLabelSitsLeftOfTheContentAndFadesWhenDisabled)
     const auto r = lf.getPropertyComponentContentPosition (property);
 
     const auto draw = [&] {
-        return renderDrawing (300, 30, [&] (juce::Graphics& g) { lf.drawPropertyComponentLabel (g, 300, 30, property); });
+        return renderDrawing (300, 30,
+                              [&] (juce::Graphics& g) { lf.drawPropertyComponentLabel (g, 300, 30, property); });
     };
     const auto enabled = draw();
     EXPECT_TRUE (qor::test::everyNonBackgroundPixelInside (enabled, { 3, r.getY(), r.getX() - 5, r.getHeight() }));
@@ -145,7 +146,8 @@ TEST_F (PanelFamilies, SectionHeaderDrawsTheChevronThenTheNameAfterIt)
     EXPECT_LE (solidText.getRight(), 196);
 
     // The chevron is drawn translucent in the box left of the name.
-    const auto chevron = boundsOfPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0 && c.getAlpha() <= 0x99; });
+    const auto chevron =
+        boundsOfPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0 && c.getAlpha() <= 0x99; });
     ASSERT_FALSE (chevron.isEmpty());
     EXPECT_GE (chevron.getX(), 2);
     const auto left = boundsOfPixels (image.getClippedImage ({ 0, 0, 22, 22 }),
@@ -248,7 +250,7 @@ TEST_P (GroupTitle, GapInTheTopLineHoldsTheTitle)
     const juce::String title ("Presets");
     const auto image = renderDrawing (200, 60, [&] (juce::Graphics& g) {
         lf.drawGroupComponentOutline (g, 200, 60, title, c.justification, group);
-    });
+    }, juce::String ("group_box_") + c.name);
 
     // Outline x 3, width 194, corners 5; the gap is the title's width rounded up plus 4 px each side.
     const float x = 3.0f, w = 194.0f, cs = 5.0f;
@@ -313,7 +315,8 @@ TEST_F (PanelFamilies, TableHeaderFillsPanelWithColumnEdgesAndABottomLine)
     header.setColumnVisible (3, false);
     header.setSize (300, 24);
 
-    const auto image = renderDrawing (300, 24, [&] (juce::Graphics& g) { lf.drawTableHeaderBackground (g, header); });
+    const auto image =
+        renderDrawing (300, 24, [&] (juce::Graphics& g) { lf.drawTableHeaderBackground (g, header); }, "table_header");
     for (const int edge : { 99, 179, 239 })
     {
         EXPECT_TRUE (pixelIs (image, edge, 10, lf.frameColour));
@@ -384,7 +387,8 @@ TEST_P (SortArrow, PointsUpWhenSortedForwards)
     EXPECT_EQ (arrow.getWidth(), 8);
 
     // A full-coverage pixel is textColour at alpha 0x80.
-    EXPECT_GT (countPixels (image, [&] (juce::Colour p) { return coloursMatch (p, lf.textColour.withAlpha ((juce::uint8) 0x80), 1); }), 0);
+    const auto arrowColour = lf.textColour.withAlpha ((juce::uint8) 0x80);
+    EXPECT_GT (countPixels (image, [&] (juce::Colour p) { return coloursMatch (p, arrowColour, 1); }), 0);
 
     const auto coverage = [&] (int y) {
         int sum = 0;
@@ -421,7 +425,8 @@ TEST_F (PanelFamilies, ToolbarBackgroundAndItemStates)
 {
     juce::Toolbar toolbar;
     LabelItem item;
-    const auto background = renderDrawing (40, 20, [&] (juce::Graphics& g) { lf.paintToolbarBackground (g, 40, 20, toolbar); });
+    const auto background =
+        renderDrawing (40, 20, [&] (juce::Graphics& g) { lf.paintToolbarBackground (g, 40, 20, toolbar); });
     EXPECT_TRUE (pixelIs (background, 0, 0, lf.altPanelColour));
     EXPECT_TRUE (pixelIs (background, 39, 19, lf.altPanelColour));
 
@@ -446,7 +451,8 @@ TEST_F (PanelFamilies, DisabledToolbarLabelIsDrawnAtAQuarterAlpha)
     LabelItem item;
     parent.addAndMakeVisible (item);
     const auto draw = [&] {
-        return renderDrawing (60, 20, [&] (juce::Graphics& g) { lf.paintToolbarButtonLabel (g, 0, 0, 60, 20, "Go", item); });
+        return renderDrawing (60, 20,
+                              [&] (juce::Graphics& g) { lf.paintToolbarButtonLabel (g, 0, 0, 60, 20, "Go", item); });
     };
     const auto enabled = draw();
     EXPECT_EQ (maxAlpha (enabled), 0xff);
@@ -455,7 +461,8 @@ TEST_F (PanelFamilies, DisabledToolbarLabelIsDrawnAtAQuarterAlpha)
     EXPECT_NEAR (maxAlpha (draw()), 0x40, 1);
 
     // A label less than a pixel high still draws without fault.
-    const auto tiny = renderDrawing (60, 1, [&] (juce::Graphics& g) { lf.paintToolbarButtonLabel (g, 0, 0, 60, 0, "Go", item); });
+    const auto tiny =
+        renderDrawing (60, 1, [&] (juce::Graphics& g) { lf.paintToolbarButtonLabel (g, 0, 0, 60, 0, "Go", item); });
     EXPECT_EQ (maxAlpha (tiny), 0);
 }
 
@@ -497,7 +504,7 @@ TEST_P (ConcertinaHeader, GradientEdgesAndBoldBlackName)
     juce::Component panel ("Amp");
     const auto image = renderDrawing (200, 30, [&] (juce::Graphics& g) {
         lf.drawConcertinaPanelHeader (g, { 0, 0, 200, 30 }, over, false, concertina, panel);
-    });
+    }, over ? "concertina_header_over" : "concertina_header");
 
     const auto top = juce::Colours::white.withAlpha ((juce::uint8) (over ? 0x66 : 0x33));
     const auto line = juce::Colours::black.withAlpha ((juce::uint8) 0x1a);
@@ -508,8 +515,10 @@ TEST_P (ConcertinaHeader, GradientEdgesAndBoldBlackName)
     const auto bottom = juce::Colour (0xff555555).withAlpha ((juce::uint8) 0x1a);
     const auto topA = (float) top.getAlpha(), bottomA = (float) bottom.getAlpha();
     const auto midGrey = (topA * 255.0f + bottomA * 85.0f) / (topA + bottomA);
-    const auto mid = juce::Colour::greyLevel (midGrey / 255.0f).withAlpha ((juce::uint8) juce::roundToInt ((topA + bottomA) / 2.0f));
-    EXPECT_TRUE (coloursMatch (image.getPixelAt (190, 15), mid, 4)) << image.getPixelAt (190, 15).toDisplayString (true);
+    const auto mid = juce::Colour::greyLevel (midGrey / 255.0f)
+                         .withAlpha ((juce::uint8) juce::roundToInt ((topA + bottomA) / 2.0f));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (190, 15), mid, 4))
+        << image.getPixelAt (190, 15).toDisplayString (true);
     EXPECT_NEAR ((int) image.getPixelAt (190, 29).getAlpha(), (int) composite (bottom, line).getAlpha(), 3);
 
     // The name: opaque black, bold, at most 0.6 of the height, from x 4.
@@ -541,7 +550,7 @@ TEST_P (ResizerBarGrip, FiveDotsAcrossTheMiddle)
     const auto& c = GetParam();
     const auto image = renderDrawing (c.w, c.h, [&] (juce::Graphics& g) {
         lf.drawStretchableLayoutResizerBar (g, c.w, c.h, c.vertical, false, false);
-    });
+    }, juce::String ("resizer_bar_") + c.name);
 
     // Dots are (thickness - 2) across and 2.5 times that apart, centred on the bar.
     const auto thickness = c.vertical ? c.w : c.h;
@@ -576,8 +585,10 @@ TEST_P (ResizerBarGrip, FiveDotsAcrossTheMiddle)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bars, ResizerBarGrip,
-                          ::testing::Values (BarCase { "Vertical6", 6, 120, true }, BarCase { "Horizontal6", 120, 6, false },
-                                             BarCase { "Vertical8", 8, 160, true }, BarCase { "Horizontal10", 200, 10, false }),
+                          ::testing::Values (BarCase { "Vertical6", 6, 120, true },
+                                             BarCase { "Horizontal6", 120, 6, false },
+                                             BarCase { "Vertical8", 8, 160, true },
+                                             BarCase { "Horizontal10", 200, 10, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (PanelFamilies, SixPixelBarHasFourPixelDotsTenApart)
@@ -613,7 +624,8 @@ TEST_P (ResizerBarHover, FillsAccentAndDrawsNothingMore)
         lf.drawStretchableLayoutResizerBar (g, 6, 100, true, c.over, c.dragging);
     });
     const auto a = lf.accentColour;
-    const auto expected = juce::Colour::fromRGBA ((juce::uint8) (a.getRed() * c.scale), (juce::uint8) (a.getGreen() * c.scale),
+    const auto expected = juce::Colour::fromRGBA ((juce::uint8) (a.getRed() * c.scale),
+                                                  (juce::uint8) (a.getGreen() * c.scale),
                                                   (juce::uint8) (a.getBlue() * c.scale), 0x66);
     // Inside the half-pixel inset rectangle every pixel is the same: no grip, no edges.
     for (const auto y : { 2, 32, 50, 70 })

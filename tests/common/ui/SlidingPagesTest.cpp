@@ -81,10 +81,12 @@ TEST_P (SlidingLayout, PagesSideBySideAndCentredDots)
     auto x = c.firstDotX;
     for (int i = 0; i < c.pages; ++i)
     {
-        EXPECT_EQ (p.panel.getPage (i)->dot->getBounds(), juce::Rectangle<int> (x, c.dotY, c.dotWidths[(size_t) i], c.dotH))
+        const auto dotW = c.dotWidths[(size_t) i];
+        EXPECT_EQ (p.panel.getPage (i)->dot->getBounds(), juce::Rectangle<int> (x, c.dotY, dotW, c.dotH))
             << "dot " << i;
-        x += c.dotWidths[(size_t) i];
-        EXPECT_EQ (p.pages[(size_t) i]->getBounds(), juce::Rectangle<int> (i * c.width, 0, c.width, c.pageH)) << "page " << i;
+        x += dotW;
+        EXPECT_EQ (p.pages[(size_t) i]->getBounds(), juce::Rectangle<int> (i * c.width, 0, c.width, c.pageH))
+            << "page " << i;
     }
 }
 
@@ -153,7 +155,10 @@ TEST_F (SlidingPages, AnIndexPastThePagesShowsNoneAndTellsNobody)
     EXPECT_EQ (p.panel.getPageHolder().getX(), -1500);
     EXPECT_TRUE (p.recorder.heard.empty());
     for (auto* page : p.pages)
-        EXPECT_FALSE ((page->getBounds() + p.panel.getPageHolder().getPosition()).intersects (p.panel.getLocalBounds()));
+    {
+        const auto onPanel = page->getBounds() + p.panel.getPageHolder().getPosition();
+        EXPECT_FALSE (onPanel.intersects (p.panel.getLocalBounds()));
+    }
 
     // A negative index tells nobody either.
     p.panel.setCurrentPage (-1, false);
@@ -353,7 +358,8 @@ TEST_P (WizardLayout, ButtonRowAtTheBottomAndThePanelAbove)
 // Margin 10, Close 87 x 29 with u 16.
 INSTANTIATE_TEST_SUITE_P (
     Sizes, WizardLayout,
-    ::testing::Values (WizardLayoutCase { "Standard", 600, 512, { 503, 463, 87, 29 }, { 0, 0, 600, 453 }, 463, 29, 493 },
+    ::testing::Values (WizardLayoutCase { "Standard", 600, 512, { 503, 463, 87, 29 }, { 0, 0, 600, 453 }, 463, 29,
+                                          493 },
                        WizardLayoutCase { "Small", 120, 80, { 23, 31, 87, 29 }, { 0, 0, 120, 21 }, 31, 29, 13 },
                        WizardLayoutCase { "Tiny", 50, 30, { 10, 10, 30, 0 }, { 0, 0, 50, 20 }, 10, 0, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
@@ -498,7 +504,7 @@ TEST_F (SlidingPages, PageTextBreaksAtSpaces)
     page.setSize (areaW + 20, 200);
     page.setText (word + " " + word + " " + word);
 
-    const auto image = renderComponent (page);
+    const auto image = renderComponent (page, "wizard_page_three_lines");
     const auto bg = page.getBackgroundColour();
     const auto text = boundsOfPixels (image, [&] (juce::Colour p) { return isText (p, bg); });
     ASSERT_FALSE (text.isEmpty());
