@@ -32,6 +32,12 @@
 #include "effects/time/delay/QorRhythmDelay.h"
 #include "effects/time/delay/QorStereoDelay.h"
 #include "effects/time/delay/QorTwoTapDelay.h"
+// Octave divider, pitch shifter, ring modulator, tremolo and rotary
+#include "effects/time/modulation/QorOctaver.h"
+#include "effects/time/modulation/QorPitchShifter.h"
+#include "effects/time/modulation/QorRingModulator.h"
+#include "effects/time/modulation/QorRotary.h"
+#include "effects/time/modulation/QorTremolo.h"
 
 namespace qor
 {
@@ -71,5 +77,12 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorHoldDelay> (QorHoldDelay::kTypeId);
     QorEffectDspRegistry::add<QorReverseDelay> (QorReverseDelay::kTypeId);
     QorEffectDspRegistry::add<QorMultiHeadDelay> (QorMultiHeadDelay::kTypeId);
+
+    // Octave divider, pitch shifter, ring modulator, tremolo and rotary.
+    QorEffectDspRegistry::add<QorOctaver> (QorOctaver::kTypeId);
+    QorEffectDspRegistry::add<QorPitchShifter> (QorPitchShifter::kTypeId);
+    QorEffectDspRegistry::add<QorRingModulator> (QorRingModulator::kTypeId);
+    QorEffectDspRegistry::add<QorTremolo> (QorTremolo::kTypeId);
+    QorEffectDspRegistry::add<QorRotary> (QorRotary::kTypeId);
 }
 } // namespace qor

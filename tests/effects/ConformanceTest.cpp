@@ -59,6 +59,9 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x002E0000, { 7, true } },
         // The two amp heads.
         { 0x000E0100, { 8, false } },  { 0x000F0100, { 8, false } },
+        // Octave divider, pitch shifter, ring modulator, tremolo and rotary.
+        { 0x00180000, { 4, false } },  { 0x00210000, { 6, false } },  { 0x00170000, { 4, false } },
+        { 0x001F0000, { 6, true } },   { 0x00200000, { 7, false } },
     };
     return table;
 }
