@@ -32,6 +32,13 @@
 #include "effects/time/delay/QorRhythmDelay.h"
 #include "effects/time/delay/QorStereoDelay.h"
 #include "effects/time/delay/QorTwoTapDelay.h"
+// Chorus family, multi-tap chorus and dual phaser
+#include "effects/time/modulation/QorChorusClassic.h"
+#include "effects/time/modulation/QorChorusDelay.h"
+#include "effects/time/modulation/QorChorusFlanger.h"
+#include "effects/time/modulation/QorChorusStereo.h"
+#include "effects/time/modulation/QorDuoPhase.h"
+#include "effects/time/modulation/QorMultiTapChorus.h"
 
 namespace qor
 {
@@ -71,5 +78,13 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorHoldDelay> (QorHoldDelay::kTypeId);
     QorEffectDspRegistry::add<QorReverseDelay> (QorReverseDelay::kTypeId);
     QorEffectDspRegistry::add<QorMultiHeadDelay> (QorMultiHeadDelay::kTypeId);
+
+    // Chorus family, multi-tap chorus and dual phaser.
+    QorEffectDspRegistry::add<QorChorusClassic> (QorChorusClassic::kTypeId);
+    QorEffectDspRegistry::add<QorChorusStereo> (QorChorusStereo::kTypeId);
+    QorEffectDspRegistry::add<QorChorusDelay> (QorChorusDelay::kTypeId);
+    QorEffectDspRegistry::add<QorChorusFlanger> (QorChorusFlanger::kTypeId);
+    QorEffectDspRegistry::add<QorMultiTapChorus> (QorMultiTapChorus::kTypeId);
+    QorEffectDspRegistry::add<QorDuoPhase> (QorDuoPhase::kTypeId);
 }
 } // namespace qor

@@ -59,6 +59,9 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x002E0000, { 7, true } },
         // The two amp heads.
         { 0x000E0100, { 8, false } },  { 0x000F0100, { 8, false } },
+        // Chorus family, multi-tap chorus (its outputs are not clipped) and dual phaser.
+        { 0x00190000, { 6, true } },   { 0x001A0000, { 6, true } },   { 0x001D0000, { 8, true } },
+        { 0x001E0000, { 9, true } },   { 0x001C0000, { 6, false } },  { 0x00240000, { 7, true } },
     };
     return table;
 }
