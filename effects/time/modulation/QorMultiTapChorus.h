@@ -42,7 +42,8 @@ public:
     float getMixTarget() const noexcept { return mixTarget.load(); }
     float getSweepSmoothing() const noexcept { return sweepSmoothing.load(); }
 
-    // The smoothed shapes 0..1 of the taps; read only between blocks.  // [audio]
+    // The smoothed shapes 0..1 of the taps and the glided depth; read only between blocks.  // [audio]
+    float getDepthSeconds() const noexcept { return state.depth; }
     float getShape (Tap tap) const noexcept { return state.shapes[(size_t) tap]; }
 
 private:
