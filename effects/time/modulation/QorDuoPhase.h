@@ -60,6 +60,7 @@ public:
     // The sweep as process leaves it; read only between blocks.  // [audio]
     float getLfoValue (Chain chain) const noexcept { return state.chains[(size_t) chain].lfo; }
     float getCoefficient (Chain chain) const noexcept { return state.chains[(size_t) chain].coefficient; }
+    float getFeedback() const noexcept { return state.feedback; }
 
 private:
     float storeNormalised (int index, float value) noexcept;
