@@ -9,7 +9,7 @@
 #include <numbers>
 
 /**
-    The pieces every swept modulation model shares: the 32-bit LFO phase and its triangle, the
+    What every swept modulation model shares: the 32-bit LFO phase and its triangle, the
     one-pole smoothing of the sweep, the speed control read from the modulation speed table and the
     smoothing corner control. The choruses, the flanger and the phasers are built from these, so a
     sweep rounds the same way in each of them.
