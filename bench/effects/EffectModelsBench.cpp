@@ -61,6 +61,8 @@ const std::vector<std::int32_t> modelIds {
     0x00290000, 0x002B0000, 0x002C0000, 0x002D0000, 0x002F0000, 0x002A0000, 0x002E0000,
     // Octave divider, pitch shifter, ring modulator, tremolo and rotary
     0x00180000, 0x00210000, 0x00170000, 0x001F0000, 0x00200000,
+    // Chorus family (classic, stereo, delay, flanger), multi-tap chorus, dual phaser
+    0x00190000, 0x001A0000, 0x001D0000, 0x001E0000, 0x001C0000, 0x00240000,
 };
 
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id)

@@ -38,6 +38,13 @@
 #include "effects/time/modulation/QorRingModulator.h"
 #include "effects/time/modulation/QorRotary.h"
 #include "effects/time/modulation/QorTremolo.h"
+// Chorus family, multi-tap chorus and dual phaser
+#include "effects/time/modulation/QorChorusClassic.h"
+#include "effects/time/modulation/QorChorusDelay.h"
+#include "effects/time/modulation/QorChorusFlanger.h"
+#include "effects/time/modulation/QorChorusStereo.h"
+#include "effects/time/modulation/QorDuoPhase.h"
+#include "effects/time/modulation/QorMultiTapChorus.h"
 
 namespace qor
 {
@@ -84,5 +91,12 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorRingModulator> (QorRingModulator::kTypeId);
     QorEffectDspRegistry::add<QorTremolo> (QorTremolo::kTypeId);
     QorEffectDspRegistry::add<QorRotary> (QorRotary::kTypeId);
+    // Chorus family, multi-tap chorus and dual phaser.
+    QorEffectDspRegistry::add<QorChorusClassic> (QorChorusClassic::kTypeId);
+    QorEffectDspRegistry::add<QorChorusStereo> (QorChorusStereo::kTypeId);
+    QorEffectDspRegistry::add<QorChorusDelay> (QorChorusDelay::kTypeId);
+    QorEffectDspRegistry::add<QorChorusFlanger> (QorChorusFlanger::kTypeId);
+    QorEffectDspRegistry::add<QorMultiTapChorus> (QorMultiTapChorus::kTypeId);
+    QorEffectDspRegistry::add<QorDuoPhase> (QorDuoPhase::kTypeId);
 }
 } // namespace qor

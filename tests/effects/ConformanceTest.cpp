@@ -62,6 +62,9 @@ const std::map<std::int32_t, Expected>& expectations()
         // Octave divider, pitch shifter, ring modulator, tremolo and rotary.
         { 0x00180000, { 4, false } },  { 0x00210000, { 6, false } },  { 0x00170000, { 4, false } },
         { 0x001F0000, { 6, true } },   { 0x00200000, { 7, false } },
+        // Chorus family, multi-tap chorus (its outputs are not clipped) and dual phaser.
+        { 0x00190000, { 6, true } },   { 0x001A0000, { 6, true } },   { 0x001D0000, { 8, true } },
+        { 0x001E0000, { 9, true } },   { 0x001C0000, { 6, false } },  { 0x00240000, { 7, true } },
     };
     return table;
 }

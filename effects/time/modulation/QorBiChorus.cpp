@@ -2,6 +2,7 @@
 
 #include "effects/model/kit/ModelKit.h"
 #include "effects/model/kit/ModulationSpeedTable.h"
+#include "effects/time/modulation/ModulationSweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,26 +16,11 @@ namespace
 constexpr float lfoCentre = 0.0f;
 constexpr float dryGain = 1.0f;
 
-/** Advances a phase by increment * 2^31 / 256 steps (truncated), wrapping modulo 2^32. */
-inline void advancePhase (std::uint32_t& phase, float increment) noexcept
-{
-    const auto step = static_cast<std::int32_t> (static_cast<double> (increment) * 8388608.0);
-    phase += static_cast<std::uint32_t> (step);
-}
-
-/** A triangle 0 -> 1 -> 0 over one turn of the phase. */
-inline float triangle (std::uint32_t phase) noexcept
-{
-    return std::abs (static_cast<float> (static_cast<std::int32_t> (phase)) * (1.0f / 2147483648.0f));
-}
-
 /** The smoothed LFO: the depth-scaled triangle through the one-pole low-pass of coefficient c. */
-inline float sweep (float lfo, std::uint32_t phase, float depthComplement, float c) noexcept
+inline float sweepStep (float lfo, std::uint32_t phase, float depthComplement, float c) noexcept
 {
-    const float tri = triangle (phase);
-    const float target = tri + (lfoCentre - tri) * depthComplement;
-    const double next = static_cast<double> (target) * (1.0 - static_cast<double> (c)) + static_cast<double> (lfo * c);
-    return kit::denormalGuard (static_cast<float> (next));
+    const float tri = sweep::triangle (phase);
+    return sweep::smooth (lfo, tri + (lfoCentre - tri) * depthComplement, c);
 }
 
 /** One sample of the low cut: input product and sum in double, history products in float. */
@@ -205,13 +191,13 @@ void QorBiChorus::process (void*, const float* const* in, float* const* out, int
         s.pendingA = lowCut (xA, s.hpXA, s.hpYA, a0, a1, b1);
         s.pendingB = lowCut (xB, s.hpXB, s.hpYB, a0, a1, b1);
 
-        advancePhase (s.phaseA, s.incrementA);
-        s.lfoA = sweep (s.lfoA, s.phaseA, s.depthComplement, c);
+        sweep::advancePhase (s.phaseA, s.incrementA);
+        s.lfoA = sweepStep (s.lfoA, s.phaseA, s.depthComplement, c);
 
         // Phase B keeps counting even while voice B follows voice A's phase.
-        advancePhase (s.phaseB, s.incrementB);
+        sweep::advancePhase (s.phaseB, s.incrementB);
         const std::uint32_t phaseForB = offsetB < 0 ? s.phaseB : s.phaseA + static_cast<std::uint32_t> (offsetB);
-        s.lfoB = sweep (s.lfoB, phaseForB, s.depthComplement, c);
+        s.lfoB = sweepStep (s.lfoB, phaseForB, s.depthComplement, c);
 
         out[1][i] = kit::clampUnit (right * dryGain + voiceB * s.mix);
         out[0][i] = kit::clampUnit (left * dryGain + (isParallelWiring ? voiceA : voiceB) * s.mix);
