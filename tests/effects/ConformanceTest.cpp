@@ -59,6 +59,9 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x002E0000, { 7, true } },
         // The two amp heads.
         { 0x000E0100, { 8, false } },  { 0x000F0100, { 8, false } },
+        // Hidden pre and post stages (the shelving stages clip to [-1, 1]), and the stereo wideners.
+        { 0x00500100, { 1, false } },  { 0x00500300, { 2, true } },   { 0x00500400, { 2, true } },
+        { 0x00500500, { 7, false } },  { 0x00500700, { 8, false } },  { 0x00020200, { 2, false } },
     };
     return table;
 }
