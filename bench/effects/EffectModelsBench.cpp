@@ -59,6 +59,9 @@ const std::vector<std::int32_t> modelIds {
     0x001B0000, 0x00160000, 0x00150000,                                      // dual chorus, phasers
     // Stereo, cross, rhythm and two-tap delays; hold and reverse delays; the multi-head delay
     0x00290000, 0x002B0000, 0x002C0000, 0x002D0000, 0x002F0000, 0x002A0000, 0x002E0000,
+    // Hidden pre and post stages (DC blocker, emphasis, de-emphasis, loudness); the double-tracker
+    // and the phase shifter
+    0x00500100, 0x00500300, 0x00500400, 0x00500500, 0x00500700, 0x00020200,
 };
 
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id)
