@@ -76,8 +76,9 @@ void QorPhaseShifter::process (void*, const float* const* in, float* const* out,
         for (size_t ch = 0; ch < 2; ++ch)
         {
             auto& line = lines[ch];
-            const long double delayed = (long double) line[(size_t) r];
-            const long double u = (long double) s[ch] - (long double) (double) (g * delayed);
+            const double past = line[(size_t) r];
+            const long double delayed = (long double) past;
+            const long double u = (long double) s[ch] - (long double) ((double) g * past);   // the product in double
             line[(size_t) writePosition] = (double) u;
             const long double y = g * u + delayed;
             const long double bend = 1.0L - (long double) std::cos ((double) std::abs (y));
