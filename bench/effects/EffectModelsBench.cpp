@@ -63,6 +63,9 @@ const std::vector<std::int32_t> modelIds {
     0x00180000, 0x00210000, 0x00170000, 0x001F0000, 0x00200000,
     // Chorus family (classic, stereo, delay, flanger), multi-tap chorus, dual phaser
     0x00190000, 0x001A0000, 0x001D0000, 0x001E0000, 0x001C0000, 0x00240000,
+    // Hidden pre and post stages (DC blocker, emphasis, de-emphasis, loudness); the double-tracker
+    // and the phase shifter
+    0x00500100, 0x00500300, 0x00500400, 0x00500500, 0x00500700, 0x00020200,
 };
 
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id)

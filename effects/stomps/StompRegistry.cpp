@@ -26,6 +26,13 @@
 #include "effects/stomps/eq/QorGraphEqRack.h"
 #include "effects/stomps/sim/QorAcoustic.h"
 #include "effects/stomps/sim/QorPickup.h"
+// hidden pre and post stages, and the stereo wideners
+#include "effects/stomps/eq/QorHpf.h"
+#include "effects/stomps/eq/QorLoudness.h"
+#include "effects/stomps/eq/QorShelvingHighEqDeEmphasis.h"
+#include "effects/stomps/eq/QorShelvingHighEqEmphasis.h"
+#include "effects/stomps/sim/QorDblTrack.h"
+#include "effects/stomps/sim/QorPhaseShifter.h"
 
 namespace qor
 {
@@ -56,5 +63,12 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorGraphEqRack> (QorGraphEqRack::kTypeId);
     QorEffectDspRegistry::add<QorAcoustic> (QorAcoustic::kTypeId);
     QorEffectDspRegistry::add<QorPickup> (QorPickup::kTypeId);
+    // Hidden pre and post stages, and the stereo wideners.
+    QorEffectDspRegistry::add<QorHpf> (QorHpf::kTypeId);
+    QorEffectDspRegistry::add<QorShelvingHighEqEmphasis> (QorShelvingHighEqEmphasis::kTypeId);
+    QorEffectDspRegistry::add<QorShelvingHighEqDeEmphasis> (QorShelvingHighEqDeEmphasis::kTypeId);
+    QorEffectDspRegistry::add<QorLoudness> (QorLoudness::kTypeId);
+    QorEffectDspRegistry::add<QorDblTrack> (QorDblTrack::kTypeId);
+    QorEffectDspRegistry::add<QorPhaseShifter> (QorPhaseShifter::kTypeId);
 }
 } // namespace qor

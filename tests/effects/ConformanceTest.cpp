@@ -65,6 +65,9 @@ const std::map<std::int32_t, Expected>& expectations()
         // Chorus family, multi-tap chorus (its outputs are not clipped) and dual phaser.
         { 0x00190000, { 6, true } },   { 0x001A0000, { 6, true } },   { 0x001D0000, { 8, true } },
         { 0x001E0000, { 9, true } },   { 0x001C0000, { 6, false } },  { 0x00240000, { 7, true } },
+        // Hidden pre and post stages (the shelving stages clip to [-1, 1]), and the stereo wideners.
+        { 0x00500100, { 1, false } },  { 0x00500300, { 2, true } },   { 0x00500400, { 2, true } },
+        { 0x00500500, { 7, false } },  { 0x00500700, { 8, false } },  { 0x00020200, { 2, false } },
     };
     return table;
 }
