@@ -59,6 +59,8 @@ const std::vector<std::int32_t> modelIds {
     0x001B0000, 0x00160000, 0x00150000,                                      // dual chorus, phasers
     // Stereo, cross, rhythm and two-tap delays; hold and reverse delays; the multi-head delay
     0x00290000, 0x002B0000, 0x002C0000, 0x002D0000, 0x002F0000, 0x002A0000, 0x002E0000,
+    // Wahs (pedal, auto) and talk filters (envelope filter, talking filter)
+    0x00080000, 0x00090000, 0x00220000, 0x00230000,
 };
 
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id)

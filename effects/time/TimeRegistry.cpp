@@ -32,6 +32,11 @@
 #include "effects/time/delay/QorRhythmDelay.h"
 #include "effects/time/delay/QorStereoDelay.h"
 #include "effects/time/delay/QorTwoTapDelay.h"
+// Wahs and talk filters
+#include "effects/time/modulation/QorFiltron.h"
+#include "effects/time/modulation/QorTalkMod.h"
+#include "effects/time/modulation/QorWahAuto.h"
+#include "effects/time/modulation/QorWahPedal.h"
 
 namespace qor
 {
@@ -71,5 +76,11 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorHoldDelay> (QorHoldDelay::kTypeId);
     QorEffectDspRegistry::add<QorReverseDelay> (QorReverseDelay::kTypeId);
     QorEffectDspRegistry::add<QorMultiHeadDelay> (QorMultiHeadDelay::kTypeId);
+
+    // Wahs and talk filters.
+    QorEffectDspRegistry::add<QorWahPedal> (QorWahPedal::kTypeId);
+    QorEffectDspRegistry::add<QorWahAuto> (QorWahAuto::kTypeId);
+    QorEffectDspRegistry::add<QorFiltron> (QorFiltron::kTypeId);
+    QorEffectDspRegistry::add<QorTalkMod> (QorTalkMod::kTypeId);
 }
 } // namespace qor

@@ -59,6 +59,9 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x002E0000, { 7, true } },
         // The two amp heads.
         { 0x000E0100, { 8, false } },  { 0x000F0100, { 8, false } },
+        // Wahs and talk filters.
+        { 0x00080000, { 8, true } },   { 0x00090000, { 8, true } },   { 0x00220000, { 7, true } },
+        { 0x00230000, { 7, true } },
     };
     return table;
 }
