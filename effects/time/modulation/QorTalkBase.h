@@ -72,16 +72,18 @@ protected:
     void setCommonParameter (int index, float value);
     float storeNormalised (int index, float value) noexcept;
 
+    // Written by setParameter, read by process.  // [any]
     kit::RelaxedFloat dampingTarget { 0.0f }, positionTarget { 0.0f };
     std::array<kit::RelaxedFloat, 3> vowelA, vowelB;
 
 private:
     const TalkImage& image;
+    // Written by setParameter, read by process.  // [any]
     kit::RelaxedFloat hpA0 { 0.0f }, hpA1 { 0.0f }, hpB1 { 0.0f };
     kit::RelaxedFloat responseTarget { 0.0f }, manualWeightTarget { 0.0f }, sensitivityTarget { 0.0f };
     kit::RelaxedInt invertMask { 0 };
 
-    struct State
+    struct State  // [audio]
     {
         float dPrev = 0, yPrev = 0, peak = 0, envelope = 0, sweep = 0;
         std::array<float, 4> bp {}, lp {};

@@ -88,6 +88,7 @@ protected:
     /** Stores the clamped, normalised value of index and returns it. */
     float storeNormalised (int index, float value) noexcept;
 
+    // Written by setParameter, read by process.  // [any]
     kit::RelaxedFloat sensitivityTarget { 0.0f }, responseTarget { 0.0f }, positionTarget { 0.0f };
     kit::RelaxedBool inverted { false };
     kit::RelaxedFloat toeAllPass { 0.0f }, heelAllPass { 0.0f }, toeFeedback { 0.0f }, heelFeedback { 0.0f };
@@ -97,10 +98,12 @@ private:
     void updateBoost() noexcept;
 
     const float peakDecay;
+    // Written by setParameter, read by process; the boost's five words may be seen mixed for one
+    // block while they are rewritten.  // [any]
     kit::RelaxedFloat hpA0 { 0.0f }, hpA1 { 0.0f }, hpB1 { 0.0f };
     kit::RelaxedFloat c0 { 1.0f }, c1 { 0.0f }, c2 { 0.0f }, b1 { 0.0f }, b2 { 0.0f };
 
-    struct State
+    struct State  // [audio]
     {
         float xPrev = 0, h = 0, uPrev = 0, s = 0;
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
