@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <set>
 
 namespace
@@ -174,6 +175,11 @@ struct FiltronCase
     double rate;
     float position, resonance;
 };
+
+std::ostream& operator<< (std::ostream& os, const FiltronCase& c)
+{
+    return os << c.rate << " Hz, position " << c.position << ", resonance " << c.resonance;
+}
 
 class FiltronResponse : public ::testing::TestWithParam<FiltronCase>
 {

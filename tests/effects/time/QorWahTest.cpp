@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <tuple>
 
 namespace
@@ -114,6 +115,11 @@ struct RangeCase
     double hz;     // where it should ring
 };
 
+std::ostream& operator<< (std::ostream& os, const RangeCase& c)
+{
+    return os << (c.autoWah ? "auto" : "pedal") << " index " << c.index << " = " << c.value << (c.toe ? " toe" : " heel");
+}
+
 class WahRange : public ::testing::TestWithParam<RangeCase>
 {
 };
@@ -151,6 +157,11 @@ struct PedalCase
     float position;
     double q;
 };
+
+std::ostream& operator<< (std::ostream& os, const PedalCase& c)
+{
+    return os << c.rate << " Hz, position " << c.position;
+}
 
 class PedalResponse : public ::testing::TestWithParam<PedalCase>
 {
@@ -194,6 +205,11 @@ struct AutoCase
     float sensitivity, direction;
     double restQ, loudQ;
 };
+
+std::ostream& operator<< (std::ostream& os, const AutoCase& c)
+{
+    return os << "sensitivity " << c.sensitivity << ", direction " << c.direction;
+}
 
 class AutoWahSweep : public ::testing::TestWithParam<AutoCase>
 {
