@@ -45,6 +45,11 @@
 #include "effects/time/modulation/QorChorusStereo.h"
 #include "effects/time/modulation/QorDuoPhase.h"
 #include "effects/time/modulation/QorMultiTapChorus.h"
+// Wahs and talk filters
+#include "effects/time/modulation/QorFiltron.h"
+#include "effects/time/modulation/QorTalkMod.h"
+#include "effects/time/modulation/QorWahAuto.h"
+#include "effects/time/modulation/QorWahPedal.h"
 
 namespace qor
 {
@@ -98,5 +103,10 @@ void registerTimeModels()
     QorEffectDspRegistry::add<QorChorusFlanger> (QorChorusFlanger::kTypeId);
     QorEffectDspRegistry::add<QorMultiTapChorus> (QorMultiTapChorus::kTypeId);
     QorEffectDspRegistry::add<QorDuoPhase> (QorDuoPhase::kTypeId);
+    // Wahs and talk filters.
+    QorEffectDspRegistry::add<QorWahPedal> (QorWahPedal::kTypeId);
+    QorEffectDspRegistry::add<QorWahAuto> (QorWahAuto::kTypeId);
+    QorEffectDspRegistry::add<QorFiltron> (QorFiltron::kTypeId);
+    QorEffectDspRegistry::add<QorTalkMod> (QorTalkMod::kTypeId);
 }
 } // namespace qor

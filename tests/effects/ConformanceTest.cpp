@@ -68,6 +68,9 @@ const std::map<std::int32_t, Expected>& expectations()
         // Hidden pre and post stages (the shelving stages clip to [-1, 1]), and the stereo wideners.
         { 0x00500100, { 1, false } },  { 0x00500300, { 2, true } },   { 0x00500400, { 2, true } },
         { 0x00500500, { 7, false } },  { 0x00500700, { 8, false } },  { 0x00020200, { 2, false } },
+        // Wahs and talk filters.
+        { 0x00080000, { 8, true } },   { 0x00090000, { 8, true } },   { 0x00220000, { 7, true } },
+        { 0x00230000, { 7, true } },
     };
     return table;
 }

@@ -1,0 +1,43 @@
+#include "effects/time/modulation/QorWahPedal.h"
+
+namespace qor
+{
+const std::array<ParamDesc, QorWahBase::NumParams> QorWahPedal::kParams { {
+    { 0, "Heel", "", 101.0f, 1.0f, 0.0f, 100.0f, 35.0f, { 0, 0, 0 } },
+    { 2, "Toe", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 0, 0, 0 } },
+    { 0, "Pedal", "", 101.0f, 1.0f, 0.0f, 100.0f, 83.0f, { 1, 0, 0 } },
+    { 2, "Voicing", "", 2.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 0, 0 } },
+    { 8, "Detector Cut", "Hz", 500.0f, 1.0f, 1.0f, 500.0f, 200.0f, { 0, 0, 0 } },
+    { 8, "Boost Frequency", "Hz", 14901.0f, 1.0f, 100.0f, 15000.0f, 100.0f, { 0, 0, 0 } },
+    { 13, "Boost Gain", "", 361.0f, 1.0f, -180.0f, 180.0f, 50.0f, { 0, 0, 0 } },
+    { 0, "Boost Width", "", 98.0f, 1.0f, 3.0f, 100.0f, 5.0f, { 0, 0, 0 } },
+} };
+
+const WahImage QorWahPedal::kImage { 0.999755979f, 0.0f };
+
+QorWahPedal::QorWahPedal (double sampleRate) : QorWahBase (sampleRate, kImage)
+{
+    setParameterTable (kParams.data(), NumParams);
+}
+
+void QorWahPedal::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case Heel:
+        {
+            const double n = storeNormalised (index, value);
+            heelAllPass.store (static_cast<float> ((1.0 - n) * 0.00162298 + 0.99746072));
+            break;
+        }
+        case Toe:
+        {
+            const double n = storeNormalised (index, value);
+            toeAllPass.store (static_cast<float> ((1.0 - n) * 0.07977975 + 0.90943509));
+            break;
+        }
+        case Pedal: positionTarget.store (storeNormalised (index, value)); break;
+        default: setCommonParameter (index, value); break;
+    }
+}
+} // namespace qor
