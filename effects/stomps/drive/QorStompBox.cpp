@@ -48,7 +48,7 @@ float QorStompBox::shape (float n) noexcept
 void QorStompBox::loadCircuit (int) noexcept
 {
     // Circuit 2 is the only circuit there is; every selection loads it.
-    spec = circuit2.sections;
+    circuitSections = circuit2.sections;
     legFactor1 = circuit2.legFactor1;
     legFactor2 = circuit2.legFactor2;
 }
@@ -169,11 +169,11 @@ void QorStompBox::reset() noexcept
 
 void QorStompBox::updateFilters()
 {
-    for (int i = 0; i < numSpecSections; ++i)
+    for (int i = 0; i < numCircuitSections; ++i)
     {
         auto& section = sections[(size_t) i];
         section.clearStates();
-        section.apply (spec[(size_t) i]);
+        section.apply (circuitSections[(size_t) i]);
         section.design();
     }
 

@@ -38,7 +38,7 @@ class QorStompBox : public QorEffectDsp
 {
 public:
     static constexpr int circuitCount = 8;
-    static constexpr int numSpecSections = 7;
+    static constexpr int numCircuitSections = 7;
     static constexpr int numSections = 8;
 
     enum Param
@@ -49,16 +49,16 @@ public:
     };
 
     /** The circuit's sections F0..F6 and its gain-leg factors. */
-    struct CircuitSpec
+    struct CircuitSettings
     {
-        std::array<StompSection::Setting, numSpecSections> sections;
+        std::array<StompSection::Setting, numCircuitSections> sections;
         float legFactor1;
         float legFactor2;
     };
 
     /** The only circuit: F0 input filter, F1/F2 gain legs, F3 unused, F4 tone-network output
         filter (its corner follows shape 5), F5 mid branch, F6 low branch. */
-    static constexpr CircuitSpec circuit2 { { {
+    static constexpr CircuitSettings circuit2 { { {
         { StompSection::onePoleLowPass, 5000.0f, 1.0f, 3 },
         { StompSection::onePoleHighPass, 60.0f, 1.0f, 0 },
         { StompSection::onePoleHighPass, 1539.0f, 1.0f, 0 },
@@ -140,7 +140,7 @@ private:
     float mix = 1.0f;
     float outputGain = 1.0f;
 
-    std::array<StompSection::Setting, numSpecSections> spec = circuit2.sections;
+    std::array<StompSection::Setting, numCircuitSections> circuitSections = circuit2.sections;
     float legFactor1 = circuit2.legFactor1;
     float legFactor2 = circuit2.legFactor2;
 

@@ -23,17 +23,17 @@ inline std::shared_ptr<QorEffectInfo> makeEffect (QorEffectTypeId typeId, std::i
     effect->typeId = typeId;
     effect->name = "Effect " + effectTypeIdToText (typeId);
     int number = 0;
-    for (const auto& spec : params)
+    for (const auto& circuitSections : params)
     {
         auto p = std::make_shared<QorParamInfo>();
         p->owner = effect.get();
         p->number = number;
         p->name = "P" + juce::String (number++);
-        p->type = spec.type;
-        p->maximum = spec.maximum;
-        p->defaultStep = spec.defaultStep;
-        p->value = spec.value;
-        p->tempoCount = spec.tempoCount;
+        p->type = circuitSections.type;
+        p->maximum = circuitSections.maximum;
+        p->defaultStep = circuitSections.defaultStep;
+        p->value = circuitSections.value;
+        p->tempoCount = circuitSections.tempoCount;
         effect->parameters.push_back (p);
     }
     return effect;

@@ -53,14 +53,14 @@ TEST (QorAcoustic, EachResonatorGainsOnePlusKAtItsFrequency)
             const auto body = QorAcoustic::designBody (type, rate);
             for (size_t r = 0; r < (size_t) QorAcoustic::numResonators; ++r)
             {
-                const auto& spec = QorAcoustic::kResonators[(size_t) type][r];
-                if (spec.f0 <= 0.0)
+                const auto& circuitSections = QorAcoustic::kResonators[(size_t) type][r];
+                if (circuitSections.f0 <= 0.0)
                     continue;
                 const auto& q = body.resonators[r];
                 SCOPED_TRACE (testing::Message() << rate << " Hz, type " << type << ", resonator " << r);
-                EXPECT_NEAR (std::abs (q.response (spec.f0, rate)), 1.0 + spec.k, 2.0e-4 * (1.0 + std::abs (spec.k)));
+                EXPECT_NEAR (std::abs (q.response (circuitSections.f0, rate)), 1.0 + circuitSections.k, 2.0e-4 * (1.0 + std::abs (circuitSections.k)));
                 // Far from its frequency a resonator is flat.
-                EXPECT_NEAR (std::abs (q.response (spec.f0 / 64.0, rate)), 1.0, 0.06);
+                EXPECT_NEAR (std::abs (q.response (circuitSections.f0 / 64.0, rate)), 1.0, 0.06);
             }
         }
 }

@@ -159,7 +159,7 @@ TEST (QorStompBox, BuiltAtRestWithTheTableDefaultsAndCircuitTwo)
     EXPECT_EQ (engine.getParamCount(), 21);
     EXPECT_EQ (engine.getCircuit(), 0);  // any circuit loads the only one there is
     EXPECT_EQ (engine.getOversamplingFactor(), 1);
-    for (int i = 0; i < QorStompBox::numSpecSections; ++i)
+    for (int i = 0; i < QorStompBox::numCircuitSections; ++i)
     {
         const auto& s = engine.getSection (i);
         const auto& expected = QorStompBox::circuit2.sections[(size_t) i];
