@@ -88,9 +88,9 @@ QorAcoustic::BodyVoicing QorAcoustic::designBody (int type, double sr) noexcept
     BodyVoicing v { comb.d1, comb.d2, comb.p1, comb.p2, comb.g1, comb.g2, {} };
     for (size_t r = 0; r < (size_t) numResonators; ++r)
     {
-        const auto& circuitSections = kResonators[(size_t) type][r];
-        if (circuitSections.f0 > 0.0)
-            v.resonators[r] = PeakingBiquad::design (circuitSections.f0, circuitSections.k, circuitSections.a, sr);
+        const auto& resonatorSetting = kResonators[(size_t) type][r];
+        if (resonatorSetting.f0 > 0.0)
+            v.resonators[r] = PeakingBiquad::design (resonatorSetting.f0, resonatorSetting.k, resonatorSetting.a, sr);
         else
             v.resonators[r] = type == 3 ? fixedType3Section : PeakingBiquad {};
     }
