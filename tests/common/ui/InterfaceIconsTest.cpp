@@ -128,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P (Kit, InterfaceIcon,
                                              Icon { 1644, "tuner_background", false }),
                           [] (const auto& info) { return std::to_string (info.param.index) + "_" + info.param.role; });
 
+// The equaliser editor's toolbar icons.
+INSTANTIATE_TEST_SUITE_P (Equaliser, InterfaceIcon,
+                          ::testing::Values (Icon { 63, "presets_list", false }, Icon { 116, "reset", false }),
+                          [] (const auto& info) { return std::to_string (info.param.index) + "_" + info.param.role; });
+
 TEST (InterfaceIcons, ChevronsPointTheirWay)
 {
     // A chevron is wide at its open end and narrow at its tip.
