@@ -61,6 +61,8 @@ const std::vector<std::int32_t> modelIds {
     0x00290000, 0x002B0000, 0x002C0000, 0x002D0000, 0x002F0000, 0x002A0000, 0x002E0000,
     // Octave divider, pitch shifter, ring modulator, tremolo and rotary
     0x00180000, 0x00210000, 0x00170000, 0x001F0000, 0x00200000,
+    // Bass drive, and the overdrive and stomp models around the drive cores
+    0x000B0900, 0x000B0A00, 0x000B0B00,
 };
 
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id)

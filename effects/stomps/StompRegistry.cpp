@@ -26,6 +26,10 @@
 #include "effects/stomps/eq/QorGraphEqRack.h"
 #include "effects/stomps/sim/QorAcoustic.h"
 #include "effects/stomps/sim/QorPickup.h"
+// bass drive, and the overdrive and stomp models around the drive cores
+#include "effects/stomps/drive/QorBassDrive.h"
+#include "effects/stomps/eq/QorOverdrive.h"
+#include "effects/stomps/eq/QorStomp.h"
 
 namespace qor
 {
@@ -56,5 +60,9 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorGraphEqRack> (QorGraphEqRack::kTypeId);
     QorEffectDspRegistry::add<QorAcoustic> (QorAcoustic::kTypeId);
     QorEffectDspRegistry::add<QorPickup> (QorPickup::kTypeId);
+    // bass drive, and the overdrive and stomp models around the drive cores
+    QorEffectDspRegistry::add<QorBassDrive> (QorBassDrive::kTypeId);
+    QorEffectDspRegistry::add<QorOverdrive> (QorOverdrive::kTypeId);
+    QorEffectDspRegistry::add<QorStomp> (QorStomp::kTypeId);
 }
 } // namespace qor

@@ -62,6 +62,8 @@ const std::map<std::int32_t, Expected>& expectations()
         // Octave divider, pitch shifter, ring modulator, tremolo and rotary.
         { 0x00180000, { 4, false } },  { 0x00210000, { 6, false } },  { 0x00170000, { 4, false } },
         { 0x001F0000, { 6, true } },   { 0x00200000, { 7, false } },
+        // Bass drive, and the overdrive and stomp models around the drive cores.
+        { 0x000B0900, { 9, false } },  { 0x000B0A00, { 9, false } },  { 0x000B0B00, { 6, false } },
     };
     return table;
 }
