@@ -68,6 +68,8 @@ const std::vector<std::int32_t> modelIds {
     0x00500100, 0x00500300, 0x00500400, 0x00500500, 0x00500700, 0x00020200,
     // Wahs (pedal, auto) and talk filters (envelope filter, talking filter)
     0x00080000, 0x00090000, 0x00220000, 0x00230000,
+    // Bass drive, and the overdrive and stomp models around the drive cores
+    0x000B0900, 0x000B0A00, 0x000B0B00,
 };
 
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id)

@@ -33,6 +33,10 @@
 #include "effects/stomps/eq/QorShelvingHighEqEmphasis.h"
 #include "effects/stomps/sim/QorDblTrack.h"
 #include "effects/stomps/sim/QorPhaseShifter.h"
+// bass drive, and the overdrive and stomp models around the drive cores
+#include "effects/stomps/drive/QorBassDrive.h"
+#include "effects/stomps/eq/QorOverdrive.h"
+#include "effects/stomps/eq/QorStomp.h"
 
 namespace qor
 {
@@ -70,5 +74,9 @@ void registerStompModels()
     QorEffectDspRegistry::add<QorLoudness> (QorLoudness::kTypeId);
     QorEffectDspRegistry::add<QorDblTrack> (QorDblTrack::kTypeId);
     QorEffectDspRegistry::add<QorPhaseShifter> (QorPhaseShifter::kTypeId);
+    // bass drive, and the overdrive and stomp models around the drive cores
+    QorEffectDspRegistry::add<QorBassDrive> (QorBassDrive::kTypeId);
+    QorEffectDspRegistry::add<QorOverdrive> (QorOverdrive::kTypeId);
+    QorEffectDspRegistry::add<QorStomp> (QorStomp::kTypeId);
 }
 } // namespace qor

@@ -71,6 +71,8 @@ const std::map<std::int32_t, Expected>& expectations()
         // Wahs and talk filters.
         { 0x00080000, { 8, true } },   { 0x00090000, { 8, true } },   { 0x00220000, { 7, true } },
         { 0x00230000, { 7, true } },
+        // Bass drive, and the overdrive and stomp models around the drive cores.
+        { 0x000B0900, { 9, false } },  { 0x000B0A00, { 9, false } },  { 0x000B0B00, { 6, false } },
     };
     return table;
 }

@@ -1,0 +1,86 @@
+#include "effects/stomps/eq/QorStomp.h"
+
+#include "effects/model/kit/ModelKit.h"
+
+#include <algorithm>
+
+namespace qor
+{
+namespace
+{
+// Core parameters in the order a new core receives them.
+constexpr std::array<int, QorStomp::NumParams> stompReplayOrder { 5, 4, 3, 2, 1, 0 };
+} // namespace
+
+const std::array<ParamDesc, QorStomp::NumParams> QorStomp::kParams { {
+    { 1, "", "", 8.0f, 1.0f, 0.0f, 7.0f, 0.0f, { 0, 0, 0 } },
+    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+} };
+
+QorStomp::QorStomp (double sampleRate) : QorEffectDsp (sampleRate)
+{
+    numInputChannels = 2;
+    numOutputChannels = 2;
+    initMemoryBlock (952, nullptr, 0);  // a block of the usual size that nothing reads
+    setParameterTable (kParams.data(), NumParams);
+}
+
+QorStomp::~QorStomp() = default;
+
+int QorStomp::translate (int index, float value) noexcept
+{
+    if (index < 0 || index >= NumParams)
+        return 0;
+    const auto& desc = kParams[(size_t) index];
+    const float n = kit::normalise (value, desc.min, desc.max);
+    switch (index)
+    {
+        case PedalModel:
+            return kit::roundHalfEven (desc.min + n * (desc.max - desc.min));
+        case LowBand:
+        case MidBand:
+        case HighBand:
+            return std::clamp (kit::roundHalfEven (n * 128.0f - 64.0f), -64, 64);
+        default:
+            return std::clamp (kit::roundHalfEven (n * 127.0f), 0, 127);
+    }
+}
+
+void QorStomp::setParameter (int index, float value)
+{
+    if (index < 0 || index >= NumParams)
+        return;
+    const auto& desc = kParams[(size_t) index];
+    setParamState (index, kit::normalise (value, desc.min, desc.max));
+    handOver.post (coreIndexOf[(size_t) index], translate (index, value));
+}
+
+void QorStomp::prepare (int newBlockSize, double newSampleRate)
+{
+    QorEffectDsp::prepare (newBlockSize, newSampleRate);
+    auto fresh = std::make_unique<cmn::FilterStomp> (std::max (1, newBlockSize), static_cast<float> (newSampleRate));
+    fresh->reset();
+    handOver.replayAll (*fresh, stompReplayOrder);
+    core = std::move (fresh);
+}
+
+void QorStomp::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+{
+    if (core == nullptr || numSamples <= 0 || in == nullptr || out == nullptr || in[0] == nullptr || out[0] == nullptr)
+        return;
+    handOver.applyPending (*core, stompReplayOrder);
+
+    // A block longer than the prepared one runs in prepared-size pieces, so the core never grows.
+    const int chunk = std::max (1, core->getBlockSize());
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        core->process (in[0] + start, in[1] != nullptr ? in[1] + start : nullptr, out[0] + start,
+                       out[1] != nullptr ? out[1] + start : nullptr, n);
+    }
+}
+} // namespace qor

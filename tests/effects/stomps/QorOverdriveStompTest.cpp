@@ -1,0 +1,262 @@
+#include "effects/stomps/eq/QorOverdrive.h"
+#include "effects/stomps/eq/QorStomp.h"
+#include "tests/effects/support/EffectTestKit.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace
+{
+using namespace qor;
+using namespace qor::test;
+
+enum class Which { overdrive, stomp };
+
+std::unique_ptr<QorEffectDsp> makeCoreModel (Which which, double sampleRate)
+{
+    if (which == Which::overdrive)
+        return std::make_unique<QorOverdrive> (sampleRate);
+    return std::make_unique<QorStomp> (sampleRate);
+}
+
+const cmn::FilterBase* coreOf (const QorEffectDsp& model)
+{
+    if (const auto* o = dynamic_cast<const QorOverdrive*> (&model))
+        return o->getCore();
+    return static_cast<const QorStomp&> (model).getCore();
+}
+
+int coreIndexOf (Which which, int index)
+{
+    return which == Which::overdrive ? QorOverdrive::coreIndexOf[(size_t) index] : QorStomp::coreIndexOf[(size_t) index];
+}
+
+StereoSignal stereoNoise (size_t n, double amplitude, unsigned seed)
+{
+    StereoSignal s (n);
+    s.left = noise (n, amplitude, seed);
+    s.right = noise (n, amplitude, seed + 1);
+    s.dry = s.left;
+    return s;
+}
+
+//==============================================================================
+struct TranslationCase
+{
+    Which which;
+    int index;
+    float value;
+    int coreIndex;
+    int sent;
+};
+
+class CoreModelTranslation : public ::testing::TestWithParam<TranslationCase>
+{
+};
+
+TEST_P (CoreModelTranslation, ReachesTheCoreBeforeAndAfterPrepare)
+{
+    const auto c = GetParam();
+    ASSERT_EQ (coreIndexOf (c.which, c.index), c.coreIndex);
+
+    // Set while no core exists: the value is kept and replayed into the new core.
+    auto early = makeCoreModel (c.which, 44100.0);
+    early->setParameter (c.index, c.value);
+    EXPECT_EQ (coreOf (*early), nullptr);
+    early->prepare (256, 44100.0);
+    EXPECT_EQ (coreOf (*early)->getParameter (c.coreIndex), c.sent);
+
+    // Set while running: the value reaches the core at the start of the next block.
+    auto late = makeCoreModel (c.which, 48000.0);
+    late->prepare (256, 48000.0);
+    late->setParameter (c.index, c.value);
+    runModel (*late, stereoNoise (64, 0.1, 3), 64);
+    EXPECT_EQ (coreOf (*late)->getParameter (c.coreIndex), c.sent);
+}
+
+constexpr auto od = Which::overdrive;
+constexpr auto st = Which::stomp;
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, CoreModelTranslation,
+    ::testing::Values (
+        TranslationCase { od, QorOverdrive::Drive, 0.0f, 3, 0 }, TranslationCase { od, QorOverdrive::Drive, 50.0f, 3, 64 },
+        TranslationCase { od, QorOverdrive::Drive, 100.0f, 3, 127 }, TranslationCase { od, QorOverdrive::Drive, 250.0f, 3, 127 },
+        TranslationCase { od, QorOverdrive::Level, 25.0f, 4, 32 }, TranslationCase { od, QorOverdrive::CrossMix, 0.0f, 2, 0 },
+        TranslationCase { od, QorOverdrive::OctaveMix, 100.0f, 12, 127 },
+        TranslationCase { od, QorOverdrive::HighCutHz, 18000.0f, 7, 18000 },
+        TranslationCase { od, QorOverdrive::HighCutHz, 2500.4f, 7, 2500 },
+        TranslationCase { od, QorOverdrive::LowCutHz, 0.0f, 8, 0 }, TranslationCase { od, QorOverdrive::LowCutHz, 1000.0f, 8, 1000 },
+        TranslationCase { od, QorOverdrive::Curve, 29.0f, 5, 29 }, TranslationCase { od, QorOverdrive::Curve, -3.0f, 5, 0 },
+        TranslationCase { od, QorOverdrive::Invert, 1.0f, 6, 1 }, TranslationCase { od, QorOverdrive::FiltersFirst, 1.0f, 10, 1 },
+        TranslationCase { st, QorStomp::PedalModel, 7.0f, 5, 7 }, TranslationCase { st, QorStomp::PedalModel, 3.0f, 5, 3 },
+        TranslationCase { st, QorStomp::Drive, 0.0f, 4, 0 }, TranslationCase { st, QorStomp::Drive, 50.0f, 4, 64 },
+        TranslationCase { st, QorStomp::Drive, 100.0f, 4, 127 }, TranslationCase { st, QorStomp::LowBand, 0.0f, 3, -64 },
+        TranslationCase { st, QorStomp::LowBand, 50.0f, 3, 0 }, TranslationCase { st, QorStomp::MidBand, 100.0f, 2, 64 },
+        TranslationCase { st, QorStomp::MidBand, 30.0f, 2, -26 }, TranslationCase { st, QorStomp::HighBand, 25.0f, 1, -32 },
+        TranslationCase { st, QorStomp::HighBand, -20.0f, 1, -64 }, TranslationCase { st, QorStomp::Level, 100.0f, 0, 127 }));
+
+TEST (QorCoreModels, DefaultsSendTheMiddleOfEveryScale)
+{
+    QorOverdrive overdrive (44100.0);
+    overdrive.prepare (128, 44100.0);
+    const auto* o = overdrive.getCore();
+    EXPECT_EQ (o->getParameter (3), 64);
+    EXPECT_EQ (o->getParameter (4), 64);
+    EXPECT_EQ (o->getParameter (2), 64);
+    EXPECT_EQ (o->getParameter (7), 18000);
+    EXPECT_EQ (o->getParameter (12), 0);
+    // Kept from the core's own program: balance 64, summed mono path.
+    EXPECT_EQ (o->getParameter (1), 64);
+    EXPECT_EQ (o->getParameter (9), 0);
+
+    QorStomp stomp (44100.0);
+    stomp.prepare (128, 44100.0);
+    const auto* s = stomp.getCore();
+    for (int bandParam : { 1, 2, 3 })
+        EXPECT_EQ (s->getParameter (bandParam), 0);
+    EXPECT_EQ (s->getParameter (4), 64);
+    EXPECT_EQ (s->getParameter (0), 64);
+    EXPECT_EQ (s->getParameter (5), 0);
+}
+
+//==============================================================================
+class CoreModelLifecycle : public ::testing::TestWithParam<Which>
+{
+};
+
+TEST_P (CoreModelLifecycle, WritesNothingBeforePrepare)
+{
+    auto model = makeCoreModel (GetParam(), 44100.0);
+    model->setParameter (1, 100.0f);
+    const auto input = stereoNoise (512, 0.5, 5);
+    StereoSignal output (512);
+    std::fill (output.left.begin(), output.left.end(), 7.0f);
+    std::fill (output.right.begin(), output.right.end(), 7.0f);
+    const float* in[] = { input.left.data(), input.right.data(), input.dry.data() };
+    float* out[] = { output.left.data(), output.right.data() };
+    model->process (nullptr, in, out, 512);
+    EXPECT_EQ (output.left, std::vector<float> (512, 7.0f));
+    EXPECT_EQ (output.right, std::vector<float> (512, 7.0f));
+}
+
+TEST_P (CoreModelLifecycle, ASecondPrepareStartsAgainFromClearedStates)
+{
+    for (const double sampleRate : { 44100.0, 48000.0 })
+    {
+        auto model = makeCoreModel (GetParam(), sampleRate);
+        model->setParameter (1, 80.0f);
+        model->prepare (4096, sampleRate);
+        const auto input = stereoNoise (8000, 0.7, 9);
+        const auto first = runModel (*model, input, 1000);
+        model->prepare (4096, sampleRate);
+        const auto second = runModel (*model, input, 1000);
+        EXPECT_GT (rms (first.left, 0, first.size()), 1.0e-3);
+        EXPECT_EQ (first.left, second.left);
+        EXPECT_EQ (first.right, second.right);
+    }
+}
+
+TEST_P (CoreModelLifecycle, InputsAreOnlyReadAndLongBlocksRunInPieces)
+{
+    auto model = makeCoreModel (GetParam(), 48000.0);
+    model->prepare (64, 48000.0);
+    auto reference = makeCoreModel (GetParam(), 48000.0);
+    reference->prepare (4096, 48000.0);
+
+    const auto input = stereoNoise (4096, 0.9, 13);
+    const auto copy = input;
+    StereoSignal output (4096);
+    const float* in[] = { input.left.data(), input.right.data(), input.dry.data() };
+    float* out[] = { output.left.data(), output.right.data() };
+    {
+        AllocationCounter counter;
+        model->process (nullptr, in, out, 4096);
+        EXPECT_EQ (counter.count(), 0);
+    }
+    EXPECT_EQ (input.left, copy.left);
+    EXPECT_EQ (input.right, copy.right);
+
+    const auto expected = runModel (*reference, input, 64);
+    EXPECT_EQ (output.left, expected.left);
+    EXPECT_EQ (output.right, expected.right);
+}
+
+TEST_P (CoreModelLifecycle, ValuesSetDuringProcessingAllArriveWithoutAllocating)
+{
+    const auto which = GetParam();
+    auto model = makeCoreModel (which, 44100.0);
+    model->prepare (256, 44100.0);
+    const int count = model->getParamCount();
+    std::vector<int> lastSteps ((size_t) count, -1);
+
+    std::atomic<bool> writerDone { false };
+    long long writerAllocations = 0;
+    std::thread writer ([&] {
+        AllocationCounter counter;
+        std::mt19937 rng (41);
+        for (int k = 0; k < 20000; ++k)
+        {
+            const int index = (int) (rng() % (unsigned) count);
+            const auto& d = model->getParamTable()[index];
+            const int steps = (int) (rng() % (unsigned) (std::lround ((d.max - d.min) / d.step) + 1));
+            model->setParameterSteps (index, steps);
+            lastSteps[(size_t) index] = steps;
+        }
+        writerAllocations = counter.count();
+        writerDone.store (true);
+    });
+
+    const auto input = stereoNoise (256, 0.8, 21);
+    StereoSignal output (256);
+    const float* in[] = { input.left.data(), input.right.data(), input.dry.data() };
+    float* out[] = { output.left.data(), output.right.data() };
+    long long blocks = 0;
+    {
+        AllocationCounter counter;
+        while (! writerDone.load())
+        {
+            model->process (nullptr, in, out, 256);
+            ++blocks;
+        }
+        writer.join();
+        model->process (nullptr, in, out, 256);
+        EXPECT_EQ (counter.count(), 0);
+    }
+    EXPECT_GT (blocks, 0);
+    EXPECT_EQ (writerAllocations, 0);
+    EXPECT_TRUE (allFinite (output.left) && allFinite (output.right));
+
+    const auto* core = coreOf (*model);
+    for (int index = 0; index < count; ++index)
+    {
+        if (lastSteps[(size_t) index] < 0)
+            continue;
+        const auto& d = model->getParamTable()[index];
+        const float value = (float) lastSteps[(size_t) index] * d.step + d.min;
+        const int expected = which == Which::overdrive ? QorOverdrive::translate (index, value) : QorStomp::translate (index, value);
+        EXPECT_EQ (core->getParameter (coreIndexOf (which, index)), expected) << "parameter " << index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Both, CoreModelLifecycle, ::testing::Values (Which::overdrive, Which::stomp),
+                          [] (const auto& info) { return info.param == Which::overdrive ? "overdrive" : "stomp"; });
+
+TEST (QorOverdrive, ProgramBalanceWeightsLeftAndRightSlightlyApart)
+{
+    QorOverdrive model (44100.0);
+    model.prepare (512, 44100.0);
+    const auto input = stereoNoise (8192, 0.5, 31);
+    const auto y = runModel (model, input, 512);
+    // The right output is a copy of the summed path, so the two sides differ by the balance alone:
+    // (64 + 0.5)/127 against 1 - that, about 0.27 dB.
+    const double ratio = rms (y.left, 0, y.size()) / rms (y.right, 0, y.size());
+    EXPECT_NEAR (ratio, 64.5 / 62.5, 1.0e-5);
+    EXPECT_NEAR (20.0 * std::log10 (ratio), 0.2736, 0.001);
+    EXPECT_GT (rms (y.right, 0, y.size()), 0.01);
+}
+} // namespace
