@@ -11,7 +11,11 @@ namespace cmn
 {
 struct LevelWatcher::Channel
 {
-    float ring[ringSize] {};
+    // Relaxed atomics: a reset on the audio thread moves the read index to the write index while
+    // the calculation thread may still be copying the old samples (it then discards them), so
+    // new pushes can overwrite slots being read. Relaxed loads and stores keep that well defined
+    // at the cost of plain moves.
+    std::atomic<float> ring[ringSize] {};
     std::atomic<int> writeIndex { 0 };         // [audio] producer
     std::atomic<int> readIndex { 0 };          // [calc] consumer; the audio thread only on a reset
     std::atomic<double> level { 0.0 };
@@ -188,8 +192,10 @@ void LevelWatcher::appendToRing (Channel& ch, const float* samples, int count) n
     const int freeSpace = ((read - write - 1) % ringSize + ringSize) % ringSize;
     const int n = std::min (freeSpace, count);
     const int first = std::min (n, ringSize - write);
-    std::copy (samples, samples + first, ch.ring + write);
-    std::copy (samples + first, samples + n, ch.ring);
+    for (int i = 0; i < first; ++i)
+        ch.ring[write + i].store (samples[i], std::memory_order_relaxed);
+    for (int i = first; i < n; ++i)
+        ch.ring[i - first].store (samples[i], std::memory_order_relaxed);
     ch.writeIndex.store ((write + n) % ringSize, std::memory_order_release);
 }
 
@@ -271,8 +277,10 @@ void LevelWatcher::measure()
             continue;
 
         const int first = std::min (calcBlockSize, ringSize - read);
-        std::copy (ch.ring + read, ch.ring + read + first, ch.scratch);
-        std::copy (ch.ring, ch.ring + (calcBlockSize - first), ch.scratch + first);
+        for (int i = 0; i < first; ++i)
+            ch.scratch[i] = ch.ring[read + i].load (std::memory_order_relaxed);
+        for (int i = first; i < calcBlockSize; ++i)
+            ch.scratch[i] = ch.ring[i - first].load (std::memory_order_relaxed);
         // A reset on the audio thread may have moved the read index meanwhile; it wins.
         int expected = read;
         if (! ch.readIndex.compare_exchange_strong (expected, (read + calcBlockSize) % ringSize,

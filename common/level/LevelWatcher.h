@@ -8,6 +8,11 @@
 #include <memory>
 #include <vector>
 
+namespace juce
+{
+class Colour;
+}
+
 namespace cmn
 {
 /**
@@ -49,6 +54,7 @@ public:
 
     class CalcTread;
     class MeterCompBase;   // the on-screen meters' base, in the meters library
+    class MeterComp;       // a level bar with gain sliders, in the meters library
 
     explicit LevelWatcher (const juce::String& name, int numChannels = 2, Clock clock = &wallClockMs);
     virtual ~LevelWatcher();
@@ -80,6 +86,11 @@ public:
     void resetLevels() noexcept;
     /** [audio] The same for one channel, whether or not a silence is in progress. */
     void clearChannel (int channel) noexcept;
+
+    /** [message] A level bar with horizontal and vertical gain sliders for this watcher's channels,
+        attached to this watcher. Defined with the meter components: callers link the meters
+        library, the engine (which links only this one) never does. */
+    std::unique_ptr<MeterComp> createMeterComp (juce::Colour background);
 
     /** [message] Meter attachment: starts the watcher with its first meter, stops it with its last. */
     void attachMeter (Meter* meter);

@@ -83,6 +83,40 @@ void LevelWatcher::MeterCompBase::mouseDown (const juce::MouseEvent& event)
     });
 }
 
+// juce::ListenerList keeps the address of its stack iterator in the list only while a call runs;
+// GCC's dangling-pointer analysis cannot see it being taken out again.
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+void LevelWatcher::MeterCompBase::sendGainChanged (float dB)
+{
+    listeners.call ([this, dB] (Listener& l) { l.meterGainChanged (this, dB); });
+}
+
+void LevelWatcher::MeterCompBase::sendGainDragStarted (float dB)
+{
+    listeners.call ([this, dB] (Listener& l) { l.meterGainDragStarted (this, dB); });
+}
+
+void LevelWatcher::MeterCompBase::sendGainDragEnded (float startDb, float endDb)
+{
+    listeners.call ([this, startDb, endDb] (Listener& l) { l.meterGainDragEnded (this, startDb, endDb); });
+}
+
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic pop
+#endif
+
+void LevelWatcher::MeterCompBase::postGainChanged (float dB)
+{
+    juce::WeakReference<MeterCompBase> weak (this);
+    juce::MessageManager::callAsync ([weak, dB] {
+        if (auto* self = weak.get())
+            self->sendGainChanged (dB);
+    });
+}
+
 void LevelWatcher::MeterCompBase::timerCallback()
 {
     if (watcher == nullptr)

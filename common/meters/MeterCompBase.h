@@ -74,6 +74,13 @@ protected:
     void stopPolling();
     void clearCachedLevels();
 
+    /** Tell every listener of a gain change, the start or the end of a drag, now. */
+    void sendGainChanged (float dB);
+    void sendGainDragStarted (float dB);
+    void sendGainDragEnded (float startDb, float endDb);
+    /** Tell every listener of a gain change later, unless the meter is gone by then. */
+    void postGainChanged (float dB);
+
     juce::ListenerList<Listener> listeners;
     bool gainSliderVisible = false;
 

@@ -118,6 +118,8 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
 
     audition->hostSampleRate = sampleRate;
     audition->blockLength = maxBlockSize;
+    audition->level->setSampleRate (sampleRate);
+    audition->level->setBlockSize (maxBlockSize);
     audition->loop.prepareToPlay (maxBlockSize, sampleRate);
 
     cpuLoad.store (0);
@@ -144,7 +146,7 @@ void QorDeviceManager::releaseResources()
     if (audition->state.load() != QorAuditionSeam::idle)
         audition->stop();
     audition->blockLength = 0;
-    audition->level.resetLevels();
+    audition->level->resetLevels();
 
     tunerFilter.release(); // flags cleared, thread stopped; the display stays attached
     maxBlockSize = 0;
@@ -338,7 +340,7 @@ void QorDeviceManager::feedLooper (juce::AudioBuffer<float>& buffer, int n) noex
     if (numChannels > 1)
         applyRamp (lp->inputGainRight, &channels[1], 1, n);
     for (int c = 0; c < numChannels; ++c)
-        lp->inputLevel.pushChannelSamples (channels[c], n, c);
+        lp->inputLevelWatcher->pushChannelSamples (channels[c], n, c);
 
     // The looper holds its layer lock while it takes a block's capture into the layer. The audio
     // thread never waits for it: when the lock is held, this block is not captured.
@@ -433,7 +435,7 @@ void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>
         inputLevelWatcher->pushChannelSamples (right, m, 1);
     else
         inputLevelWatcher->clearChannel (1);
-    audition->level.pushChannelSamples (mono, m, 0);
+    audition->level->pushChannelSamples (mono, m, 0);
 
     // The chain under the wet/dry ramp. The dry path runs through a delay as long as the chain's
     // latency, so the ramp mixes aligned signals and the output keeps one latency with the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/Ramp.h"
+#include "common/level/LevelWatcher.h"
 #include "engine/device/QorAudioSeams.h"
 
 #include <juce_events/juce_events.h>
@@ -83,7 +84,7 @@ private:
 };
 
 /** Seam for the audition player and recorder that the device manager owns: its state, its loop,
-    the play position and its one-channel level meter. The audition's own work replaces it. */
+    the play position and its one-channel level watcher. The audition's own work replaces it. */
 class QorAuditionSeam : public juce::ChangeBroadcaster
 {
 public:
@@ -95,7 +96,8 @@ public:
     int blockLength = 0;
     std::atomic<std::int64_t> recordedCount { 0 }, loopLength { 0 }, playPosition { 0 };
     std::atomic<double> playPositionSeconds { 0.0 };
-    QorLevelWatcherSeam level { 1 };
+    /** The audition's one-channel meter, shared with the meters that show it. */
+    const std::shared_ptr<cmn::LevelWatcher> level = std::make_shared<cmn::LevelWatcher> ("Level", 1);
     /** 1 while the audio thread works with the loop; stop() waits for it to end. */
     std::atomic<int> inUse { 0 };
 
@@ -161,7 +163,9 @@ class QorLooperInputSeam
 public:
     /** Gains of the left and right input (from the looper's input level and pan). */
     cmn::AtomicTargetRamp inputGainLeft { 1.0f }, inputGainRight { 1.0f };
-    QorLevelWatcherSeam inputLevel { 2 };
+    /** The record-level meter of the looper page. */
+    const std::shared_ptr<cmn::LevelWatcher> inputLevelWatcher =
+        std::make_shared<cmn::LevelWatcher> ("Rec. Level", 2);
 
     /** Guards the recorded layer and the capture buffer, count and channel count. */
     std::mutex layerLock;

@@ -20,6 +20,15 @@ juce::AudioBuffer<float> toBuffer (const std::vector<std::vector<float>>& s)
     return b;
 }
 
+/** A headless meter: while attached, its watcher measures what is pushed into it. */
+struct Watching final : cmn::LevelWatcher::Meter
+{
+    explicit Watching (cmn::LevelWatcher& w) : watcher (w) { watcher.attachMeter (this); }
+    ~Watching() override { watcher.detachMeter (this); }
+    void levelWatcherGone (cmn::LevelWatcher&) override {}
+    cmn::LevelWatcher& watcher;
+};
+
 /** A manager with no device: its output is the input after the audition and the input gain, so
     the feeds can be checked sample by sample. */
 struct Feeds : public testing::Test
@@ -149,10 +158,27 @@ TEST_F (Feeds, LooperInputGainsLevelAndCapture)
         for (int i = 256; i < 512; ++i)
             ASSERT_EQ (looper.capture.getSample (c, i), 0.0f) << "nothing past the block";
 
-    float peak = 0.0f;
-    for (float x : first[0])
-        peak = std::max (peak, std::abs (x));
-    EXPECT_FLOAT_EQ (looper.inputLevel.getLevel (0), peak);
+    // The record-level watcher measures the gained input once a meter watches it: after one
+    // 1024-sample measurement each side reads its peak, decayed by at most the block's length.
+    EXPECT_EQ (looper.inputLevelWatcher->getName(), "Rec. Level");
+    EXPECT_EQ (looper.inputLevelWatcher->getNumChannels(), 2);
+    {
+        const Watching meter (*looper.inputLevelWatcher);
+        for (int b = 0; b < 4; ++b)
+            driver.run (input, { 256 });
+        looper.inputLevelWatcher->waitForMeasuredBlocks (1);
+        for (int c = 0; c < 2; ++c)
+        {
+            float peak = 0.0f;
+            for (float x : first[(size_t) c])
+                peak = std::max (peak, std::abs (x));
+            bool clipped = true;
+            const double level = looper.inputLevelWatcher->getLevel (c, clipped);
+            EXPECT_LE (level, (double) peak) << c;
+            EXPECT_GE (level, (double) peak * std::pow (cmn::LevelWatcher::decayFactor, 1023.0)) << c;
+            EXPECT_FALSE (clipped);
+        }
+    }
 
     // While the looper holds its layer lock the block is not captured (and the audio goes on).
     const juce::AudioBuffer<float> before (looper.capture);
@@ -201,6 +227,7 @@ TEST_F (Feeds, NoAllocationWithAuditionAndLooperActive)
     };
 
     auto& audition = manager->getAudition();
+    const Watching auditionMeter (*audition.level), looperMeter (*looper.inputLevelWatcher);
     runBlocks (20);
     audition.startRecording (48000); // fills up part way through the blocks below
     EXPECT_EQ (runBlocks (200), 0);

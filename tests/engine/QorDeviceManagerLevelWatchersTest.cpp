@@ -104,6 +104,66 @@ TEST (QorDeviceManagerLevelWatchers, InputFollowsTheRoutedSidesAndOutputFollowsT
     }
 }
 
+TEST (QorDeviceManagerLevelWatchers, TheAuditionsWatcherFollowsTheRoutedMonoInputAtTheHostFigures)
+{
+    struct Case
+    {
+        int mode;
+        double rate;
+        double expected;   // the routed mono input: the mean of both sides, or one side
+    };
+    const float left = 0.5f, right = 0.25f;
+    const Case cases[] = { { 0, 44100.0, 0.375 }, { 1, 44100.0, left }, { 2, 44100.0, right }, { 0, 48000.0, 0.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " at " + juce::String (c.rate));
+        auto manager = std::make_shared<QorDeviceManager>();
+        manager->openDeviceNow();
+        auto device = manager->getDevice();
+        ASSERT_NE (device, nullptr);
+        manager->setInputMode (c.mode);
+        auto& watcher = *manager->getAudition().level;
+        EXPECT_EQ (watcher.getName(), "Level");
+        EXPECT_EQ (watcher.getNumChannels(), 1);
+
+        test::TestAudioDriver driver (*manager, c.rate, 256);
+        driver.start();
+        EXPECT_EQ (watcher.getSampleRate(), c.rate);
+        EXPECT_EQ (watcher.getBlockSize(), 256);
+        if (c.expected == 0.0)
+            continue;   // converted to the internal rate: the measured samples are not the input's
+
+        const std::vector<std::vector<float>> signal { std::vector<float> (4096, left), std::vector<float> (4096, right) };
+        for (int i = 0; i < 2000; ++i)
+        {
+            driver.run (signal, { 512 });
+            if (device->waitForJobs (0) && device->getHandOverState() == QorDevice::idle)
+                break;
+        }
+        driver.run (signal, { 512 });
+
+        Display meter;
+        const auto before = watcher.getMeasuredBlockCount();
+        watcher.attachMeter (&meter);
+        // One measurement's worth at a time, each measured before the next, so that nothing
+        // waits in the ring when the audio is released.
+        const std::vector<std::vector<float>> piece { std::vector<float> (1024, left), std::vector<float> (1024, right) };
+        for (std::uint64_t k = 1; k <= 3; ++k)
+        {
+            driver.run (piece, { 256 });
+            watcher.waitForMeasuredBlocks (before + k);
+        }
+        bool clipped = true;
+        EXPECT_DOUBLE_EQ (watcher.getLevel (0, clipped), endOfConstantBlock (c.expected));
+        EXPECT_FALSE (clipped);
+
+        driver.stop();   // released audio leaves the audition's meter at zero
+        EXPECT_EQ (watcher.getLevel (0, clipped), 0.0);
+        EXPECT_FALSE (clipped);
+        watcher.detachMeter (&meter);
+    }
+}
+
 TEST (QorDeviceManagerLevelWatchers, WatchedBlocksAllocateNothingInEveryInputMode)
 {
     auto manager = std::make_shared<QorDeviceManager>();
