@@ -140,9 +140,13 @@ TEST (GainLevelMeter, TheScaleShowsTheMarksThatFitItsHeight)
         for (const float d : marks)
         {
             if (d == 3.0f)
+            {
                 EXPECT_TRUE (Y (3.0) - Y (0.0) > P && Y (6.0) - Y (3.0) > P) << height;
+            }
             if (d < 0.0f && d > -100.0f)
+            {
                 EXPECT_GT (Y (d), P) << height << " mark " << d;
+            }
         }
         EXPECT_EQ (marks.back() == -100.0f, Y (0.0) > P) << height;
     }
