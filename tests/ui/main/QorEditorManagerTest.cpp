@@ -158,6 +158,27 @@ TEST_F (EditorManagerTest, ANarrowScreenFloatsTheLeftBarAndAWideOneDocksIt)
     EXPECT_EQ (s.getCentreEditor()->getX(), bar->thickness);
 }
 
+TEST_F (EditorManagerTest, CollapsingAFloatingBarDocksItAgainWithTheStripsWidth)
+{
+    auto& s = make (1200, 800);
+    auto* bar = s.getLeftSideBar();
+    bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
+    const int strip = cmn::BaseDockingPanel::getStripThickness();
+    s.setSize (720 + bar->thickness - 1, 800);
+    ASSERT_TRUE (bar->isOverlapMode());
+
+    // The width the bar is going to counts, not the one it has: the centre keeps 720 + t - 29.
+    bar->setPanelState (cmn::BaseDockingPanel::collapsed, false, true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! bar->isOverlapMode(); }));
+    EXPECT_EQ (s.getCentreEditor()->getX(), strip);
+    EXPECT_EQ (s.getCentreEditor()->getWidth(), s.getWidth() - strip);
+
+    // Expanding it again in the narrow screen floats it again.
+    bar->setPanelState (cmn::BaseDockingPanel::expanded, false, true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return bar->isOverlapMode(); }));
+    EXPECT_EQ (s.getCentreEditor()->getX(), strip);
+}
+
 TEST_F (EditorManagerTest, TheFirstFillArrivesAfterConstructionAndFillsThePanels)
 {
     device->setCurrentCell (5, nullptr);
