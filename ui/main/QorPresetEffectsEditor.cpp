@@ -80,7 +80,7 @@ void QorPresetEffectsEditor::paint (juce::Graphics& g)
 {
     auto* lf = cmn::getAppLookAndFeel();
     const auto u = (float) cmn::getLookAndFeelUnitHeight();
-    g.setColour (findColour (juce::Label::textColourId));
+    g.setColour (lf != nullptr ? lf->textColour : juce::Colours::black);
     g.setFont (lf != nullptr ? lf->baseFont : juce::Font (u));
     auto area = getLocalBounds().reduced (juce::roundToInt (u));
     const int rowHeight = juce::roundToInt (1.6f * u);

@@ -1,4 +1,5 @@
 #include "common/ui/panels/BaseDockingPanel.h"
+#include "effects/model/QorEffectInfoSet.h"
 #include "engine/device/QorPresetData.h"
 #include "tests/ui/main/EditorScreenFixture.h"
 #include "ui/main/QorEditorManager.h"
@@ -190,6 +191,15 @@ TEST_F (EditorManagerTest, TheFirstFillArrivesAfterConstructionAndFillsThePanels
     EXPECT_EQ (s.getPresetInfoEditor()->getNameLabel().getText(), "Lead Tone");
     EXPECT_EQ (s.getPresetListEditor()->getCurrentCell(), 5);
     EXPECT_EQ (s.getCentreEditor()->getSelectedItemIndex(), -1);
+    juce::StringArray names;
+    for (const auto& effect : QorEffectInfoSet::collectEffects (device->getEditedPreset()->chain, true))
+        names.add (effect->name);
+    EXPECT_FALSE (names.isEmpty());
+    EXPECT_EQ (s.getCentreEditor()->getRows(), names);
+    auto edited = s.getCentreEditor()->getEditedPresetData();
+    ASSERT_NE (edited, nullptr);
+    EXPECT_NE (edited, device->getEditedPreset()) << "a copy";
+    EXPECT_EQ (edited->name, "Lead Tone");
 
     // A cell chosen in the list becomes the device's current cell and is shown.
     s.cellSelected (9);
@@ -210,6 +220,21 @@ TEST_F (EditorManagerTest, AnEditReachesTheUndoHistoryAndTheToolbar)
     EXPECT_TRUE (s.getUndoManager()->canUndo());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! toolbar->isItemHidden (save); }));
     EXPECT_TRUE (toolbar->getButton (QorEditorToolbar::cmdUndo)->isEnabled());
+}
+
+TEST_F (EditorManagerTest, ToolbarTooltipsFollowKeysRemappedWhileTheLobbyWasShown)
+{
+    auto& s = make();
+    auto* help = s.getToolbar()->getButton (QorEditorToolbar::cmdHelp);
+    EXPECT_EQ (help->getTooltip(), "Help");
+
+    const juce::KeyPress key (juce::KeyPress::F1Key);
+    app->getCommandManager().getKeyMappings()->addKeyPress (QorEditorToolbar::cmdHelp, key);
+    s.lobbyVisibilityChanged (true);
+    EXPECT_EQ (help->getTooltip(), "Help") << "the lobby is still shown";
+    s.lobbyVisibilityChanged (false);
+    EXPECT_EQ (help->getTooltip(), "Help [" + key.getTextDescription() + "]");
+    EXPECT_TRUE (s.canLeaveDocument (false));
 }
 
 TEST_F (EditorManagerTest, OnlyReadableAudioFilesAreAcceptedAndOpened)
