@@ -1,12 +1,13 @@
 #include "app/QorClientWnd.h"
 
-#include "app/QorEditorManager.h"
+#include "app/QorAppAdapter.h"
 #include "app/QorMain.h"
 #include "app/QorTestEvents.h"
 #include "app/QorWelcomeViewImpl.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
+#include "ui/main/QorEditorManager.h"
 
 namespace qor
 {
@@ -79,7 +80,14 @@ std::shared_ptr<cmn::ViewBase> QorClientWnd::createWelcomeView()
 
 std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<cmn::DocBase>)
 {
-    return std::make_shared<QorEditorManager> (deviceManager);
+    QorEditorManager::Services services;
+    if (auto* adapter = QorMain::getAdapter())
+    {
+        services.transport = adapter->transport;
+        // The toolbar's master level meter: set createMasterMeter from the master level watcher
+        // (adapter->masterLevelWatcher) once the watcher can make meter components.
+    }
+    return std::make_shared<QorEditorManager> (deviceManager, std::move (services));
 }
 
 void QorClientWnd::setDocument (std::shared_ptr<cmn::DocBase> newDocument)
@@ -164,11 +172,30 @@ void QorClientWnd::deviceOpened()
 {
     QorTestEvents::report ("device opened");
     showDocument (deviceManager != nullptr ? deviceManager->getDevice() : nullptr);
+    reportCurrentCell();
+}
+
+void QorClientWnd::deviceChanged (QorDeviceManager*, QorChangeFlags flags)
+{
+    if (flags.has (QorChangeFlags::selection) || flags.has (QorChangeFlags::name))
+        reportCurrentCell();
+}
+
+void QorClientWnd::reportCurrentCell()
+{
+    if (deviceManager == nullptr || deviceManager->getDevice() == nullptr)
+        return;
+    const int cell = deviceManager->getCurrentCell();
+    if (cell == reportedCell)
+        return;
+    reportedCell = cell;
+    QorTestEvents::report ("cell " + juce::String (cell) + " " + deviceManager->getCellName (cell));
 }
 
 void QorClientWnd::deviceClosed()
 {
     QorTestEvents::report ("device closed");
+    reportedCell = -1;
     showDocument (nullptr);
 }
 

@@ -47,6 +47,8 @@ public:
 
     void deviceOpened() override;
     void deviceClosed() override;
+    /** Reports a change of the current cell as a test event line ("cell N name"). */
+    void deviceChanged (QorDeviceManager*, QorChangeFlags flags) override;
 
     /** The trimmed command line of the start, opened when the editor page first shows. */
     void setPendingCommandLine (const juce::String& text) { pendingCommandLine = text; }
@@ -64,6 +66,7 @@ public:
 private:
     void handleInitOnStartup();
     void timerCallback() override;
+    void reportCurrentCell();
 
     std::shared_ptr<QorDeviceManager> deviceManager;
     std::shared_ptr<QorDevice> document;
@@ -71,6 +74,7 @@ private:
     juce::StringArray openedCommandLines;
     double loadingProgress = -1.0; // the bar of the "Loading..." window runs without an end
     std::unique_ptr<juce::AlertWindow> loadingWindow;
+    int reportedCell = -1;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorClientWnd)
 };

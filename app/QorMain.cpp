@@ -1,7 +1,6 @@
 #include "app/QorMain.h"
 
 #include "app/QorClientWnd.h"
-#include "app/QorEditorManager.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorTestEvents.h"
 #include "common/app/DeviceCallbackChain.h"
@@ -9,6 +8,7 @@
 #include "common/app/MasterLevelWatcher.h"
 #include "effects/EffectModels.h"
 #include "ui/device/QorFileChooserService.h"
+#include "ui/main/QorEditorManager.h"
 #include "ui/device/QorProgressWindowRunner.h"
 #include "ui/device/QorTunerWindowOpener.h"
 #include "engine/device/QorDeviceManager.h"

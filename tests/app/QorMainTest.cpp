@@ -3,7 +3,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/QorClientWnd.h"
-#include "app/QorEditorManager.h"
+#include "ui/main/QorEditorManager.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorWelcomeViewBase.h"
 #include "common/app/DeviceCallbackChain.h"
@@ -185,13 +185,15 @@ TEST_F (QorMainTest, EditorPageLetsTheOutputPlayWhenTheInputIsNoMicrophone)
 
         // Once after the page is made ...
         transport.setOutputMute (true, false);
-        auto page = std::make_shared<qor::QorEditorManager> (adapter.deviceManager);
+        qor::QorEditorManager::Services services;
+        services.transport = adapter.transport;
+        auto page = std::make_shared<qor::QorEditorManager> (adapter.deviceManager, services);
         EXPECT_TRUE (transport.isOutputMuted()) << "posted, not at once";
         ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! transport.isOutputMuted(); })) << check;
 
         // ... and at every device start.
         transport.setOutputMute (true, false);
-        page->deviceAboutToStart();
+        page->getCentreEditor()->deviceAboutToStart();
         EXPECT_FALSE (transport.isOutputMuted()) << check;
     }
 }

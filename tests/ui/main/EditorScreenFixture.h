@@ -1,0 +1,102 @@
+#pragma once
+
+// The editor screen's pieces on a real device manager whose device is open on a temporary data
+// folder, with the test service object alive, the base look-and-feel as the default (unit width
+// 13, unit height 16) and a transport on its own callback chain whose master meter is watched, so
+// that the master level reads back what was set.
+
+#include "common/app/DeviceCallbackChain.h"
+#include "common/app/MasterLevelWatcher.h"
+#include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestApp.h"
+#include "tests/ui/main/PanelTestFixture.h"
+#include "transport/QorTransport.h"
+
+#include <memory>
+#include <vector>
+
+namespace qor::test
+{
+/** Records the commands that reach the command manager, and describes the toolbar's commands
+    (a description and, for some, a key) as the application's command table does. */
+class RecordingCommandTarget : public juce::ApplicationCommandTarget
+{
+public:
+    struct Entry
+    {
+        int id;
+        const char* description;
+    };
+
+    static const std::vector<Entry>& entries()
+    {
+        static const std::vector<Entry> table { { 10008, "Options" },
+                                                { 10050, "Undo a last change" },
+                                                { 10051, "Redo a last change" },
+                                                { 10027, "Discard all changes" },
+                                                { 10028, "Save changes" },
+                                                { 10045, "Save current effects chain as a preset" },
+                                                { 10005, "Show tuner" },
+                                                { 10150, "Global output On/Off" },
+                                                { 10011, "Help" } };
+        return table;
+    }
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override
+    {
+        for (const auto& e : entries())
+            ids.add (e.id);
+    }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        for (const auto& e : entries())
+            if (e.id == id)
+                info.setInfo (juce::String ("Short ") + juce::String (id), e.description, "Test", 0);
+    }
+    bool perform (const InvocationInfo& info) override
+    {
+        performed.push_back (info.commandID);
+        return true;
+    }
+
+    std::vector<int> performed;
+};
+
+class EditorScreenFixture : public PanelFixture
+{
+public:
+    void SetUp() override
+    {
+        PanelFixture::SetUp();
+        ASSERT_EQ (lookAndFeel->unitHeight, 16);
+        ASSERT_EQ (lookAndFeel->unitWidth, 13);
+        auto& commands = app->getCommandManager();
+        commands.registerAllCommandsForTarget (&commandTarget);
+        commands.setFirstCommandTarget (&commandTarget);
+    }
+
+    void TearDown() override
+    {
+        app->getCommandManager().setFirstCommandTarget (nullptr);
+        flushMessages();
+        PanelFixture::TearDown();
+        midi.setDevice (nullptr);
+        transport.reset();
+        masterWatcher.reset();
+        app.reset();
+        cmn::AppBase::deleteAudioDeviceManager();
+    }
+
+    std::unique_ptr<TestApp> app = TestApp::create();
+    std::unique_ptr<cmn::BaseLookAndFeel> lookAndFeel = makeLookAndFeel (LookAndFeelKind::Base);
+    ScopedDefaultLookAndFeel defaultLookAndFeel { *lookAndFeel };
+    RecordingCommandTarget commandTarget;
+    juce::CriticalSection callbackLock;
+    cmn::DeviceCallbackChain chain { callbackLock };
+    std::shared_ptr<QorTransport> transport = std::make_shared<QorTransport> (chain);
+    std::unique_ptr<cmn::MasterLevelWatcher> masterWatcher =
+        std::make_unique<cmn::MasterLevelWatcher> (nullptr, chain.getOutputMeter());
+};
+} // namespace qor::test

@@ -1,0 +1,542 @@
+#include "ui/main/QorEditorManager.h"
+
+#include "common/app/AppBase.h"
+#include "common/app/AudioFormats.h"
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "engine/device/QorDeviceManager.h"
+#include "engine/device/QorPresetData.h"
+#include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorUndoManager.h"
+
+#include <cmath>
+
+namespace qor
+{
+namespace
+{
+QorEditorManager::OnlineBrowserFactory& browserFactory()
+{
+    static QorEditorManager::OnlineBrowserFactory factory;
+    return factory;
+}
+
+/** round() with halves to even, of a single-precision product. */
+int roundUnits (float factor, int units)
+{
+    return (int) std::nearbyint (factor * (float) units);
+}
+
+template <typename Panel, typename Listener>
+void leave (const std::shared_ptr<Panel>& panel, Listener* listener)
+{
+    if (panel != nullptr)
+        panel->removeListener (listener);
+}
+} // namespace
+
+juce::Font getLookAndFeelBaseFont()
+{
+    if (auto* lf = cmn::getAppLookAndFeel())
+        return lf->baseFont;
+    return juce::Font();
+}
+
+void QorEditorManager::setOnlineBrowserFactory (OnlineBrowserFactory factory)
+{
+    browserFactory() = std::move (factory);
+}
+
+QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, Services servicesToUse)
+    : deviceManager (std::move (manager)), services (std::move (servicesToUse))
+{
+    jassert (deviceManager != nullptr);
+    layingOut = true;
+    auto& dm = *deviceManager;
+
+    undoManager = std::make_shared<QorUndoManager> (this);
+
+    toolbar = std::make_shared<QorEditorToolbar> (dm, *undoManager, services.transport, services.createMasterMeter);
+    addAndMakeVisible (*toolbar);
+
+    infoEditor = std::make_shared<QorPresetInfoEditor> (dm, false);
+    infoEditor->createComponents();
+    addAndMakeVisible (*infoEditor);
+    infoEditor->addListener (this);
+
+    bpmEditor = std::make_shared<QorBpmEditor> (dm);
+    bpmEditor->setSyncMode (0, false);
+    bpmEditor->createComponents();
+    addAndMakeVisible (*bpmEditor);
+    bpmEditor->addChangeListener (this);
+    bpmEditor->addListener (this);
+
+    centreEditor = std::make_shared<QorPresetEffectsEditor> (dm, false, services.transport);
+    centreEditor->createComponents();
+    addAndMakeVisible (*centreEditor);
+    centreEditor->addListener (this);
+
+    presetListEditor = std::make_shared<QorPresetListEditor> (this, dm);
+    presetListEditor->createComponents();
+    presetListEditor->addListener (this);
+
+    if (presetListEditor != nullptr)
+    {
+        leftSideBar = std::make_shared<QorLeftSideBar> (this, presetListEditor, nullptr, false);
+        leftSideBar->dock (cmn::BaseDockingPanel::left);
+        leftSideBar->addListener (this);
+    }
+
+    if (presetListEditor != nullptr)
+        presetListEditor->getListBox().updateContent();
+
+    const bool open = dm.getDevice() != nullptr;
+    if (open && (listenedFileManager = dm.getFileManager()) != nullptr)
+        listenedFileManager->addListener (this);
+
+    animator.addChangeListener (this);
+    setOpaque (true);
+
+    if (open)
+        dm.triggerAsyncNotifyAboutDeviceChanges (QorChangeFlags (0xffff), nullptr);
+    dm.addListener (this);
+
+    lookAndFeelChanged();
+    layingOut = false;
+}
+
+QorEditorManager::~QorEditorManager()
+{
+    deviceManager->removeListener (this);
+    if (listenedFileManager != nullptr)
+        listenedFileManager->removeListener (this);
+    leave (leftSideBar, static_cast<cmn::BaseDockingPanel::Listener*> (this));
+
+    animator.removeChangeListener (this);
+    animator.cancelAllAnimations (true);
+
+    leave (presetListEditor, static_cast<QorPresetListEditor::Listener*> (this));
+    leftSideBar.reset();
+    presetListEditor.reset();
+    leave (centreEditor, static_cast<QorPresetEffectsEditor::Listener*> (this));
+    centreEditor.reset();
+    leave (infoEditor, static_cast<QorPresetInfoEditor::Listener*> (this));
+    if (bpmEditor != nullptr)
+    {
+        bpmEditor->removeChangeListener (this);
+        bpmEditor->removeListener (this);
+    }
+    infoEditor.reset();
+    bpmEditor.reset();
+    clipboard.reset();
+    onlineBrowser.reset();
+    undoManager.reset();
+    snapshot.reset();
+    onlineOverlay.reset();
+    toolbar.reset();
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void QorEditorManager::lobbyVisibilityChanged (bool lobbyShown)
+{
+    if (! lobbyShown)
+        viewSwitched (false);
+}
+
+void QorEditorManager::viewSwitched (bool leaving)
+{
+    if (leaving || toolbar == nullptr)
+        return;
+    toolbar->updateCommandTooltips();
+}
+
+//==============================================================================
+bool QorEditorManager::sideBarsOverlap (int screenWidth, int leftWidth, int rightWidth, int minimumWidth) noexcept
+{
+    return screenWidth - leftWidth - rightWidth < minimumWidth;
+}
+
+int QorEditorManager::getEffectiveWidth (const cmn::BaseDockingPanel* panel)
+{
+    if (panel == nullptr)
+        return 0;
+    if (panel->getPanelState() == cmn::BaseDockingPanel::collapsed || panel->isOverlapMode())
+        return cmn::BaseDockingPanel::getStripThickness();
+    return panel->thickness;
+}
+
+void QorEditorManager::evaluateOverlap (int leftWidth, int rightWidth)
+{
+    if (leftSideBar != nullptr)
+        leftSideBar->setOverlapMode (sideBarsOverlap (getWidth(), leftWidth, rightWidth, minimumCentreWidth));
+}
+
+void QorEditorManager::lookAndFeelChanged()
+{
+    minimumCentreWidth = roundUnits (minimumCentreWidthFactor, cmn::getLookAndFeelUnitWidth());
+    minimumHeight = roundUnits (minimumHeightFactor, cmn::getLookAndFeelUnitHeight());
+}
+
+void QorEditorManager::paint (juce::Graphics& g)
+{
+    if (auto* lf = cmn::getAppLookAndFeel())
+        g.fillAll (lf->panelColour);
+    else
+        g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void QorEditorManager::paintOverChildren (juce::Graphics& g)
+{
+    if (dropHighlight && deviceManager->getDevice() != nullptr)
+    {
+        g.setColour (juce::Colours::red.darker (0.4f));
+        g.drawRect (getLocalBounds().toFloat(), dropFrameThickness);
+    }
+}
+
+void QorEditorManager::resized()
+{
+    const juce::ScopedValueSetter<bool> laying (layingOut, true);
+    const int w = getWidth(), h = getHeight();
+
+    if (onlineOverlay != nullptr)
+        onlineOverlay->setBounds (getLocalBounds());
+
+    auto area = getLocalBounds();
+    if (toolbar != nullptr && toolbar->isVisible())
+    {
+        int barHeight = juce::roundToInt (2.6f * (float) cmn::getLookAndFeelUnitHeight());
+        if (auto* app = cmn::AppBase::getInstance())
+            barHeight = app->getDefaultBarHeight();
+        const int t = std::min (h, barHeight);
+        toolbar->setBounds (0, 0, w, t);
+        area = { 0, t, w, h - t };
+    }
+
+    if (area != cachedLayoutArea)
+    {
+        cachedLayoutArea = area;
+        evaluateOverlap (getEffectiveWidth (leftSideBar.get()), 0);
+    }
+
+    if (leftSideBar != nullptr)
+        leftSideBar->layoutInArea (area, leftSideBar->thickness);
+
+    int strip = std::max (0, infoEditor != nullptr ? QorPresetInfoEditor::getPreferredHeight() : 0);
+    if (bpmEditor != nullptr)
+        strip = std::max (strip, QorBpmEditor::getPreferredHeight());
+    if (strip > 0)
+    {
+        auto band = area.removeFromTop (std::min (area.getHeight(), strip));
+        if (bpmEditor != nullptr)
+            bpmEditor->setBounds (band.removeFromRight (std::min (band.getWidth(), bpmEditor->getPreferredWidth())));
+        if (infoEditor != nullptr)
+            infoEditor->setBounds (band);
+    }
+
+    if (centreEditor != nullptr)
+        centreEditor->setBounds (area);
+
+    if (onlineBrowser != nullptr && onlineBrowser->isVisible())
+    {
+        if (animator.isAnimating())
+        {
+            animator.cancelAllAnimations (true);
+            completeModeChange();
+        }
+        else
+        {
+            onlineBrowser->setBounds (0, 0, w, h - std::min (h, cmn::BaseDockingPanel::getStripThickness()));
+        }
+    }
+}
+
+void QorEditorManager::childBoundsChanged (juce::Component* child)
+{
+    if (! layingOut && child != nullptr && child == leftSideBar.get())
+        resized();
+}
+
+void QorEditorManager::panelBoundsChanging (cmn::BaseDockingPanel* panel, const juce::Rectangle<int>& newBounds, bool)
+{
+    if (panel != nullptr && panel == leftSideBar.get())
+        changingPanelWidths[panel] = newBounds.getWidth();
+}
+
+void QorEditorManager::panelStateChanged (cmn::BaseDockingPanel* panel, int)
+{
+    if (panel == nullptr || panel != leftSideBar.get())
+        return;
+    const auto found = changingPanelWidths.find (panel);
+    const int width = found != changingPanelWidths.end() ? found->second : getEffectiveWidth (panel);
+    evaluateOverlap (width, 0);
+    resized();
+}
+
+void QorEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &animator && ! animator.isAnimating())
+        completeModeChange();
+}
+
+//==============================================================================
+void QorEditorManager::handleCurrentModeStartChange (int animate, int target)
+{
+    const int w = getWidth(), h = getHeight();
+    const int below = h - std::min (h, cmn::BaseDockingPanel::getStripThickness());
+    juce::Rectangle<int> finalBounds;
+
+    if (target == 0)
+    {
+        if (mode == 0)
+            return;
+        targetMode = 0;
+        juce::WeakReference<QorEditorManager> weakThis (this);
+        juce::MessageManager::callAsync ([weakThis] {
+            if (auto* self = weakThis.get())
+            {
+                self->cachedLayoutArea = {};
+                self->resized();
+            }
+        });
+        finalBounds = { 0, -h, w, below };
+    }
+    else
+    {
+        if (mode != 0 || onlineBrowser != nullptr || ! browserFactory())
+            return;
+        onlineBrowser = browserFactory() (*this, pendingCell >= 0 ? pendingCell : shownCell);
+        if (onlineBrowser == nullptr)
+            return;
+        targetMode = 1;
+        onlineBrowser->setBounds (0, -h, w, h);
+        addAndMakeVisible (*onlineBrowser);
+        onlineBrowser->toFront (true);
+        finalBounds = { 0, 0, w, below };
+    }
+
+    if (isShowing() && animate == 1 && onlineBrowser != nullptr)
+        animator.animateComponent (onlineBrowser.get(), finalBounds, 1.0f, slideMs, true, target == 0 ? 3.0 : 12.0, 0.0);
+    else
+        completeModeChange();
+}
+
+void QorEditorManager::completeModeChange()
+{
+    const int h = getHeight();
+    const int below = h - std::min (h, cmn::BaseDockingPanel::getStripThickness());
+    if (targetMode == 1)
+    {
+        if (onlineBrowser != nullptr)
+        {
+            onlineBrowser->toFront (juce::Component::getCurrentlyModalComponent() == nullptr);
+            onlineBrowser->setBounds (0, 0, getWidth(), below);
+        }
+    }
+    else if (onlineBrowser != nullptr)
+    {
+        onlineBrowser->setVisible (false);
+        removeChildComponent (onlineBrowser.get());
+        onlineBrowser.reset();
+    }
+
+    const int previous = mode;
+    mode = targetMode;
+    if (previous != 0 && mode == 0)
+        onlineOverlay.reset();
+
+    if (auto* app = cmn::AppBase::getInstance())
+        app->saveSettings();
+    sendChangeMessage();
+}
+
+//==============================================================================
+void QorEditorManager::deviceChanged (QorDeviceManager*, QorChangeFlags flags)
+{
+    if (suspended)
+        return;
+    accumulatedFlags.raise (flags.get());
+    triggerAsyncUpdate();
+}
+
+void QorEditorManager::handleAsyncUpdate()
+{
+    const auto flags = std::exchange (accumulatedFlags, QorChangeFlags());
+    if (! flags.isEmpty())
+        applyDeviceChanges (deviceManager.get(), flags);
+}
+
+void QorEditorManager::applyDeviceChanges (QorDeviceManager* manager, QorChangeFlags flags)
+{
+    if (manager == nullptr || manager->getDevice() == nullptr)
+        return;
+    auto device = manager->getDevice();
+    const int cell = manager->getCurrentCell();
+    const auto preset = device->getEditedPreset();
+
+    if (infoEditor != nullptr)
+    {
+        infoEditor->setCurrentCell (cell, QorPresetInfoEditor::currentNumberText (*manager));
+        if (preset != nullptr)
+        {
+            infoEditor->setPresetName (preset->name);
+            infoEditor->setPresetDescription (preset->description);
+        }
+    }
+    if (bpmEditor != nullptr && preset != nullptr)
+    {
+        bpmEditor->setSyncMode (preset->tempoMode, false);
+        bpmEditor->setBpmValue (preset->bpm);
+    }
+    if (presetListEditor != nullptr)
+    {
+        presetListEditor->setCurrentCell (cell, false);
+        presetListEditor->getListBox().repaint();
+    }
+    if (centreEditor != nullptr)
+        centreEditor->updateFromDevice (preset, flags);
+
+    if (cell != shownCell)
+    {
+        shownCell = cell;
+        if (undoManager != nullptr)
+            undoManager->clearUndoHistory();
+    }
+    if (toolbar != nullptr)
+        toolbar->updateButtonStates();
+}
+
+void QorEditorManager::setChangedFlag (bool changed)
+{
+    modified = changed;
+    juce::WeakReference<QorEditorManager> weakThis (this);
+    juce::MessageManager::callAsync ([weakThis] {
+        if (auto* self = weakThis.get())
+            if (self->toolbar != nullptr)
+                self->toolbar->updateButtonStates();
+    });
+}
+
+//==============================================================================
+void QorEditorManager::cellSelected (int cell)
+{
+    if (auto device = deviceManager->getDevice(); device != nullptr && mode == 0)
+        device->setCurrentCell (cell, nullptr);
+}
+
+void QorEditorManager::presetNameChanged (const juce::String& name)
+{
+    undoManager->changePresetName (shownCell, name);
+}
+
+void QorEditorManager::presetDescriptionChanged (const juce::String& text)
+{
+    undoManager->changePresetDescription (shownCell, text);
+}
+
+void QorEditorManager::chainSelectionChanged (int item)
+{
+    undoManager->changeChainSelection (shownCell, item);
+}
+
+void QorEditorManager::effectStateChanged (int effect, int state)
+{
+    undoManager->changeEffectState (shownCell, effect, state);
+}
+
+void QorEditorManager::paramEditStarted (int, int, int startValue)
+{
+    gestureStartValue = startValue;
+}
+
+void QorEditorManager::paramEditEnded (int effect, int param, int finalValue)
+{
+    undoManager->changeEffectParam (shownCell, effect, param, finalValue, std::exchange (gestureStartValue, -1));
+}
+
+void QorEditorManager::paramValueChanged (int effect, int param, int value)
+{
+    if (gestureStartValue < 0)
+        undoManager->changeEffectParam (shownCell, effect, param, value, -1);
+}
+
+void QorEditorManager::memBlockChanged (int effect, int param, std::shared_ptr<QorNamedMemBlock> block)
+{
+    undoManager->changeEffectParamMemBlock (shownCell, effect, param, std::move (block));
+}
+
+void QorEditorManager::bpmValuesChanged (int syncMode, int bpm)
+{
+    undoManager->changeBpmValues (syncMode, bpm);
+}
+
+//==============================================================================
+bool QorEditorManager::isReadableAudioFile (const juce::String& path) const
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return false;
+    auto* app = cmn::AppBase::getInstance();
+    return app != nullptr && cmn::isAudioFile (app->getAudioFormats(), file);
+}
+
+void QorEditorManager::setDropHighlight (bool highlighted)
+{
+    dropHighlight = highlighted;
+    repaint();
+}
+
+void QorEditorManager::openDroppedPath (const juce::String& path)
+{
+    if (mode == 0 && isReadableAudioFile (path) && services.openDroppedAudioFile)
+        services.openDroppedAudioFile (juce::File (path));
+}
+
+bool QorEditorManager::isInterestedInDragSource (const SourceDetails&)
+{
+    // Recordings-history items join once the recordings history exists.
+    return false;
+}
+
+void QorEditorManager::itemDragEnter (const SourceDetails&)
+{
+    setDropHighlight (true);
+}
+
+void QorEditorManager::itemDragExit (const SourceDetails&)
+{
+    setDropHighlight (false);
+}
+
+void QorEditorManager::itemDropped (const SourceDetails& details)
+{
+    setDropHighlight (false);
+    const auto text = details.description.toString();
+    if (text.isNotEmpty())
+        openDroppedPath (juce::File::getCurrentWorkingDirectory().getChildFile (text).getFullPathName());
+}
+
+bool QorEditorManager::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return mode == 0 && isReadableAudioFile (files.isEmpty() ? juce::String() : files[0]);
+}
+
+void QorEditorManager::fileDragEnter (const juce::StringArray&, int, int)
+{
+    setDropHighlight (true);
+}
+
+void QorEditorManager::fileDragExit (const juce::StringArray&)
+{
+    setDropHighlight (false);
+}
+
+void QorEditorManager::filesDropped (const juce::StringArray& files, int, int)
+{
+    setDropHighlight (false);
+    if (! files.isEmpty())
+        openDroppedPath (files[0]);
+}
+} // namespace qor

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "common/ui/panels/BaseDockingPanel.h"
+#include "common/ui/views/EditorViewBase.h"
+#include "engine/QorFileManager.h"
+#include "engine/device/QorDeviceManagerListener.h"
+#include "ui/main/QorBpmEditor.h"
+#include "ui/main/QorEditorToolbar.h"
+#include "ui/main/QorPresetEffectsEditor.h"
+#include "ui/main/QorPresetInfoEditor.h"
+#include "ui/main/QorPresetListEditor.h"
+#include "ui/main/QorPresetListOwner.h"
+#include "ui/main/QorUndoOwner.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace qor
+{
+class QorLeftSideBar;
+class QorPresetData;
+class QorTransport;
+class QorUndoManager;
+
+/** The copy of the default look-and-feel's base font that the list pages use. [message] */
+juce::Font getLookAndFeelBaseFont();
+
+/**
+    The editor screen: the page of the main window on which the current preset cell is edited. It
+    owns the toolbar, the left side bar with the preset list, the preset information and tempo
+    strips, the centre editor and the undo history; it lays them out, lets the side bars float over
+    the content when the centre would get narrower than its minimum, accepts audio files dropped
+    onto it, and switches between its editor mode (0) and the online browser laid over it (1).
+    Message thread only.
+*/
+class QorEditorManager : public cmn::EditorViewBase,
+                         public cmn::BaseDockingPanel::Listener,
+                         public QorFileManager::Listener,
+                         public QorDeviceManagerListener,
+                         public QorPresetListEditor::Listener,
+                         public QorPresetInfoEditor::Listener,
+                         public QorPresetEffectsEditor::Listener,
+                         public QorBpmEditor::Listener,
+                         public juce::FileDragAndDropTarget,
+                         public juce::DragAndDropTarget,
+                         public juce::AsyncUpdater,
+                         public QorPresetListOwner,
+                         public QorUndoOwner
+{
+public:
+    static constexpr int slideMs = 400;
+    static constexpr juce::uint32 dropFrameColour = 0xffb60000;
+    static constexpr float dropFrameThickness = 4.0f;
+    static constexpr float minimumCentreWidthFactor = 55.384617f;
+    static constexpr float minimumHeightFactor = 47.0f;
+
+    /** What the application hands the screen besides the device manager. */
+    struct Services
+    {
+        /** The audio transport (may be null: no output rule, mute or master level). */
+        std::shared_ptr<QorTransport> transport;
+        /** Makes the toolbar's master level meter; empty or returning null: no meter. */
+        QorEditorToolbar::MeterFactory createMasterMeter;
+        /** Opens an audio file dropped onto the screen (the tools panel's backing-track player). */
+        std::function<void (const juce::File&)> openDroppedAudioFile;
+    };
+
+    /** Makes the online browser for the screen and a cell; registered by the online browser. */
+    using OnlineBrowserFactory = std::function<std::shared_ptr<juce::Component> (QorEditorManager&, int cell)>;
+    static void setOnlineBrowserFactory (OnlineBrowserFactory factory);
+
+    QorEditorManager (std::shared_ptr<QorDeviceManager> manager, Services services = {});
+    ~QorEditorManager() override;
+
+    //==============================================================================
+    // Page
+    bool canLeaveDocument (bool quitting) override { return askToSaveChanges (quitting); }
+    /** The save prompt; the edit cycle asks it. Nothing to save yet in this form. */
+    virtual bool askToSaveChanges (bool) { return true; }
+    void lobbyVisibilityChanged (bool lobbyShown) override;
+    /** With false (the screen became the current page) the command tooltips follow remapped keys. */
+    void viewSwitched (bool leaving);
+
+    //==============================================================================
+    // Modes
+    /** Starts a change of mode: to the editor (target 0; nothing while in the editor mode) or to
+        the online browser (target 1; nothing without a registered browser or outside mode 0).
+        With animate set and the screen showing the browser slides for 400 ms. */
+    void handleCurrentModeStartChange (int animate, int target = 0);
+    int getMode() const noexcept { return mode; }
+    int getTargetMode() const noexcept { return targetMode; }
+    juce::Component* getOnlineBrowser() const noexcept { return onlineBrowser.get(); }
+    juce::ComponentAnimator& getAnimator() noexcept { return animator; }
+
+    //==============================================================================
+    // Layout
+    int getMinimumCentreWidth() const noexcept { return minimumCentreWidth; }
+    int getMinimumHeight() const noexcept { return minimumHeight; }
+    /** Whether side bars of these effective widths float over a screen this wide. */
+    static bool sideBarsOverlap (int screenWidth, int leftWidth, int rightWidth, int minimumCentreWidth) noexcept;
+    /** A panel's width as the overlap rule counts it: 0 for none, the strip when collapsed or
+        floating, its thickness otherwise. */
+    static int getEffectiveWidth (const cmn::BaseDockingPanel* panel);
+
+    //==============================================================================
+    // The parts
+    QorEditorToolbar* getToolbar() const noexcept { return toolbar.get(); }
+    QorLeftSideBar* getLeftSideBar() const noexcept { return leftSideBar.get(); }
+    QorPresetInfoEditor* getPresetInfoEditor() const noexcept { return infoEditor.get(); }
+    QorBpmEditor* getBpmEditor() const noexcept { return bpmEditor.get(); }
+    QorPresetListEditor* getPresetListEditor() const noexcept { return presetListEditor.get(); }
+    QorPresetEffectsEditor* getCentreEditor() const noexcept { return centreEditor.get(); }
+    QorUndoManager* getUndoManager() override { return undoManager.get(); }
+    bool isDropHighlighted() const noexcept { return dropHighlight; }
+    bool isModified() const noexcept { return modified; }
+    bool isSuspended() const noexcept { return suspended; }
+    void setSuspended (bool shouldBeSuspended) noexcept { suspended = shouldBeSuspended; }
+    int getPendingCell() const noexcept { return pendingCell; }
+    void setPendingCell (int cell) noexcept { pendingCell = cell; }
+    bool hasClipboardPreset() const override { return clipboard != nullptr; }
+    const std::shared_ptr<QorPresetData>& getClipboard() const noexcept { return clipboard; }
+    void setClipboard (std::shared_ptr<QorPresetData> preset) { clipboard = std::move (preset); }
+
+    //==============================================================================
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // Docking panels
+    void panelBoundsChanging (cmn::BaseDockingPanel* panel, const juce::Rectangle<int>& newBounds, bool animated) override;
+    void panelStateChanged (cmn::BaseDockingPanel* panel, int state) override;
+
+    // Device and files
+    void presetImported (const std::shared_ptr<QorPresetData>&, int) override {}
+    void deviceChanged (QorDeviceManager* manager, QorChangeFlags flags) override;
+    void handleAsyncUpdate() override;
+
+    // Panels
+    void cellSelected (int cell) override;
+    void presetNameChanged (const juce::String& name) override;
+    void presetDescriptionChanged (const juce::String& text) override;
+    void presetEffectsChanged() override {}
+    void chainSelectionChanged (int item) override;
+    void effectStateChanged (int effect, int state) override;
+    void paramEditStarted (int effect, int param, int startValue) override;
+    void paramEditEnded (int effect, int param, int finalValue) override;
+    void paramValueChanged (int effect, int param, int value) override;
+    void memBlockChanged (int effect, int param, std::shared_ptr<QorNamedMemBlock> block) override;
+    void bpmValuesChanged (int syncMode, int bpm) override;
+
+    // Drops
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails&) override {}
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray&, int, int) override {}
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Preset list owner
+    int getEditorMode() const override { return mode; }
+    int getShownCell() const override { return shownCell; }
+    void importPresetFileToCell (const juce::File&, int) override {}
+
+    // Undo owner
+    QorDeviceManager* getDeviceManager() const override { return deviceManager.get(); }
+    QorDeviceManagerListener* getDeviceListener() override { return this; }
+    void applyDeviceChanges (QorDeviceManager* manager, QorChangeFlags flags) override;
+    void setChangedFlag (bool changed) override;
+    void setSnapshot (std::shared_ptr<QorPresetData> preset) override { snapshot = std::move (preset); }
+
+private:
+    void evaluateOverlap (int leftWidth, int rightWidth);
+    void completeModeChange();
+    void setDropHighlight (bool highlighted);
+    void openDroppedPath (const juce::String& path);
+    bool isReadableAudioFile (const juce::String& path) const;
+
+    std::shared_ptr<QorDeviceManager> deviceManager;
+    Services services;
+    std::shared_ptr<QorEditorToolbar> toolbar;
+    int mode = 0;
+    int targetMode = 0;
+    juce::ComponentAnimator animator;
+    std::unique_ptr<juce::Component> onlineOverlay;
+    std::shared_ptr<QorLeftSideBar> leftSideBar;
+    bool dropHighlight = false;
+    juce::Rectangle<int> cachedLayoutArea;
+    bool layingOut = false;
+    std::shared_ptr<QorPresetInfoEditor> infoEditor;
+    std::shared_ptr<QorBpmEditor> bpmEditor;
+    std::shared_ptr<QorPresetListEditor> presetListEditor;
+    std::shared_ptr<QorPresetEffectsEditor> centreEditor;
+    std::shared_ptr<juce::Component> onlineBrowser;
+    bool suspended = false;
+    QorChangeFlags accumulatedFlags;
+    int shownCell = -1;
+    bool modified = false;
+    std::shared_ptr<QorPresetData> snapshot;
+    int pendingCell = -1;
+    std::shared_ptr<QorPresetData> clipboard;
+    std::shared_ptr<QorUndoManager> undoManager;
+    int gestureStartValue = -1;
+    int minimumCentreWidth = 720;
+    int minimumHeight = 420;
+    std::map<const cmn::BaseDockingPanel*, int> changingPanelWidths;
+    std::shared_ptr<QorFileManager> listenedFileManager;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QorEditorManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorEditorManager)
+};
+} // namespace qor
