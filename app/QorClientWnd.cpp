@@ -4,6 +4,8 @@
 #include "app/QorMain.h"
 #include "app/QorTestEvents.h"
 #include "app/QorWelcomeViewImpl.h"
+#include "common/app/MasterLevelWatcher.h"
+#include "common/meters/MeterComp.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
@@ -84,8 +86,11 @@ std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<c
     if (auto* adapter = QorMain::getAdapter())
     {
         services.transport = adapter->transport;
-        // The toolbar's master level meter: set createMasterMeter from the master level watcher
-        // (adapter->masterLevelWatcher) once the watcher can make meter components.
+        // The toolbar's master level meter, attached to the master level watcher (kept alive by the
+        // factory for as long as the toolbar may ask for a meter).
+        if (auto watcher = adapter->masterLevelWatcher)
+            services.createMasterMeter = [watcher] (juce::Colour background)
+                -> std::unique_ptr<cmn::LevelWatcher::MeterCompBase> { return watcher->createMeterComp (background); };
     }
     return std::make_shared<QorEditorManager> (deviceManager, std::move (services));
 }

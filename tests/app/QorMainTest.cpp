@@ -269,6 +269,14 @@ TEST_F (QorMainTest, MasterLevelWatcherReadsTheOutputMeterUntilShutDown)
     EXPECT_EQ (watcher.getMeter(), outputMeter.get());
     EXPECT_TRUE (outputMeter->isWatched());
 
+    // The editor toolbar shows a meter of the master output level.
+    auto* editor = dynamic_cast<qor::QorEditorManager*> (client (app)->getCurrentPage().get());
+    ASSERT_NE (editor, nullptr);
+    auto* toolbarMeter = editor->getToolbar()->getMeter();
+    ASSERT_NE (toolbarMeter, nullptr);
+    EXPECT_EQ (toolbarMeter->getLevelWatcher(), adapter.masterLevelWatcher.get());
+    EXPECT_EQ (watcher.getNumMeters(), 1);
+
     std::weak_ptr<cmn::MasterLevelWatcher> watcherAlive = adapter.masterLevelWatcher;
     app.closeAllWindows();
     app.shutdown();
