@@ -68,6 +68,8 @@ const std::map<std::int32_t, Expected>& expectations()
         // Hidden pre and post stages (the shelving stages clip to [-1, 1]), and the stereo wideners.
         { 0x00500100, { 1, false } },  { 0x00500300, { 2, true } },   { 0x00500400, { 2, true } },
         { 0x00500500, { 7, false } },  { 0x00500700, { 8, false } },  { 0x00020200, { 2, false } },
+        // The tube preamp (its outputs are not clipped).
+        { 0x00100000, { 10, false } },
     };
     return table;
 }
