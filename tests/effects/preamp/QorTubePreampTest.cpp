@@ -1,6 +1,11 @@
 #include "effects/preamp/QorTubePreamp.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cmath>
 #include <limits>
@@ -277,5 +282,112 @@ TEST (QorTubePreamp, ToneStacksCarryTheirOutputConstants)
         EXPECT_EQ (stack->owner, &preamp);
         EXPECT_EQ (stack->gain, (double) (float) expected[value - 1]) << value;
     }
+}
+
+/** The impulse response of the effect after the given edits, made before or after prepare; when
+    after, the rebuilt list is awaited and its crossfade played out on silence first. */
+void impulseAfterEdits (double rate, int blockSize, bool editBeforePrepare, std::vector<float>& response)
+{
+    QorTubePreamp preamp (rate);
+    auto edit = [&] {
+        preamp.setParameter (QorTubePreamp::Treble, 80.0f);
+        preamp.setParameter (QorTubePreamp::ToneStack, 8.0f);
+        preamp.setParameter (QorTubePreamp::OutputGain, 30.0f);
+        preamp.setParameter (QorTubePreamp::Bass, 20.0f);
+    };
+    if (editBeforePrepare)
+        edit();
+    preamp.prepare (blockSize, rate);
+    if (! editBeforePrepare)
+    {
+        edit();
+        // Each edit's list waits for the audio thread to take the one before it: play silence
+        // until the last list is installed and its crossfade is over.
+        const std::vector<float> silence ((size_t) blockSize, 0.0f);
+        for (int block = 0; preamp.hasPendingJob() || preamp.isSwitching(); ++block)
+        {
+            ASSERT_LT (block, 10000000) << "the rebuilt list never arrived";
+            runPreamp (preamp, silence, blockSize);
+            std::this_thread::yield();
+        }
+        runPreamp (preamp, std::vector<float> ((size_t) rate / 5, 0.0f), blockSize);  // ramps settle
+    }
+    std::vector<float> impulse (4000, 0.0f);
+    impulse[0] = 1.0f;
+    response = runPreamp (preamp, impulse, blockSize);
+}
+
+TEST (QorTubePreamp, EditsBeforeAndAfterPrepareSoundTheSame)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (int blockSize : { 1, 235, 4096 })
+        {
+            std::vector<float> before, after;
+            impulseAfterEdits (rate, blockSize, true, before);
+            impulseAfterEdits (rate, blockSize, false, after);
+            ASSERT_EQ (before.size(), after.size());
+            EXPECT_NE (before[0], 0.0f);
+            for (size_t i = 0; i < before.size(); ++i)
+                ASSERT_NEAR (after[i], before[i], 1.0e-6f * (1.0f + std::abs (before[i]))) << rate << " " << blockSize << " " << i;
+        }
+}
+
+TEST (QorTubePreamp, EveryToneStackKeepsTheRealTimeContract)
+{
+    // Full-scale noise and silence in random blocks of 1 to 4096 samples (and 96 and 235), while
+    // another thread moves the tone controls, which rebuilds and crossfades the list.
+    for (double rate : { 44100.0, 48000.0 })
+        for (int value = 1; value <= QorTubePreamp::numToneStacks; ++value)
+        {
+            QorTubePreamp preamp (rate);
+            preamp.setParameter (QorTubePreamp::ToneStack, (float) value);
+            preamp.prepare (4096, rate);
+
+            const auto noise = preampNoise (40000, (unsigned) value);
+            std::vector<float> input (noise.size() * 2, 0.0f);
+            std::copy (noise.begin(), noise.end(), input.begin());
+            const auto pristine = input;
+            std::vector<float> output (input.size(), std::numeric_limits<float>::quiet_NaN());
+
+            std::atomic<bool> stop { false };
+            std::thread editor ([&] {
+                int k = 0;
+                while (! stop.load())
+                {
+                    preamp.setParameter (QorTubePreamp::Bass + k % 3, (float) ((k * 37) % 101));
+                    preamp.setParameter (QorTubePreamp::OutputGain, (float) (k % 41));
+                    ++k;
+                }
+            });
+
+            std::mt19937 rng ((unsigned) value);
+            std::uniform_int_distribution<int> sizes (1, 4096);
+            const int fixed[] = { 96, 235 };
+            long long allocations = 0;
+            int call = 0;
+            for (size_t start = 0; start < input.size(); ++call)
+            {
+                const int wanted = call < 2 ? fixed[call] : sizes (rng);
+                const int n = (int) std::min ((size_t) wanted, input.size() - start);
+                const float* in[] = { input.data() + start, input.data() + start, nullptr };
+                float* out[] = { output.data() + start, nullptr };
+                qor::test::AllocationCounter counter;
+                preamp.process (nullptr, in, out, n);
+                allocations += counter.count();
+                start += (size_t) n;
+            }
+            stop.store (true);
+            editor.join();
+
+            EXPECT_EQ (allocations, 0) << value;
+            EXPECT_EQ (input, pristine) << value;
+            for (size_t i = 0; i < output.size(); ++i)
+                ASSERT_TRUE (std::isfinite (output[i])) << value << " sample " << i;
+            // Ten times the largest output constant bounds a passive stack driven at full scale
+            // (+20 dB output gain at most); silence after the noise decays to (near) nothing.
+            for (float y : output)
+                ASSERT_LT (std::abs (y), 10.0f * 10.0f * 7.7f) << value;
+            EXPECT_LT (std::abs (output.back()), 1.0e-3f) << value;
+        }
 }
 } // namespace
