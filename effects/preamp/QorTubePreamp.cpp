@@ -213,6 +213,7 @@ std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeSchematic (QorTubePre
 
 void QorTubePreamp::rebuildDspChain (bool async)
 {
+    const juce::ScopedLock sl (setterLock);
     if (! isPrepared())
         return;
 

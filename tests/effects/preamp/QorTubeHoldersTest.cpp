@@ -9,7 +9,7 @@ namespace
 {
 using qor::QorVacuumTube;
 
-struct Holder
+struct TubeHolderCase
 {
     const char* name;
     std::function<std::unique_ptr<QorVacuumTube>()> make;
@@ -17,20 +17,20 @@ struct Holder
 };
 
 template <class T>
-Holder holder (const char* name, int resource)
+TubeHolderCase tubeHolder (const char* name, int resource)
 {
     return { name, [] { return std::make_unique<T>(); }, resource };
 }
 
-std::vector<Holder> allHolders()
+std::vector<TubeHolderCase> allTubeHolders()
 {
     using namespace qor;
-    return { holder<QorTube_12AX7_68k> ("12AX7 68k", 1523),  holder<QorTube_12AX7_250k> ("12AX7 250k", 1524),
-             holder<QorTube_12AU7_68k> ("12AU7 68k", 1523),  holder<QorTube_12AU7_250k> ("12AU7 250k", 1523),
-             holder<QorTube_12AT7_68k> ("12AT7 68k", 1523),  holder<QorTube_12AT7_250k> ("12AT7 250k", 1523),
-             holder<QorTube_6DJ8_68k> ("6DJ8 68k", 1523),    holder<QorTube_6DJ8_250k> ("6DJ8 250k", 1523),
-             holder<QorTube_6C16_68k> ("6C16 68k", 1523),    holder<QorTube_6C16_250k> ("6C16 250k", 1523),
-             holder<QorTube_6V6_68k> ("6V6 68k", 1523),      holder<QorTube_6V6_250k> ("6V6 250k", 1523) };
+    return { tubeHolder<QorTube_12AX7_68k> ("12AX7 68k", 1523),  tubeHolder<QorTube_12AX7_250k> ("12AX7 250k", 1524),
+             tubeHolder<QorTube_12AU7_68k> ("12AU7 68k", 1523),  tubeHolder<QorTube_12AU7_250k> ("12AU7 250k", 1523),
+             tubeHolder<QorTube_12AT7_68k> ("12AT7 68k", 1523),  tubeHolder<QorTube_12AT7_250k> ("12AT7 250k", 1523),
+             tubeHolder<QorTube_6DJ8_68k> ("6DJ8 68k", 1523),    tubeHolder<QorTube_6DJ8_250k> ("6DJ8 250k", 1523),
+             tubeHolder<QorTube_6C16_68k> ("6C16 68k", 1523),    tubeHolder<QorTube_6C16_250k> ("6C16 250k", 1523),
+             tubeHolder<QorTube_6V6_68k> ("6V6 68k", 1523),      tubeHolder<QorTube_6V6_250k> ("6V6 250k", 1523) };
 }
 
 TEST (QorTubeHolders, EachHolderReadsItsTable)
@@ -39,7 +39,7 @@ TEST (QorTubeHolders, EachHolderReadsItsTable)
     ASSERT_TRUE (curve68k.isValid());
     ASSERT_TRUE (curve250k.isValid());
 
-    for (const auto& h : allHolders())
+    for (const auto& h : allTubeHolders())
     {
         const auto tube = h.make();
         ASSERT_TRUE (tube->isValid()) << h.name;

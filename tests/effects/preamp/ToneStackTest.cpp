@@ -116,14 +116,14 @@ TEST (PreampToneStack, FenderFirstOrderTermsMatchTheirClosedForm)
             }
 }
 
-struct Setting
+struct ToneSetting
 {
     float bass, middle, treble;
 };
 
 TEST (PreampToneStack, ThreeKnobStacksFollowTheirAnalogNetworksThroughTheBilinearMap)
 {
-    const Setting settings[] = { { 0.5f, 0.5f, 0.5f }, { 0.0f, 1.0f, 0.2f }, { 1.0f, 0.0f, 1.0f } };
+    const ToneSetting settings[] = { { 0.5f, 0.5f, 0.5f }, { 0.0f, 1.0f, 0.2f }, { 1.0f, 0.0f, 1.0f } };
     const double frequencies[] = { 60.0, 700.0, 4000.0, 12000.0 };
     for (double rate : { 44100.0, 48000.0 })
         for (const auto& n : networks)
@@ -151,7 +151,7 @@ TEST (PreampToneStack, ThreeKnobStacksFollowTheirAnalogNetworksThroughTheBilinea
 
 TEST (PreampToneStack, ThreeKnobStacksBlockDc)
 {
-    const Setting settings[] = { { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f }, { 0.5f, 0.5f, 0.5f } };
+    const ToneSetting settings[] = { { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f }, { 0.5f, 0.5f, 0.5f } };
     for (const auto& n : networks)
         for (const auto& s : settings)
         {
@@ -180,7 +180,7 @@ TEST (PreampToneStack, DefaultStackGainsAtDcAndNyquistAreTheShelfProducts)
 {
     // At DC only the two low shelves act (bass and middle), at Nyquist only the two high shelves
     // (middle and treble); a shelf's gain there is its full level.
-    const Setting settings[] = { { 0.5f, 0.5f, 0.5f }, { 0.5f, 0.6f, 0.5f }, { 0.0f, 1.0f, 1.0f }, { 1.0f, 0.0f, 0.3f } };
+    const ToneSetting settings[] = { { 0.5f, 0.5f, 0.5f }, { 0.5f, 0.6f, 0.5f }, { 0.0f, 1.0f, 1.0f }, { 1.0f, 0.0f, 0.3f } };
     for (double rate : { 44100.0, 48000.0 })
         for (const auto& s : settings)
         {
@@ -201,6 +201,64 @@ TEST (PreampToneStack, DefaultStackGainsAtDcAndNyquistAreTheShelfProducts)
             const auto nyquistOut = runStack (*nyquist, alternating, 512);
             EXPECT_NEAR (nyquistOut.back() / -0.1, gain * std::pow (10.0, (middleDb + trebleDb) / 20.0), 1.0e-5)
                 << rate << " bass " << s.bass << " middle " << s.middle << " treble " << s.treble;
+        }
+}
+
+/** A cookbook shelf (slope 1) written out in its textbook form, evaluated at z = e^(jw). */
+Complex cookbookShelf (bool high, double gainDb, double cornerHz, double rate, double w)
+{
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double w0 = 2.0 * std::numbers::pi * cornerHz / rate;
+    const double alpha = std::sin (w0) / 2.0 * std::sqrt ((A + 1.0 / A) * (1.0 / 1.0 - 1.0) + 2.0);
+    const double cw = std::cos (w0), k = 2.0 * std::sqrt (A) * alpha;
+    double b0, b1, b2, a0, a1, a2;
+    if (! high)
+    {
+        b0 = A * ((A + 1) - (A - 1) * cw + k);
+        b1 = 2 * A * ((A - 1) - (A + 1) * cw);
+        b2 = A * ((A + 1) - (A - 1) * cw - k);
+        a0 = (A + 1) + (A - 1) * cw + k;
+        a1 = -2 * ((A - 1) + (A + 1) * cw);
+        a2 = (A + 1) + (A - 1) * cw - k;
+    }
+    else
+    {
+        b0 = A * ((A + 1) + (A - 1) * cw + k);
+        b1 = -2 * A * ((A - 1) + (A + 1) * cw);
+        b2 = A * ((A + 1) + (A - 1) * cw - k);
+        a0 = (A + 1) - (A - 1) * cw + k;
+        a1 = 2 * ((A - 1) - (A + 1) * cw);
+        a2 = (A + 1) - (A - 1) * cw - k;
+    }
+    const Complex z1 = std::polar (1.0, -w), z2 = z1 * z1;
+    return (b0 + b1 * z1 + b2 * z2) / (a0 + a1 * z1 + a2 * z2);
+}
+
+TEST (PreampToneStack, DefaultStackFollowsItsFourShelvesAcrossTheBand)
+{
+    const ToneSetting settings[] = { { 0.5f, 0.5f, 0.5f }, { 0.1f, 0.8f, 0.9f }, { 1.0f, 0.2f, 0.0f } };
+    for (double rate : { 44100.0, 48000.0 })
+        for (const auto& s : settings)
+        {
+            auto preamp = preampWithStack (1, rate, s.bass, s.middle, s.treble, 64);
+            std::vector<float> impulse (8192, 0.0f);
+            impulse[0] = 1.0f;
+            const auto response = runStack (*preamp, impulse, 64);
+
+            const double l = std::exp (((double) s.bass - 1.0) * 3.4);
+            const double middleDb = 10.0 * ((double) s.middle - 0.5);
+            const double bassDb = 20.0 * (l - 0.5) - middleDb;
+            const double trebleDb = 20.0 * ((double) s.treble - 0.5) - middleDb;
+            for (double f : { 100.0, 600.0, 1200.0, 2400.0, 7000.0 })
+            {
+                const double w = 2.0 * std::numbers::pi * f / rate;
+                const Complex expected = (double) 1.53401f * cookbookShelf (false, bassDb, 600.0, rate, w)
+                                       * cookbookShelf (false, middleDb, 2400.0, rate, w)
+                                       * cookbookShelf (true, middleDb, 600.0, rate, w)
+                                       * cookbookShelf (true, trebleDb, 2400.0, rate, w);
+                EXPECT_NEAR (std::abs (responseAt (response, f, rate) - expected), 0.0, 1.0e-4 * std::abs (expected))
+                    << rate << " Hz, " << f << " Hz, bass " << s.bass << " middle " << s.middle;
+            }
         }
 }
 
