@@ -2,6 +2,7 @@
 
 #include "effects/amps/AmpRegistry.h"
 #include "effects/amps/QorCabinetRegistry.h"
+#include "effects/preamp/PreampRegistry.h"
 #include "effects/stomps/StompRegistry.h"
 #include "effects/time/TimeRegistry.h"
 
@@ -13,5 +14,6 @@ void registerEffectModels()
     registerCabinetModels();
     registerStompModels();
     registerTimeModels();
+    registerPreampModels();
 }
 } // namespace qor

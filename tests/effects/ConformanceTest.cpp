@@ -73,6 +73,8 @@ const std::map<std::int32_t, Expected>& expectations()
         { 0x00230000, { 7, true } },
         // Bass drive, and the overdrive and stomp models around the drive cores.
         { 0x000B0900, { 9, false } },  { 0x000B0A00, { 9, false } },  { 0x000B0B00, { 6, false } },
+        // The tube preamp (its outputs are not clipped).
+        { 0x00100000, { 10, false } },
     };
     return table;
 }

@@ -1,0 +1,76 @@
+// Cost of the tube preamp at 44100 Hz: a second of audio in 64- and 256-sample blocks with each
+// tone stack alone (median and worst block as counters), and the time of one rebuild (blocks
+// built, tube tables loaded, list prepared and installed).
+#include "effects/preamp/QorTubePreamp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double preampBenchRate = 44100.0;
+
+std::vector<float> preampBenchNoise()
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> x ((size_t) preampBenchRate);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+void toneStackSecond (benchmark::State& state)
+{
+    const int toneStack = (int) state.range (0);
+    const int blockSize = (int) state.range (1);
+    qor::QorTubePreamp preamp (preampBenchRate);
+    preamp.setParameter (qor::QorTubePreamp::ToneStack, (float) toneStack);
+    preamp.prepare (blockSize, preampBenchRate);
+
+    const auto x = preampBenchNoise();
+    std::vector<float> y (x.size());
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve (x.size() / (size_t) blockSize + 1);
+    double worst = 0.0;
+
+    for (auto _ : state)
+    {
+        blockSeconds.clear();
+        for (size_t start = 0; start < x.size(); start += (size_t) blockSize)
+        {
+            const int n = (int) std::min ((size_t) blockSize, x.size() - start);
+            const float* in[] = { x.data() + start, x.data() + start, nullptr };
+            float* out[] = { y.data() + start, nullptr };
+            const auto t0 = std::chrono::steady_clock::now();
+            preamp.process (nullptr, in, out, n);
+            blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+        }
+        benchmark::DoNotOptimize (y.data());
+        worst = std::max (worst, *std::max_element (blockSeconds.begin(), blockSeconds.end()));
+    }
+    std::sort (blockSeconds.begin(), blockSeconds.end());
+    state.counters["median_block_us"] = 1.0e6 * blockSeconds[blockSeconds.size() / 2];
+    state.counters["worst_block_us"] = 1.0e6 * worst;
+}
+BENCHMARK (toneStackSecond)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (1, qor::QorTubePreamp::numToneStacks, 1), { 64, 256 } })
+    ->ArgNames ({ "stack", "block" })
+    ->Unit (benchmark::kMillisecond);
+
+void preampRebuild (benchmark::State& state)
+{
+    qor::QorTubePreamp preamp (preampBenchRate);
+    preamp.setParameter (qor::QorTubePreamp::ToneStack, 2.0f);
+    preamp.prepare (256, preampBenchRate);
+    for (auto _ : state)
+        preamp.rebuildDspChain (false);
+}
+BENCHMARK (preampRebuild)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,233 @@
+#include "effects/preamp/QorTubePreamp.h"
+
+#include "effects/preamp/ThreeKnobToneStack.h"
+#include "effects/preamp/ToneDefault.h"
+
+#include <cmath>
+
+namespace qor
+{
+namespace
+{
+constexpr std::array<std::uint8_t, 3> preampParamFlags { 1, 0, 0 };
+
+ParamDesc preampParam (float max, float defaultValue)
+{
+    return { 0, {}, {}, max + 1.0f, 1.0f, 0.0f, max, defaultValue, preampParamFlags };
+}
+
+/** Stage gain and volume: -12..+12 dB over the position, scaled by 0.001 for the schematics'
+    integrators. */
+float preampStageLevelTarget (float position) noexcept
+{
+    const float gainDb = 24.0f * position - 12.0f;
+    return gainDb <= -100.0f ? 0.0f : 0.001f * std::pow (10.0f, gainDb / 20.0f);
+}
+
+/** Output gain: -20..+20 dB over the position. */
+float preampOutputGain (float position) noexcept
+{
+    const float gainDb = 40.0f * position - 20.0f;
+    return gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
+}
+} // namespace
+
+const std::array<ParamDesc, QorTubePreamp::NumParams> QorTubePreamp::kParams { {
+    preampParam (18.0f, 0.0f),   // schematic selector
+    preampParam (11.0f, 0.0f),   // tone-stack selector
+    preampParam (40.0f, 20.0f),  // stage gain
+    preampParam (100.0f, 50.0f), // drive
+    preampParam (40.0f, 20.0f),  // volume
+    preampParam (100.0f, 50.0f), // bass
+    preampParam (100.0f, 50.0f), // middle
+    preampParam (100.0f, 50.0f), // treble
+    preampParam (100.0f, 50.0f), // mix
+    preampParam (40.0f, 20.0f),  // output gain
+} };
+
+//==============================================================================
+QorTubePreamp::PreampSchematic::PreampSchematic (QorTubePreamp& owningPreamp) noexcept
+    : Dsp (&owningPreamp), preamp (&owningPreamp)
+{
+    gain = 1.0;
+}
+
+QorTubePreamp::PreampToneStack::PreampToneStack (QorTubePreamp& owningPreamp, double outputConstant) noexcept
+    : Dsp (&owningPreamp)
+{
+    gain = outputConstant;
+}
+
+double QorTubePreamp::PreampToneStack::bassLaw (double bass) noexcept
+{
+    return std::exp ((bass - 1.0) * 3.4);
+}
+
+double QorTubePreamp::PreampToneStack::clampRate (double sampleRate) noexcept
+{
+    // NaN lands on the low end rather than through the clamp.
+    return sampleRate >= 1.0 ? std::min (sampleRate, 192000.0) : 1.0;
+}
+
+//==============================================================================
+QorTubePreamp::QorTubePreamp (double rate)
+    : QorEffectDspChain (rate)
+{
+    numInputChannels = 1;
+    numOutputChannels = 1;
+    // Not prepared yet: every default moves its ramp straight to the target and builds nothing.
+    setParameterTable (kParams.data(), NumParams);
+}
+
+QorTubePreamp::~QorTubePreamp()
+{
+    cancelPendingUpdates();
+}
+
+void QorTubePreamp::setParameter (int index, float value)
+{
+    if (index < 0 || index >= NumParams || index >= getParamCount())
+        return;
+
+    const juce::ScopedLock sl (setterLock);
+    const float position = normalise (kParams[(size_t) index], value);
+    bool rebuild = false;
+
+    switch (index)
+    {
+        case Schematic:
+        case ToneStack:
+            modelValues[(size_t) index].store (value);
+            rebuild = true;
+            break;
+        case StageGain: stageGainRamp.setTarget (preampStageLevelTarget (position)); break;
+        case Drive:     driveRamp.setTarget (position); break;
+        case Volume:    volumeRamp().setTarget (preampStageLevelTarget (position)); break;
+        case Bass:      bassRamp().setTarget (position); rebuild = true; break;
+        case Middle:    middleRamp().setTarget (position); rebuild = true; break;
+        case Treble:    trebleRamp().setTarget (position); rebuild = true; break;
+        case Mix:       mixRamp.setTarget (position * 100.0f * 0.00001f); rebuild = true; break;
+        case OutputGain:
+        {
+            const float g = preampOutputGain (position);
+            outputGain().setTarget (g);
+            modelValues[OutputGain].store (g);
+            break;
+        }
+        default: break;
+    }
+
+    if (rebuild)
+        rebuildDspChain (true);
+}
+
+void QorTubePreamp::prepare (int newBlockSize, double newSampleRate)
+{
+    const juce::ScopedLock sl (setterLock);
+    QorEffectDspChain::prepare (newBlockSize, newSampleRate);
+
+    const int steps = static_cast<int> (std::floor (newSampleRate * fadeSeconds));
+    for (auto* ramp : { &stageGainRamp, &driveRamp, &mixRamp })
+        ramp->setRampLength (steps);
+
+    rebuildDspChain (false);
+}
+
+void QorTubePreamp::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
+{
+    stageGainRamp.update();
+    driveRamp.update();
+    mixRamp.update();
+    QorEffectDspChain::process (context, in, out, numSamples);
+}
+
+float QorTubePreamp::getModelValue (int index) const noexcept
+{
+    return index >= 0 && index < NumParams ? modelValues[(size_t) index].load() : 0.0f;
+}
+
+int QorTubePreamp::selectorValue (float value, int highest) noexcept
+{
+    // Checked before the conversion: a huge or non-finite value must not reach the int cast.
+    if (! (value > -1.0f && value < (float) highest + 1.0f))
+        return -1;
+    const int rounded = (int) std::nearbyint (value);  // ties to even in the default mode
+    return rounded >= 0 && rounded <= highest ? rounded : -1;
+}
+
+double QorTubePreamp::toneStackGain (int value) noexcept
+{
+    // Single-precision constants, widened.
+    static constexpr float gains[] = { 0.0f,    1.53401f, 5.88509f, 7.67493f, 4.45043f, 4.39437f,
+                                       2.83006f, 5.56904f, 1.94356f, 2.37127f, 4.68316f, 2.14943f };
+    return value >= 1 && value <= numToneStacks ? (double) gains[value] : 0.0;
+}
+
+std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeToneStack (QorTubePreamp& preamp, int value)
+{
+    switch (value)
+    {
+        case 1: return std::make_shared<Tone_Default> (preamp);
+        case 2: return std::make_shared<Tone_Fender> (preamp);
+        case 3: return std::make_shared<Tone_Ampeg> (preamp);
+        case 4: return std::make_shared<Tone_Roland> (preamp);
+        case 5: return std::make_shared<Tone_AC30> (preamp);
+        case 6: return std::make_shared<Tone_Bogner> (preamp);
+        case 7: return std::make_shared<Tone_Ibanez> (preamp);
+        case 8: return std::make_shared<Tone_Jcm800> (preamp);
+        case 9: return std::make_shared<Tone_Jcm2000> (preamp);
+        case 10: return std::make_shared<Tone_Mesa> (preamp);
+        case 11: return std::make_shared<Tone_Soldano> (preamp);
+        default: return {};
+    }
+}
+
+std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeSchematic (QorTubePreamp&, int value)
+{
+    std::shared_ptr<PreampSchematic> schematic;
+    switch (value)
+    {
+        // Single-tube schematics: 12AX7, 12AU7, 12AT7, 6DJ8, 6C16, 6V6.
+        case 1: case 2: case 3: case 4: case 5: case 6:
+        // Feedback schematics: 12AX7, 12AU7, 12AT7, 6DJ8.
+        case 7: case 8: case 9: case 10:
+        // Two stages with a 6V6 master stage: 12AX7, 12AU7, 12AT7, 6DJ8.
+        case 11: case 12: case 13: case 14:
+        // Two stages with a push-pull 6V6 stage: 12AX7, 12AU7, 12AT7, 6DJ8.
+        case 15: case 16: case 17: case 18:
+            // Not in this build yet: the effect plays the tone stack alone.
+            break;
+        default:
+            break;
+    }
+
+    if (schematic != nullptr && ! schematic->tubesLoaded())
+    {
+        // A built-in table that does not load is a packaging fault; never let the audio thread
+        // read a missing table.
+        jassertfalse;
+        return {};
+    }
+    return schematic;
+}
+
+void QorTubePreamp::rebuildDspChain (bool async)
+{
+    const juce::ScopedLock sl (setterLock);
+    if (! isPrepared())
+        return;
+
+    DspList list;
+    const int count = getParamCount();
+    const int s = count > 0 ? selectorValue (modelValues[Schematic].load(), numSchematics) : 0;
+    if (auto schematic = makeSchematic (*this, s))
+        list.push_back (std::move (schematic));
+
+    const int t = count > 1 ? selectorValue (modelValues[ToneStack].load(), numToneStacks) : 0;
+    if (auto toneStack = makeToneStack (*this, t))
+        list.push_back (std::move (toneStack));
+
+    listsSubmitted.fetch_add (1);
+    submitDspBank (list, async);
+}
+} // namespace qor
