@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -30,6 +31,9 @@ public:
 
     LoopbackHttpServer()
     {
+        // A client that stops reading a long answer closes its end: writing on must fail with an
+        // error, not end the test program.
+        ::signal (SIGPIPE, SIG_IGN);
         listener.createListener (0, "127.0.0.1");
         acceptor = std::thread ([this] { acceptLoop(); });
     }
