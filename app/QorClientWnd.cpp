@@ -4,7 +4,9 @@
 #include "app/QorMain.h"
 #include "app/QorTestEvents.h"
 #include "app/QorWelcomeViewImpl.h"
+#include "common/app/BackgroundJobManager.h"
 #include "common/app/MasterLevelWatcher.h"
+#include "common/app/NetworkProbes.h"
 #include "common/meters/MeterComp.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "engine/device/QorDevice.h"
@@ -35,6 +37,8 @@ QorClientWnd::QorClientWnd (std::shared_ptr<QorDeviceManager> manager)
 
 QorClientWnd::~QorClientWnd()
 {
+    // First: a background check may be asking getUpdateCheckUrl on the checker thread.
+    stopUpdateChecker();
     stopTimer();
     loadingWindow.reset();
     if (deviceManager != nullptr)
@@ -45,6 +49,7 @@ bool QorClientWnd::initialise()
 {
     if (! cmn::ClientWndBase::initialise())
         return false;
+    startVendorSiteProbe();
     setWindowIcon (cmn::loadResourceImage (iconResource));
     if (auto* app = QorMain::getInstanceWithoutCreating())
         app->getCommandManager().registerAllCommandsForTarget (this);
@@ -58,6 +63,20 @@ bool QorClientWnd::initialise()
     return true;
 }
 
+void QorClientWnd::startVendorSiteProbe()
+{
+    // The vendor site is found on the background job pool so that start-up never waits for the
+    // network; whoever needs the address first waits for this probe's result.
+    auto* app = QorMain::getInstanceWithoutCreating();
+    if (app == nullptr)
+        return;
+    if (auto* settings = app->getSettings())
+        cmn::NetworkProbes::applySettings (*settings);
+    cmn::NetworkProbes::applyEnvironment();
+    if (auto* jobs = app->getBackgroundJobManager())
+        jobs->getPool().addJob ([] { cmn::findVendorSite(); });
+}
+
 bool QorClientWnd::openCommandLine (const juce::String& commandLine)
 {
     openedCommandLines.add (commandLine);
@@ -67,7 +86,8 @@ bool QorClientWnd::openCommandLine (const juce::String& commandLine)
 
 juce::String QorClientWnd::getUpdateCheckUrl()
 {
-    return "/vantrel_dvo.json";
+    // Waits for the start-up probe when it still runs; returns at once afterwards.
+    return cmn::findVendorSite() + updateDocumentPath;
 }
 
 std::shared_ptr<cmn::ViewBase> QorClientWnd::createLobbyView()

@@ -27,6 +27,7 @@ class QorClientWnd : public cmn::ClientWndBase,
 public:
     static constexpr int initOnStartupCommand = 10100;
     static constexpr int iconResource = 1539;
+    static constexpr const char* updateDocumentPath = "/vantrel_dvo.json";
 
     explicit QorClientWnd (std::shared_ptr<QorDeviceManager> manager);
     ~QorClientWnd() override;
@@ -65,6 +66,7 @@ public:
 
 private:
     void handleInitOnStartup();
+    void startVendorSiteProbe();
     void timerCallback() override;
     void reportCurrentCell();
 

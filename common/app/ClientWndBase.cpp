@@ -4,6 +4,9 @@
 #include "common/ui/dialogs/FullClientDialog.h"
 #include "common/app/LobbyBackButton.h"
 #include "common/app/LobbyViewBase.h"
+#include "common/app/LatestVersionUserDialog.h"
+#include "common/app/NetworkProbes.h"
+#include "common/app/ScopedWaitCursor.h"
 #include "common/core/Version.h"
 #include "common/ui/views/EditorViewBase.h"
 
@@ -53,7 +56,7 @@ ClientWndBase::~ClientWndBase()
     if (welcomePage != nullptr)
         removeChildComponent (welcomePage.get());
     welcomePage.reset();
-    updateChecker.reset();
+    stopUpdateChecker();
     windowIcon = {};
     masterReference.clear();
 }
@@ -74,35 +77,87 @@ bool ClientWndBase::initialise()
 
 std::unique_ptr<LatestVersionChecker> ClientWndBase::createUpdateChecker()
 {
-    juce::WeakReference<ClientWndBase> weakThis (this);
-    return std::make_unique<LatestVersionChecker> ([weakThis]() -> juce::String {
-        if (auto* self = weakThis.get())
-            return self->getUpdateCheckUrl();
-        return {};
-    });
+    // The checker is stopped before this client goes (stopUpdateChecker), so the provider may
+    // call back into it from the checker thread.
+    return std::make_unique<LatestVersionChecker> ([this]() -> juce::String { return getUpdateCheckUrl(); });
 }
 
 void ClientWndBase::latestVersionCheckFinished (LatestVersionChecker& checker)
 {
-    // A newer version is offered by the update dialog, which the checker brings along; without
-    // a completed check the version in use is the latest one known.
+    // Only a background check registers: it offers a newer version and says nothing otherwise.
     if (checker.isCompleted() && checker.isNewerVersionAvailable())
-        return;
+        showUpdateDialog();
+}
 
-    if (auto* app = AppBase::getInstance())
-        app->showMessage (TRANS ("The current version of \"_APP_\" is up to date.")
-                              .replace ("_APP_", Version().productName));
+void ClientWndBase::showUpdateDialog()
+{
+    if (updateChecker != nullptr)
+        updateDialog = LatestVersionUserDialog::launch (*updateChecker);
+}
+
+void ClientWndBase::stopUpdateChecker()
+{
+    updateChecker.reset();
+}
+
+juce::String ClientWndBase::getNoInternetText()
+{
+    return TRANS ("No internet sites seem to be accessible from your computer. Before trying again, please check "
+                  "that your network is working correctly, and make sure that any firewall/security software "
+                  "installed on your machine isn't blocking your web connection.");
+}
+
+juce::String ClientWndBase::getUpToDateText()
+{
+    return TRANS ("The current version of \"_APP_\" is up to date.").replace ("_APP_", Version().productName);
 }
 
 void ClientWndBase::checkForUpdatesNow (bool reportResult)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (updateChecker == nullptr)
         return;
 
-    if (reportResult)
-        updateChecker->addListener (this);
-    updateChecker->checkNow();
-    updateChecker->removeListener (this);
+    if (! reportResult)
+    {
+        // Probe, address and fetch all run on the checker thread, so nothing here waits on the
+        // network; the evaluation then offers a newer version and says nothing otherwise. While
+        // a check still runs, no second one starts.
+        if (updateChecker->startCheck (LatestVersionChecker::StartMode::probeOnCheckerThread))
+        {
+            updateChecker->removeListener (this);
+            updateChecker->addListener (this);
+        }
+        return;
+    }
+
+    auto* app = AppBase::getInstance();
+    if (! isInternetAvailable())
+    {
+        if (app != nullptr)
+            app->showMessage (getNoInternetText());
+        return;
+    }
+
+    bool ended = false;
+    {
+        const ScopedWaitCursor waitCursor;
+        // This check reports its own outcome: a background check's registration is dropped so
+        // that the evaluation below offers the update once.
+        updateChecker->removeListener (this);
+        updateChecker->startCheck (LatestVersionChecker::StartMode::resolveNow);
+        ended = updateChecker->waitForThreadToExit (userCheckWaitMs);
+        updateChecker->evaluate();
+    }
+
+    // A thread that is still working finishes on its own; its late evaluation tells no one.
+    if (! ended)
+        return;
+
+    if (updateChecker->isCompleted() && updateChecker->isNewerVersionAvailable())
+        showUpdateDialog();
+    else if (app != nullptr)
+        app->showMessage (getUpToDateText());
 }
 
 void ClientWndBase::handleLobbyExitCmd()

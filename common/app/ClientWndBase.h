@@ -56,8 +56,8 @@ public:
         calls the base first and builds the window only when this returned true. */
     virtual bool initialise();
 
-    /** Reports a finished update check: the update offer when a newer version exists, else the
-        "up to date" message. */
+    /** Told by a background update check (reportResult false): offers a newer version when the
+        check found one, and says nothing otherwise. */
     void latestVersionCheckFinished (LatestVersionChecker& checker) override;
 
     /** Asks the application to quit once the lobby has slid away (the lobby's quit page). */
@@ -69,7 +69,9 @@ public:
     /** Opens the documents named on a command line; the base opens nothing. */
     virtual bool openCommandLine (const juce::String& commandLine);
 
-    /** The address of the update-info document; read only when a check runs. */
+    /** The address of the update-info document; read only when a check runs, on the message
+        thread for a user's check and on the checker thread for a background check. Products
+        stop the checker (stopUpdateChecker) first thing in their destructor. [any] */
     virtual juce::String getUpdateCheckUrl() = 0;
 
     virtual std::shared_ptr<ViewBase> createLobbyView() = 0;
@@ -101,8 +103,26 @@ public:
     /** Completes the running switch. */
     void finishPageAnimation();
 
-    /** Runs one update check and reports its outcome; reportResult also reports "up to date". */
+    /** Runs one update check and reports its outcome.
+
+        reportResult true (the user's "Check for Updates"): probes the internet (the no-internet
+        message when it is out of reach), then, under the wait cursor, starts the check (unless
+        one still runs), waits at most 3000 ms for it and evaluates: the update dialog for a newer
+        version, else the "up to date" message; nothing when the wait ran out.
+
+        reportResult false (start-up and other automatic checks): starts a check whose probe and
+        fetch run on the checker thread and returns at once; its evaluation shows the update
+        dialog for a newer version and nothing otherwise. */
     void checkForUpdatesNow (bool reportResult);
+
+    static constexpr int userCheckWaitMs = 3000;
+
+    /** The message texts of the user's check. */
+    static juce::String getNoInternetText();
+    static juce::String getUpToDateText();
+
+    /** The window of the last update dialog shown, null once it has closed. */
+    juce::DialogWindow* getUpdateDialogWindow() const noexcept { return updateDialog.getComponent(); }
 
     /** Makes the model (or nothing, for null) the menu bar of the main window. */
     void setMainMenuModel (juce::MenuBarModel* model);
@@ -144,12 +164,16 @@ protected:
         check runs. */
     virtual std::unique_ptr<LatestVersionChecker> createUpdateChecker();
 
+    /** Stops and deletes the update checker (waiting at most 20000 ms for its thread). */
+    void stopUpdateChecker();
+
 private:
     void prepareLobby (LobbyViewBase& lobby, int page, int subPage);
     void moveToFront (juce::Component& page);
     void releaseEditorPage();
     void releaseLobbyPage();
     void ensureWelcomePage();
+    void showUpdateDialog();
     bool isLobby (const std::shared_ptr<ViewBase>& page) const noexcept { return page != nullptr && page == lobbyPage; }
 
     int pageState = settingUpState;
@@ -162,6 +186,7 @@ private:
     std::function<void()> pendingAction;
     juce::Image windowIcon;
     std::unique_ptr<LatestVersionChecker> updateChecker;
+    juce::Component::SafePointer<juce::DialogWindow> updateDialog;
     const bool mainClientFlag;
     bool firstEditorFlag = true;
 

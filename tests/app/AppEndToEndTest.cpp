@@ -37,6 +37,8 @@ struct Sandbox
         env.set ("QOR_NULL_AUDIO", "1");
         env.set ("QOR_SOFTWARE_RENDERING", "1");
         env.set ("QOR_TEST_EVENTS", "1");
+        env.set ("QOR_VENDOR_SITES", "http://127.0.0.1:1");
+        env.set ("QOR_PUBLIC_SITES", "http://127.0.0.1:1");
         env.set ("XDG_CONFIG_HOME", config.getFullPathName());
         env.set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
         env.set ("QOR_NULL_AUDIO_INPUT", input.getFullPathName());

@@ -18,6 +18,9 @@ protected:
         root.createDirectory();
         ::setenv ("XDG_CONFIG_HOME", root.getFullPathName().toRawUTF8(), 1);
         ::setenv ("QOR_NULL_AUDIO", "1", 1);
+        // The start-up vendor probe and any update check stay on the loopback (a closed port).
+        ::setenv ("QOR_VENDOR_SITES", "http://127.0.0.1:1", 1);
+        ::setenv ("QOR_PUBLIC_SITES", "http://127.0.0.1:1", 1);
     }
 
     ~QorMainFixture() override

@@ -9,7 +9,9 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -95,11 +97,19 @@ class FakeClient : public cmn::ClientWndBase
 {
 public:
     using cmn::ClientWndBase::ClientWndBase;
+    ~FakeClient() override { stopUpdateChecker(); }
 
     juce::String getUpdateCheckUrl() override
     {
         ++addressRequests;
-        return "https://updates.invalid/info.json";
+        const std::lock_guard<std::mutex> guard (addressLock);
+        return updateAddress;
+    }
+
+    void setUpdateAddress (const juce::String& address)
+    {
+        const std::lock_guard<std::mutex> guard (addressLock);
+        updateAddress = address;
     }
 
     std::shared_ptr<cmn::ViewBase> createLobbyView() override
@@ -146,7 +156,9 @@ public:
     juce::MenuBarModel* editorMenu = nullptr;
     juce::Colour lobbyBackColour = juce::Colours::transparentWhite;
     int lobbiesMade = 0;
-    int addressRequests = 0;
+    std::atomic<int> addressRequests { 0 }; // also asked on the checker thread
+    std::mutex addressLock;
+    juce::String updateAddress { "http://127.0.0.1:1/vantrel_dvo.json" }; // a closed loopback port
     int firstEditorCalls = 0;
     static inline int firstEditorCallsOfAllClients = 0;
     std::weak_ptr<FakeLobby> lastLobby;

@@ -5,6 +5,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/core/Version.h"
 #include "tests/common/app/ClientWindowFixtures.h"
+#include "tests/common/app/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -456,15 +457,26 @@ INSTANTIATE_TEST_SUITE_P (Cases, LobbyBackButtonColour,
 
 TEST_F (ClientWndBaseTest, UpdateAddressIsResolvedOnlyWhenACheckRuns)
 {
-    EXPECT_EQ (client->addressRequests, 0);
-    client->checkForUpdatesNow (false);
-    EXPECT_EQ (client->addressRequests, 1);
-    EXPECT_EQ (client->getUpdateChecker()->getLastAddress(), "https://updates.invalid/info.json");
+    LoopbackHttpServer server;
+    const ScopedLoopbackNetwork network (juce::StringArray (server.getBase()));
+    client->setUpdateAddress (server.getBase() + "/info.json");
+
+    EXPECT_EQ (client->addressRequests.load(), 0);
+    client->checkForUpdatesNow (true);
+    EXPECT_EQ (client->addressRequests.load(), 1);
+    EXPECT_EQ (client->getUpdateChecker()->getLastAddress(), server.getBase() + "/info.json");
+    EXPECT_EQ (server.requestsFor ("/info.json"), 1);
 }
 
 TEST_F (ClientWndBaseTest, UpdateReportSaysTheProductIsUpToDate)
 {
+    LoopbackHttpServer server; // answers the document with 404
+    const ScopedLoopbackNetwork network (juce::StringArray (server.getBase()));
+    client->setUpdateAddress (server.getBase() + "/info.json");
+
     client->checkForUpdatesNow (false);
+    ASSERT_TRUE (server.waitForRequests ("/info.json", 1));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! client->getUpdateChecker()->isThreadRunning(); }));
     flushMessages();
     EXPECT_TRUE (app->alerts().shown.empty());
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace cmn
+{
+/** Reachability probes of the update check and of the pages that link to the vendor's web site.
+
+    The probes block the calling thread for their time-outs; call them from a worker (the start-up
+    vendor probe runs on the background job pool) or where waiting is acceptable. Both address
+    lists are settings: the defaults are our own, the application may replace them from its
+    settings file and tests replace them with loopback addresses. [any] */
+class NetworkProbes
+{
+public:
+    static constexpr int internetProbeTimeoutMs = 2000;
+    static constexpr int vendorProbeTimeoutMs = 1000;
+    static constexpr const char* reachabilityPath = "/_check_online.txt";
+
+    /** Settings keys that may replace the lists: addresses separated by spaces or commas. */
+    static constexpr const char* vendorSitesKey = "net.vendor.sites";
+    static constexpr const char* publicSitesKey = "net.public.sites";
+
+    /** The base addresses of the vendor's web site, tried in order (no trailing slash). */
+    static juce::StringArray getVendorCandidates();
+    static void setVendorCandidates (const juce::StringArray& bases);
+    static juce::StringArray getDefaultVendorCandidates();
+
+    /** Well-known public sites whose reachability tells that the internet can be reached. */
+    static juce::StringArray getPublicSites();
+    static void setPublicSites (const juce::StringArray& addresses);
+    static juce::StringArray getDefaultPublicSites();
+
+    /** Replaces each list whose key the settings hold with a non-empty list of addresses. */
+    static void applySettings (const juce::PropertySet& settings);
+
+    /** The same from the environment variables QOR_VENDOR_SITES and QOR_PUBLIC_SITES, which win
+        over the settings (test runs of the whole program keep the probes on the loopback). */
+    static void applyEnvironment();
+
+    /** Told of every address before this application's network code asks for it (tests fail any
+        address off the loopback); null removes the observer. */
+    using RequestObserver = std::function<void (const juce::URL& address)>;
+    static void setRequestObserver (RequestObserver observer);
+    static void notifyRequest (const juce::URL& address);
+};
+
+/** True when an input stream to the address opens within the connection time-out (GET, no extra
+    headers, at most 5 redirects); the stream is closed at once without being read. [any] */
+bool probeUrl (const juce::URL& address, int timeoutMs);
+
+/** Probes the public sites in order (2000 ms each); true at the first that opens. [any] */
+bool isInternetAvailable();
+
+/** Finds and caches, once per process, the base address of the vendor's web site that answers
+    its reachability file; the first candidate when none does. A caller arriving while the probe
+    runs waits for its result. Returns the cached base address (no trailing slash). [any] */
+juce::String findVendorSite();
+} // namespace cmn
