@@ -12,7 +12,14 @@ namespace
 {
 using namespace AmpSlot;
 
-inline double clip (double v) noexcept { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
+// v limited to [-1, 1], NaN passed through. Written as the two comparisons the processor's
+// minimum and maximum instructions make (a NaN operand gives the second one), so the limit costs
+// no branch: a hard-driven stage sits at the limits for long, unpredictable stretches.
+inline double clip (double v) noexcept
+{
+    const double low = -1.0 > v ? -1.0 : v;
+    return 1.0 < low ? 1.0 : low;
+}
 
 // Direct-form-I sections. Their coefficients are the image's words, read once at the start of a
 // block (the image is handed over at block start like every cross-thread value); the arithmetic
@@ -293,12 +300,23 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
                     t -= fb;
             }
 
-            double T;
+            // The curve's two halves share one exponential: both arguments are formed and the
+            // sign picks one (6 t and -6 |t| are the same number for negative t).
+            const bool negative = t < 0.0;
+            double exponent, halfScale;
             if (asymmetricPower)
-                T = t < 0.0 ? -0.8325 * (1.0 - AmpFastExp::evaluate (5.0 * (t - t * t)))
-                            : 0.8 * (1.0 - AmpFastExp::evaluate (-4.5 * (t * t + t)));
+            {
+                const double tt = t * t;
+                const double below = 5.0 * (t - tt), above = -4.5 * (tt + t);
+                exponent = negative ? below : above;
+                halfScale = negative ? -0.8325 : 0.8;
+            }
             else
-                T = t < 0.0 ? -0.765 * (1.0 - AmpFastExp::evaluate (6.0 * t)) : 0.755 * (1.0 - AmpFastExp::evaluate (-6.0 * t));
+            {
+                exponent = -6.0 * std::abs (t);
+                halfScale = negative ? -0.765 : 0.755;
+            }
+            const double T = halfScale * (1.0 - AmpFastExp::evaluate (exponent));
 
             const double w = T - k1 * w1 + k3 * w2;
             const double y = k0 * w + k1 * w1 + k2 * w2;
