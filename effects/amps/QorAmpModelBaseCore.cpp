@@ -12,10 +12,13 @@ namespace
 {
 using namespace AmpSlot;
 
-// v limited to [-1, 1], NaN passed through. Written as the two comparisons the processor's
-// minimum and maximum instructions make (a NaN operand gives the second one), so the limit costs
-// no branch: a hard-driven stage sits at the limits for long, unpredictable stretches.
-inline double clip (double v) noexcept
+inline double clip (double v) noexcept { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
+
+// The same limit written as the two comparisons the processor's minimum and maximum instructions
+// make (a NaN operand gives the second one, so NaN still passes), with no branch: for the
+// preamp clipper, which a driven amp holds at its limits for long, unpredictable stretches. The
+// recursive filters keep the branch, which costs their loops no latency while it predicts.
+inline double clipDriven (double v) noexcept
 {
     const double low = -1.0 > v ? -1.0 : v;
     return 1.0 < low ? 1.0 : low;
@@ -247,8 +250,8 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         // Preamp clipper at the fourfold rate.
         for (int p = 0; p < 4; ++p)
         {
-            const double y = clip (h1c[p] * P + h1c[p + 4] * P1 + h1c[p + 8] * P2 + h1c[p + 12] * P3);
-            const double z = clip ((y * gPre) * driveFactor);
+            const double y = clipDriven (h1c[p] * P + h1c[p + 4] * P1 + h1c[p + 8] * P2 + h1c[p + 12] * P3);
+            const double z = clipDriven ((y * gPre) * driveFactor);
             uHist[0][p] = z * (2.0 - std::abs (z));
         }
         P3 = P2; P2 = P1; P1 = P;
@@ -256,12 +259,12 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         double q = 0.0;
         for (int j = 0; j < 16; ++j)
             q += h2c[j] * uHist[j / 4][3 - (j % 4)];
-        q = clip (q);
+        q = clipDriven (q);
         for (int kk = 3; kk > 0; --kk)
             for (int p = 0; p < 4; ++p)
                 uHist[kk][p] = uHist[kk - 1][p];
 
-        double a = clip (q * gMaster);
+        double a = clipDriven (q * gMaster);
         if (tonePosition == 1)
             a = processToneStage (a, tone, img);
 
