@@ -61,14 +61,36 @@ std::map<std::string, double>& factors()
 }
 
 /** Runs process (pointer, count) over the DI in blocks; reports the real-time factor and the
-    median and worst block time against the block's deadline. */
+    median and worst block time against the block's deadline. With silenceSeconds above zero the
+    chain first takes that much silence, its last second timed (`silence_rt_factor`), so that a
+    recursion decaying into denormal numbers shows in the silence and in the figures after it. */
 template <typename Process>
-void runDi (benchmark::State& state, const std::string& key, const std::vector<float>& input, int block, Process&& process)
+void runDi (benchmark::State& state, const std::string& key, const std::vector<float>& input, int block, Process&& process,
+            int silenceSeconds)
 {
     std::vector<float> buffer (input.size());
     std::vector<double> blockTimes;
     blockTimes.reserve (input.size() / (size_t) block + 1);
     double audioSeconds = 0.0, cpuSeconds = 0.0;
+
+    if (silenceSeconds > 0)
+    {
+        std::vector<float> quiet ((size_t) rate);
+        double silentCpu = 0.0;
+        for (int second = 0; second < silenceSeconds; ++second)
+        {
+            const double cpuStart = processCpuSeconds();
+            for (size_t start = 0; start + (size_t) block <= quiet.size(); start += (size_t) block)
+            {
+                std::fill_n (quiet.data() + start, block, 0.0f);
+                process (quiet.data() + start, block);
+            }
+            silentCpu = processCpuSeconds() - cpuStart;
+        }
+        const double timedSeconds = (double) ((quiet.size() / (size_t) block) * (size_t) block) / rate;
+        state.counters["silence_rt_factor"] = silentCpu > 0.0 ? timedSeconds / silentCpu : 0.0;
+        factors()[key + " silence"] = silentCpu > 0.0 ? timedSeconds / silentCpu : 0.0;
+    }
 
     for (auto _ : state)
     {
@@ -116,50 +138,50 @@ void processModel (qor::QorEffectDsp& dsp, float* data, int n, bool stereoIn)
     dsp.process (nullptr, in, out, n);
 }
 
-std::string blockKey (const char* what, int block)
+std::string blockKey (const char* what, int block, int silenceSeconds)
 {
-    return std::string (what) + "/" + std::to_string (block);
+    return std::string (what) + "/" + std::to_string (block) + (silenceSeconds > 0 ? " after silence" : "");
 }
 
 void BM_OursAmpCabinet (benchmark::State& state)
 {
     cmn::FlushToZero::enableForCurrentThread();
-    const int block = (int) state.range (0);
+    const int block = (int) state.range (0), silence = (int) state.range (1);
     auto amp = makeModel (ampId, block);
     auto cab = makeModel (cabId, block);
-    runDi (state, blockKey ("ours amp+cab", block), di (30.0), block, [&] (float* d, int n) {
+    runDi (state, blockKey ("ours amp+cab", block, silence), di (30.0), block, [&] (float* d, int n) {
         processModel (*amp, d, n, true);
         processModel (*cab, d, n, false);
-    });
+    }, silence);
 }
 
 void BM_OursAmp (benchmark::State& state)
 {
     cmn::FlushToZero::enableForCurrentThread();
-    const int block = (int) state.range (0);
+    const int block = (int) state.range (0), silence = (int) state.range (1);
     auto amp = makeModel (ampId, block);
-    runDi (state, blockKey ("ours amp", block), di (30.0), block, [&] (float* d, int n) { processModel (*amp, d, n, true); });
+    runDi (state, blockKey ("ours amp", block, silence), di (30.0), block, [&] (float* d, int n) { processModel (*amp, d, n, true); }, silence);
 }
 
 void BM_OursCabinet (benchmark::State& state)
 {
     cmn::FlushToZero::enableForCurrentThread();
-    const int block = (int) state.range (0);
+    const int block = (int) state.range (0), silence = (int) state.range (1);
     auto cab = makeModel (cabId, block);
-    runDi (state, blockKey ("ours cab", block), di (30.0), block, [&] (float* d, int n) { processModel (*cab, d, n, false); });
+    runDi (state, blockKey ("ours cab", block, silence), di (30.0), block, [&] (float* d, int n) { processModel (*cab, d, n, false); }, silence);
 }
 
 void BM_PeerAmpCabinet (benchmark::State& state)
 {
     cmn::FlushToZero::enableForCurrentThread();
-    const int block = (int) state.range (0);
+    const int block = (int) state.range (0), silence = (int) state.range (1);
     qor::bench::PeerAmp peer;
     if (! peer.open (rate, block))
     {
         state.SkipWithError (peer.getError().c_str());
         return;
     }
-    runDi (state, blockKey ("peer amp+cab", block), di (30.0), block, [&] (float* d, int n) { peer.process (d, n); });
+    runDi (state, blockKey ("peer amp+cab", block, silence), di (30.0), block, [&] (float* d, int n) { peer.process (d, n); }, silence);
 }
 
 /** A decaying noise impulse of the given length, as a recorded room or cabinet would decay. */
@@ -173,25 +195,26 @@ juce::AudioBuffer<float> impulse (double seconds)
     return h;
 }
 
-std::string convolverKey (const char* who, int ms, int block)
+std::string convolverKey (const char* who, int ms, int block, int silenceSeconds)
 {
-    return std::string (who) + " conv " + std::to_string (ms) + "ms/" + std::to_string (block);
+    return std::string (who) + " conv " + std::to_string (ms) + "ms/" + std::to_string (block)
+           + (silenceSeconds > 0 ? " after silence" : "");
 }
 
 void BM_OursConvolver (benchmark::State& state)
 {
     cmn::FlushToZero::enableForCurrentThread();
-    const int ms = (int) state.range (0), block = (int) state.range (1);
+    const int ms = (int) state.range (0), block = (int) state.range (1), silence = (int) state.range (2);
     qor::QorEffectDspChain::DspConvolver conv;
     conv.setImpulse (impulse (ms / 1000.0), 1, rate);
     conv.prepare (block, rate);
-    runDi (state, convolverKey ("ours", ms, block), di (10.0), block, [&] (float* d, int n) { conv.process (nullptr, d, d, n); });
+    runDi (state, convolverKey ("ours", ms, block, silence), di (10.0), block, [&] (float* d, int n) { conv.process (nullptr, d, d, n); }, silence);
 }
 
 void BM_PeerConvolver (benchmark::State& state)
 {
     cmn::FlushToZero::enableForCurrentThread();
-    const int ms = (int) state.range (0), block = (int) state.range (1);
+    const int ms = (int) state.range (0), block = (int) state.range (1), silence = (int) state.range (2);
     qor::bench::PeerConvolver peer;
     const auto h = impulse (ms / 1000.0);
     if (! peer.open (h.getReadPointer (0), h.getNumSamples(), block))
@@ -199,21 +222,23 @@ void BM_PeerConvolver (benchmark::State& state)
         state.SkipWithError (peer.getError().c_str());
         return;
     }
-    runDi (state, convolverKey ("peer", ms, block), di (10.0), block, [&] (float* d, int n) { peer.process (d, n); });
+    runDi (state, convolverKey ("peer", ms, block, silence), di (10.0), block, [&] (float* d, int n) { peer.process (d, n); }, silence);
 }
+
+/** The silence the second run of every case takes before its DI. */
+constexpr int silenceSeconds = 60;
 
 void ampArgs (benchmark::internal::Benchmark* b)
 {
-    for (int block : { 64, 256 })
-        b->Arg (block);
+    // Each as it starts, and after a minute of silence.
+    b->ArgsProduct ({ { 64, 256 }, { 0, silenceSeconds } })->ArgNames ({ "block", "silence_s" });
     b->Unit (benchmark::kMillisecond)->Iterations (1);
 }
 
 void convolverArgs (benchmark::internal::Benchmark* b)
 {
-    for (int ms : { 100, 2000, 10000 })
-        for (int block : { 32, 64, 256, 1024 })
-            b->Args ({ ms, block });
+    b->ArgsProduct ({ { 100, 2000, 10000 }, { 32, 64, 256, 1024 }, { 0, silenceSeconds } })
+        ->ArgNames ({ "impulse_ms", "block", "silence_s" });
     b->Unit (benchmark::kMillisecond)->Iterations (1);
 }
 
@@ -227,22 +252,32 @@ BENCHMARK (BM_PeerConvolver)->Apply (convolverArgs);
 void printRatios()
 {
     auto& f = factors();
-    std::printf ("\nreal-time factors, ours against the peer (ratio above 1: ours is faster)\n");
-    for (int block : { 64, 256 })
-    {
-        const auto ours = blockKey ("ours amp+cab", block), peer = blockKey ("peer amp+cab", block);
+    const auto line = [&f] (const std::string& label, const std::string& ours, const std::string& peer) {
         if (f.count (ours) != 0)
-            std::printf ("  amp+cabinet %4d: ours %8.1f  peer %8.1f  ratio %s\n", block, f[ours], f.count (peer) ? f[peer] : 0.0,
+            std::printf ("  %-44s ours %8.1f  peer %8.1f  ratio %s\n", label.c_str(), f[ours], f.count (peer) ? f[peer] : 0.0,
                          f.count (peer) && f[peer] > 0.0 ? std::to_string (f[ours] / f[peer]).c_str() : "(peer not run)");
-    }
-    for (int ms : { 100, 2000, 10000 })
-        for (int block : { 32, 64, 256, 1024 })
+    };
+    std::printf ("\nreal-time factors, ours against the peer (ratio above 1: ours is faster)\n");
+    for (int silence : { 0, silenceSeconds })
+    {
+        const std::string when = silence > 0 ? " after 60 s silence" : "";
+        for (int block : { 64, 256 })
         {
-            const auto ours = convolverKey ("ours", ms, block), peer = convolverKey ("peer", ms, block);
-            if (f.count (ours) != 0)
-                std::printf ("  convolver %5d ms %4d: ours %8.1f  peer %8.1f  ratio %s\n", ms, block, f[ours], f.count (peer) ? f[peer] : 0.0,
-                             f.count (peer) && f[peer] > 0.0 ? std::to_string (f[ours] / f[peer]).c_str() : "(peer not run)");
+            const auto ours = blockKey ("ours amp+cab", block, silence), peer = blockKey ("peer amp+cab", block, silence);
+            line ("amp+cabinet " + std::to_string (block) + when, ours, peer);
+            if (silence > 0)
+                line ("amp+cabinet " + std::to_string (block) + " during the silence", ours + " silence", peer + " silence");
         }
+        for (int ms : { 100, 2000, 10000 })
+            for (int block : { 32, 64, 256, 1024 })
+            {
+                const auto ours = convolverKey ("ours", ms, block, silence), peer = convolverKey ("peer", ms, block, silence);
+                line ("convolver " + std::to_string (ms) + " ms " + std::to_string (block) + when, ours, peer);
+                if (silence > 0)
+                    line ("convolver " + std::to_string (ms) + " ms " + std::to_string (block) + " during the silence",
+                          ours + " silence", peer + " silence");
+            }
+    }
 }
 } // namespace
 

@@ -1,10 +1,36 @@
 #include "effects/amps/AmpOutputStage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace qor
 {
+namespace
+{
+/** The exponent frexp gives a float (f = m 2^e, 0.5 <= |m| < 1), read from its bits for normal
+    numbers; zero, subnormals, infinities and NaN take the library's answer. */
+inline int outputStageFloatExponent (float f) noexcept
+{
+    const int field = (int) ((std::bit_cast<std::uint32_t> (f) >> 23) & 0xffu);
+    if (field != 0 && field != 0xff)
+        return field - 126;
+    int e = 0;
+    std::frexp (f, &e);
+    return e;
+}
+
+/** 2^k exactly, built as a float's bits where a normal float holds it (always, for the
+    exponents of the stage's clamped output), else from the library. */
+inline AmpOutputStage::Wide outputStagePowerOfTwo (int k) noexcept
+{
+    if (k >= -126 && k <= 127)
+        return (AmpOutputStage::Wide) std::bit_cast<float> ((std::uint32_t) (k + 127) << 23);
+    return std::ldexp (AmpOutputStage::Wide (1), k);
+}
+} // namespace
+
 int AmpOutputStage::orderFor (float h) noexcept
 {
     return (int) std::nearbyint ((1.0 - (double) h) * 9.0 + 1.0);
@@ -78,12 +104,11 @@ void AmpOutputStage::process (float* data, int numSamples) noexcept
         const Wide o = m - g * m * std::abs (m) * invN1;
         const Wide out = std::clamp (o, Wide (-0.52), Wide (0.52)) * Wide (1.923076923076923);
 
-        int e = 0;
-        std::frexp ((float) out, &e);
+        const int e = outputStageFloatExponent ((float) out);
         s ^= s << 13;
         s ^= s >> 17;
         s ^= s << 5;
-        const Wide noise = Wide (5.5e-36) * (Wide (s) - Wide (2147483647)) * std::ldexp (Wide (1), e + 62);
+        const Wide noise = Wide (5.5e-36) * (Wide (s) - Wide (2147483647)) * outputStagePowerOfTwo (e + 62);
         data[i] = (float) (out + noise);
     }
 

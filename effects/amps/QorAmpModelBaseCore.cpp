@@ -14,6 +14,16 @@ using namespace AmpSlot;
 
 inline double clip (double v) noexcept { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
 
+// The same limit written as the two comparisons the processor's minimum and maximum instructions
+// make (a NaN operand gives the second one, so NaN still passes), with no branch: for the
+// preamp clipper, which a driven amp holds at its limits for long, unpredictable stretches. The
+// recursive filters keep the branch, which costs their loops no latency while it predicts.
+inline double clipDriven (double v) noexcept
+{
+    const double low = -1.0 > v ? -1.0 : v;
+    return 1.0 < low ? 1.0 : low;
+}
+
 // Direct-form-I sections. Their coefficients are the image's words, read once at the start of a
 // block (the image is handed over at block start like every cross-thread value); the arithmetic
 // is the same, term for term, as reading them each sample.
@@ -240,8 +250,8 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         // Preamp clipper at the fourfold rate.
         for (int p = 0; p < 4; ++p)
         {
-            const double y = clip (h1c[p] * P + h1c[p + 4] * P1 + h1c[p + 8] * P2 + h1c[p + 12] * P3);
-            const double z = clip ((y * gPre) * driveFactor);
+            const double y = clipDriven (h1c[p] * P + h1c[p + 4] * P1 + h1c[p + 8] * P2 + h1c[p + 12] * P3);
+            const double z = clipDriven ((y * gPre) * driveFactor);
             uHist[0][p] = z * (2.0 - std::abs (z));
         }
         P3 = P2; P2 = P1; P1 = P;
@@ -249,12 +259,12 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         double q = 0.0;
         for (int j = 0; j < 16; ++j)
             q += h2c[j] * uHist[j / 4][3 - (j % 4)];
-        q = clip (q);
+        q = clipDriven (q);
         for (int kk = 3; kk > 0; --kk)
             for (int p = 0; p < 4; ++p)
                 uHist[kk][p] = uHist[kk - 1][p];
 
-        double a = clip (q * gMaster);
+        double a = clipDriven (q * gMaster);
         if (tonePosition == 1)
             a = processToneStage (a, tone, img);
 
@@ -293,12 +303,23 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
                     t -= fb;
             }
 
-            double T;
+            // The curve's two halves share one exponential: both arguments are formed and the
+            // sign picks one (6 t and -6 |t| are the same number for negative t).
+            const bool negative = t < 0.0;
+            double exponent, halfScale;
             if (asymmetricPower)
-                T = t < 0.0 ? -0.8325 * (1.0 - AmpFastExp::evaluate (5.0 * (t - t * t)))
-                            : 0.8 * (1.0 - AmpFastExp::evaluate (-4.5 * (t * t + t)));
+            {
+                const double tt = t * t;
+                const double below = 5.0 * (t - tt), above = -4.5 * (tt + t);
+                exponent = negative ? below : above;
+                halfScale = negative ? -0.8325 : 0.8;
+            }
             else
-                T = t < 0.0 ? -0.765 * (1.0 - AmpFastExp::evaluate (6.0 * t)) : 0.755 * (1.0 - AmpFastExp::evaluate (-6.0 * t));
+            {
+                exponent = -6.0 * std::abs (t);
+                halfScale = negative ? -0.765 : 0.755;
+            }
+            const double T = halfScale * (1.0 - AmpFastExp::evaluate (exponent));
 
             const double w = T - k1 * w1 + k3 * w2;
             const double y = k0 * w + k1 * w1 + k2 * w2;

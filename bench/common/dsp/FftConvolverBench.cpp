@@ -147,6 +147,14 @@ void BM_TwoStageConvolverSpread (benchmark::State& state)
     blockSpread<cmn::TwoStageConvolver> (state);
 }
 
+// The uniform convolver has no large partition to come due: its worst block over its median is
+// what this machine's timer and interruptions give a spike-free convolver, the floor the
+// two-stage figures are read against.
+void BM_FftConvolverSpread (benchmark::State& state)
+{
+    blockSpread<cmn::FftConvolver> (state);
+}
+
 void BM_FftConvolverSecond (benchmark::State& state)
 {
     convolverSecond<cmn::FftConvolver> (state);
@@ -165,6 +173,12 @@ BENCHMARK (BM_TwoStageConvolverSecond)
 
 BENCHMARK (BM_TwoStageConvolverSpread)
     ->ArgsProduct ({ { 2000, 10000 }, { 32, 64, 256, 1024 } })
+    ->ArgNames ({ "impulse_ms", "block" })
+    ->Iterations (3)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_FftConvolverSpread)
+    ->ArgsProduct ({ { 2000 }, { 32, 64 } })
     ->ArgNames ({ "impulse_ms", "block" })
     ->Iterations (3)
     ->Unit (benchmark::kMillisecond);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <thread>
 #include <cstring>
@@ -600,6 +602,117 @@ TEST (AmpModels, ModelsPreparedAtHalfTheDeviceRateStayStableWithTopCorners)
             EXPECT_GT (e, 0.0) << std::hex << id << std::dec << " block " << b;
         }
     }
+}
+
+
+// The stage as first written, with the library's frexp and ldexp for the dither's exponent: the
+// stage must give the same samples bit for bit.
+void referenceOutputStage (float* data, int numSamples, float hardness, float drive, double rate, std::uint32_t& s)
+{
+    using Wide = long double;
+    const int N = AmpOutputStage::orderFor (hardness);
+    const Wide D = std::min (drive, 1.0f);
+    const bool highRate = rate * (1.0 / 44100.0) > 1.9;
+    const Wide n = N, invN = Wide (1) / n, invN1 = Wide (1) / (n + 1);
+    Wide prevDrive = 0, prevShaped = 0, p = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Wide x = data[i];
+        if (std::abs (x) < Wide (1.18e-37))
+            x = Wide (s) * Wide (1.18e-37);
+        Wide y = x * D;
+        if (highRate)
+        {
+            const Wide unaveraged = y;
+            y = (y + prevDrive) / 2;
+            prevDrive = unaveraged;
+        }
+        const Wide c = std::clamp (y, Wide (-1), Wide (1));
+        const Wide u = c * invN;
+        const Wide bend = u < 0 ? 1 + std::sqrt (-u) : 1 - std::sqrt (u);
+        const Wide y1 = n * (u - Wide (0.25) * u * std::abs (u) * bend);
+        double P = 0.0;
+        if (y1 != 0)
+        {
+            const double yd = (double) y1;
+            P = yd;
+            for (int k = 1; k < N + 1; ++k)
+                P *= yd;
+            if (N % 2 == 1)
+                P = P / yd * std::abs (yd);
+        }
+        const Wide z = (y1 - Wide (P) * invN1) * (1 + invN);
+        Wide m, delta;
+        if (! highRate)
+        {
+            m = z;
+            delta = p - z;
+            p = z;
+        }
+        else
+        {
+            const Wide zAvg = (z + prevShaped) / 2;
+            prevShaped = z;
+            m = (p + zAvg) / 2;
+            delta = p - zAvg;
+            p = zAvg;
+        }
+        const Wide root = delta > 0 ? std::sqrt (delta) : -std::sqrt (-delta);
+        const Wide o = m - (1 + Wide (0.5) * root) * m * std::abs (m) * invN1;
+        const Wide out = std::clamp (o, Wide (-0.52), Wide (0.52)) * Wide (1.923076923076923);
+        int e = 0;
+        std::frexp ((float) out, &e);
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        data[i] = (float) (out + Wide (5.5e-36) * (Wide (s) - Wide (2147483647)) * std::ldexp (Wide (1), e + 62));
+    }
+}
+
+// Signal, silence, subnormal and guard-level input, full scale and beyond; drives that give
+// zero, subnormal and full-scale output; both rates and the clipper's orders.
+TEST (AmpOutputStage, DitherExponentMatchesTheLibraryFormBitForBit)
+{
+    std::vector<float> input;
+    std::uint32_t lcg = 7;
+    for (int i = 0; i < 3000; ++i)
+    {
+        lcg = lcg * 1664525u + 1013904223u;
+        const float r = (float) lcg / 4294967296.0f * 2.0f - 1.0f;
+        switch (i / 500)
+        {
+            case 0: input.push_back (r); break;                              // signal
+            case 1: input.push_back (0.0f); break;                           // silence
+            case 2: input.push_back (r * 1.0e-39f); break;                   // subnormal input
+            case 3: input.push_back (r * 3.0e-37f); break;                   // just above the guard
+            case 4: input.push_back (r * 8.0f); break;                       // beyond full scale
+            default: input.push_back (r * std::pow (10.0f, (float) -(i % 40))); break;
+        }
+    }
+
+    for (float hardness : { 0.01f, 0.3f, 0.62f, 1.0f })
+        for (float drive : { 0.0f, 1.0e-3f, 0.5f, 1.0f })
+            for (double rate : { 44100.0, 48000.0, 96000.0 })
+            {
+                AmpOutputStage stage;
+                stage.setHardness (hardness);
+                stage.setDrive (drive);
+                stage.setRate (rate);
+                stage.setNoiseState (16386);
+                auto ours = input;
+                stage.process (ours.data(), 1000);              // two calls: the state carries over
+                stage.process (ours.data() + 1000, (int) ours.size() - 1000);
+
+                auto reference = input;
+                std::uint32_t seed = 16386;
+                referenceOutputStage (reference.data(), (int) reference.size(), hardness, drive, rate, seed);
+                for (size_t i = 0; i < ours.size(); ++i)
+                {
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (ours[i]), std::bit_cast<std::uint32_t> (reference[i]))
+                        << "sample " << i << " hardness " << hardness << " drive " << drive << " rate " << rate;
+                }
+                EXPECT_EQ (stage.getNoiseState(), seed);
+            }
 }
 
 } // namespace
