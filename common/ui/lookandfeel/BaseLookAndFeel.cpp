@@ -43,7 +43,6 @@ UiFace chooseFace (const FontProvider& provider)
 } // namespace
 
 BaseLookAndFeel::BaseLookAndFeel()
-    : fallback (std::make_unique<juce::LookAndFeel_V2>())
 {
     const auto face = chooseFace (FontProvider::get());
     if (face.embedded)

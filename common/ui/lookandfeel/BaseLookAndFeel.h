@@ -438,9 +438,6 @@ protected:
     void fillColourTable();
 
 private:
-    // The widget families not yet drawn in the program's own style delegate here.
-    std::unique_ptr<juce::LookAndFeel_V2> fallback;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseLookAndFeel)
 };
 

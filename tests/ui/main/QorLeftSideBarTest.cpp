@@ -1,0 +1,213 @@
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "common/ui/panels/TabbedPagesBar.h"
+#include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestApp.h"
+#include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorPresetListOwner.h"
+
+#include <cmath>
+#include <vector>
+
+namespace qor::test
+{
+namespace
+{
+/** The editor screen's stand-in: says its mode and records the commands that reach it. */
+class EditorScreen : public juce::Component,
+                     public QorPresetListOwner,
+                     public juce::ApplicationCommandTarget
+{
+public:
+    int getEditorMode() const override { return mode; }
+    int getShownCell() const override { return 0; }
+    QorUndoManager* getUndoManager() override { return nullptr; }
+    bool hasClipboardPreset() const override { return false; }
+    void importPresetFileToCell (const juce::File&, int) override {}
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (QorLeftSideBar::editorCommand); }
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform (const InvocationInfo& info) override
+    {
+        performed.push_back (info.commandID);
+        return true;
+    }
+
+    int mode = 0;
+    std::vector<int> performed;
+};
+
+struct StateEvents : cmn::BaseDockingPanel::Listener
+{
+    void panelBoundsChanging (cmn::BaseDockingPanel*, const juce::Rectangle<int>&, bool) override {}
+    void panelStateChanged (cmn::BaseDockingPanel*, int state) override { states.push_back (state); }
+    std::vector<int> states;
+};
+
+class QorLeftSideBarTest : public LookAndFeelTest
+{
+public:
+    void SetUp() override
+    {
+        lf = &makeDefault (LookAndFeelKind::Base);
+        ASSERT_EQ (lf->unitHeight, 16);
+        app->setMainClient (&screen);
+        screen.setBounds (0, 0, 900, 600);
+    }
+
+    void TearDown() override
+    {
+        bar.reset();
+        flushMessages();
+        app->setMainClient (nullptr);
+        LookAndFeelTest::TearDown();
+    }
+
+    QorLeftSideBar& make (bool online)
+    {
+        bar = std::make_unique<QorLeftSideBar> (&screen, page, nullptr, online);
+        bar->addListener (&events);
+        bar->dock (cmn::BaseDockingPanel::left);
+        flushMessages();
+        return *bar;
+    }
+
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        flushMessages();
+        flushMessages();
+    }
+
+    juce::PropertiesFile& settings() { return *app->getSettings(); }
+
+    std::unique_ptr<TestApp> app = TestApp::create();
+    cmn::BaseLookAndFeel* lf = nullptr;
+    EditorScreen screen;
+    std::shared_ptr<juce::Component> page = std::make_shared<juce::Component> ("presets page");
+    StateEvents events;
+    std::unique_ptr<QorLeftSideBar> bar;
+};
+} // namespace
+
+TEST_F (QorLeftSideBarTest, ThicknessIsTheLargestOfTabRoomUnitWidthsAndStrips)
+{
+    const auto S = cmn::BaseDockingPanel::getStripThickness();
+    EXPECT_EQ (S, 28); // round (round (1.7 * 16) + 0.03333 * 16)
+
+    const auto w = cmn::getLookAndFeelUnitWidth();
+    const auto& font = lf->baseFont;
+    const auto A = (int) std::ceil (font.getStringWidthFloat ("Online"))
+                   + (int) std::ceil (font.getStringWidthFloat ("Preset List")) + 2 * juce::roundToInt (3.0 * w) + 36;
+    const auto expected = std::max ({ A, juce::roundToInt (25.0 * w), 252 });
+    EXPECT_EQ (QorLeftSideBar::computeThickness(), expected);
+
+    // The width is fixed: a stored thickness changes nothing.
+    settings().setValue ("left.sidebar.thickness", 40);
+    settings().setValue ("left.sidebar.state", 1);
+    auto& b = make (false);
+    EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::expanded);
+    EXPECT_EQ (b.getWidth(), expected);
+    EXPECT_EQ (b.thickness, expected);
+}
+
+TEST_F (QorLeftSideBarTest, TheEditorsBarHasOnePresetListTabAndStartsOnIt)
+{
+    settings().setValue ("left.sidebar.state", 1);
+    settings().setValue ("left.sidebar.tab", 3);
+    auto& b = make (false);
+
+    int state = 0, tab = 0;
+    b.loadState (&state, &tab);
+    EXPECT_EQ (state, 1);
+    EXPECT_EQ (tab, 0);
+
+    auto& tabs = b.getPages().getTabbedButtonBar();
+    ASSERT_EQ (tabs.getNumTabs(), 1);
+    EXPECT_EQ (tabs.getTabName (0), "Preset List");
+    EXPECT_EQ (tabs.currentTabIndex, 0);
+    EXPECT_EQ (b.getPages().getCurrentContentComponent(), page.get());
+    EXPECT_TRUE (b.hasCollapseButtons);
+    EXPECT_EQ (b.getTabButton(), tabs.getTabButton (0));
+    EXPECT_EQ (page.use_count(), 2) << "the bar holds the page without owning it alone";
+}
+
+TEST_F (QorLeftSideBarTest, TabButtonsKnowTheirModeAndCommandByName)
+{
+    cmn::TabbedPagesBar tabs;
+    struct Case
+    {
+        const char* name;
+        int mode, command;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        { "Preset List", 0, 10000, "Preset List" },
+        { "Online", -1, -1, "" },
+        { "Effects", -1, -1, "" },
+    };
+    for (const auto& c : cases)
+    {
+        QorLeftSideBar::PageTabButton button (c.name, tabs);
+        EXPECT_EQ (button.getScreenMode(), c.mode) << c.name;
+        EXPECT_EQ (button.getCommand(), c.command) << c.name;
+        EXPECT_EQ (button.getTooltip(), c.tooltip) << c.name;
+        EXPECT_FALSE (button.getWantsKeyboardFocus()) << c.name;
+        EXPECT_FALSE (button.isActiveTab()) << "no editor screen among the parents";
+    }
+}
+
+TEST_F (QorLeftSideBarTest, ClickingTheCurrentTabCollapsesAndClickingAgainReopens)
+{
+    settings().setValue ("left.sidebar.state", 1);
+    auto& b = make (false);
+    auto* button = b.getTabButton();
+    ASSERT_NE (button, nullptr);
+    EXPECT_TRUE (button->isActiveTab());
+
+    click (*button);
+    EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::collapsed);
+    EXPECT_EQ (b.getPages().getTabbedButtonBar().currentTabIndex, -1);
+    EXPECT_EQ (settings().getIntValue ("left.sidebar.state"), cmn::BaseDockingPanel::collapsed);
+
+    click (*button);
+    EXPECT_EQ (b.getPages().getTabbedButtonBar().currentTabIndex, 0);
+    EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::expanded);
+    EXPECT_TRUE (screen.performed.empty());
+}
+
+TEST_F (QorLeftSideBarTest, TheBrowsersBarStaysAStripAndItsTabLeadsBackToTheEditor)
+{
+    settings().setValue ("online.sidebar.state", 1);
+    screen.mode = 1;
+    auto& b = make (true);
+
+    EXPECT_FALSE (b.hasCollapseButtons);
+    EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::collapsed);
+    EXPECT_EQ (b.getWidth(), cmn::BaseDockingPanel::getStripThickness());
+    auto& tabs = b.getPages().getTabbedButtonBar();
+    EXPECT_EQ (tabs.collapseButton, nullptr);
+    EXPECT_EQ (tabs.expandButton, nullptr);
+    EXPECT_EQ (settings().getIntValue ("online.sidebar.state"), cmn::BaseDockingPanel::collapsed);
+    EXPECT_EQ (settings().getIntValue ("left.sidebar.state", -1), -1) << "the editor's bar keeps its own entries";
+
+    events.states.clear();
+    for (const int asked : { (int) cmn::BaseDockingPanel::expanded, (int) cmn::BaseDockingPanel::hidden })
+    {
+        b.setPanelState (asked, true, true);
+        EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::collapsed) << asked;
+    }
+    flushMessages();
+    EXPECT_TRUE (events.states.empty()) << "already a strip: nothing to tell";
+
+    auto* button = b.getTabButton();
+    ASSERT_NE (button, nullptr);
+    EXPECT_FALSE (button->isActiveTab());
+    click (*button);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! screen.performed.empty(); }));
+    EXPECT_EQ (screen.performed, std::vector<int> { QorLeftSideBar::editorCommand });
+    EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::collapsed);
+}
+} // namespace qor::test
