@@ -39,7 +39,7 @@ juce::String writeFailureText (const juce::Result& error)
     return text.isNotEmpty() ? text : juce::String ("Write error!");
 }
 
-juce::String productName()
+juce::String appProductName()
 {
     if (auto* app = cmn::AppBase::getInstance())
         return app->getProductName();
@@ -342,7 +342,7 @@ juce::Result QorImpulseManager::checkImpulse (const QorNamedMemBlock& block)
     if (decoded.samples.getNumSamples() / decoded.sampleRate > maxImpulseSeconds)
         return juce::Result::fail (QorTranslation::translate ("Audio file import failed due to the impulse is too long! "
                                                               "_APP_ allows impulses up to ")
-                                       .replace ("_APP_", productName())
+                                       .replace ("_APP_", appProductName())
                                    + "10" + " sec.");
 
     // A file whose header promises frames its data does not hold decodes to silence.
@@ -531,7 +531,7 @@ void QorImpulseManager::importImpulse (int slot, const juce::String& path)
     {
         refuse (QorTranslation::translate ("Audio file import failed due to the impulse is too long! "
                                            "_APP_ allows impulses up to ")
-                    .replace ("_APP_", productName())
+                    .replace ("_APP_", appProductName())
                 + "10" + " sec.");
         return;
     }

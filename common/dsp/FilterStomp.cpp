@@ -42,7 +42,7 @@ constexpr ModelStages modelStages[FilterStomp::numModels] = {
 };
 
 // Parameters 0..5 (level, treble, middle, bass, drive, model) of each program.
-constexpr int programs[FilterStomp::numPrograms][6] = {
+constexpr int stompPrograms[FilterStomp::numPrograms][6] = {
     { 80, 32, 0, 32, 10, 0 },   { 48, 10, -6, 55, 85, 1 }, { 48, -22, -6, 38, 12, 1 }, { 48, -20, 0, 0, 70, 2 },
     { 50, 64, 0, 0, 110, 4 },   { 38, 6, 6, 6, 105, 5 },   { 48, 0, -12, 0, 127, 6 },  { 48, 0, 0, 0, 127, 7 },
 };
@@ -189,7 +189,7 @@ void FilterStomp::setProgram (int index)
         return;
 
     for (int p = 0; p < 6; ++p)
-        setParameter (p, programs[index][p]);
+        setParameter (p, stompPrograms[index][p]);
     program = index;
     reset();
 }

@@ -9,7 +9,7 @@ namespace cmn
 namespace
 {
 constexpr std::array<int, 5> factors { 1, 2, 4, 8, 12 };
-constexpr int maxPrimingPasses = 4096;
+constexpr int maxShaperPrimingPasses = 4096;
 constexpr int workMargin = 16;
 
 float smoothingFor (float oversampledPeriod) noexcept
@@ -71,14 +71,14 @@ void WaveShaper::prime()
     const std::vector<float> silence ((size_t) factor, 0.0f);
     std::vector<float> sink ((size_t) factor, 0.0f);
 
-    for (int pass = 0; pass < maxPrimingPasses; ++pass)
+    for (int pass = 0; pass < maxShaperPrimingPasses; ++pass)
     {
         upsampler.process (silence.data(), sink.data(), 1, factor, factorD);
         if (upsampler.getError() != 0 || upsampler.getFramesGenerated() == factor)
             break;
     }
 
-    for (int pass = 0; pass < maxPrimingPasses; ++pass)
+    for (int pass = 0; pass < maxShaperPrimingPasses; ++pass)
     {
         downsampler.process (silence.data(), sink.data(), factor, 1, invFactorD);
         if (downsampler.getError() != 0 || downsampler.getFramesGenerated() == 1)

@@ -1,5 +1,6 @@
 #include "effects/amps/AmpVoicing.h"
 
+#include "effects/amps/AmpCoefficientDesign.h"
 #include "effects/amps/AmpImage.h"
 
 #include <algorithm>
@@ -158,12 +159,6 @@ void putI32 (std::vector<std::uint8_t>& image, int offset, std::int32_t value)
 {
     std::memcpy (image.data() + offset, &value, sizeof value);
 }
-
-double feedbackPole (double w) noexcept
-{
-    const double g = 4.0 - 2.0 * std::cos (w);
-    return (g - std::sqrt (g * g - 4.0)) / 2.0;
-}
 } // namespace
 
 ToneComponents makeToneComponents (double c1, double c2, double r1, double bassPot, double trebleCap,
@@ -293,8 +288,9 @@ std::vector<std::uint8_t> makeImage (int resource)
     for (int i = 0; i < 8; ++i)
         putF32 (image, AmpSlot::powerFir + 4 * i, g[(size_t) i]);
 
-    putF32 (image, AmpSlot::feedbackLowPassPole, (float) feedbackPole (1884.9 / (4.0 * kDesignRate)));
-    putF32 (image, AmpSlot::feedbackHighPassCoefficient, (float) feedbackPole (18849.0 / (4.0 * kDesignRate)));
+    const auto feedback = AmpCoefficientDesign::feedbackPoles (kDesignRate);
+    putF32 (image, AmpSlot::feedbackLowPassPole, (float) feedback[0]);
+    putF32 (image, AmpSlot::feedbackHighPassCoefficient, (float) feedback[1]);
 
     if (voice->mapping == MappingKind::Analytic)
     {

@@ -1,5 +1,7 @@
 #include "effects/model/QorEffectDspChain.h"
 
+#include "effects/model/kit/ModelKit.h"
+
 #include <cstring>
 
 namespace qor
@@ -11,11 +13,7 @@ int fadeSteps (double sampleRate) noexcept
     return static_cast<int> (std::floor (QorEffectDspChain::fadeSeconds * sampleRate));
 }
 
-void copyIfDifferent (const float* src, float* dst, int numSamples) noexcept
-{
-    if (src != dst && numSamples > 0)
-        std::memmove (dst, src, sizeof (float) * static_cast<size_t> (numSamples));
-}
+using kit::copyIfDifferent;
 } // namespace
 
 /** Prepares a submitted list on the pool thread and publishes it into the bank that is not

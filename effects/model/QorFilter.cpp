@@ -3,18 +3,13 @@
 #include "effects/model/QorEffectDspRegistry.h"
 
 #include <cmath>
+#include "effects/model/kit/ModelKit.h"
+
 #include <cstring>
 
 namespace qor
 {
-namespace
-{
-void copyIfDifferent (const float* src, float* dst, int numSamples) noexcept
-{
-    if (src != dst && numSamples > 0)
-        std::memmove (dst, src, sizeof (float) * static_cast<size_t> (numSamples));
-}
-} // namespace
+using kit::copyIfDifferent;
 
 QorFilter::QorFilter (std::int32_t type, double rate, int size)
     : typeId (type), sampleRate (rate), blockSize (size)

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,15 @@
 // encoders, the pinned font and our committed SVG icons.
 namespace qor::resgen::art
 {
+inline constexpr float pi = juce::MathConstants<float>::pi;
+
+/** The point at radius from centre at angle; angles run clockwise from 12 o'clock, as
+    juce::Path's arcs take them. */
+inline juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
+{
+    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
+}
+
 // The product look-and-feel's palette, so that the art sits on the panels it is drawn for.
 namespace palette
 {

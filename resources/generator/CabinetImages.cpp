@@ -169,7 +169,7 @@ juce::MemoryBlock cabinetImage (const Request& r)
     return makeCabinetImage (r.number);
 }
 
-const Registration reg ("cabinet-image", cabinetImage);
+const Registration cabinetImageReg ("cabinet-image", cabinetImage);
 } // namespace
 
 double cabinetTargetLoudness()

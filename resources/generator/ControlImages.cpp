@@ -11,14 +11,7 @@ namespace
 {
 using namespace art;
 
-constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float knobSweep = 300.0f * pi / 180.0f; // from 7 o'clock round to 5 o'clock
-
-juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
-{
-    // Angles run clockwise from 12 o'clock, as juce::Path's arcs take them.
-    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
-}
 
 juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
 {

@@ -393,6 +393,6 @@ juce::MemoryBlock quickStartPage (const Request& r)
     return encode (r, image);
 }
 
-const Registration reg ("quickStartPage", quickStartPage);
+const Registration quickStartPageReg ("quickStartPage", quickStartPage);
 } // namespace
 } // namespace qor::resgen

@@ -9,13 +9,6 @@ namespace
 {
 using namespace art;
 
-constexpr float pi = juce::MathConstants<float>::pi;
-
-juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
-{
-    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
-}
-
 // The logo: a control knob turned well up, its value ring in the accent colour, on a dark
 // rounded tile. Drawn in units of the image's side so any square size works.
 juce::MemoryBlock appIcon (const Request& r)

@@ -35,6 +35,6 @@ juce::MemoryBlock svgIcon (const Request& r)
     return bytes;
 }
 
-const Registration reg ("svgIcon", svgIcon);
+const Registration svgIconReg ("svgIcon", svgIcon);
 } // namespace
 } // namespace qor::resgen

@@ -61,3 +61,5 @@ long long AudioThreadProbe::mallocs() const noexcept { return mallocsOnThisThrea
 long long AudioThreadProbe::blockingLocks() const noexcept { return blockingLocksOnCurrentThread() - lockStart; }
 bool AudioThreadProbe::isAvailable() noexcept { return QOR_PROBE_COUNTS != 0 && lockCountingAvailable(); }
 } // namespace qor::test
+
+#undef QOR_PROBE_COUNTS

@@ -8,12 +8,13 @@
 
 #include <cmath>
 #include <thread>
+#include <numbers>
 
 using namespace qor;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr std::int32_t edgeDriveId = 0x000B0C00;
 
 /** A manager playing at a host rate and block size whose current preset holds one drive pedal

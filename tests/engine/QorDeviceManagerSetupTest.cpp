@@ -10,12 +10,13 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <numbers>
 
 using namespace qor;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 std::shared_ptr<QorDevice> makeOpenDevice (QorDeviceManager& manager)
 {

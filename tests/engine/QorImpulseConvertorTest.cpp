@@ -16,7 +16,7 @@ using qor::QorImpulseConvertor;
 using qor::QorImpulseBlock;
 
 /** The parts of an impulse block, read back independently of the convertor. */
-struct ReadBack
+struct ImpulseReadBack
 {
     bool ok = false;
     int version = 0;
@@ -47,9 +47,9 @@ protected:
         return std::make_unique<QorImpulseConvertor> (3, file.getFullPathName(), &formats);
     }
 
-    ReadBack readBack (const juce::MemoryBlock& block)
+    ImpulseReadBack readBack (const juce::MemoryBlock& block)
     {
-        ReadBack r;
+        ImpulseReadBack r;
         if (block.getSize() < 10)
             return r;
         const auto* bytes = static_cast<const char*> (block.getData());

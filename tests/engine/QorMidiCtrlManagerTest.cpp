@@ -1,6 +1,7 @@
 #include "effects/model/QorFilter.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@ using namespace qor;
 
 namespace
 {
-struct CountingRegistration : QorMidiCtrlManager::InputRegistration
-{
-    int* registered;
-    explicit CountingRegistration (int* r) : registered (r) {}
-    void add (juce::MidiInputCallback&) override { ++*registered; }
-    void remove (juce::MidiInputCallback&) override { --*registered; }
-};
+using qor::test::CountingRegistration;
 
 /** Records what the manager tells its listeners, in order: ('c', command, value) or ('m', status, data 2). */
 struct RecordingMidiListener : QorMidiCtrlManager::Listener

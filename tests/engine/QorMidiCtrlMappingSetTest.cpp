@@ -1,5 +1,6 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,7 @@ using namespace qor;
 
 namespace
 {
-/** Counts registrations instead of talking to an audio device manager. */
-struct CountingRegistration : QorMidiCtrlManager::InputRegistration
-{
-    int* registered;
-    explicit CountingRegistration (int* r) : registered (r) {}
-    void add (juce::MidiInputCallback&) override { ++*registered; }
-    void remove (juce::MidiInputCallback&) override { --*registered; }
-};
+using qor::test::CountingRegistration;
 
 /** Counts the set's (coalesced) change messages. */
 struct ChangeCounter : juce::ChangeListener

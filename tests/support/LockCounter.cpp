@@ -64,3 +64,5 @@ namespace qor::test
 {
 long long blockingLocksOnCurrentThread() noexcept { return locksOnThisThread; }
 } // namespace qor::test
+
+#undef QOR_TEST_THREAD_SANITIZER

@@ -1,5 +1,6 @@
 #include "transport/QorBasePlayer.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,7 @@ struct ReportLog : public QorBasePlayer::Listener
     std::vector<QorBasePlayer*> players;
 };
 
-// Runs everything posted so far (posted calls run in order, so a marker posted now runs last).
-void deliverPosted()
-{
-    auto done = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([done] { done->store (true); });
-    ASSERT_TRUE (test::pumpMessagesUntil ([done] { return done->load(); }));
-}
+using qor::test::deliverPosted;
 } // namespace
 
 TEST (QorBasePlayer, ReportsArePostedInOrderWithThePlayer)

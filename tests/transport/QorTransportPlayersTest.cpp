@@ -1,6 +1,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/transport/TransportTestSupport.h"
 #include "transport/QorRhythmPatterns.h"
+#include "tests/support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ using namespace qor;
 
 namespace
 {
-void deliverPosted()
-{
-    auto done = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([done] { done->store (true); });
-    ASSERT_TRUE (test::pumpMessagesUntil ([done] { return done->load(); }));
-}
+using qor::test::deliverPosted;
 
 /** Every notification, as text, in the order it arrived, and whether it came at once. */
 struct NotificationLog : public QorTransport::Listener

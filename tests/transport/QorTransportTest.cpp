@@ -2,6 +2,7 @@
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/MessagePump.h"
 #include "tests/transport/TransportTestSupport.h"
+#include "tests/support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@ using test::StubProcessor;
 
 namespace
 {
-// Delivers everything posted to the message thread so far: messages run in order, so once a
-// marker posted now has run, every earlier post has too.
-void deliverPosted()
-{
-    auto done = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([done] { done->store (true); });
-    ASSERT_TRUE (test::pumpMessagesUntil ([done] { return done->load(); }));
-}
+using qor::test::deliverPosted;
 
 /** A transport on its own chain (no device manager), unmuted, with a stub processor, and a
     fake device of the given shape. */

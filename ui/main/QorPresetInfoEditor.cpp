@@ -20,7 +20,7 @@ constexpr int editResource = 1596;
 constexpr int previousResource = 1626;
 constexpr int nextResource = 1619;
 
-juce::Font baseFont()
+juce::Font infoBaseFont()
 {
     const auto* lf = cmn::getAppLookAndFeel();
     return lf != nullptr ? lf->baseFont : juce::Font (15.0f);
@@ -52,12 +52,12 @@ QorPresetInfoEditor::QorPresetInfoEditor (QorDeviceManager& manager, bool online
 {
     for (auto* l : { &titleLabel, &nameCaption, &descriptionCaption })
     {
-        l->setFont (baseFont());
+        l->setFont (infoBaseFont());
         l->setInterceptsMouseClicks (false, false);
     }
 
-    nameLabel.setFont (baseFont());
-    descriptionLabel.setFont (baseFont());
+    nameLabel.setFont (infoBaseFont());
+    descriptionLabel.setFont (infoBaseFont());
 
     if (onlineMode)
     {
@@ -149,7 +149,7 @@ void QorPresetInfoEditor::createComponents()
     nameLabel.setJustificationType (juce::Justification::centredLeft);
 
     descriptionLabel.setOpaque (false);
-    descriptionLabel.setFont (baseFont());
+    descriptionLabel.setFont (infoBaseFont());
     descriptionLabel.setInputLimit (maxDescriptionLength, {});
     descriptionLabel.setJustificationType (juce::Justification::topLeft);
     descriptionLabel.setMinimumHorizontalScale (1.0f);
@@ -297,7 +297,7 @@ void QorPresetInfoEditor::resized()
         remaining -= c + space;
     }
 
-    const auto font = baseFont();
+    const auto font = infoBaseFont();
     const auto captionsWidth = juce::jmax (std::ceil (font.getStringWidthFloat (nameCaption.getText())),
                                            std::ceil (font.getStringWidthFloat (descriptionCaption.getText())));
     const auto cw = juce::jmin (remaining, cmn::getLookAndFeelUnitWidth() + (int) captionsWidth);

@@ -1,20 +1,13 @@
 #include "ui/tools/QorBaseIndicator.h"
 
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "ui/tools/QorPaintHelpers.h"
 
 #include <cmath>
 #include <mutex>
 
 namespace qor
 {
-namespace
-{
-int roundEven (float value) noexcept
-{
-    return (int) std::nearbyintf (value);
-}
-} // namespace
-
 QorBaseIndicator::QorBaseIndicator()
 {
     QorBaseIndicator::lookAndFeelChanged();

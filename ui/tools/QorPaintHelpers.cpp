@@ -17,7 +17,7 @@ juce::Colour frameColour()
     return juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::GroupComponent::outlineColourId);
 }
 
-int roundEven (double value) noexcept
+int roundEvenPrecise (double value) noexcept
 {
     return (int) std::nearbyint (value); // halves go to the even neighbour
 }
@@ -60,7 +60,7 @@ void drawImageStripFrame (QorImageHolder& holder, int resourceIndex, juce::Graph
     if (frames <= 0)
         return;
     // Positions outside 0..1 (or not a number) land on the first or the last frame.
-    const auto index = std::isfinite (position) ? juce::jlimit (0, frames - 1, roundEven ((frames - 1) * position)) : 0;
+    const auto index = std::isfinite (position) ? juce::jlimit (0, frames - 1, roundEvenPrecise ((frames - 1) * position)) : 0;
 
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
@@ -82,8 +82,8 @@ void drawImageStripFrame (QorImageHolder& holder, int resourceIndex, juce::Graph
     const auto y = (double) area.getY() + (areaH - h) / 2.0;
 
     juce::Graphics::ScopedSaveState state (g);
-    g.setColour (frameColour().withAlpha ((juce::uint8) (enabled ? 255 : roundEven (0.9 * 255.0))));
-    g.drawImage (image, roundEven (x), roundEven (y), roundEven (w), roundEven (h), 0, index * width, width, width);
+    g.setColour (frameColour().withAlpha ((juce::uint8) (enabled ? 255 : roundEvenPrecise (0.9 * 255.0))));
+    g.drawImage (image, roundEvenPrecise (x), roundEvenPrecise (y), roundEvenPrecise (w), roundEvenPrecise (h), 0, index * width, width, width);
 }
 
 void drawImageSwitchButton (juce::Graphics& g, juce::Button& button, bool highlighted, bool down,

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 namespace qor
 {
 /** Resources the shared routines draw. */
@@ -14,6 +16,12 @@ constexpr int imageSwitch = 1533;
 constexpr int accentKnobStrip = 31;
 constexpr int plainKnobStrip = 32;
 } // namespace paintResources
+
+/** A layout size rounded in single precision to the nearest integer, halves to the even neighbour. */
+inline int roundEven (float value) noexcept
+{
+    return (int) std::nearbyintf (value);
+}
 
 /** Four 10 x 10 corner marks inside the panel r, in the frame colour at alpha 0xe6; nothing when
     the marks cannot be loaded or the clip region is empty. [message] */

@@ -13,10 +13,6 @@ namespace qor
 {
 namespace
 {
-int roundEven (float value) noexcept
-{
-    return (int) std::nearbyintf (value); // single precision, halves to even
-}
 
 std::unique_ptr<cmn::AppLabel> makeLabel (const juce::String& text, const juce::Font& font)
 {

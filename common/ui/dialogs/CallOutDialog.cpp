@@ -9,9 +9,6 @@ namespace cmn
 {
 namespace
 {
-constexpr int crossIconResource = 62;
-constexpr float cornerSize = 9.0f;
-constexpr float bodyMargin = 4.5f;
 constexpr int keepOnScreen = 65536;
 
 struct BubbleStyle

@@ -16,6 +16,12 @@ namespace cmn
 class CallOutDialog : public juce::Component, public juce::Timer, public juce::Button::Listener
 {
 public:
+    // The frame this dialog shares with the full-client dialog: the close icon, the corner radius of
+    // the body and the margin between the body's edge and its content.
+    static constexpr int crossIconResource = 62;
+    static constexpr float cornerSize = 9.0f;
+    static constexpr float bodyMargin = 4.5f;
+
     /** Posting this command message to a call-out closes it with result 0. */
     static constexpr int callOutDismissCommandId = 0x3E83B04B;
     /** Margin round the content, and the arrow's length. */

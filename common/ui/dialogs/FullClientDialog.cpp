@@ -9,9 +9,6 @@ namespace cmn
 {
 namespace
 {
-constexpr int crossIconResource = 62;
-constexpr float cornerSize = 9.0f;
-constexpr float bodyMargin = 4.5f;
 constexpr int keepInside = 65536;
 
 juce::Font boldFontNow()
@@ -39,7 +36,7 @@ FullClientDialog::FullClientDialog (const juce::String& name, juce::Component* o
     setOpaque (false);
     titleHeight = titleHeightFor (boldFontNow());
 
-    dismissButton = std::make_unique<SvgDrawableButton> (crossIconResource, juce::DrawableButton::ImageFitted, false,
+    dismissButton = std::make_unique<SvgDrawableButton> (CallOutDialog::crossIconResource, juce::DrawableButton::ImageFitted, false,
                                                          0.3f, 1.0f);
     dismissButton->setTooltip (TRANS ("Dismiss"));
     dismissButton->addListener (this);
@@ -113,11 +110,11 @@ void FullClientDialog::layOutAroundContent()
     repaint();
 
     outline.clear();
-    outline.addRoundedRectangle ((float) content->getX() - bodyMargin,
-                                 (float) (content->getY() - titleHeight) - bodyMargin,
-                                 juce::jmax (0.0f, (float) content->getWidth() + 2.0f * bodyMargin),
-                                 juce::jmax (0.0f, (float) (titleHeight + content->getHeight()) + 2.0f * bodyMargin),
-                                 cornerSize, cornerSize, true, true, true, true);
+    outline.addRoundedRectangle ((float) content->getX() - CallOutDialog::bodyMargin,
+                                 (float) (content->getY() - titleHeight) - CallOutDialog::bodyMargin,
+                                 juce::jmax (0.0f, (float) content->getWidth() + 2.0f * CallOutDialog::bodyMargin),
+                                 juce::jmax (0.0f, (float) (titleHeight + content->getHeight()) + 2.0f * CallOutDialog::bodyMargin),
+                                 CallOutDialog::cornerSize, CallOutDialog::cornerSize, true, true, true, true);
 }
 
 void FullClientDialog::resized()

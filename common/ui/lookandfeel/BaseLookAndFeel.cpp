@@ -177,6 +177,13 @@ BaseLookAndFeel* getAppLookAndFeel()
     return dynamic_cast<BaseLookAndFeel*> (&juce::Desktop::getInstance().getDefaultLookAndFeel());
 }
 
+const BaseLookAndFeel* paletteFor (juce::Component& component)
+{
+    if (auto* lf = getAppLookAndFeel())
+        return lf;
+    return dynamic_cast<const BaseLookAndFeel*> (&component.getLookAndFeel());
+}
+
 int getLookAndFeelUnitHeight()
 {
     if (auto* lf = getAppLookAndFeel())

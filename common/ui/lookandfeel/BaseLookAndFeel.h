@@ -445,6 +445,10 @@ private:
     look-and-feel is the default. [message] */
 BaseLookAndFeel* getAppLookAndFeel();
 
+/** The palette a widget draws with: the program's look-and-feel, else the component's own when it
+    is one of ours, else null. [message] */
+const BaseLookAndFeel* paletteFor (juce::Component& component);
+
 /** unitHeight and unitWidth of the default look-and-feel (the embedded font's values when the
     default is a plain JUCE look-and-feel). [message] */
 int getLookAndFeelUnitHeight();

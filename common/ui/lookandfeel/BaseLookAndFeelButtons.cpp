@@ -1,19 +1,14 @@
 // Buttons and image buttons: flat text buttons, tick-box toggles, drawable and image buttons.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "common/ui/lookandfeel/LookAndFeelDetail.h"
 
 #include <cmath>
 
 namespace cmn
 {
+using lookAndFeelDetail::scaledRgb;
 namespace
 {
-juce::Colour scaledRgb (juce::Colour c, float factor)
-{
-    auto scale = [factor] (juce::uint8 v)
-    { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) v * factor)); };
-    return juce::Colour (scale (c.getRed()), scale (c.getGreen()), scale (c.getBlue()), c.getAlpha());
-}
-
 int textWidthInFont (const juce::Font& font, const juce::String& text)
 {
     return (int) std::ceil (font.getStringWidthFloat (text));

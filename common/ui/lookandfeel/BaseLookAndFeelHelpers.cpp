@@ -1,17 +1,13 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "common/ui/lookandfeel/LookAndFeelDetail.h"
 
 namespace cmn
 {
+using lookAndFeelDetail::scaledRgb;
 namespace
 {
 // The switch track of a toggled-on red switch (record arming and similar).
 constexpr juce::uint32 switchRedColour = 0xff87090c;
-
-juce::Colour scaledRgb (juce::Colour c, float factor)
-{
-    auto scale = [factor] (juce::uint8 v) { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (v * factor)); };
-    return juce::Colour (scale (c.getRed()), scale (c.getGreen()), scale (c.getBlue()), c.getAlpha());
-}
 
 // Black stops from the edge inwards: strong in the dark schemes, faint in the light ones.
 juce::ColourGradient edgeShadowGradient (bool dark, juce::Point<float> edge, juce::Point<float> inner)

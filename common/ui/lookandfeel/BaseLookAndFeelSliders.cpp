@@ -1,6 +1,7 @@
 // Sliders: a thin track with a flat thumb in the button colours, bars in the meter colour, the
 // classic pie and ring rotaries in the accent colour, and SVG increment and decrement buttons.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "common/ui/lookandfeel/LookAndFeelDetail.h"
 
 #include "common/ui/lookandfeel/SliderLabelComp.h"
 #include "common/ui/widgets/LayoutSlider.h"
@@ -8,12 +9,11 @@
 
 namespace cmn
 {
+using lookAndFeelDetail::fieldMarkerColour;
 namespace
 {
 constexpr int incrementIcon = 132;
 constexpr int decrementIcon = 122;
-// A label whose own background is this colour is drawn as an input field.
-constexpr juce::uint32 fieldMarkerColour = 0xff7fffd4;
 constexpr juce::uint32 disabledRotaryColour = 0x80808080;
 
 bool isHorizontalStyle (juce::Slider::SliderStyle style)

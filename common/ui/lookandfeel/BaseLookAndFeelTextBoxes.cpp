@@ -1,15 +1,15 @@
 // Text editors, labels and combo boxes: input fields in fieldColour with a state outline, labels
 // that turn into fields on the aquamarine marker, flat combo boxes with a chevron.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "common/ui/lookandfeel/LookAndFeelDetail.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace cmn
 {
+using lookAndFeelDetail::fieldMarkerColour;
 namespace
 {
-// A label whose background colour is exactly this is drawn as an input field.
-constexpr juce::uint32 fieldMarkerColour = 0xff7fffd4;
 
 juce::uint8 outlineAlpha (bool enabled)
 {

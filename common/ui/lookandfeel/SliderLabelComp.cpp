@@ -1,11 +1,9 @@
 #include "common/ui/lookandfeel/SliderLabelComp.h"
+#include "common/ui/lookandfeel/LookAndFeelDetail.h"
 
 namespace cmn
 {
-namespace
-{
-constexpr juce::uint32 fieldMarkerColour = 0xff7fffd4;
-} // namespace
+using lookAndFeelDetail::fieldMarkerColour;
 
 void BaseLookAndFeel::SliderLabelComp::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
 {

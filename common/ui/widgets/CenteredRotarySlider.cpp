@@ -8,14 +8,6 @@ namespace
 {
 const juce::Colour disabledColour (0x80808080);
 
-// The palette the knob draws with: the program's default look-and-feel, else the slider's own.
-const BaseLookAndFeel* paletteFor (juce::Component& component)
-{
-    if (auto* lf = getAppLookAndFeel())
-        return lf;
-    return dynamic_cast<const BaseLookAndFeel*> (&component.getLookAndFeel());
-}
-
 juce::Colour accentOf (juce::Component& component)
 {
     if (auto* lf = paletteFor (component))

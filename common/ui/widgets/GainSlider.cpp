@@ -13,13 +13,6 @@ constexpr int popupHoverTimeoutMs = 2000;
 constexpr double textMinusInfDb = -100.0;
 constexpr double stickyZeroDb = 0.15;
 
-const BaseLookAndFeel* paletteFor (juce::Component& component)
-{
-    if (auto* lf = getAppLookAndFeel())
-        return lf;
-    return dynamic_cast<const BaseLookAndFeel*> (&component.getLookAndFeel());
-}
-
 // Values are clamped only, so the proportion of a value is the value itself.
 juce::NormalisableRange<double> makeRange (double top)
 {

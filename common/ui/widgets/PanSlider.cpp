@@ -6,13 +6,13 @@ namespace cmn
 {
 namespace
 {
-constexpr int popupHoverTimeoutMs = 2000;
+constexpr int panPopupHoverTimeoutMs = 2000;
 }
 
 PanSlider::PanSlider()
     : CenteredRotarySlider (-100.0, 100.0, 1.0)
 {
-    setPopupDisplayEnabled (true, true, nullptr, popupHoverTimeoutMs);
+    setPopupDisplayEnabled (true, true, nullptr, panPopupHoverTimeoutMs);
     setTextValueSuffix (" %");
     setNumDecimalPlacesToDisplay (0);
     setScrollWheelEnabled (true);

@@ -3,9 +3,11 @@
 #include "common/core/MathUtil.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 /**
     Small numeric rules shared by the memory-image effect models (dynamics, drives, delays,
@@ -54,6 +56,19 @@ inline float flushInput (float x) noexcept
 /** Limits to [-1, 1]. */
 inline float clampUnit (float v) noexcept { return std::clamp (v, -1.0f, 1.0f); }
 inline double clampUnit (double v) noexcept { return std::clamp (v, -1.0, 1.0); }
+
+/** The end of a stage computed in double: the guard, then the limit to [-1, 1]. */
+inline double settle (double v) noexcept { return clampUnit (denormalGuard (v)); }
+
+/** Pushes newest into a two-sample history, newest first. */
+inline void shift (std::array<double, 2>& history, double newest) noexcept { history = { newest, history[0] }; }
+
+/** Copies a block unless it is processed in place (src == dst). */
+inline void copyIfDifferent (const float* src, float* dst, int numSamples) noexcept
+{
+    if (src != dst && numSamples > 0)
+        std::memmove (dst, src, sizeof (float) * static_cast<size_t> (numSamples));
+}
 
 /** The per-sample coefficient of the control glide: -60 dB in 40 ms (0.99609172 at 44100 Hz),
     computed in double and rounded to float. */

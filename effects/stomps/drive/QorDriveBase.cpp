@@ -20,11 +20,7 @@ const std::array<float, 16> QorDriveBase::downFir {
 
 namespace
 {
-/** The end of every stage: the guard in double, then the limit to [-1, 1]. */
-inline double settle (double v) noexcept
-{
-    return kit::clampUnit (kit::denormalGuard (v));
-}
+using kit::settle;
 
 /** A direct-form-I stage over input and output histories (one and two samples back). */
 struct Biquad
@@ -36,10 +32,7 @@ struct Biquad
     }
 };
 
-inline void shift (std::array<double, 2>& history, double newest) noexcept
-{
-    history = { newest, history[0] };
-}
+using kit::shift;
 } // namespace
 
 QorDriveBase::Table QorDriveBase::makeTable (const std::array<float, NumParams>& d, bool octaveRanges)

@@ -17,16 +17,9 @@ ParamDesc row (std::int32_t kind, float count, float min, float max, float def, 
     return ParamDesc { kind, "", "", count, 1.0f, min, max, def, { flag, 0, 0 } };
 }
 
-/** The end of every stage: the guard in double, then the limit to [-1, 1]. */
-inline double settle (double v) noexcept
-{
-    return kit::clampUnit (kit::denormalGuard (v));
-}
+using kit::settle;
 
-inline void shift (std::array<double, 2>& history, double newest) noexcept
-{
-    history = { newest, history[0] };
-}
+using kit::shift;
 } // namespace
 
 const std::array<ParamDesc, QorMetalDist::NumParams> QorMetalDist::kParams { {

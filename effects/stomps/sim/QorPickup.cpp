@@ -9,7 +9,7 @@ namespace qor
 {
 namespace
 {
-constexpr std::uint32_t ringMask = QorPickup::ringFrames - 1;
+constexpr std::uint32_t pickupRingMask = QorPickup::ringFrames - 1;
 
 struct BandSpec
 {
@@ -170,7 +170,7 @@ void QorPickup::process (void*, const float* const* in, float* const* out, int n
         hist1[numBands] = v;
 
         ring.write (writeIndex, v);
-        const float delayed = ring.read ((writeIndex - delay) & ringMask);
+        const float delayed = ring.read ((writeIndex - delay) & pickupRingMask);
         const float mixed = 4.0f * (wDelayed * delayed + wCurrent * v) + v;
         const float a = kit::clampUnit (mixed);
         y[i] = 2.0f * a - a * std::abs (a);

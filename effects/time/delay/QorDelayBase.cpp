@@ -10,7 +10,7 @@ namespace qor
 {
 namespace
 {
-constexpr std::uint32_t ringMask = QorDelayBase::ringFrames - 1;
+constexpr std::uint32_t delayRingMask = QorDelayBase::ringFrames - 1;
 } // namespace
 
 QorDelayBase::QorDelayBase (double sampleRate, const DelayRouting& r) : QorEffectDsp (sampleRate), routing (r)
@@ -135,8 +135,8 @@ void QorDelayBase::process (void*, const float* const* in, float* const* out, in
         const float inL = kit::clampUnit (sL * gain);
         const float inR = kit::clampUnit (x1 * gain);
 
-        ring.write (st.writeIndex & ringMask, st.ringInputLeft, 0);
-        ring.write (st.writeIndex & ringMask, st.ringInputRight, 1);
+        ring.write (st.writeIndex & delayRingMask, st.ringInputLeft, 0);
+        ring.write (st.writeIndex & delayRingMask, st.ringInputRight, 1);
 
         const float l = kit::clampUnit (st.tapA * st.feedbackNow + inL);
         const float r = kit::clampUnit (st.tapB * st.feedbackNow + inR);

@@ -8,10 +8,10 @@ namespace qor
 {
 namespace
 {
-constexpr double blockRate = 44100.0;
+constexpr double gateBlockRate = 44100.0;
 
-/** The store of every state: the guard, then the limit to [-1, 1]. */
-float store (float v) noexcept { return kit::clampUnit (kit::denormalGuard (v)); }
+/** The gateStore of every state: the guard, then the limit to [-1, 1]. */
+float gateStore (float v) noexcept { return kit::clampUnit (kit::denormalGuard (v)); }
 } // namespace
 
 const QorReverbGate::Table QorReverbGate::kParams { {
@@ -65,7 +65,7 @@ void QorReverbGate::setParameter (int index, float value)
             // Clamped on entry: far outside the range the tap products overflow the conversions.
             const double ms = (double) clamped + 1.0;
             setParamState (index, (float) ms);
-            const double b = blockRate * ms * 0.001;
+            const double b = gateBlockRate * ms * 0.001;
             for (size_t k = 0; k < 8; ++k)
                 tapDelay[k].store (kit::roundHalfEven (b * (double) tapFactors[k]));
             break;
@@ -73,18 +73,18 @@ void QorReverbGate::setParameter (int index, float value)
         case LoDamp:
         {
             setParamState (index, n);
-            const double c = std::exp (-6.2831855 / blockRate), d = std::exp (-6283.1855 / blockRate);
+            const double c = std::exp (-6.2831855 / gateBlockRate), d = std::exp (-6283.1855 / gateBlockRate);
             const double nn = (double) n * (double) n;
             loDampTarget.store ((float) ((c - d) * (1.0 - nn) + d));
             break;
         }
         case Tone:
             setParamState (index, n);
-            toneTarget.store ((float) (std::exp (-3141.5928 / blockRate) * (1.0 - (double) n * (double) n)));
+            toneTarget.store ((float) (std::exp (-3141.5928 / gateBlockRate) * (1.0 - (double) n * (double) n)));
             break;
         case PreDelay:
             setParamState (index, clamped);
-            preDelaySamples.store (kit::roundHalfEven (blockRate * (double) clamped / 1000.0));
+            preDelaySamples.store (kit::roundHalfEven (gateBlockRate * (double) clamped / 1000.0));
             break;
         case Reverse:
         {
@@ -147,25 +147,25 @@ void QorReverbGate::process (void*, const float* const* in, float* const* out, i
 
         const float p = st.toneNow;
         const float lpPrev = st.lpOut;
-        st.lpOut = store (p * lpPrev + (x - p * x));
+        st.lpOut = gateStore (p * lpPrev + (x - p * x));
 
         const float q = st.loDampNow, g = st.hpGain;
-        st.hpOut = store ((float) ((double) (q * st.hpOut) + (double) (g * st.lpOut - g * lpPrev)));
+        st.hpOut = gateStore ((float) ((double) (q * st.hpOut) + (double) (g * st.lpOut - g * lpPrev)));
         st.preDelayIn = st.hpOut;
         st.hpGain = (float) (((double) q + 1.0) * 0.5);
 
         auto& a = st.apIn;
         const auto& t = st.apTap;
-        a[0] = store (st.preDelayTap - apGains[0] * t[0]);
-        const float y1 = store ((float) ((double) (apGains[0] * a[0]) + (double) t[0]));
-        a[1] = store (y1 - apGains[1] * t[1]);
-        st.tapLineIn = store ((float) ((double) (apGains[1] * a[1]) + (double) t[1]));
+        a[0] = gateStore (st.preDelayTap - apGains[0] * t[0]);
+        const float y1 = gateStore ((float) ((double) (apGains[0] * a[0]) + (double) t[0]));
+        a[1] = gateStore (y1 - apGains[1] * t[1]);
+        st.tapLineIn = gateStore ((float) ((double) (apGains[1] * a[1]) + (double) t[1]));
 
         const float sum = st.tapSum;
-        a[2] = store (sum - apGains[2] * t[2]);
-        const float y3 = store ((float) ((double) (apGains[2] * a[2]) + (double) t[2]));
-        a[3] = store (sum - apGains[3] * t[3]);
-        const float y4 = store ((float) ((double) (apGains[3] * a[3]) + (double) t[3]));
+        a[2] = gateStore (sum - apGains[2] * t[2]);
+        const float y3 = gateStore ((float) ((double) (apGains[2] * a[2]) + (double) t[2]));
+        a[3] = gateStore (sum - apGains[3] * t[3]);
+        const float y4 = gateStore ((float) ((double) (apGains[3] * a[3]) + (double) t[3]));
 
         float acc = 0.0f;
         for (size_t k : { 0u, 4u, 1u, 5u, 2u, 6u, 3u, 7u })

@@ -4,6 +4,7 @@
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
+#include "tests/common/app/AlertTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,8 @@ public:
     int begun = 0, ended = 0;
 };
 
-juce::AlertWindow* currentAlert()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-}
-
-juce::Button* findButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
-            return button;
-    return nullptr;
-}
+using qor::test::currentAlert;
+using qor::test::findButton;
 
 /** A key press as the window system delivers it: to the box's window, then to the focused
     component and up through its parents. */

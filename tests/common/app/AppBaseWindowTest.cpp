@@ -3,6 +3,7 @@
 #include "common/app/AlertPresenter.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
+#include "tests/common/app/AlertTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,8 @@ struct ResultCallback : juce::ModalComponentManager::Callback
     std::vector<int>& results;
 };
 
-juce::AlertWindow* currentAlert()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-}
-
-juce::Button* findButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
-            return button;
-    return nullptr;
-}
+using qor::test::currentAlert;
+using qor::test::findButton;
 
 struct QuestionCase
 {

@@ -34,7 +34,7 @@ public:
     int performed = 0;
 };
 
-class Target : public juce::ApplicationCommandTarget
+class PassingTarget : public juce::ApplicationCommandTarget
 {
 public:
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return next; }
@@ -44,7 +44,7 @@ public:
     juce::ApplicationCommandTarget* next = nullptr;
 };
 
-class ClientTarget : public juce::Component, public Target
+class PassingClientTarget : public juce::Component, public PassingTarget
 {
 };
 
@@ -54,15 +54,15 @@ int timesApplicationIsAsked (bool loop, bool& performed)
 {
     CountingApplication application;
     auto app = TestApp::create();
-    ClientTarget client;
-    Target second;
+    PassingClientTarget client;
+    PassingTarget second;
     client.next = &second;
     second.next = loop ? &client : nullptr;
     app->setMainClient (&client);
 
     // A first target whose chain loops on itself makes the command manager give up at once,
     // so only the service's own walk can reach the application object.
-    Target blocker;
+    PassingTarget blocker;
     blocker.next = &blocker;
     app->getCommandManager().setFirstCommandTarget (&blocker);
     performed = app->invokeCommand (applicationCommand, false);

@@ -41,7 +41,7 @@ public:
     }
 };
 
-struct CountingListener : cmn::Localization::Listener
+struct LanguageCountingListener : cmn::Localization::Listener
 {
     void languageChanged() override { ++calls; }
     int calls = 0;
@@ -150,7 +150,7 @@ TEST (Localization, ListenersAreToldAsynchronouslyAndOnlyOfRealChanges)
 {
     auto app = LanguageApp::create();
     auto& loc = app->getLocalization();
-    CountingListener listener;
+    LanguageCountingListener listener;
     loc.addListener (&listener);
     const auto file = app->writeLanguageFile ("de.dvo_lang", german);
 
@@ -252,7 +252,7 @@ namespace
 TEST (Localization, NotificationIsDroppedWhenTheLocalizationIsGone)
 {
     auto app = LanguageApp::create();
-    CountingListener listener;
+    LanguageCountingListener listener;
     app->getLocalization().addListener (&listener);
     app->getLocalization().changeLanguage (app->writeLanguageFile ("de.dvo_lang", german));
     app->initialise();

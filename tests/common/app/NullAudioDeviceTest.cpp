@@ -13,10 +13,10 @@ namespace
 {
 using Options = cmn::NullAudioIODeviceType::Options;
 
-struct TempFolder
+struct NullDeviceTempFolder
 {
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
+    NullDeviceTempFolder() { folder.createDirectory(); }
+    ~NullDeviceTempFolder() { folder.deleteRecursively(); }
     juce::File folder = juce::File::createTempFile ("nulldev");
 };
 
@@ -102,7 +102,7 @@ void run (const Options& options, RecordingCallback& callback, double rate, int 
 
 TEST (NullAudioDevice, InputFileIsPlayedInALoopOnBothChannels)
 {
-    TempFolder temp;
+    NullDeviceTempFolder temp;
     std::vector<float> samples (1000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = std::sin ((float) i * 0.37f) * 0.5f + (float) (i % 7) * 0.01f;
@@ -125,7 +125,7 @@ TEST (NullAudioDevice, InputFileIsPlayedInALoopOnBothChannels)
 
 TEST (NullAudioDevice, InputFileIsConvertedToTheDeviceRate)
 {
-    TempFolder temp;
+    NullDeviceTempFolder temp;
     // 40 whole periods of 441 Hz at 22050 Hz.
     constexpr double fileRate = 22050.0, frequency = 441.0;
     std::vector<float> samples (2000);
@@ -153,7 +153,7 @@ TEST (NullAudioDevice, InputFileIsConvertedToTheDeviceRate)
 
 TEST (NullAudioDevice, UnreadableInputLeavesTheInputSilent)
 {
-    TempFolder temp;
+    NullDeviceTempFolder temp;
     const auto text = temp.folder.getChildFile ("notes.wav");
     ASSERT_TRUE (text.replaceWithText ("not audio"));
 
@@ -169,7 +169,7 @@ TEST (NullAudioDevice, UnreadableInputLeavesTheInputSilent)
 
 TEST (NullAudioDevice, CaptureHoldsExactlyWhatTheCallbackWrote)
 {
-    TempFolder temp;
+    NullDeviceTempFolder temp;
     const auto capture = temp.folder.getChildFile ("out.wav");
 
     for (double rate : { 44100.0, 48000.0 })

@@ -9,7 +9,7 @@
 namespace
 {
 using cmn::CascadeFilter;
-constexpr float sr = 44100.0f;
+using qor::test::sr;
 
 CascadeFilter makeFilter (int type, int order, float hz, float q, float gain = 1.0f)
 {
@@ -38,7 +38,7 @@ double measuredGain (const std::vector<float>& h, double hz)
     return std::abs (sum);
 }
 
-struct ResponseCase
+struct CascadeResponseCase
 {
     int type;
     int order;
@@ -48,7 +48,7 @@ struct ResponseCase
     double expected; // what the whole chain must give there
 };
 
-class CascadeResponse : public ::testing::TestWithParam<ResponseCase>
+class CascadeResponse : public ::testing::TestWithParam<CascadeResponseCase>
 {
 };
 
@@ -67,20 +67,20 @@ TEST_P (CascadeResponse, ImpulseResponseMatchesTheDesign)
 INSTANTIATE_TEST_SUITE_P (
     Types, CascadeResponse,
     ::testing::Values (
-        ResponseCase { 0, 0, 1, 1, 0.0, 1.0 }, ResponseCase { 0, 0, 1, 1, 22050.0, (1 - std::exp (-2 * M_PI * 1000 / sr)) / (1 + std::exp (-2 * M_PI * 1000 / sr)) },
-        ResponseCase { 1, 0, 1, 1, 0.0, 0.0 }, ResponseCase { 1, 0, 1, 1, 22050.0, 1.0 },
-        ResponseCase { 1, 2, 1, 1, 22050.0, 1.0 },
-        ResponseCase { 2, 0, 4, 1, 1000.0, 4.0 }, ResponseCase { 2, 0, 4, 1, 0.0, 1.0 },
-        ResponseCase { 2, 2, 8, 1, 1000.0, 8.0 }, ResponseCase { 2, 1, 0.7071f, 1, 1000.0, 0.5 },
-        ResponseCase { 3, 0, 2, 1, 1000.0, 2.0 }, ResponseCase { 3, 0, 2, 1, 22050.0, 1.0 },
-        ResponseCase { 3, 3, 5, 1, 1000.0, 5.0 },
-        ResponseCase { 4, 0, 3, 1, 1000.0, 2.0 }, ResponseCase { 4, 0, 3, 1, 0.0, 0.0 },
-        ResponseCase { 5, 0, 2, 1, 1000.0, 0.0 }, ResponseCase { 5, 0, 2, 1, 0.0, 1.0 },
-        ResponseCase { 6, 0, 1, 2, 1000.0, 4.0 }, ResponseCase { 6, 2, 3, 0.25f, 1000.0, 0.0625 },
-        ResponseCase { 6, 0, 1, 2, 0.0, 1.0 },
-        ResponseCase { 7, 0, 1, 2, 0.0, 4.0 }, ResponseCase { 7, 0, 1, 2, 22050.0, 1.0 },
-        ResponseCase { 7, 1, 1, 3, 0.0, 9.0 },
-        ResponseCase { 8, 0, 1, 2, 0.0, 1.0 }, ResponseCase { 8, 0, 1, 2, 22050.0, 4.0 }));
+        CascadeResponseCase { 0, 0, 1, 1, 0.0, 1.0 }, CascadeResponseCase { 0, 0, 1, 1, 22050.0, (1 - std::exp (-2 * M_PI * 1000 / sr)) / (1 + std::exp (-2 * M_PI * 1000 / sr)) },
+        CascadeResponseCase { 1, 0, 1, 1, 0.0, 0.0 }, CascadeResponseCase { 1, 0, 1, 1, 22050.0, 1.0 },
+        CascadeResponseCase { 1, 2, 1, 1, 22050.0, 1.0 },
+        CascadeResponseCase { 2, 0, 4, 1, 1000.0, 4.0 }, CascadeResponseCase { 2, 0, 4, 1, 0.0, 1.0 },
+        CascadeResponseCase { 2, 2, 8, 1, 1000.0, 8.0 }, CascadeResponseCase { 2, 1, 0.7071f, 1, 1000.0, 0.5 },
+        CascadeResponseCase { 3, 0, 2, 1, 1000.0, 2.0 }, CascadeResponseCase { 3, 0, 2, 1, 22050.0, 1.0 },
+        CascadeResponseCase { 3, 3, 5, 1, 1000.0, 5.0 },
+        CascadeResponseCase { 4, 0, 3, 1, 1000.0, 2.0 }, CascadeResponseCase { 4, 0, 3, 1, 0.0, 0.0 },
+        CascadeResponseCase { 5, 0, 2, 1, 1000.0, 0.0 }, CascadeResponseCase { 5, 0, 2, 1, 0.0, 1.0 },
+        CascadeResponseCase { 6, 0, 1, 2, 1000.0, 4.0 }, CascadeResponseCase { 6, 2, 3, 0.25f, 1000.0, 0.0625 },
+        CascadeResponseCase { 6, 0, 1, 2, 0.0, 1.0 },
+        CascadeResponseCase { 7, 0, 1, 2, 0.0, 4.0 }, CascadeResponseCase { 7, 0, 1, 2, 22050.0, 1.0 },
+        CascadeResponseCase { 7, 1, 1, 3, 0.0, 9.0 },
+        CascadeResponseCase { 8, 0, 1, 2, 0.0, 1.0 }, CascadeResponseCase { 8, 0, 1, 2, 22050.0, 4.0 }));
 
 struct CrossfadeCase
 {

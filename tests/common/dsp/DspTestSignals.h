@@ -10,6 +10,9 @@
 
 namespace qor::test
 {
+/** The rate the DSP block tests run their blocks at. */
+inline constexpr float sr = 44100.0f;
+
 inline std::vector<float> makeNoise (int numSamples, std::uint32_t seed, float amplitude = 1.0f)
 {
     std::mt19937 rng (seed);

@@ -37,7 +37,7 @@ double measuredGain (cmn::EqProcessor::Band& band, double hz)
     return peak;
 }
 
-struct ResponseCase
+struct EqBandResponseCase
 {
     const char* name;
     int type;
@@ -46,7 +46,7 @@ struct ResponseCase
     double expectedDb;
 };
 
-class EqBandResponse : public ::testing::TestWithParam<ResponseCase> {};
+class EqBandResponse : public ::testing::TestWithParam<EqBandResponseCase> {};
 
 TEST_P (EqBandResponse, MagnitudeAtTheProbeIsTheAnalyticValue)
 {
@@ -60,16 +60,16 @@ TEST_P (EqBandResponse, MagnitudeAtTheProbeIsTheAnalyticValue)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bands, EqBandResponse,
-    ::testing::Values (ResponseCase { "LowPassCorner", 1, 1000.0f, 0.7071f, 0.0f, 1000.0, -3.0103 },
-                       ResponseCase { "LowPassPassband", 1, 5000.0f, 0.7071f, 0.0f, 50.0, 0.0 },
-                       ResponseCase { "HighPassCorner", 2, 1000.0f, 0.7071f, 0.0f, 1000.0, -3.0103 },
-                       ResponseCase { "HighPassPassband", 2, 100.0f, 0.7071f, 0.0f, 8000.0, 0.0 },
-                       ResponseCase { "BandPassCentreWideQ", 3, 2000.0f, 0.5f, 0.0f, 2000.0, 0.0 },
-                       ResponseCase { "BandPassCentreNarrowQ", 3, 2000.0f, 4.0f, 0.0f, 2000.0, 0.0 },
-                       ResponseCase { "PeakPlusSix", 8, 1500.0f, 1.0f, 6.0f, 1500.0, 6.0 },
-                       ResponseCase { "PeakMinusTwelve", 8, 700.0f, 2.0f, -12.0f, 700.0, -12.0 },
-                       ResponseCase { "LowShelfBottom", 6, 300.0f, 0.7071f, 9.0f, 10.0, 9.0 },
-                       ResponseCase { "HighShelfTop", 7, 2000.0f, 0.7071f, -6.0f, 18000.0, -6.0 }),
+    ::testing::Values (EqBandResponseCase { "LowPassCorner", 1, 1000.0f, 0.7071f, 0.0f, 1000.0, -3.0103 },
+                       EqBandResponseCase { "LowPassPassband", 1, 5000.0f, 0.7071f, 0.0f, 50.0, 0.0 },
+                       EqBandResponseCase { "HighPassCorner", 2, 1000.0f, 0.7071f, 0.0f, 1000.0, -3.0103 },
+                       EqBandResponseCase { "HighPassPassband", 2, 100.0f, 0.7071f, 0.0f, 8000.0, 0.0 },
+                       EqBandResponseCase { "BandPassCentreWideQ", 3, 2000.0f, 0.5f, 0.0f, 2000.0, 0.0 },
+                       EqBandResponseCase { "BandPassCentreNarrowQ", 3, 2000.0f, 4.0f, 0.0f, 2000.0, 0.0 },
+                       EqBandResponseCase { "PeakPlusSix", 8, 1500.0f, 1.0f, 6.0f, 1500.0, 6.0 },
+                       EqBandResponseCase { "PeakMinusTwelve", 8, 700.0f, 2.0f, -12.0f, 700.0, -12.0 },
+                       EqBandResponseCase { "LowShelfBottom", 6, 300.0f, 0.7071f, 9.0f, 10.0, 9.0 },
+                       EqBandResponseCase { "HighShelfTop", 7, 2000.0f, 0.7071f, -6.0f, 18000.0, -6.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (EqProcessor, FlatPeakHasAFlatResponse)

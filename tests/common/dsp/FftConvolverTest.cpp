@@ -116,7 +116,7 @@ TEST (FftConvolver, QuietTailIsTrimmedBeforePartitioning)
     EXPECT_EQ (conv.getNumSegments(), 8u);
 }
 
-struct SplitCase
+struct ConvolverSplitCase
 {
     const char* name;
     int hostBlock;
@@ -124,7 +124,7 @@ struct SplitCase
     size_t impulseLength;
 };
 
-class FftConvolverSplits : public ::testing::TestWithParam<SplitCase> {};
+class FftConvolverSplits : public ::testing::TestWithParam<ConvolverSplitCase> {};
 
 TEST_P (FftConvolverSplits, MatchesDirectConvolution)
 {
@@ -143,12 +143,12 @@ TEST_P (FftConvolverSplits, MatchesDirectConvolution)
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, FftConvolverSplits,
-    ::testing::Values (SplitCase { "OneSample", 256, { 1 }, 1000 },
-                       SplitCase { "WholePartitions", 256, { 256 }, 1000 },
-                       SplitCase { "RandomSizes", 256, { 7, 256, 1, 100, 255, 31, 64 }, 1000 },
-                       SplitCase { "LongerThanPartition", 64, { 700, 3, 129 }, 1000 },
-                       SplitCase { "SmallHostBlock", 4, { 4, 1, 3 }, 257 },
-                       SplitCase { "ShortImpulse", 128, { 128 }, 37 }),
+    ::testing::Values (ConvolverSplitCase { "OneSample", 256, { 1 }, 1000 },
+                       ConvolverSplitCase { "WholePartitions", 256, { 256 }, 1000 },
+                       ConvolverSplitCase { "RandomSizes", 256, { 7, 256, 1, 100, 255, 31, 64 }, 1000 },
+                       ConvolverSplitCase { "LongerThanPartition", 64, { 700, 3, 129 }, 1000 },
+                       ConvolverSplitCase { "SmallHostBlock", 4, { 4, 1, 3 }, 257 },
+                       ConvolverSplitCase { "ShortImpulse", 128, { 128 }, 37 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (FftConvolver, BlocksOf48EqualOneLongCall)

@@ -7,7 +7,7 @@
 namespace
 {
 using cmn::FilterOverdrive;
-constexpr float sr = 44100.0f;
+using qor::test::sr;
 
 TEST (FilterOverdrive, NewCorePlaysProgramTwo)
 {

@@ -7,7 +7,7 @@
 namespace
 {
 using cmn::FilterStomp;
-constexpr float sr = 44100.0f;
+using qor::test::sr;
 
 struct StageSetting
 {

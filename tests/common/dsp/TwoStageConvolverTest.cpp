@@ -39,7 +39,7 @@ double relativeError (const std::vector<float>& y, const std::vector<double>& re
     return error / peak;
 }
 
-struct SplitCase
+struct TwoStageSplitCase
 {
     size_t impulseLength;
     size_t preDelay;      // leading zeros: a head that is silent
@@ -47,7 +47,7 @@ struct SplitCase
     int callSize;
 };
 
-class TwoStageConvolverCases : public ::testing::TestWithParam<SplitCase> {};
+class TwoStageConvolverCases : public ::testing::TestWithParam<TwoStageSplitCase> {};
 
 // The sum of both stages is the direct convolution from the very first sample, for any host
 // block, any call size (also calls larger than the block) and a head that holds nothing.
@@ -72,12 +72,12 @@ TEST_P (TwoStageConvolverCases, MatchesDirectConvolution)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, TwoStageConvolverCases,
-                          ::testing::Values (SplitCase { 12000, 0, 64, 64 },
-                                             SplitCase { 12000, 0, 128, 128 },
-                                             SplitCase { 12000, 0, 48, 17 },
-                                             SplitCase { 12000, 0, 64, 1000 },
-                                             SplitCase { 9000, 0, 1, 1 },
-                                             SplitCase { 9000, 6000, 32, 32 }));
+                          ::testing::Values (TwoStageSplitCase { 12000, 0, 64, 64 },
+                                             TwoStageSplitCase { 12000, 0, 128, 128 },
+                                             TwoStageSplitCase { 12000, 0, 48, 17 },
+                                             TwoStageSplitCase { 12000, 0, 64, 1000 },
+                                             TwoStageSplitCase { 9000, 0, 1, 1 },
+                                             TwoStageSplitCase { 9000, 6000, 32, 32 }));
 
 // A long impulse through both stages gives what the single uniform stage gives, within rounding,
 // at both common rates' block sizes.

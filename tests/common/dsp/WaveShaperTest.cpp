@@ -7,7 +7,7 @@
 namespace
 {
 using cmn::WaveShaper;
-constexpr float sr = 44100.0f;
+using qor::test::sr;
 constexpr int identityCurve = 30; // curves above 29 leave the samples alone
 
 juce::SmoothedValue<float> steadyDrive (float d)
@@ -186,7 +186,7 @@ TEST (WaveShaper, OversampledOutputIsCompleteFromTheFirstBlock)
         }
 }
 
-struct SplitCase
+struct ShaperSplitCase
 {
     int type;
     int curve;
@@ -195,8 +195,8 @@ struct SplitCase
 TEST (WaveShaper, SplitBlocksEqualOneBlock)
 {
     const auto noise = qor::test::makeNoise (24000, 12, 0.8f);
-    for (const auto c : { SplitCase { 0, 3 }, SplitCase { 1, 6 }, SplitCase { 2, 19 }, SplitCase { 3, 28 },
-                          SplitCase { 4, 23 }, SplitCase { 1, 26 } })
+    for (const auto c : { ShaperSplitCase { 0, 3 }, ShaperSplitCase { 1, 6 }, ShaperSplitCase { 2, 19 }, ShaperSplitCase { 3, 28 },
+                          ShaperSplitCase { 4, 23 }, ShaperSplitCase { 1, 26 } })
     {
         auto run = [&] (const std::vector<int>& sizes)
         {

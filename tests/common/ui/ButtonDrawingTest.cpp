@@ -2,6 +2,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ using qor::test::LookAndFeelKind;
 using qor::test::pixelIs;
 using qor::test::renderDrawing;
 
-bool inked (juce::Colour c)
-{
-    return c.getAlpha() > 0;
-}
-
+using qor::test::inked;
 // The look-and-feel as it is, remembering where the toggle button asks for its tick box.
 class TickBoxRecorder : public cmn::BaseLookAndFeel
 {

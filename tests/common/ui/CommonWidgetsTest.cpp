@@ -7,6 +7,7 @@
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
 #include "tests/common/ui/SyntheticMouse.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ using qor::test::LookAndFeelKind;
 using qor::test::pixelIs;
 using qor::test::renderDrawing;
 
-int maxAlpha (const juce::Image& image)
-{
-    int result = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            result = juce::jmax (result, (int) image.getPixelAt (x, y).getAlpha());
-    return result;
-}
-
+using qor::test::maxAlpha;
 bool sameImages (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())

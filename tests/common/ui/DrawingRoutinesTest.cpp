@@ -3,6 +3,7 @@
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
 #include "tests/common/ui/SyntheticMouse.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,8 @@ using qor::test::renderDrawing;
 
 constexpr int W = 60, H = 24;
 
-int maxAlpha (const juce::Image& image)
-{
-    int result = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            result = juce::jmax (result, (int) image.getPixelAt (x, y).getAlpha());
-    return result;
-}
-
-bool inked (juce::Colour c)
-{
-    return c.getAlpha() > 0;
-}
-
+using qor::test::maxAlpha;
+using qor::test::inked;
 //==============================================================================
 class ImageButtonBackground : public qor::test::LookAndFeelTest
 {

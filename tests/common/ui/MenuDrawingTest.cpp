@@ -2,6 +2,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ using qor::test::LookAndFeelKind;
 using qor::test::pixelIs;
 using qor::test::renderDrawing;
 
-int inkedPixels (const juce::Image& image)
-{
-    return qor::test::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; });
-}
-
+using qor::test::inkedPixels;
 // The span of pixels with any ink along row y.
 juce::Range<int> inkAlongRow (const juce::Image& image, int y)
 {
@@ -43,16 +40,7 @@ int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
     return count;
 }
 
-juce::Colour mostOpaquePixel (const juce::Image& image)
-{
-    juce::Colour best;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                best = image.getPixelAt (x, y);
-    return best;
-}
-
+using qor::test::mostOpaquePixel;
 class MenuDrawing : public qor::test::LookAndFeelTest
 {
 protected:

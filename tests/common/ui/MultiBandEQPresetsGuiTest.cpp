@@ -8,6 +8,7 @@
 #include "common/ui/widgets/AppTextEditor.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
+#include "tests/support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ using cmn::MultiBandEQ;
 using cmn::MultiBandEQPresets;
 using qor::test::pumpMessagesUntil;
 
-void flushPosted()
-{
-    bool done = false;
-    juce::MessageManager::callAsync ([&] { done = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return done; }));
-}
-
+using qor::test::deliverPosted;
 // Counts the equaliser's notifications.
 struct EqListener : MultiBandEQ::Listener
 {
@@ -247,7 +242,7 @@ TEST_F (EQPresetsStore, ProposesANameIgnoringCaseButSavesComparingExactly)
     presets->getNameEditor().setText ("eq settings 1", false);
     presets->buttonClicked (&presets->getSaveButton());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return safe == nullptr; }));
-    flushPosted();
+    deliverPosted();
     EXPECT_TRUE (app->alerts().shown.empty());
 
     const auto root = settings().getXmlValue ("eq_presets");
@@ -354,7 +349,7 @@ TEST_P (DialogPanelReturnGui, ReturnInTheFieldPressesTheDefaultButtonAndCloses)
 
     if (withShift)
     {
-        flushPosted();
+        deliverPosted();
         EXPECT_EQ (presses, 0);
         EXPECT_NE (safe, nullptr);
     }

@@ -5,6 +5,7 @@
 #include "common/ui/dialogs/PresetsDialog.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
+#include "tests/support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +63,7 @@ public:
     Store& store;
 };
 
-// Runs everything posted so far (command messages included) before returning.
-void flushPosted()
-{
-    bool done = false;
-    juce::MessageManager::callAsync ([&] { done = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return done; }));
-}
-
+using qor::test::deliverPosted;
 juce::StringArray callsAfterOpening (const Store& store)
 {
     auto calls = store.calls;
@@ -98,12 +92,12 @@ protected:
     bool closes() { return pumpMessagesUntil ([this] { return safe == nullptr; }); }
     bool staysOpen()
     {
-        flushPosted();
+        deliverPosted();
         return safe != nullptr;
     }
     size_t questionsAsked()
     {
-        flushPosted();
+        deliverPosted();
         return app->alerts().shown.size();
     }
     const qor::test::RecordingAlertPresenter::Shown& waitForQuestion (size_t index)

@@ -1,5 +1,6 @@
 #include "common/core/ResourceStore.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,7 +11,7 @@
 namespace
 {
 // Built-in resources whose kinds the manifest fixes: pictures, an empty entry and a text.
-constexpr int pngResource = 1;
+using qor::test::pngResource;
 constexpr int jpegResource = 5;
 constexpr int tallPngResource = 44;   // the 3 x 72 level bar
 constexpr int knobStripResource = 31; // 127 frames of 64 x 64 with frame chunks

@@ -2,6 +2,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@ using qor::test::LookAndFeelKind;
 using qor::test::pixelIs;
 using qor::test::renderDrawing;
 
-int inkedPixels (const juce::Image& image)
-{
-    return qor::test::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; });
-}
-
+using qor::test::inkedPixels;
 class ScrollBarDrawing : public qor::test::LookAndFeelTest
 {
 protected:

@@ -6,6 +6,7 @@
 #include "common/ui/widgets/SvgDrawableButton.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,11 @@ using qor::test::LookAndFeelKind;
 using qor::test::pixelIs;
 using qor::test::renderDrawing;
 
-constexpr juce::uint32 fieldMarker = 0xff7fffd4;
+using qor::test::fieldMarker;
 constexpr float startAngle = -2.5f;
 constexpr float endAngle = 2.5f;
 
-int inkedPixels (const juce::Image& image)
-{
-    return qor::test::countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; });
-}
-
+using qor::test::inkedPixels;
 // Summed alpha of a column's pixels from y0 to y1 (exclusive): how much ink a line crossing it has.
 int inkAlongColumn (const juce::Image& image, int x, int y0, int y1)
 {

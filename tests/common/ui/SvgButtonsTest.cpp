@@ -6,6 +6,7 @@
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
 #include "tests/common/ui/SyntheticMouse.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,11 @@ using qor::test::LookAndFeelKind;
 using qor::test::pixelIs;
 using qor::test::renderComponent;
 
-constexpr int svgResource = 46;
-constexpr int pngResource = 1;
+using qor::test::svgResource;
+using qor::test::pngResource;
 
-bool inked (juce::Colour c)
-{
-    return c.getAlpha() > 0;
-}
-
-juce::Colour mostOpaquePixel (const juce::Image& image)
-{
-    juce::Colour best;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                best = image.getPixelAt (x, y);
-    return best;
-}
+using qor::test::inked;
+using qor::test::mostOpaquePixel;
 
 bool sameRgb (juce::Colour a, juce::Colour b)
 {

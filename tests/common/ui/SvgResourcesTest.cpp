@@ -2,6 +2,7 @@
 #include "common/ui/lookandfeel/SvgResources.h"
 #include "common/ui/lookandfeel/ThemeColours.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 
 namespace
 {
-constexpr int svgResource = 46;
-constexpr int pngResource = 1;
+using qor::test::svgResource;
+using qor::test::pngResource;
 constexpr int emptyResource = 1531;
 constexpr int htmlResource = 1648;
 

@@ -1,6 +1,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@ using qor::test::pixelIs;
 using qor::test::renderDrawing;
 using Orientation = juce::TabbedButtonBar::Orientation;
 
-int maxAlpha (const juce::Image& image)
-{
-    int result = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            result = juce::jmax (result, (int) image.getPixelAt (x, y).getAlpha());
-    return result;
-}
-
+using qor::test::maxAlpha;
 /** The alpha-weighted centre of the ink. */
 juce::Point<double> inkCentre (const juce::Image& image)
 {

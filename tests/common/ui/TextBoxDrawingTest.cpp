@@ -2,6 +2,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "tests/common/ui/DrawingProbes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,18 +16,8 @@ using qor::test::LookAndFeelKind;
 using qor::test::pixelIs;
 using qor::test::renderDrawing;
 
-constexpr juce::uint32 fieldMarker = 0xff7fffd4;
-
-// The most opaque pixel of the render: where text covers a whole pixel it is the text colour.
-juce::Colour mostOpaquePixel (const juce::Image& image)
-{
-    juce::Colour best;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                best = image.getPixelAt (x, y);
-    return best;
-}
+using qor::test::fieldMarker;
+using qor::test::mostOpaquePixel;
 
 class TextBoxDrawing : public qor::test::LookAndFeelTest
 {

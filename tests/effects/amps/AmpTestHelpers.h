@@ -11,6 +11,9 @@
 
 namespace qor::test
 {
+/** The rate the amp tests run at unless a test says otherwise. */
+inline constexpr double kRate = 44100.0;
+
 /** The ids of the 26 engine-based amp models, then the dual-channel amp. */
 inline const std::array<std::int32_t, 27>& ampTypeIds()
 {
@@ -47,6 +50,21 @@ inline std::vector<float> runBlocks (QorEffectDsp& model, std::vector<float> sig
         const float* in[] = { channel, channel, nullptr };
         float* out[] = { channel, nullptr };
         model.process (nullptr, in, out, n);
+    }
+    return signal;
+}
+/** Runs a mono signal through a model in place, cycling through the given block sizes. */
+inline std::vector<float> runCycling (QorEffectDsp& model, std::vector<float> signal, const std::vector<int>& sizes)
+{
+    size_t start = 0;
+    for (size_t b = 0; start < signal.size(); ++b)
+    {
+        const int n = (int) std::min ((size_t) sizes[b % sizes.size()], signal.size() - start);
+        float* channel = signal.data() + start;
+        const float* in[] = { channel, channel, nullptr };
+        float* out[] = { channel, nullptr };
+        model.process (nullptr, in, out, n);
+        start += (size_t) n;
     }
     return signal;
 }

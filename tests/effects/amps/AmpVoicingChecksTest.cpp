@@ -13,7 +13,6 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-constexpr double kRate = 44100.0;
 constexpr int kBlock = 256;
 // About 0.2 s for the level ramp and the gain smoothing to settle before measuring.
 constexpr int kSettle = 9000;

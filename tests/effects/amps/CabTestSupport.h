@@ -12,7 +12,7 @@
 namespace qor::test
 {
 /** Runs a mono effect over input in blocks, input and output in distinct buffers. */
-inline std::vector<float> runMono (QorEffectDsp& dsp, const std::vector<float>& input, int block)
+inline std::vector<float> runMono (QorEffectDsp& dsp, const std::vector<float>& input, int block = 256)
 {
     std::vector<float> out (input.size());
     for (size_t pos = 0; pos < input.size(); pos += (size_t) block)

@@ -22,7 +22,7 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-std::vector<float> sine (double hz, float amplitude, int n, double rate)
+std::vector<float> controlSine (double hz, float amplitude, int n, double rate)
 {
     std::vector<float> v ((size_t) n);
     for (int i = 0; i < n; ++i)
@@ -118,7 +118,7 @@ TEST (ClickFreeControls, OutputGlidesOverAboutTwentyMilliseconds)
         const int ms = (int) (rate / 1000.0);
         auto amp = makeEngine (0x000D0100, rate);
         amp->prepare (64, rate);
-        const auto x = sine (1000.0, 0.01f, 200 * ms, rate);
+        const auto x = controlSine (1000.0, 0.01f, 200 * ms, rate);
         const std::vector<float> before (x.begin(), x.begin() + 100 * ms), after (x.begin() + 100 * ms, x.end());
         const auto quiet = runBlocks (*amp, before, 64);
         amp->setParameter (5, 100.0f);

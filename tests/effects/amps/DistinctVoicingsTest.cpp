@@ -17,8 +17,6 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-constexpr double kRate = 44100.0;
-
 /** Every engine amp's output for a 2 s strum at -22 dBFS RMS, the level a DI reaches, in the
     order of ampTypeIds (rendered once for all the tests here). */
 const std::vector<std::vector<float>>& outputs()

@@ -16,8 +16,6 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-constexpr double kRate = 44100.0;
-
 /** A 4 s strum scaled to the given RMS level. */
 std::vector<float> di (double rmsDbfs)
 {

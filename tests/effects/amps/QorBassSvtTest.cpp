@@ -27,20 +27,7 @@ std::shared_ptr<Svt> makeSvt (double rate)
     return head;
 }
 
-std::vector<float> runCycling (QorEffectDsp& model, std::vector<float> signal, const std::vector<int>& sizes)
-{
-    size_t start = 0;
-    for (size_t b = 0; start < signal.size(); ++b)
-    {
-        const int n = (int) std::min ((size_t) sizes[b % sizes.size()], signal.size() - start);
-        float* channel = signal.data() + start;
-        const float* in[] = { channel, channel, nullptr };
-        float* out[] = { channel, nullptr };
-        model.process (nullptr, in, out, n);
-        start += (size_t) n;
-    }
-    return signal;
-}
+using qor::test::runCycling;
 
 double rms (const std::vector<float>& x, size_t from, size_t to)
 {

@@ -26,15 +26,12 @@ namespace
 {
 using qor::QorCabModelBase;
 
-std::vector<float> noise (int n, float amplitude, unsigned seed)
+std::vector<float> scaledNoise (int n, float amplitude, unsigned seed)
 {
     return qor::test::noise (n, seed, amplitude);
 }
 
-std::vector<float> run (qor::QorEffectDsp& model, const std::vector<float>& input, int blockSize = 256)
-{
-    return qor::test::runMono (model, input, blockSize);
-}
+using qor::test::runMono;
 
 /** The cabinet engine written out plainly from its definition, for the two cabinets whose data
     is given in full: taps, two reflections, one-pole high-pass, four Zoelzer peaks, guards and
@@ -128,11 +125,11 @@ void expectMatchesReference (qor::QorEffectDsp&& model, const ReferenceCabinet& 
 {
     std::vector<float> impulse (4096, 0.0f);
     impulse[0] = 1.0f;
-    auto signal = noise (4096, 0.5f, 3);
+    auto signal = scaledNoise (4096, 0.5f, 3);
     for (const auto* input : { &impulse, &signal })
     {
         const auto expected = reference.run (*input);
-        const auto actual = run (model, *input, 100);
+        const auto actual = runMono (model, *input, 100);
         double peak = 0;
         for (auto v : expected)
             peak = std::max (peak, (double) std::abs (v));
@@ -140,7 +137,7 @@ void expectMatchesReference (qor::QorEffectDsp&& model, const ReferenceCabinet& 
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_NEAR (actual[i], expected[i], 1e-6 * peak) << i;
         // Let it settle before the next input.
-        run (model, std::vector<float> (8192, 0.0f));
+        runMono (model, std::vector<float> (8192, 0.0f));
     }
 }
 
@@ -181,7 +178,7 @@ TEST (QorCabModel, CutUndoesTheBoostOfTheSameSize)
     for (float g : { 3.0f, 9.0f, 18.0f })
         for (float q : { 0.3f, 1.8f, 8.0f })
         {
-            const auto input = noise (4096, 0.25f, 11);
+            const auto input = scaledNoise (4096, 0.25f, 11);
             const auto back = filter (QorCabModelBase::designBand (1000.0f, -g, q, 44100.0f),
                                       filter (QorCabModelBase::designBand (1000.0f, g, q, 44100.0f), input));
             for (size_t i = 0; i < input.size(); ++i)
@@ -214,12 +211,12 @@ TEST (QorCabModel, SilenceSettlesToExactZerosAndFullScaleStaysInRange)
 {
     for (auto& model : allModels())
     {
-        auto loud = noise (8192, 1.0f, 5);
+        auto loud = scaledNoise (8192, 1.0f, 5);
         for (size_t i = 0; i < loud.size(); i += 50)
             loud[i] = i % 100 == 0 ? 1.0f : -1.0f;
-        for (float v : run (*model, loud))
+        for (float v : runMono (*model, loud))
             ASSERT_TRUE (v >= -1.0f && v <= 1.0f);
-        auto out = run (*model, std::vector<float> (44100, 1e-10f));   // below 2^-31: counts as zero
+        auto out = runMono (*model, std::vector<float> (44100, 1e-10f));   // below 2^-31: counts as zero
         for (size_t i = out.size() - 4096; i < out.size(); ++i)
             ASSERT_EQ (out[i], 0.0f) << model->getTypeId() << " " << i;
     }
@@ -227,9 +224,9 @@ TEST (QorCabModel, SilenceSettlesToExactZerosAndFullScaleStaysInRange)
 
 TEST (QorCabModel, AnyBlockSplitGivesTheSameOutputInPlaceOrNot)
 {
-    const auto input = noise (3000, 0.3f, 9);
+    const auto input = scaledNoise (3000, 0.3f, 9);
     qor::QorCabUkH304X12 whole (44100.0), split (44100.0);
-    const auto expected = run (whole, input, 3000);
+    const auto expected = runMono (whole, input, 3000);
 
     std::vector<float> buffer = input;
     std::mt19937 rng (1);
@@ -273,14 +270,14 @@ TEST (QorCabModel, EveryCabinetPlaysAtTheLoudnessOfTheGivenOnes)
 {
     // White-noise RMS gain at the defaults; the given cabinets set the level the others match.
     auto models = allModels();
-    const auto input = noise (44100, 0.01f, 21);
+    const auto input = scaledNoise (44100, 0.01f, 21);
     double inRms = 0;
     for (auto v : input)
         inRms += (double) v * v;
     std::vector<double> loudness;
     for (auto& m : models)
     {
-        const auto out = run (*m, input);
+        const auto out = runMono (*m, input);
         double e = 0;
         for (size_t i = 4096; i < out.size(); ++i)
             e += (double) out[i] * out[i];

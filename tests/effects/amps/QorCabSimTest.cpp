@@ -18,10 +18,7 @@ using qor::QorCabSim;
 
 using qor::test::noise;
 
-std::vector<float> run (qor::QorEffectDsp& dsp, const std::vector<float>& input, int block = 256)
-{
-    return qor::test::runMono (dsp, input, block);
-}
+using qor::test::runMono;
 
 const std::type_info* builtType (const QorCabSim& sim)
 {
@@ -39,8 +36,8 @@ TEST (QorCabSim, ANewOnePlaysTheFirstCabinetAtMinusTwentyDecibels)
 
     qor::QorCabTweed1X8 reference (44100.0);
     const auto input = noise (4000, 1, 0.3f);
-    const auto expected = run (reference, input);
-    const auto actual = run (sim, input);
+    const auto expected = runMono (reference, input);
+    const auto actual = runMono (sim, input);
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_FLOAT_EQ (actual[i], expected[i] * 0.1f) << i;
 }
@@ -70,7 +67,7 @@ TEST (QorCabSim, SelectorsWithoutACabinetPassTheInputAtTheLevel)
         sim.prepare (128, 44100.0);
         EXPECT_EQ (builtType (sim), nullptr);
         const auto input = noise (1000, 2, 0.3f);
-        const auto out = run (sim, input, 100);
+        const auto out = runMono (sim, input, 100);
         for (size_t i = 0; i < input.size(); ++i)
             ASSERT_FLOAT_EQ (out[i], input[i] * std::pow (10.0f, 0.3f)) << selector;
     }
@@ -95,18 +92,18 @@ TEST (QorCabSim, LevelRampsOverExactlyFiftyMilliseconds)
     sim.setParameter (QorCabSim::Level, 40.0f);   // before prepare: applies at once
     sim.prepare (512, 44100.0);
     std::vector<float> ones (4410, 1.0f);
-    auto out = run (sim, ones, 512);
+    auto out = runMono (sim, ones, 512);
     EXPECT_FLOAT_EQ (out[0], 10.0f);
 
     sim.setParameter (QorCabSim::Level, 20.0f);   // 0 dB
-    out = run (sim, ones, 512);
+    out = runMono (sim, ones, 512);
     EXPECT_LT (out[0], 10.0f);
     EXPECT_GT (out[2203], 1.0f);
     EXPECT_EQ (out[2204], 1.0f);   // the 2205th sample lands on the target
     EXPECT_EQ (out[4000], 1.0f);
 
     sim.setParameter (QorCabSim::Level, 20.0f);   // the present target again: nothing moves
-    out = run (sim, ones, 512);
+    out = runMono (sim, ones, 512);
     EXPECT_EQ (out[0], 1.0f);
 }
 
@@ -115,10 +112,10 @@ TEST (QorCabSim, ASelectorChangeCrossfadesToTheNewCabinet)
     QorCabSim sim (44100.0);
     sim.prepare (256, 44100.0);
     const auto input = noise (8192, 3, 0.3f);
-    run (sim, input);
+    runMono (sim, input);
     sim.setParameter (QorCabSim::Selector, 12.0f);   // to the bare input
     ASSERT_TRUE (qor::test::waitUntil ([&] { return sim.isSwitchPending(); }));
-    const auto out = run (sim, input);
+    const auto out = runMono (sim, input);
     // After the fade (2205 samples, ended at a block boundary) only the bare input remains.
     for (size_t i = 2560; i < input.size(); ++i)
         ASSERT_FLOAT_EQ (out[i], input[i] * 0.1f) << i;

@@ -175,7 +175,7 @@ TEST (QorGraphEqRack, IndexTenIsTheTopBandToo)
     EXPECT_EQ (run ({ { 10, 3.0f }, { 9, 30.0f } }).left, byNine.left);
 }
 
-struct LevelCase
+struct RackLevelCase
 {
     float value;
     double gainDb;
@@ -183,7 +183,7 @@ struct LevelCase
     int blockSize;
 };
 
-class QorGraphEqRackLevel : public ::testing::TestWithParam<LevelCase>
+class QorGraphEqRackLevel : public ::testing::TestWithParam<RackLevelCase>
 {
 };
 
@@ -214,8 +214,8 @@ TEST_P (QorGraphEqRackLevel, LevelRampsLinearlyOverFiftyMilliseconds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, QorGraphEqRackLevel,
-                          ::testing::Values (LevelCase { 0.0f, -20.0, 44100.0, 64 }, LevelCase { 40.0f, 20.0, 44100.0, 1 },
-                                             LevelCase { 14.0f, -6.0, 48000.0, 4096 }, LevelCase { -7.0f, -20.0, 48000.0, 235 }));
+                          ::testing::Values (RackLevelCase { 0.0f, -20.0, 44100.0, 64 }, RackLevelCase { 40.0f, 20.0, 44100.0, 1 },
+                                             RackLevelCase { 14.0f, -6.0, 48000.0, 4096 }, RackLevelCase { -7.0f, -20.0, 48000.0, 235 }));
 
 TEST (QorGraphEqRack, FadesInFromSilenceAfterPrepare)
 {

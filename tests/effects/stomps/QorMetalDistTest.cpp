@@ -38,15 +38,6 @@ std::complex<double> response (double b0, double b1, double b2, double a1, doubl
     return (b0 + b1 * z1 + b2 * z2) / (1.0 - a1 * z1 - a2 * z2);
 }
 
-/** The amplitude of the component at f in x[from, to), by correlation. */
-double amplitudeAt (const std::vector<float>& x, double f, double sr, size_t from, size_t to)
-{
-    std::complex<double> sum {};
-    for (size_t i = from; i < to; ++i)
-        sum += (double) x[i] * std::polar (1.0, -2.0 * std::numbers::pi * f * (double) i / sr);
-    return 2.0 * std::abs (sum) / (double) (to - from);
-}
-
 /** Every coefficient and target the setters leave, in one list. */
 std::vector<float> coefficients (const QorMetalDist& m)
 {

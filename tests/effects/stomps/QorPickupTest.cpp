@@ -108,12 +108,12 @@ TEST (QorPickup, PositionCurveIsLinearBetweenKnotsAtThirtiethsAndExactAtTens)
     }
 }
 
-struct BandCase
+struct PickupBandCase
 {
     double f, gainDb, q;
 };
 
-class QorPickupBand : public ::testing::TestWithParam<BandCase>
+class QorPickupBand : public ::testing::TestWithParam<PickupBandCase>
 {
 };
 
@@ -133,9 +133,9 @@ TEST_P (QorPickupBand, GainAtItsFrequencyAndACutMirrorsTheBoost)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, QorPickupBand,
-                          ::testing::Values (BandCase { 6986.0, -18.0, 3.2 }, BandCase { 500.0, -4.0, 1.0 },
-                                             BandCase { 1003.0, 2.9, 1.5 }, BandCase { 4277.0, 5.0, 1.7 },
-                                             BandCase { 100.0, 18.0, 0.3 }, BandCase { 15000.0, -0.1, 10.0 }));
+                          ::testing::Values (PickupBandCase { 6986.0, -18.0, 3.2 }, PickupBandCase { 500.0, -4.0, 1.0 },
+                                             PickupBandCase { 1003.0, 2.9, 1.5 }, PickupBandCase { 4277.0, 5.0, 1.7 },
+                                             PickupBandCase { 100.0, 18.0, 0.3 }, PickupBandCase { 15000.0, -0.1, 10.0 }));
 
 TEST (QorPickup, ZeroDecibelsIsAnExactPassThroughWhateverTheFrequencyAndQ)
 {

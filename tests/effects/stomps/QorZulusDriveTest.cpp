@@ -32,15 +32,6 @@ std::shared_ptr<QorZulusDrive> zulus (double rate = 44100.0, int blockSize = 512
     return std::dynamic_pointer_cast<QorZulusDrive> (build (QorZulusDrive::kTypeId, rate, blockSize));
 }
 
-/** The amplitude of the component at f in x[from, to), by correlation. */
-double amplitudeAt (const std::vector<float>& x, double f, double sr, size_t from, size_t to)
-{
-    std::complex<double> sum {};
-    for (size_t i = from; i < to; ++i)
-        sum += (double) x[i] * std::polar (1.0, -2.0 * std::numbers::pi * f * (double) i / sr);
-    return 2.0 * std::abs (sum) / (double) (to - from);
-}
-
 TEST (QorZulusDrive, ControlsReachTheFuzzsOwnRows)
 {
     struct Case { float value, n; };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -141,6 +142,15 @@ inline double rms (const std::vector<float>& x, size_t from, size_t to)
     for (size_t i = from; i < to; ++i)
         sum += (double) x[i] * x[i];
     return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+}
+
+/** Amplitude of the f Hz component of x[from, to) at rate sr (a single-bin DFT). */
+inline double amplitudeAt (const std::vector<float>& x, double f, double sr, size_t from, size_t to)
+{
+    std::complex<double> sum {};
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * std::polar (1.0, -2.0 * std::numbers::pi * f * (double) i / sr);
+    return 2.0 * std::abs (sum) / (double) (to - from);
 }
 
 /** Gain in dB of a response to a steady input, measured over the second half of both. */

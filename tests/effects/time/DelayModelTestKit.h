@@ -28,6 +28,9 @@ std::shared_ptr<Model> makeDelayModel (double sampleRate = 44100.0)
     return model;
 }
 
+/** Half a second of silence at 44.1 kHz lets every glided control settle before the signal starts. */
+inline constexpr size_t settle = 22050;
+
 /** The rate a model runs at and the block size the chain hands it. */
 struct RateAndBlock
 {

@@ -17,9 +17,6 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-// Half a second of silence lets every glided control settle before the signal starts.
-constexpr size_t settle = 22050;
-
 TEST (QorDelayBase, ParameterTablesAsDefined)
 {
     const char* stereo = R"(

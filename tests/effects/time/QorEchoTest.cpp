@@ -6,6 +6,7 @@
 #include "effects/time/delay/QorSweepDelay.h"
 #include "effects/model/kit/ModelKit.h"
 #include "tests/effects/support/EffectTestKit.h"
+#include "tests/effects/time/TimeModelFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,7 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-template <class Model>
-std::shared_ptr<Model> make()
-{
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-    return std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, 44100.0));
-}
+using qor::test::make;
 
 /** Four seconds of silence (the delay glides into place), then an impulse on the left input;
     returns the wet output after the impulse and the impulse's index. */

@@ -11,8 +11,6 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-constexpr size_t settle = 22050;
-
 TEST (QorHoldBase, ParameterTablesAsDefined)
 {
     EXPECT_TRUE (tableMatches (*makeDelayModel<QorHoldDelay>(), R"(

@@ -10,8 +10,6 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-constexpr size_t settle = 22050;
-
 TEST (QorMultiHeadDelay, ParameterTableAsDefined)
 {
     EXPECT_TRUE (tableMatches (*makeDelayModel<QorMultiHeadDelay>(), R"(

@@ -4,6 +4,7 @@
 #include "effects/time/modulation/QorPhaserBlkOrg.h"
 #include "effects/time/modulation/QorPhaserUVibe.h"
 #include "tests/effects/support/EffectTestKit.h"
+#include "tests/effects/time/TimeModelFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-template <class Model>
-std::shared_ptr<Model> make()
-{
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-    return std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, 44100.0));
-}
+using qor::test::make;
 
 /** The phaser's signal path with a fixed all-pass coefficient, in double: ten first-order
     all-pass stages, stage 2 fed back into the chain's input, every stage and the result held to
@@ -91,14 +83,14 @@ TEST (QorPhasers, VibeSpeedTableRunsFromOneToTenHertzInFourSegments)
         ASSERT_GT (t[i], t[i - 1]) << i;
 }
 
-struct SpeedCase
+struct PhaserSpeedCase
 {
     bool vibe;
     float value;
     double hz;
 };
 
-class PhaserSpeed : public ::testing::TestWithParam<SpeedCase>
+class PhaserSpeed : public ::testing::TestWithParam<PhaserSpeedCase>
 {
 };
 
@@ -117,10 +109,10 @@ TEST_P (PhaserSpeed, PhaseStepRunsTheLfoAtTheTableRate)
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, PhaserSpeed,
-                          ::testing::Values (SpeedCase { true, 5.0f, 1.15 }, SpeedCase { true, 0.0f, 1.0 },
-                                             SpeedCase { true, 45.0f, 3.0 }, SpeedCase { true, 90.0f, 10.0 },
-                                             SpeedCase { true, 120.0f, 10.0 }, SpeedCase { false, 99.0f, 10.0 },
-                                             SpeedCase { false, 100.0f, 10.0 }, SpeedCase { false, 50.0f, 1.05 }));
+                          ::testing::Values (PhaserSpeedCase { true, 5.0f, 1.15 }, PhaserSpeedCase { true, 0.0f, 1.0 },
+                                             PhaserSpeedCase { true, 45.0f, 3.0 }, PhaserSpeedCase { true, 90.0f, 10.0 },
+                                             PhaserSpeedCase { true, 120.0f, 10.0 }, PhaserSpeedCase { false, 99.0f, 10.0 },
+                                             PhaserSpeedCase { false, 100.0f, 10.0 }, PhaserSpeedCase { false, 50.0f, 1.05 }));
 
 struct VoicingCase
 {

@@ -17,7 +17,7 @@ struct Report
 
 std::ostream& operator<< (std::ostream& os, const Report& r) { return os << "(" << r.mode << ", " << r.bpm << ")"; }
 
-class RecordingListener : public QorBpmEditor::Listener, public juce::ChangeListener
+class BpmRecordingListener : public QorBpmEditor::Listener, public juce::ChangeListener
 {
 public:
     void bpmValuesChanged (int mode, int bpm) override { reports.push_back ({ mode, bpm }); }
@@ -61,7 +61,7 @@ public:
     }
 
     double now = 100000.0;
-    RecordingListener listener;
+    BpmRecordingListener listener;
     std::unique_ptr<QorBpmEditor> strip;
 };
 } // namespace

@@ -11,7 +11,7 @@ namespace qor::test
 {
 namespace
 {
-class RecordingListener : public QorPresetInfoEditor::Listener, public juce::ChangeListener
+class PresetInfoRecordingListener : public QorPresetInfoEditor::Listener, public juce::ChangeListener
 {
 public:
     void presetNameChanged (const juce::String& n) override { names.add (n); }
@@ -53,7 +53,7 @@ public:
         return strip;
     }
 
-    RecordingListener listener;
+    PresetInfoRecordingListener listener;
 };
 } // namespace
 
