@@ -19,6 +19,9 @@ namespace qor::kit
 /** The constant of the denormal guard, the same float the memory block's lane constants hold. */
 inline constexpr float guardConstant = 0.01f;
 
+/** 2^-31: a 32-bit phase word read as a signed fraction of half a turn. */
+inline constexpr float twoToMinus31 = 1.0f / 2147483648.0f;
+
 /** Snaps magnitudes below about 4.7e-10 to exact zero by adding and removing 0.01 (single
     precision), so recursive states never decay into the denormal range. */
 inline float denormalGuard (float v) noexcept

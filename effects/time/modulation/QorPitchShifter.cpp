@@ -10,7 +10,7 @@ namespace qor
 namespace
 {
 constexpr float twoTo31 = 2147483648.0f;
-constexpr float twoToMinus31 = 1.0f / 2147483648.0f;
+using kit::twoToMinus31;
 
 /** x to six significant digits. */
 double sixDigits (double x)

@@ -11,7 +11,7 @@ namespace qor
 {
 namespace
 {
-constexpr float twoToMinus31 = 1.0f / 2147483648.0f;
+using kit::twoToMinus31;
 // The right channel hears the rotor an eighth of a turn (a quarter of half a turn) later.
 constexpr auto rightOffset = static_cast<std::uint32_t> (0.25 * 2147483648.0);
 

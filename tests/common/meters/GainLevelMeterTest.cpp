@@ -59,7 +59,7 @@ TEST (GainLevelMeter, SettingTheGainNotifiesOnceAndOnlyOnAChange)
     meter->setGainSliderValueDB (3.0f, juce::sendNotificationAsync);
     EXPECT_NEAR (meter->getSlider()->getValue(), std::exp (-0.15), 1.0e-12);
     meter->setGainSliderValueDB (3.0f, juce::sendNotificationAsync);
-    flushPosted();
+    qor::test::deliverPosted();
     ASSERT_EQ (reports.changed.size(), 1u);
     EXPECT_EQ (reports.changed[0], 3.0f);
 
@@ -74,17 +74,17 @@ TEST (GainLevelMeter, SettingTheGainNotifiesOnceAndOnlyOnAChange)
     meter->getSlider()->mouseDoubleClick (click);
     EXPECT_NEAR (meter->getSlider()->getValue(), std::exp (-0.3), 1.0e-12);
     EXPECT_EQ (reports.changed.size(), 1u);
-    flushPosted();
+    qor::test::deliverPosted();
     ASSERT_EQ (reports.changed.size(), 2u);
     EXPECT_EQ (reports.changed[1], 0.0f);
     meter->getSlider()->mouseDoubleClick (click);
-    flushPosted();
+    qor::test::deliverPosted();
     EXPECT_EQ (reports.changed.size(), 2u);
 
     // Posted for a meter that is gone: nobody hears it.
     meter->setGainSliderValueDB (-6.0f, juce::sendNotificationAsync);
     meter.reset();
-    flushPosted();
+    qor::test::deliverPosted();
     EXPECT_EQ (reports.changed.size(), 2u);
 }
 

@@ -1,5 +1,6 @@
 #include "common/meters/MeterCompBase.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,6 @@ struct Clicks final : cmn::LevelWatcher::MeterCompBase::Listener
     int count = 0;
 };
 
-/** Runs everything posted so far. */
-void flushPosted()
-{
-    bool reached = false;
-    juce::MessageManager::callAsync ([&] { reached = true; });
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return reached; }));
-}
 } // namespace
 
 TEST (MeterCompBase, TheFirstMeterStartsTheWatcherAndTheLastOneStopsIt)
@@ -134,7 +128,7 @@ TEST (MeterCompBase, AMousePressReachesTheListenersOnlyWhileTheMeterLives)
         EXPECT_EQ (clicks.count, 0);   // posted, not called at once
         if (deleteFirst)
             meter.reset();
-        flushPosted();
+        qor::test::deliverPosted();
         EXPECT_EQ (clicks.count, deleteFirst ? 0 : 1);
     }
 }

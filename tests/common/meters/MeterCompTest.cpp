@@ -46,14 +46,14 @@ TEST (MeterComp, SettingTheGainMovesBothSlidersAndNotifiesOnlyOnAChange)
         EXPECT_NEAR (meter->getHorizontalSlider().getValue(), c.value, 1.0e-12);
         EXPECT_NEAR (meter->getVerticalSlider().getValue(), c.value, 1.0e-12);
         EXPECT_NEAR (meter->getGainSliderValueDB(), c.dB, 1.0e-4);
-        flushPosted();
+        qor::test::deliverPosted();
         ASSERT_EQ (reports.changed.size(), 1u);
         EXPECT_EQ (reports.changed[0], c.dB);
         EXPECT_EQ (reports.meter, meter.get());
 
         // The same gain to a tenth of a decibel changes nothing and tells nobody.
         meter->setGainSliderValueDB (c.dB + 0.04f, juce::sendNotificationAsync);
-        flushPosted();
+        qor::test::deliverPosted();
         EXPECT_EQ (reports.changed.size(), 1u);
         EXPECT_NEAR (meter->getHorizontalSlider().getValue(), c.value, 1.0e-12);
     }
@@ -62,7 +62,7 @@ TEST (MeterComp, SettingTheGainMovesBothSlidersAndNotifiesOnlyOnAChange)
     reports.changed.clear();
     meter->setGainSliderValueDB (-6.0f, juce::sendNotificationAsync);
     meter.reset();
-    flushPosted();
+    qor::test::deliverPosted();
     EXPECT_TRUE (reports.changed.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "common/meters/MeterCompBase.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +49,6 @@ struct DefaultBaseLookAndFeel
     ~DefaultBaseLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
     cmn::BaseLookAndFeel lookAndFeel;
 };
-
-/** Runs everything posted so far. */
-inline void flushPosted()
-{
-    bool reached = false;
-    juce::MessageManager::callAsync ([&] { reached = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return reached; }));
-}
 
 /** Puts the meter on screen and takes one poll of its watcher into its cache. */
 inline void showAndPoll (cmn::LevelWatcher::MeterCompBase& meter)

@@ -3,6 +3,7 @@
 #include "effects/time/TimeRegistry.h"
 #include "effects/time/modulation/QorOctaver.h"
 #include "effects/time/modulation/QorPitchShifter.h"
+#include "tests/effects/time/TimeModelFactory.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/effects/time/ToneProbe.h"
 
@@ -16,30 +17,17 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-template <class Model>
-std::shared_ptr<Model> make (double sampleRate = 44100.0)
-{
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-    auto model = std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, sampleRate));
-    model->prepare (4096, sampleRate);
-    return model;
-}
-
 /** Runs one second of silence so that every glide has reached its target. */
 void settle (QorEffectDsp& model, int blockSize = 512) { runModel (model, StereoSignal (44100), blockSize); }
 
 TEST (QorPitchEffects, ParameterTablesAsDefined)
 {
-    EXPECT_TRUE (tableMatches (*make<QorOctaver>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorOctaver>(), R"(
         Direct   | 0 | 101   | 1 | 0 | 100   | 50    | 1 0 0
         Octave 1 | 0 | 101   | 1 | 0 | 100   | 35    | 1 0 0
         Octave 2 | 0 | 101   | 1 | 0 | 100   | 17    | 1 0 0
         Smooth   | 8 | 30001 | 1 | 0 | 30000 | 10000 | 0 0 0)"));
-    EXPECT_TRUE (tableMatches (*make<QorPitchShifter>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorPitchShifter>(), R"(
         Pitch  | 0 | 49  | 1 | 0 | 48  | 31  | 1 0 0
         Fine   | 0 | 101 | 1 | 0 | 100 | 50  | 1 0 0
         Window | 4 | 141 | 1 | 0 | 140 | 75  | 0 0 0
@@ -73,7 +61,7 @@ TEST_P (OctaverDirect, OutputIsTheScaledDirectSignal)
     const auto c = GetParam();
     for (const double rate : { 44100.0, 48000.0 })
     {
-        auto model = make<QorOctaver> (rate);
+        auto model = makePrepared<QorOctaver> (rate);
         model->setParameter (QorOctaver::Direct, c.direct);
         model->setParameter (QorOctaver::Octave1, c.octave1);
         model->setParameter (QorOctaver::Octave2, c.octave2);
@@ -99,7 +87,7 @@ TEST (QorOctaver, DividerHalvesAndQuartersASteadyNote)
 {
     // Run in one-sample blocks and count the flip-flop changes: the first flips once per input
     // cycle (half the frequency), the second once per two cycles.
-    auto model = make<QorOctaver>();
+    auto model = makePrepared<QorOctaver>();
     const double f = 220.0;
     const auto x = sine (f, 0.5, 44100);
     int flips1 = 0, flips2 = 0;
@@ -137,7 +125,7 @@ class OctaverVoices : public ::testing::TestWithParam<VoiceCase>
 TEST_P (OctaverVoices, EachVoiceSoundsBelowTheNoteWithoutTheNoteItself)
 {
     const auto c = GetParam();
-    auto model = make<QorOctaver>();
+    auto model = makePrepared<QorOctaver>();
     model->setParameter (QorOctaver::Direct, 0.0f);
     model->setParameter (QorOctaver::Octave1, c.octave1);
     model->setParameter (QorOctaver::Octave2, c.octave2);
@@ -157,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P (SubOctaves, OctaverVoices,
 
 TEST (QorOctaver, SilenceKeepsTheDividerStill)
 {
-    auto model = make<QorOctaver>();
+    auto model = makePrepared<QorOctaver>();
     // A new model in silence: the divider never moves and nothing comes out.
     const auto quiet = runModel (*model, StereoSignal (44100), 4096).left;
     EXPECT_EQ (model->getFirstFlipFlop(), 1.0f);
@@ -216,11 +204,11 @@ TEST (QorPitchShifter, PitchAndPedalReadOnlyInsideTheTable)
                           Case { QorPitchShifter::Pedal, 127.0f, t[48] }, Case { QorPitchShifter::Pedal, 63.0f, t[0] + pedalStep * 63.0f },
                           Case { QorPitchShifter::Pedal, 5000.0f, t[48] }, Case { QorPitchShifter::Pedal, -3.0f, t[0] } })
     {
-        auto model = make<QorPitchShifter>();
+        auto model = makePrepared<QorPitchShifter>();
         model->setParameter (c.index, c.value);
         EXPECT_EQ (model->getPitchTarget(), c.pitch) << c.index << " " << c.value;
     }
-    auto model = make<QorPitchShifter>();
+    auto model = makePrepared<QorPitchShifter>();
     EXPECT_EQ (model->getPedalLow(), 0);
     EXPECT_EQ (model->getPedalHigh(), 48);
     // Pitch has the last word at creation, although Pedal is applied after it.
@@ -230,7 +218,7 @@ TEST (QorPitchShifter, PitchAndPedalReadOnlyInsideTheTable)
 /** A pitch shifter with the wet voice alone at full level. */
 std::shared_ptr<QorPitchShifter> wetOnly (float pitch, float window, double rate = 44100.0)
 {
-    auto model = make<QorPitchShifter> (rate);
+    auto model = makePrepared<QorPitchShifter> (rate);
     model->setParameter (QorPitchShifter::Pitch, pitch);
     model->setParameter (QorPitchShifter::Window, window);
     model->setParameter (QorPitchShifter::Dry, 0.0f);
@@ -372,7 +360,7 @@ TEST (QorPitchShifter, DryAndWetLevels)
     const auto x = mono (sine (f, 0.5, 2 * 44100));
     {
         // Dry 100 and Level 0: the input itself.
-        auto model = make<QorPitchShifter>();
+        auto model = makePrepared<QorPitchShifter>();
         model->setParameter (QorPitchShifter::Level, 0.0f);
         settle (*model);
         const auto y = runModel (*model, x, 333);

@@ -4,6 +4,7 @@
 #include "effects/time/modulation/QorRingModulator.h"
 #include "effects/time/modulation/QorRotary.h"
 #include "effects/time/modulation/QorTremolo.h"
+#include "tests/effects/time/TimeModelFactory.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/effects/time/ToneProbe.h"
 
@@ -19,20 +20,7 @@ namespace
 using namespace qor;
 using namespace qor::test;
 
-template <class Model>
-std::shared_ptr<Model> make (double sampleRate = 44100.0)
-{
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-    auto model = std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, sampleRate));
-    model->prepare (4096, sampleRate);
-    return model;
-}
-
-void settle (QorEffectDsp& model, int blockSize = 512) { runModel (model, StereoSignal (44100), blockSize); }
+void settleRotary (QorEffectDsp& model, int blockSize = 512) { runModel (model, StereoSignal (44100), blockSize); }
 
 std::vector<float> constant (float v, size_t n) { return std::vector<float> (n, v); }
 
@@ -41,19 +29,19 @@ double chamberlinCorner (double g) { return std::asin (g / 2.0) * 44100.0 / std:
 
 TEST (QorRingTremoloRotary, ParameterTablesAsDefined)
 {
-    EXPECT_TRUE (tableMatches (*make<QorRingModulator>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorRingModulator>(), R"(
         Direct    | 0 | 101 | 1 | 0 | 100 | 50  | 1 0 0
         Ring      | 0 | 101 | 1 | 0 | 100 | 100 | 1 0 0
         Tone      | 0 | 91  | 1 | 0 | 90  | 43  | 1 0 0
         Frequency | 0 | 101 | 1 | 0 | 100 | 55  | 1 0 0)"));
-    EXPECT_TRUE (tableMatches (*make<QorTremolo>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorTremolo>(), R"(
         Rate     | 8 | 91   | 1 | 0 | 90   | 82  | 1 1 1
         Depth    | 0 | 101  | 1 | 0 | 100  | 42  | 1 0 0
         Spread   | 0 | 101  | 1 | 0 | 100  | 0   | 0 0 0
         Level    | 0 | 101  | 1 | 0 | 100  | 50  | 1 0 0
         Division | 1 | 12   | 1 | 0 | 11   | 6   | 0 0 0
         Edge     | 8 | 2001 | 1 | 0 | 2000 | 480 | 0 0 0)"));
-    EXPECT_TRUE (tableMatches (*make<QorRotary>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorRotary>(), R"(
         Slow         | 8 | 93   | 1 | 0 | 92   | 5   | 1 1 1
         Doppler      | 0 | 101  | 1 | 0 | 100  | 50  | 1 0 0
         Fast         | 8 | 93   | 1 | 0 | 92   | 90  | 1 0 0
@@ -65,10 +53,10 @@ TEST (QorRingTremoloRotary, ParameterTablesAsDefined)
 
 TEST (QorRingTremoloRotary, DefaultsInPhysicalTerms)
 {
-    auto tremolo = make<QorTremolo>();
+    auto tremolo = makePrepared<QorTremolo>();
     EXPECT_NEAR (tremolo->getParamState (QorTremolo::Rate), 8.4f, 1.0e-5f);
     EXPECT_NEAR (tremolo->getParamState (QorTremolo::Edge), 4.8f, 1.0e-5f);
-    auto rotary = make<QorRotary>();
+    auto rotary = makePrepared<QorRotary>();
     EXPECT_NEAR (rotary->getParamState (QorRotary::Slow), 0.92f, 1.0e-5f);
     EXPECT_NEAR (rotary->getParamState (QorRotary::Fast), 9.6f, 1.0e-5f);
     EXPECT_NEAR (rotary->getParamState (QorRotary::Swirl), 3.7f, 1.0e-5f);
@@ -94,11 +82,11 @@ TEST_P (RingAtFrequencyZero, MatchesDirectPlusLowPassedRing)
     const auto c = GetParam();
     for (const double rate : { 44100.0, 48000.0 })
     {
-        auto model = make<QorRingModulator> (rate);
+        auto model = makePrepared<QorRingModulator> (rate);
         model->setParameter (QorRingModulator::Frequency, 0.0f);
         model->setParameter (QorRingModulator::Direct, c.direct);
         model->setParameter (QorRingModulator::Tone, c.tone);
-        settle (*model);
+        settleRotary (*model);
 
         const auto x = noise (20000, 0.5, 11);
         const auto y = runModel (*model, mono (x), c.blockSize).left;
@@ -143,7 +131,7 @@ TEST_P (RingCarrier, ModulatesAtTheCarrierFrequency)
     const auto c = GetParam();
     for (const double rate : { 44100.0, 48000.0 })
     {
-        auto model = make<QorRingModulator> (rate);
+        auto model = makePrepared<QorRingModulator> (rate);
         model->setParameter (QorRingModulator::Direct, 0.0f);
         model->setParameter (QorRingModulator::Tone, 90.0f);
         model->setParameter (QorRingModulator::Frequency, c.frequency);
@@ -175,11 +163,11 @@ TEST_P (TremoloDepthZero, OutputIsTwiceTheLevelWhateverTheGate)
     const auto c = GetParam();
     for (const double rate : { 44100.0, 48000.0 })
     {
-        auto model = make<QorTremolo> (rate);
+        auto model = makePrepared<QorTremolo> (rate);
         model->setParameter (QorTremolo::Depth, 0.0f);
         model->setParameter (QorTremolo::Level, c.level);
         model->setParameter (QorTremolo::Spread, c.spread);
-        settle (*model);
+        settleRotary (*model);
         StereoSignal x (30000);
         x.left = noise (x.size(), 0.4, 3);
         x.right = noise (x.size(), 0.4, 4);
@@ -201,13 +189,13 @@ INSTANTIATE_TEST_SUITE_P (Levels, TremoloDepthZero,
 /** A tremolo at full depth with sharp edges, fed a steady 0.25: its outputs are its gates. */
 StereoSignal gates (float rateValue, float spread, double sampleRate, size_t n)
 {
-    auto model = make<QorTremolo> (sampleRate);
+    auto model = makePrepared<QorTremolo> (sampleRate);
     model->setParameter (QorTremolo::Rate, rateValue);
     model->setParameter (QorTremolo::Depth, 100.0f);
     model->setParameter (QorTremolo::Level, 100.0f);
     model->setParameter (QorTremolo::Spread, spread);
     model->setParameter (QorTremolo::Edge, 2000.0f);
-    settle (*model);
+    settleRotary (*model);
     StereoSignal x (n);
     x.left = x.right = constant (0.25f, n);
     return runModel (*model, x, 256);
@@ -283,7 +271,7 @@ TEST (QorRotary, SpeedChangesGlideThroughThreeStagesWithoutOvershoot)
 {
     for (const double rate : { 44100.0, 48000.0 })
     {
-        auto model = make<QorRotary> (rate);
+        auto model = makePrepared<QorRotary> (rate);
         runModel (*model, StereoSignal (12 * 44100), 1024);
         const double slowHz = 0.92, fastHz = 9.6;
         // The stages settle within a fraction of a percent of the rate: their denormal guard
@@ -328,7 +316,7 @@ TEST (QorRotary, RotationModulatesTheLevelAtTheRotorRate)
     struct Case { float speed; double hz; };
     for (const auto c : { Case { 0, 0.92 }, Case { 1, 9.6 } })
     {
-        auto model = make<QorRotary>();
+        auto model = makePrepared<QorRotary>();
         model->setParameter (QorRotary::Acceleration, 0.0f);
         model->setParameter (QorRotary::Speed, c.speed);
         runModel (*model, StereoSignal (4 * 44100), 512);
@@ -363,7 +351,7 @@ TEST_P (RotaryDoppler, DelaySwingsFromZeroToTheDepth)
     const auto c = GetParam();
     for (const double rate : { 44100.0, 48000.0 })
     {
-        auto model = make<QorRotary> (rate);
+        auto model = makePrepared<QorRotary> (rate);
         model->setParameter (QorRotary::Doppler, c.doppler);
         model->setParameter (QorRotary::Swirl, 2000.0f);
         runModel (*model, StereoSignal (3 * 44100), 512);

@@ -2,6 +2,7 @@
 #include "effects/time/TimeRegistry.h"
 #include "effects/time/modulation/QorFiltron.h"
 #include "effects/time/modulation/QorTalkMod.h"
+#include "tests/effects/time/TimeModelFactory.h"
 #include "tests/effects/time/FilterResponseKit.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@ namespace
 {
 using namespace qor;
 using namespace qor::test;
-
-template <class Model>
-std::shared_ptr<Model> make (double sampleRate = 44100.0)
-{
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-    auto model = std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, sampleRate));
-    model->prepare (4096, sampleRate);
-    return model;
-}
 
 /** A Chamberlin state-variable filter as a transfer function: hp = x - q bp[n-1] - lp[n-1],
     bp = bp[n-1] + g hp, lp = lp[n-1] + g bp. Returns { band-pass, low-pass }. */
@@ -50,7 +38,7 @@ std::vector<float> hammeringKey (size_t n)
 
 TEST (QorTalkFilters, ParameterTablesAsDefined)
 {
-    EXPECT_TRUE (tableMatches (*make<QorFiltron>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorFiltron>(), R"(
         Decay        | 0 | 91   | 1 | 0  | 90   | 28  | 1 0 0
         Depth        | 0 | 101  | 1 | 0  | 100  | 72  | 1 0 0
         Resonance    | 0 | 101  | 1 | 0  | 100  | 60  | 1 0 0
@@ -58,7 +46,7 @@ TEST (QorTalkFilters, ParameterTablesAsDefined)
         Down         | 1 | 2    | 1 | 0  | 1    | 0   | 0 0 0
         Sensitivity  | 1 | 101  | 1 | 0  | 100  | 50  | 1 0 0
         Detector Cut | 8 | 1991 | 1 | 10 | 2000 | 200 | 0 0 0)"));
-    EXPECT_TRUE (tableMatches (*make<QorTalkMod>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorTalkMod>(), R"(
         Decay        | 0 | 91   | 1 | 0  | 90   | 40  | 1 0 0
         Depth        | 0 | 101  | 1 | 0  | 100  | 100 | 1 0 0
         Vowels       | 1 | 10   | 1 | 0  | 9    | 4   | 0 0 0
@@ -100,7 +88,7 @@ TEST (QorTalkFilters, VowelsValueSelectsItsRoundedRowAndAnyOtherTheLast)
 {
     const std::pair<float, int> cases[] = { { 0.0f, 0 }, { 1.0f, 1 }, { 4.0f, 4 }, { 9.0f, 9 }, { 2.5f, 2 }, { 3.5f, 4 },
                                             { 0.4f, 0 }, { 9.4f, 9 }, { 12.0f, 9 }, { -1.0f, 9 }, { 9.6f, 9 }, { -0.4f, 0 } };
-    auto talk = make<QorTalkMod>();
+    auto talk = makePrepared<QorTalkMod>();
     for (const auto& [value, row] : cases)
     {
         talk->setParameter (QorTalkBase::Voice, value);
@@ -137,7 +125,7 @@ TEST (QorTalkFilters, SilentKeyRestsAtTheClosedFilterOrVowelA)
         StereoSignal x (44100);
         x.left = x.right = sine (440.0, 0.9, x.size(), rate);
 
-        auto filtron = make<QorFiltron> (rate);
+        auto filtron = makePrepared<QorFiltron> (rate);
         filtron->setParameter (QorTalkBase::Depth, 100.0f);
         filtron->setParameter (QorTalkBase::Down, 0.0f);
         runModel (*filtron, x, 128);
@@ -145,7 +133,7 @@ TEST (QorTalkFilters, SilentKeyRestsAtTheClosedFilterOrVowelA)
         EXPECT_EQ (filtron->getCoefficientNow (3), 0.0119934101f) << rate;
         EXPECT_EQ (filtron->getCoefficientNow (4), 0.0119934101f) << rate;
 
-        auto talk = make<QorTalkMod> (rate);  // Down on and Depth 100 by default
+        auto talk = makePrepared<QorTalkMod> (rate);  // Down on and Depth 100 by default
         runModel (*talk, x, 128);
         for (int f = 2; f <= 4; ++f)
             EXPECT_EQ (talk->getCoefficientNow (f), talk->getVowelA (f)) << rate;
@@ -154,7 +142,7 @@ TEST (QorTalkFilters, SilentKeyRestsAtTheClosedFilterOrVowelA)
 
 TEST (QorTalkFilters, HammeredKeyWithDownOnMovesToVowelB)
 {
-    auto talk = make<QorTalkMod>();
+    auto talk = makePrepared<QorTalkMod>();
     talk->setParameter (QorTalkBase::Sensitivity, 100.0f);
     talk->setParameter (QorTalkBase::Decay, 0.0f);
     StereoSignal x (44100);
@@ -190,7 +178,7 @@ TEST_P (FiltronResponse, EachSideIsAStateVariableLowPass)
     const auto& c = GetParam();
     for (const double hz : { 60.0, 200.0, 700.0, 1500.0, 3000.0, 6000.0 })
     {
-        auto filtron = make<QorFiltron> (c.rate);
+        auto filtron = makePrepared<QorFiltron> (c.rate);
         filtron->setParameter (QorTalkBase::Depth, 0.0f);
         filtron->setParameter (QorTalkBase::Position, c.position);
         filtron->setParameter (QorTalkBase::Voice, c.resonance);
@@ -223,7 +211,7 @@ TEST_P (TalkModResponse, BothSidesCarryTheFormantSum)
     const auto [rate, vowels, atA] = GetParam();
     for (const double hz : { 202.0, 298.0, 600.0, 990.0, 1706.0, 2470.0, 3113.0, 5000.0 })
     {
-        auto talk = make<QorTalkMod> (rate);
+        auto talk = makePrepared<QorTalkMod> (rate);
         talk->setParameter (QorTalkBase::Voice, vowels);
         talk->setParameter (QorTalkBase::Depth, 0.0f);
         // Down is on: position 90 turns to vowel A, position 0 to vowel B.
@@ -258,13 +246,13 @@ TEST (QorTalkFilters, TheSweepFollowsTheKeyNotTheFilteredSignal)
         std::shared_ptr<QorTalkBase> a, b;
         if (talkMod)
         {
-            a = make<QorTalkMod>();
-            b = make<QorTalkMod>();
+            a = makePrepared<QorTalkMod>();
+            b = makePrepared<QorTalkMod>();
         }
         else
         {
-            a = make<QorFiltron>();
-            b = make<QorFiltron>();
+            a = makePrepared<QorFiltron>();
+            b = makePrepared<QorFiltron>();
         }
         const auto quiet = runModel (*a, quietKey, 256), loud = runModel (*b, loudKey, 256);
         EXPECT_EQ (a->getEnvelope(), 0.0f);
@@ -284,7 +272,7 @@ TEST (QorTalkFilters, FullScaleAtAnyResonanceOrVowelStaysWithinFullScale)
     x.dry = noise (x.size(), 1.0, 2);
     for (const float resonance : { 0.0f, 25.0f, 50.0f, 75.0f, 100.0f })
     {
-        auto filtron = make<QorFiltron>();
+        auto filtron = makePrepared<QorFiltron>();
         filtron->setParameter (QorTalkBase::Voice, resonance);
         filtron->setParameter (QorTalkBase::Sensitivity, 100.0f);
         const auto out = runModel (*filtron, x, 333);
@@ -293,7 +281,7 @@ TEST (QorTalkFilters, FullScaleAtAnyResonanceOrVowelStaysWithinFullScale)
     }
     for (int vowels = 0; vowels < 10; ++vowels)
     {
-        auto talk = make<QorTalkMod>();
+        auto talk = makePrepared<QorTalkMod>();
         talk->setParameter (QorTalkBase::Voice, (float) vowels);
         const auto out = runModel (*talk, x, 333);
         ASSERT_TRUE (allFinite (out.left) && allFinite (out.right));
@@ -303,7 +291,7 @@ TEST (QorTalkFilters, FullScaleAtAnyResonanceOrVowelStaysWithinFullScale)
 
 TEST (QorTalkFilters, DecaySetsTheSmoothingTimeConstant)
 {
-    auto talk = make<QorTalkMod>();
+    auto talk = makePrepared<QorTalkMod>();
     const std::pair<float, double> cases[] = { { 0.0f, 0.0145 }, { 90.0f, 0.579 } };
     for (const auto& [value, seconds] : cases)
     {
@@ -320,7 +308,7 @@ TEST (QorTalkFilters, DetectorCutIsAOnePoleAtTheModelsRateWithinItsRange)
     for (const double rate : { 44100.0, 48000.0 })
         for (const auto& [value, hz] : cases)
         {
-            auto filtron = make<QorFiltron> (rate);
+            auto filtron = makePrepared<QorFiltron> (rate);
             filtron->setParameter (QorTalkBase::DetectorCut, value);
             EXPECT_FLOAT_EQ (filtron->getDetectorPole(), (float) std::exp (-2.0 * std::numbers::pi * hz / rate)) << value;
         }
@@ -330,7 +318,7 @@ TEST (QorTalkFilters, FiltronRestsAtThePositionsFourthPower)
 {
     for (const float position : { 0.0f, 30.0f, 45.0f, 90.0f })
     {
-        auto filtron = make<QorFiltron>();
+        auto filtron = makePrepared<QorFiltron>();
         filtron->setParameter (QorTalkBase::Depth, 0.0f);
         filtron->setParameter (QorTalkBase::Position, position);
         runModel (*filtron, StereoSignal (22050), 256);
@@ -351,9 +339,9 @@ TEST (QorTalkFilters, OutputDoesNotDependOnTheBlockSizeAndAMissingKeyIsSilence)
         {
             std::shared_ptr<QorTalkBase> model;
             if (talkMod)
-                model = make<QorTalkMod>();
+                model = makePrepared<QorTalkMod>();
             else
-                model = make<QorFiltron>();
+                model = makePrepared<QorFiltron>();
             const auto out = runModel (*model, x, block);
             if (talkMod)
             {
@@ -370,9 +358,9 @@ TEST (QorTalkFilters, OutputDoesNotDependOnTheBlockSizeAndAMissingKeyIsSilence)
         // The same run with no key channel at all.
         std::shared_ptr<QorTalkBase> model;
         if (talkMod)
-            model = make<QorTalkMod>();
+            model = makePrepared<QorTalkMod>();
         else
-            model = make<QorFiltron>();
+            model = makePrepared<QorFiltron>();
         StereoSignal out (x.size());
         const float* in[] = { x.left.data(), x.right.data(), nullptr };
         float* outs[] = { out.left.data(), out.right.data() };

@@ -2,6 +2,7 @@
 #include "effects/time/TimeRegistry.h"
 #include "effects/time/modulation/QorWahAuto.h"
 #include "effects/time/modulation/QorWahPedal.h"
+#include "tests/effects/time/TimeModelFactory.h"
 #include "tests/effects/time/FilterResponseKit.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@ namespace
 {
 using namespace qor;
 using namespace qor::test;
-
-template <class Model>
-std::shared_ptr<Model> make (double sampleRate = 44100.0)
-{
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-    auto model = std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, sampleRate));
-    model->prepare (4096, sampleRate);
-    return model;
-}
 
 /** The resonator on its own: a first-order all-pass (z^-1 - R)/(1 - R z^-1) inside a loop that
     feeds its output back, one sample late, with gain -F, the input scaled by 1 - F. */
@@ -85,7 +73,7 @@ double resonancePeakHz (double r, double f)
 
 TEST (QorWahs, ParameterTablesAsDefined)
 {
-    EXPECT_TRUE (tableMatches (*make<QorWahPedal>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorWahPedal>(), R"(
         Heel            | 0  | 101   | 1 | 0    | 100   | 35  | 0 0 0
         Toe             | 2  | 101   | 1 | 0    | 100   | 40  | 0 0 0
         Pedal           | 0  | 101   | 1 | 0    | 100   | 83  | 1 0 0
@@ -94,7 +82,7 @@ TEST (QorWahs, ParameterTablesAsDefined)
         Boost Frequency | 8  | 14901 | 1 | 100  | 15000 | 100 | 0 0 0
         Boost Gain      | 13 | 361   | 1 | -180 | 180   | 50  | 0 0 0
         Boost Width     | 0  | 98    | 1 | 3    | 100   | 5   | 0 0 0)"));
-    EXPECT_TRUE (tableMatches (*make<QorWahAuto>(), R"(
+    EXPECT_TRUE (tableMatches (*makePrepared<QorWahAuto>(), R"(
         Sensitivity     | 0  | 101   | 1 | 0    | 100   | 50  | 1 0 0
         Direction       | 2  | 2     | 1 | 0    | 1     | 0   | 0 0 0
         Response        | 0  | 101   | 1 | 0    | 100   | 42  | 1 0 0
@@ -129,9 +117,9 @@ TEST_P (WahRange, SweepEndsRingWhereTheControlsSay)
     const auto& c = GetParam();
     std::shared_ptr<QorWahBase> wah;
     if (c.autoWah)
-        wah = make<QorWahAuto>();
+        wah = makePrepared<QorWahAuto>();
     else
-        wah = make<QorWahPedal>();
+        wah = makePrepared<QorWahPedal>();
     wah->setParameter (c.index, c.value);
     const double r = c.toe ? wah->getToeAllPass() : wah->getHeelAllPass();
     const double f = c.toe ? wah->getToeFeedback() : wah->getHeelFeedback();
@@ -172,7 +160,7 @@ TEST_P (PedalResponse, SmallSignalGainFollowsTheResonatorAndBoost)
     const auto [rate, position, q] = GetParam();
     for (const double hz : { 100.0, 250.0, 400.0, 700.0, 1000.0, 1500.0, 2200.0, 3500.0, 6000.0 })
     {
-        auto wah = make<QorWahPedal> (rate);
+        auto wah = makePrepared<QorWahPedal> (rate);
         wah->setParameter (QorWahPedal::Pedal, position);
         wah->setParameter (QorWahBase::BoostGain, 120.0f);  // a clear boost: +12 dB at 100 Hz
         const double measured = measuredSineGain (*wah, hz, rate, 0.01, true, false, 0);
@@ -189,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P (Positions, PedalResponse,
 
 TEST (QorWahs, PedalIgnoresTheEnvelope)
 {
-    auto wah = make<QorWahPedal>();
+    auto wah = makePrepared<QorWahPedal>();
     wah->setParameter (QorWahPedal::Pedal, 60.0f);
     EXPECT_EQ (wah->getSensitivityTarget(), 0.0f);
     const auto out = runModel (*wah, mono (sine (220.0, 0.9, 44100)), 512);
@@ -218,7 +206,7 @@ class AutoWahSweep : public ::testing::TestWithParam<AutoCase>
 TEST_P (AutoWahSweep, EnvelopeMovesTheSweepTheSetWay)
 {
     const auto& c = GetParam();
-    auto wah = make<QorWahAuto>();
+    auto wah = makePrepared<QorWahAuto>();
     wah->setParameter (QorWahAuto::Sensitivity, c.sensitivity);
     wah->setParameter (QorWahAuto::Direction, c.direction);
     wah->setParameter (QorWahAuto::Response, 0.0f);
@@ -241,7 +229,7 @@ TEST (QorWahs, AutoWahAtRestFiltersAsItsParkedEnd)
     for (const float direction : { 0.0f, 1.0f })
         for (const double hz : { 150.0, 400.0, 1200.0, 2100.0 })
         {
-            auto wah = make<QorWahAuto>();
+            auto wah = makePrepared<QorWahAuto>();
             wah->setParameter (QorWahAuto::Sensitivity, 0.0f);
             wah->setParameter (QorWahAuto::Direction, direction);
             EXPECT_NEAR (toDb (measuredSineGain (*wah, hz, 44100.0, 0.01, true, false, 0)),
@@ -252,7 +240,7 @@ TEST (QorWahs, AutoWahAtRestFiltersAsItsParkedEnd)
 
 TEST (QorWahs, ResponseSetsTheFollowerTimeConstant)
 {
-    auto wah = make<QorWahAuto>();
+    auto wah = makePrepared<QorWahAuto>();
     const std::pair<float, double> cases[] = { { 0.0f, 0.0145 }, { 100.0f, 0.580 } };
     for (const auto& [value, seconds] : cases)
     {
@@ -291,7 +279,7 @@ TEST (QorWahs, BoostPeaksAtItsGainAndPassesTheEnds)
 
 TEST (QorWahs, BoostGainZeroIsAStraightWireWhateverFrequencyAndWidth)
 {
-    auto wah = make<QorWahPedal>();
+    auto wah = makePrepared<QorWahPedal>();
     // Edits in either order around the gain.
     for (const auto& [hz, width] : { std::pair { 100.0f, 3.0f }, { 15000.0f, 100.0f }, { 2500.0f, 37.0f } })
     {
@@ -317,7 +305,7 @@ bool sameBoost (const QorWahBase::BoostCoefficients& a, const QorWahBase::BoostC
 
 TEST (QorWahs, NewAutoWahRunsWithItsVoicingsBoost)
 {
-    auto wah = make<QorWahAuto>();
+    auto wah = makePrepared<QorWahAuto>();
     EXPECT_FLOAT_EQ (wah->getParamState (QorWahBase::BoostGain), 5.0f);
     EXPECT_TRUE (sameBoost (wah->getBoost(), QorWahBase::designBoost (100.0, 5.0, 0.5f, 44100.0)));
     EXPECT_EQ (wah->getValue (QorWahBase::BoostGain), 30.0f);  // the stored value is the table's
@@ -326,7 +314,7 @@ TEST (QorWahs, NewAutoWahRunsWithItsVoicingsBoost)
 
 TEST (QorWahs, VoicingResetsTheBoostButKeepsTheStoredValues)
 {
-    auto wah = make<QorWahPedal>();
+    auto wah = makePrepared<QorWahPedal>();
     wah->setParameterSteps (QorWahBase::BoostFrequency, 900);  // 1000 Hz
     wah->setParameterSteps (QorWahBase::BoostGain, 60);        // -12 dB
     EXPECT_FLOAT_EQ (wah->getParamState (QorWahBase::BoostGain), -12.0f);
@@ -343,8 +331,8 @@ TEST (QorWahs, VoicingSelectorTakesRowZeroOnlyWhenItRoundsToZero)
                                             { 1.0f, 1 }, { 2.0f, 1 }, { -1.0f, 1 }, { 1000.0f, 1 } };
     for (const auto& [value, row] : cases)
     {
-        auto pedal = make<QorWahPedal>();
-        auto autoWah = make<QorWahAuto>();
+        auto pedal = makePrepared<QorWahPedal>();
+        auto autoWah = makePrepared<QorWahAuto>();
         const float heel = pedal->getHeelAllPass();
         pedal->setParameter (QorWahBase::Voicing, value);
         autoWah->setParameter (QorWahBase::Voicing, value);
@@ -375,8 +363,8 @@ TEST (QorWahs, EntriesOutsideTheirRangesActAsTheRangesEnds)
                            { QorWahPedal::Heel, -10.0f, 0.0f },           { QorWahPedal::Toe, 250.0f, 100.0f } };
     for (const auto& c : cases)
     {
-        auto a = make<QorWahPedal>();
-        auto b = make<QorWahPedal>();
+        auto a = makePrepared<QorWahPedal>();
+        auto b = makePrepared<QorWahPedal>();
         a->setParameter (c.index, c.outside);
         b->setParameter (c.index, c.end);
         EXPECT_TRUE (sameBoost (a->getBoost(), b->getBoost())) << c.index << " " << c.outside;
@@ -396,7 +384,7 @@ TEST (QorWahs, ExtremeSettingsStayWithinFullScale)
         for (const float width : { 3.0f, 100.0f })
             for (const float hz : { 100.0f, 15000.0f })
             {
-                auto wah = make<QorWahAuto>();
+                auto wah = makePrepared<QorWahAuto>();
                 wah->setParameter (QorWahAuto::Sensitivity, 100.0f);
                 wah->setParameter (QorWahBase::BoostFrequency, hz);
                 wah->setParameter (QorWahBase::BoostGain, gain);
@@ -417,9 +405,9 @@ TEST (QorWahs, OutputDoesNotDependOnTheBlockSize)
         {
             std::shared_ptr<QorWahBase> wah;
             if (autoWah)
-                wah = make<QorWahAuto>();
+                wah = makePrepared<QorWahAuto>();
             else
-                wah = make<QorWahPedal>();
+                wah = makePrepared<QorWahPedal>();
             const auto out = runModel (*wah, x, block).left;
             if (first.empty())
                 first = out;
