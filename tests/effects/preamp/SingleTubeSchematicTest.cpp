@@ -172,6 +172,30 @@ TEST (SingleTubeSchematic, ReferenceFlowTubesDifferOnlyByTheirConstantsAndTables
         }
 }
 
+TEST (SingleTubeSchematic, EverySchematicSoundsItsOwn)
+{
+    // Quiet and loud noise: no two of the six give the same output.
+    for (float peak : { 0.02f, 0.8f })
+    {
+        const auto input = schematicNoise (8000, 21, peak);
+        std::vector<std::vector<float>> outs;
+        for (int value = 1; value <= 6; ++value)
+        {
+            QorTubePreamp owner (44100.0);
+            auto dsp = builtSchematic (owner, value, 44100.0);
+            outs.push_back (renderSchematic (*dsp, input, 512));
+        }
+        for (size_t a = 0; a < outs.size(); ++a)
+            for (size_t b = a + 1; b < outs.size(); ++b)
+            {
+                double maxDiff = 0.0;
+                for (size_t i = 0; i < input.size(); ++i)
+                    maxDiff = std::max (maxDiff, (double) std::abs (outs[a][i] - outs[b][i]));
+                EXPECT_GT (maxDiff, 1.0e-4) << peak << " " << a + 1 << " " << b + 1;
+            }
+    }
+}
+
 TEST (SingleTubeSchematic, TwelveAU7DoublesInItsInterstagesAndAtItsOutput)
 {
     const auto input = schematicNoise (6000, 4, 0.8f);
