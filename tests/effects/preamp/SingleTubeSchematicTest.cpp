@@ -11,6 +11,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -299,6 +300,60 @@ TEST (SingleTubeSchematic, RepeatedPrepareAndInPlaceBuffersChangeNothing)
                 inPlace->process (nullptr, buffer.data() + start, buffer.data() + start, n);
             }
             EXPECT_TRUE (sameBits (buffer, expected)) << rate << " " << value;
+        }
+}
+
+TEST (SingleTubeSchematic, BlockSizeDoesNotChangeTheSoundWhileDriveHolds)
+{
+    // Every control but the drive moves per sample, and the drive holds still: the effect's
+    // output is the same whatever the blocks.
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        const auto input = schematicNoise ((size_t) rate / 4, 17, 0.9f);
+        for (int value = 1; value <= 6; ++value)
+        {
+            std::vector<float> reference;
+            for (int blockSize : { 4096, 1, 64, 235, 1000 })
+            {
+                QorTubePreamp preamp (rate);
+                preamp.setParameter (QorTubePreamp::Schematic, (float) value);
+                preamp.setParameter (QorTubePreamp::Drive, 70.0f);
+                preamp.prepare (blockSize, rate);
+                preamp.setParameter (QorTubePreamp::StageGain, 35.0f);  // ramps per sample
+                const auto out = renderPreamp (preamp, input, blockSize);
+                if (reference.empty())
+                    reference = out;
+                else
+                    EXPECT_TRUE (sameBits (out, reference)) << rate << " " << value << " " << blockSize;
+            }
+        }
+    }
+}
+
+TEST (SingleTubeSchematic, SelectingBeforeOrAfterPrepareEndsInTheSameSound)
+{
+    // Open-then-select swaps the list in with a crossfade on the chain's worker; once it is in,
+    // the same playing leads to the same sound as select-then-open (the schematics' memories fade).
+    const auto input = schematicNoise (48000, 23, 0.6f);
+    for (double rate : { 44100.0, 48000.0 })
+        for (int value : { 1, 4, 6 })
+        {
+            QorTubePreamp before (rate), after (rate);
+            before.setParameter (QorTubePreamp::Schematic, (float) value);
+            before.prepare (256, rate);
+            after.prepare (256, rate);
+            after.setParameter (QorTubePreamp::Schematic, (float) value);
+            const std::vector<float> silence (256, 0.0f);
+            for (int block = 0; after.hasPendingJob() || after.isSwitching(); ++block)
+            {
+                ASSERT_LT (block, 10000000) << "the rebuilt list never arrived";
+                renderPreamp (after, silence, 256);
+                std::this_thread::yield();
+            }
+            const auto a = renderPreamp (before, input, 256);
+            const auto b = renderPreamp (after, input, 256);
+            for (size_t i = input.size() - 4096; i < input.size(); ++i)
+                ASSERT_NEAR (b[i], a[i], 1.0e-4f * (1.0f + std::abs (a[i]))) << rate << " " << value << " " << i;
         }
 }
 
