@@ -1,5 +1,6 @@
 #include "effects/preamp/QorTubePreamp.h"
 
+#include "effects/preamp/SingleTubeSchematic.h"
 #include "effects/preamp/ThreeKnobToneStack.h"
 #include "effects/preamp/ToneDefault.h"
 
@@ -182,13 +183,18 @@ std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeToneStack (QorTubePre
     }
 }
 
-std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeSchematic (QorTubePreamp&, int value)
+std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeSchematic (QorTubePreamp& preamp, int value)
 {
     std::shared_ptr<PreampSchematic> schematic;
     switch (value)
     {
-        // Single-tube schematics: 12AX7, 12AU7, 12AT7, 6DJ8, 6C16, 6V6.
-        case 1: case 2: case 3: case 4: case 5: case 6:
+        // Single-tube schematics.
+        case 1: schematic = std::make_shared<Pre_12ax7> (preamp); break;
+        case 2: schematic = std::make_shared<Pre_12AU7> (preamp); break;
+        case 3: schematic = std::make_shared<Pre_12AT7> (preamp); break;
+        case 4: schematic = std::make_shared<Pre_6DJ8> (preamp); break;
+        case 5: schematic = std::make_shared<Pre_6C16> (preamp); break;
+        case 6: schematic = std::make_shared<Pre_6V6> (preamp); break;
         // Feedback schematics: 12AX7, 12AU7, 12AT7, 6DJ8.
         case 7: case 8: case 9: case 10:
         // Two stages with a 6V6 master stage: 12AX7, 12AU7, 12AT7, 6DJ8.

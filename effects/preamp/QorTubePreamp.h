@@ -45,6 +45,15 @@ public:
     class PreampSchematic;
     class PreampToneStack;
 
+    // The single-tube schematics, selector values 1..6 (SingleTubeSchematic.h).
+    class SingleTubeSchematic;
+    class Pre_12ax7;
+    class Pre_12AU7;
+    class Pre_12AT7;
+    class Pre_6DJ8;
+    class Pre_6C16;
+    class Pre_6V6;
+
     // The tone stacks, one per selector value 1..11 (ToneDefault.h, ThreeKnobToneStack.h).
     class Tone_Default;
     class ThreeKnobToneStack;

@@ -260,11 +260,14 @@ TEST (QorTubePreamp, DriveSettlesInFiftyMillisecondsAtEveryBlockSize)
     }
 }
 
-TEST (QorTubePreamp, NoSchematicIsAvailableYet)
+TEST (QorTubePreamp, OnlyTheSingleTubeSchematicsAreAvailableYet)
 {
     QorTubePreamp preamp (44100.0);
     for (int value = 0; value <= QorTubePreamp::numSchematics + 1; ++value)
-        EXPECT_EQ (QorTubePreamp::makeSchematic (preamp, value), nullptr) << value;
+    {
+        const bool available = value >= 1 && value <= 6;
+        EXPECT_EQ (QorTubePreamp::makeSchematic (preamp, value) != nullptr, available) << value;
+    }
 }
 
 TEST (QorTubePreamp, ToneStacksCarryTheirOutputConstants)

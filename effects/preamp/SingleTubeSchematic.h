@@ -1,0 +1,141 @@
+#pragma once
+
+#include "effects/preamp/PreampStages.h"
+#include "effects/preamp/QorTubeHolders.h"
+#include "effects/preamp/QorTubePreamp.h"
+
+#include <array>
+
+namespace qor
+{
+/**
+    The single-tube schematics (selector values 1..6): the drive section, then three triode
+    stages with fixed and 6531 Hz low-passes between them, and the output level.
+
+    Per process call the drive is taken once (the drive ramp advances by the call's samples) and
+    sets the band gains and blend weights. Per sample mix, volume and stage gain are stepped in
+    that order and smoothed; stage 1 runs on the 68k holder, stages 2 and 3 on the 250k holder
+    (sharing its table, each with its own memories).
+
+    The reference flow (12AX7, 12AU7, 12AT7, 6C16) differs between tubes only by the row of
+    constants; the 6DJ8 runs its third stage as a parallel pair (one on each holder) and outputs
+    their sum; the 6V6 applies the volume ahead of the third triode through a resonator and
+    outputs 0.77 times the last stage whatever the volume.
+*/
+class QorTubePreamp::SingleTubeSchematic : public QorTubePreamp::PreampSchematic
+{
+public:
+    enum class Flow { Reference, ParallelPair, Resonator };
+
+    /** The constants of one schematic. The offsets are the tuned literals (each within rounding
+        of supply - vk0 / ratio). interstageGain is the k of both 6531 Hz interstage low-passes;
+        the output is outputFactor times the last stage (times the volume, except in the
+        resonator flow). parallelVk0 / parallelOffset belong to the second triode of the pair. */
+    struct Row
+    {
+        Flow flow;
+        std::array<double, 3> vk0;
+        std::array<double, 3> offset;
+        double parallelVk0, parallelOffset;
+        double divider, supply, interstageGain, outputFactor;
+    };
+
+    static constexpr std::array<double, 3> ratios { 0.027, 0.015, 0.0082 };
+    static constexpr std::array<double, 3> cathodeCornersHz { 86.0, 132.0, 194.0 };
+
+    /** The rows of selector values 1..6 (index 0 is value 1). */
+    static const std::array<Row, 6> rows;
+
+    SingleTubeSchematic (QorTubePreamp& owningPreamp, const Row& constants) noexcept;
+
+    void reset() override;
+    void prepare (int blockSize, double sampleRate) override;
+    void process (void* context, const float* in, float* out, int numSamples) noexcept override;
+
+    const Row& getRow() const noexcept { return row; }
+    double getSampleRate() const noexcept { return rate; }
+
+protected:
+    virtual const QorVacuumTube& holder68k() const noexcept = 0;
+    virtual const QorVacuumTube& holder250k() const noexcept = 0;
+
+private:
+    void runReference (const float* in, float* out, int numSamples) noexcept;
+    void runParallelPair (const float* in, float* out, int numSamples) noexcept;
+    void runResonator (const float* in, float* out, int numSamples) noexcept;
+
+    /** Steps mix, volume and stage gain once each and smooths them. */
+    struct Controls
+    {
+        double mix, volume, stageGain;
+    };
+    Controls nextControls() noexcept;
+
+    const Row row;
+    double rate = 44100.0;
+
+    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::DriveSection drive;
+    preamp::FixedLowPass3 inputLowPass;
+    std::array<preamp::TriodeStage, 3> triodes;
+    preamp::TriodeStage parallelTriode;
+    std::array<preamp::InterstageLowPass, 2> interstage;
+    preamp::ResonatorStage resonator;
+};
+
+/** A single-tube schematic that owns its two holders (destroyed 250k first, then 68k). */
+template <typename Tube68k, typename Tube250k>
+class SingleTubeSchematicWith : public QorTubePreamp::SingleTubeSchematic
+{
+public:
+    SingleTubeSchematicWith (QorTubePreamp& owningPreamp, int selectorValue)
+        : SingleTubeSchematic (owningPreamp, rows[(size_t) selectorValue - 1])
+    {
+    }
+
+    bool tubesLoaded() const noexcept override { return tube68k.isValid() && tube250k.isValid(); }
+
+    Tube68k tube68k;
+    Tube250k tube250k;
+
+protected:
+    const QorVacuumTube& holder68k() const noexcept override { return tube68k; }
+    const QorVacuumTube& holder250k() const noexcept override { return tube250k; }
+};
+
+class QorTubePreamp::Pre_12ax7 final : public SingleTubeSchematicWith<QorTube_12AX7_68k, QorTube_12AX7_250k>
+{
+public:
+    explicit Pre_12ax7 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 1) {}
+};
+
+class QorTubePreamp::Pre_12AU7 final : public SingleTubeSchematicWith<QorTube_12AU7_68k, QorTube_12AU7_250k>
+{
+public:
+    explicit Pre_12AU7 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 2) {}
+};
+
+class QorTubePreamp::Pre_12AT7 final : public SingleTubeSchematicWith<QorTube_12AT7_68k, QorTube_12AT7_250k>
+{
+public:
+    explicit Pre_12AT7 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 3) {}
+};
+
+class QorTubePreamp::Pre_6DJ8 final : public SingleTubeSchematicWith<QorTube_6DJ8_68k, QorTube_6DJ8_250k>
+{
+public:
+    explicit Pre_6DJ8 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 4) {}
+};
+
+class QorTubePreamp::Pre_6C16 final : public SingleTubeSchematicWith<QorTube_6C16_68k, QorTube_6C16_250k>
+{
+public:
+    explicit Pre_6C16 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 5) {}
+};
+
+class QorTubePreamp::Pre_6V6 final : public SingleTubeSchematicWith<QorTube_6V6_68k, QorTube_6V6_250k>
+{
+public:
+    explicit Pre_6V6 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 6) {}
+};
+} // namespace qor
