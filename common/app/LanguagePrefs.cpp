@@ -145,6 +145,12 @@ void LanguagePrefs::comboBoxChanged (juce::ComboBox* box)
     });
 }
 
+juce::String LanguagePrefs::downloadAddressFor (const juce::String& vendorSiteBase)
+{
+    const auto base = vendorSiteBase.trim();
+    return base.isEmpty() ? juce::String() : base + "/vantrel-qor-language-files";
+}
+
 int LanguagePrefs::infoWidthFor (const juce::String& title)
 {
     return 3 * juce::jmax (35, title.length());

@@ -27,6 +27,11 @@ public:
     /** Icon resource of the information button. */
     static constexpr int infoIconResource = 93;
 
+    /** The download page below the vendor's web site (the base address the update check found);
+        empty while no base address is known, so that the box then offers no download item. The
+        preferences page builds the row as LanguagePrefs (downloadAddressFor (vendorSite)). */
+    static juce::String downloadAddressFor (const juce::String& vendorSiteBase);
+
     /** The download address may be empty (then the box offers no download item). */
     explicit LanguagePrefs (const juce::String& downloadAddress);
     ~LanguagePrefs() override;

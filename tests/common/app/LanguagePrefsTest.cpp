@@ -260,6 +260,13 @@ TEST_F (LanguagePrefsTest, ChangeMadeElsewhereRefillsTheBoxAndKeepsTheButtonStat
     takeShownHelp();
 }
 
+TEST (LanguagePrefsInfo, DownloadPageLiesBelowTheVendorSite)
+{
+    EXPECT_EQ (LanguagePrefs::downloadAddressFor ("https://vendor.test"), "https://vendor.test/vantrel-qor-language-files");
+    EXPECT_EQ (LanguagePrefs::downloadAddressFor (""), "");
+    EXPECT_EQ (LanguagePrefs::downloadAddressFor ("  "), "");
+}
+
 TEST (LanguagePrefsInfo, WidthFollowsLongTitles)
 {
     EXPECT_EQ (LanguagePrefs::infoWidthFor ("Language file info"), 105);
