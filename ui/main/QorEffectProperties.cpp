@@ -34,7 +34,8 @@ std::shared_ptr<QorEffectProperties> QorEffectProperties::build (const QorEffect
     record->description = effect.description.removeCharacters ("\n\r\t");
 
     const auto* group = effect.getCatalogueEntry().group;
-    record->category = group != nullptr ? TRANS (group->name) : juce::String();
+    // Group names are kept translated by the catalogue.
+    record->category = group != nullptr ? group->name : juce::String();
     record->processing = effect.stereo ? TRANS ("Stereo") : TRANS ("Mono");
 
     bool isFavourite = false;
