@@ -198,6 +198,8 @@ public:
     void addRecentFile (const juce::String& key, const FileURL& url);
     juce::File getRecentDirectory (const juce::String& key, const juce::File& fallback);
     juce::RecentlyOpenedFilesList& getRecentFiles (const juce::String& key) { return recentLists.getFiles (key); }
+    /** The key's folders list (full paths, most recent first); null for an unregistered key. */
+    juce::RecentlyOpenedFilesList* getRecentFolders (const juce::String& key) { return recentLists.findFolders (key); }
 
     /** Chooses how the main window draws: 2 attaches an OpenGL context to the main client's
         top-level window (the client renders when it is a juce::OpenGLRenderer), 10 means plain

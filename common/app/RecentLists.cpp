@@ -104,4 +104,10 @@ juce::RecentlyOpenedFilesList& RecentLists::getFiles (const juce::String& key)
     none.clear();
     return none;
 }
+
+juce::RecentlyOpenedFilesList* RecentLists::findFolders (const juce::String& key)
+{
+    const auto it = folders.find (key);
+    return it != folders.end() ? &it->second : nullptr;
+}
 } // namespace cmn

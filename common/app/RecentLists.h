@@ -35,6 +35,9 @@ public:
     /** The key's files list; an unregistered key gets a shared empty list. */
     juce::RecentlyOpenedFilesList& getFiles (const juce::String& key);
 
+    /** The key's folders list; null for an unregistered key. */
+    juce::RecentlyOpenedFilesList* findFolders (const juce::String& key);
+
     /** The entries of a list, most recent first. */
     static juce::StringArray entriesOf (const juce::RecentlyOpenedFilesList& list);
 

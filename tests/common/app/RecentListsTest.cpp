@@ -119,3 +119,21 @@ TEST (RecentLists, RestoredListIsCutToItsMaximum)
     EXPECT_EQ (list[9], lines[9]);
 }
 } // namespace
+
+namespace
+{
+TEST (RecentLists, FoldersListIsReachableForARegisteredKeyOnly)
+{
+    auto app = qor::test::TestApp::create();
+    EXPECT_EQ (app->getRecentFolders ("qor.audio"), nullptr);
+    app->registerRecentListKey ("qor.audio");
+    auto* folders = app->getRecentFolders ("qor.audio");
+    ASSERT_NE (folders, nullptr);
+    EXPECT_EQ (folders->getNumFiles(), 0);
+
+    const auto file = app->getRoot().getChildFile ("takes/a.wav");
+    app->addRecentFile ("qor.audio", cmn::FileURL (file));
+    EXPECT_EQ (cmn::RecentLists::entriesOf (*folders), juce::StringArray (file.getParentDirectory().getFullPathName()));
+    EXPECT_EQ (folders, app->getRecentFolders ("qor.audio")) << "the same list, not a copy";
+}
+} // namespace
