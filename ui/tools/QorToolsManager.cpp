@@ -21,7 +21,7 @@ int toolsPanelRound (float value) noexcept
     return (int) std::nearbyintf (value);
 }
 
-constexpr int escapeKeyCode = 27;
+constexpr int toolsPanelEscapeKeyCode = 27;
 } // namespace
 
 //==============================================================================
@@ -190,7 +190,7 @@ bool QorToolsManager::keyPressed (const juce::KeyPress& key)
             if (page->keyPressed (key))
                 return true;
 
-    if (key.getKeyCode() == escapeKeyCode && isOverlapMode())
+    if (key.getKeyCode() == toolsPanelEscapeKeyCode && isOverlapMode())
     {
         collapseRequested();
         return true;
