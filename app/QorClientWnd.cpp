@@ -12,6 +12,7 @@
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/tools/QorToolsManager.h"
 
 namespace qor
 {
@@ -112,6 +113,25 @@ std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<c
             services.createMasterMeter = [watcher] (juce::Colour background)
                 -> std::unique_ptr<cmn::LevelWatcher::MeterCompBase> { return watcher->createMeterComp (background); };
     }
+
+    // The tools panel of the screen, and dropped audio files taken to its backing-track page.
+    auto toolsPanel = std::make_shared<juce::Component::SafePointer<QorToolsManager>>();
+    services.createToolsPanel = [toolsPanel, dm = deviceManager.get()] (QorEditorManager& screen)
+    {
+        auto* adapter = QorMain::getAdapter();
+        QorToolsEditor::Services pageServices;
+        pageServices.transport = adapter != nullptr ? adapter->transport : nullptr;
+        pageServices.deviceManager = dm;
+        auto panel = std::make_shared<QorToolsManager> (&screen, std::move (pageServices),
+                                                        adapter != nullptr ? adapter->midiCtrlManager.get() : nullptr);
+        *toolsPanel = panel.get();
+        return std::static_pointer_cast<cmn::BaseDockingPanel> (panel);
+    };
+    services.openDroppedAudioFile = [toolsPanel] (const juce::File& file)
+    {
+        if (auto* panel = toolsPanel->getComponent())
+            panel->handleDroppedAudioFile (file);
+    };
     return std::make_shared<QorEditorManager> (deviceManager, std::move (services));
 }
 

@@ -86,6 +86,10 @@ QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, S
         leftSideBar->addListener (this);
     }
 
+    // The tools panel with the players' pages, along the bottom.
+    if (services.createToolsPanel && (toolsPanel = services.createToolsPanel (*this)) != nullptr)
+        toolsPanel->dock (cmn::BaseDockingPanel::bottom);
+
     if (presetListEditor != nullptr)
         presetListEditor->getListBox().updateContent();
 
@@ -117,6 +121,7 @@ QorEditorManager::~QorEditorManager()
     leave (presetListEditor, static_cast<QorPresetListEditor::Listener*> (this));
     leftSideBar.reset();
     presetListEditor.reset();
+    toolsPanel.reset();
     leave (centreEditor, static_cast<QorPresetEffectsEditor::Listener*> (this));
     centreEditor.reset();
     leave (infoEditor, static_cast<QorPresetInfoEditor::Listener*> (this));
@@ -219,6 +224,12 @@ void QorEditorManager::resized()
         evaluateOverlap (getEffectiveWidth (leftSideBar.get()), 0);
     }
 
+    if (toolsPanel != nullptr)
+    {
+        toolsPanel->setOverlapMode (h < minimumHeight || (onlineBrowser != nullptr && onlineBrowser->isVisible()));
+        toolsPanel->layoutInArea (area, toolsPanel->thickness);
+    }
+
     if (leftSideBar != nullptr)
         leftSideBar->layoutInArea (area, leftSideBar->thickness);
 
@@ -253,8 +264,19 @@ void QorEditorManager::resized()
 
 void QorEditorManager::childBoundsChanged (juce::Component* child)
 {
-    if (! layingOut && child != nullptr && child == leftSideBar.get())
+    if (! layingOut && child != nullptr && (child == leftSideBar.get() || child == toolsPanel.get()))
         resized();
+}
+
+bool QorEditorManager::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const bool transportKey = code == juce::KeyPress::spaceKey || code == juce::KeyPress::playKey
+                           || code == juce::KeyPress::stopKey || code == juce::KeyPress::fastForwardKey
+                           || code == juce::KeyPress::rewindKey;
+    if (transportKey && toolsPanel != nullptr && toolsPanel->isShowing())
+        return toolsPanel->keyPressed (key);
+    return false;
 }
 
 void QorEditorManager::panelBoundsChanging (cmn::BaseDockingPanel* panel, const juce::Rectangle<int>& newBounds, bool)
@@ -291,6 +313,14 @@ void QorEditorManager::handleCurrentModeStartChange (int animate, int target)
         if (mode == 0)
             return;
         targetMode = 0;
+        if (toolsPanel != nullptr)
+        {
+            if (toolsPanel->getPanelState() != savedToolsState)
+                toolsPanel->setPanelState (savedToolsState, false, true);
+            if (toolsPanel->getPages().getCurrentTabIndex() != savedToolsTab)
+                toolsPanel->getPages().setCurrentTabIndex (savedToolsTab, true);
+            toolsPanel->persistState = true;
+        }
         juce::WeakReference<QorEditorManager> weakThis (this);
         juce::MessageManager::callAsync ([weakThis] {
             if (auto* self = weakThis.get())
@@ -309,6 +339,13 @@ void QorEditorManager::handleCurrentModeStartChange (int animate, int target)
         if (onlineBrowser == nullptr)
             return;
         targetMode = 1;
+        if (toolsPanel != nullptr)
+        {
+            // What the player left the tools panel as comes back with the editor.
+            savedToolsState = toolsPanel->getPanelState();
+            savedToolsTab = toolsPanel->getPages().getCurrentTabIndex();
+            toolsPanel->persistState = false;
+        }
         onlineBrowser->setBounds (0, -h, w, h);
         addAndMakeVisible (*onlineBrowser);
         onlineBrowser->toFront (true);

@@ -64,6 +64,8 @@ public:
         QorEditorToolbar::MeterFactory createMasterMeter;
         /** Opens an audio file dropped onto the screen (the tools panel's backing-track player). */
         std::function<void (const juce::File&)> openDroppedAudioFile;
+        /** Makes the tools panel (docked along the bottom); empty or returning null: no panel. */
+        std::function<std::shared_ptr<cmn::BaseDockingPanel> (QorEditorManager&)> createToolsPanel;
     };
 
     /** Makes the online browser for the screen and a cell; registered by the online browser. */
@@ -107,6 +109,7 @@ public:
     // The parts
     QorEditorToolbar* getToolbar() const noexcept { return toolbar.get(); }
     QorLeftSideBar* getLeftSideBar() const noexcept { return leftSideBar.get(); }
+    cmn::BaseDockingPanel* getToolsPanel() const noexcept { return toolsPanel.get(); }
     QorPresetInfoEditor* getPresetInfoEditor() const noexcept { return infoEditor.get(); }
     QorBpmEditor* getBpmEditor() const noexcept { return bpmEditor.get(); }
     QorPresetListEditor* getPresetListEditor() const noexcept { return presetListEditor.get(); }
@@ -126,6 +129,8 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
+    /** Space and the media keys go to the tools panel while it shows. */
+    bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -191,6 +196,8 @@ private:
     juce::ComponentAnimator animator;
     std::unique_ptr<juce::Component> onlineOverlay;
     std::shared_ptr<QorLeftSideBar> leftSideBar;
+    std::shared_ptr<cmn::BaseDockingPanel> toolsPanel;
+    int savedToolsState = cmn::BaseDockingPanel::collapsed, savedToolsTab = 0; // while the online browser shows
     bool dropHighlight = false;
     juce::Rectangle<int> cachedLayoutArea;
     bool layingOut = false;

@@ -1,0 +1,157 @@
+#include "ui/tools/QorToolPageStandIns.h"
+
+#include "common/app/AppBase.h"
+#include "engine/midi/QorToolNames.h"
+#include "transport/QorRhythmPatterns.h"
+#include "ui/tools/QorToolHelpers.h"
+
+namespace qor
+{
+namespace
+{
+// The application commands that start and stop each page's player.
+constexpr juce::CommandID rhythmToggleCommand = 10151;
+constexpr juce::CommandID backingTrackToggleCommand = 10152;
+constexpr juce::CommandID recorderToggleCommand = 10153;
+constexpr juce::CommandID looperToggleCommand = 10165;
+} // namespace
+
+QorStandInToolPage::QorStandInToolPage (Services s, int type, juce::CommandID command, bool recording)
+    : QorToolsEditor (std::move (s), recording), toolType (type), toggleCommand (command)
+{
+}
+
+juce::String QorStandInToolPage::getTitle() const
+{
+    return getToolDisplayName (toolType);
+}
+
+juce::String QorStandInToolPage::getShortcutText() const
+{
+    auto* app = cmn::AppBase::getInstance();
+    return app != nullptr ? app->getCommandKeysText (toggleCommand) : juce::String();
+}
+
+void QorStandInToolPage::startClicked()
+{
+    if (auto* player = getPlayer())
+        player->start();
+}
+
+void QorStandInToolPage::stopClicked()
+{
+    if (auto* player = getPlayer())
+        player->stop();
+}
+
+//==============================================================================
+QorRhythmEditor::QorRhythmEditor (Services s)
+    : QorStandInToolPage (std::move (s), 0, rhythmToggleCommand, false),
+      metronomePattern (QorRhythmPatterns::getDefaultPattern()),
+      drumsPattern (*QorRhythmPatterns::getDefaultDrumsPattern())
+{
+    forceStartedState (getTransport() != nullptr && getTransport()->isRhythmPlaybackStarted());
+}
+
+QorRhythmEditor::~QorRhythmEditor() = default;
+
+QorBasePlayer* QorRhythmEditor::getPlayer() const
+{
+    return getTransport() != nullptr ? getTransport()->getRhythmPlayer().get() : nullptr;
+}
+
+void QorRhythmEditor::startClicked()
+{
+    if (getTransport() == nullptr)
+        return;
+    QorToolHelpers::setPattern (getTransport()->getRhythmPlayer().get(), getCurrentPattern());
+    QorStandInToolPage::startClicked();
+}
+
+void QorRhythmEditor::toggle (int type)
+{
+    if (selectedType != type)
+    {
+        selectedType = type;
+        if (! isStarted())
+            startClicked();
+    }
+    else if (isStarted())
+    {
+        stopClicked();
+    }
+    else
+    {
+        startClicked();
+    }
+}
+
+void QorRhythmEditor::toggleMetronome()
+{
+    toggle (metronomeSelected);
+}
+
+void QorRhythmEditor::toggleDrums()
+{
+    toggle (drumsSelected);
+}
+
+//==============================================================================
+QorPlayerEditor::QorPlayerEditor (Services s)
+    : QorStandInToolPage (std::move (s), 1, backingTrackToggleCommand, false),
+      meter (std::make_unique<cmn::GainLevelMeter> (2, juce::Colours::black))
+{
+    meter->addListener (this);
+    addAndMakeVisible (*meter);
+    forceStartedState (getTransport() != nullptr && getTransport()->isAudioPlaybackStarted());
+}
+
+QorPlayerEditor::~QorPlayerEditor()
+{
+    meter->removeListener (this);
+}
+
+QorBasePlayer* QorPlayerEditor::getPlayer() const
+{
+    return getTransport() != nullptr ? getTransport()->getAudioPlayer().get() : nullptr;
+}
+
+void QorPlayerEditor::meterGainChanged (cmn::LevelWatcher::MeterCompBase*, float dB)
+{
+    levelsApplied.push_back (dB);
+    QorToolHelpers::storeBackingTrackLevel (dB);
+}
+
+void QorPlayerEditor::post (const char* command)
+{
+    juce::Component::SafePointer<QorPlayerEditor> page (this);
+    const juce::String name (command);
+    juce::MessageManager::callAsync ([page, name]
+    {
+        if (page != nullptr)
+            page->commandsRun.push_back (name);
+    });
+}
+
+//==============================================================================
+QorRecorderEditor::QorRecorderEditor (Services s) : QorStandInToolPage (std::move (s), 2, recorderToggleCommand, true)
+{
+    forceStartedState (getTransport() != nullptr && getTransport()->isRecordingStarted());
+}
+
+QorBasePlayer* QorRecorderEditor::getPlayer() const
+{
+    return getTransport() != nullptr ? getTransport()->getRecorder().get() : nullptr;
+}
+
+//==============================================================================
+QorLooperEditor::QorLooperEditor (Services s) : QorStandInToolPage (std::move (s), 3, looperToggleCommand, false)
+{
+    forceStartedState (getTransport() != nullptr && getTransport()->isLooperStarted());
+}
+
+QorBasePlayer* QorLooperEditor::getPlayer() const
+{
+    return getTransport() != nullptr ? getTransport()->getLooper().get() : nullptr;
+}
+} // namespace qor
