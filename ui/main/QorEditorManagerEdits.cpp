@@ -239,8 +239,11 @@ void QorEditorManager::setChangedFlag (bool changed)
 {
     if (! changed && undoManager != nullptr)
     {
+        // Recorded steps whose posted refresh has not raised the flag yet count as edits too, so
+        // a save right after an edit still takes the saved state as the snapshot.
+        const bool edited = modified || undoManager->canUndo();
         undoManager->clearUndoHistory();
-        if (modified || snapshot == nullptr)
+        if (edited || snapshot == nullptr)
             takeSnapshot (deviceManager->getCurrentCell());
     }
     if (changed != modified)
