@@ -1,6 +1,7 @@
 #include "ui/main/QorEditorManager.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/ClientWndBase.h"
 #include "common/app/FileURL.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectInfo.h"
@@ -247,7 +248,13 @@ void QorEditorManager::setChangedFlag (bool changed)
             takeSnapshot (deviceManager->getCurrentCell());
     }
     if (changed != modified)
+    {
         modified = changed;
+        // The main window tells its listeners (the title, the commands) that the state changed.
+        if (auto* client = findParentComponentOfClass<cmn::ClientWndBase>())
+            if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (client))
+                broadcaster->sendChangeMessage();
+    }
 
     juce::WeakReference<QorEditorManager> weakThis (this);
     juce::MessageManager::callAsync ([weakThis] {

@@ -4,6 +4,7 @@
 #include "engine/QorFileManager.h"
 #include "engine/QorPresetManager.h"
 #include "engine/device/QorPresetData.h"
+#include "common/app/ClientWndBase.h"
 #include "tests/ui/main/EditorScreenFixture.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorUndoManager.h"
@@ -601,6 +602,42 @@ TEST_F (EditorEditsTest, SavingIntoACellAsksOnlyWhenItHoldsEffects)
 }
 
 //==============================================================================
+TEST_F (EditorEditsTest, TheMainWindowHearsEveryChangeOfTheModifiedFlag)
+{
+    struct BroadcastingClient : cmn::ClientWndBase, juce::ChangeBroadcaster
+    {
+        BroadcastingClient() : cmn::ClientWndBase (false) {}
+        juce::String getUpdateCheckUrl() override { return {}; }
+        std::shared_ptr<cmn::ViewBase> createLobbyView() override { return {}; }
+        std::shared_ptr<cmn::ViewBase> createWelcomeView() override { return {}; }
+        std::shared_ptr<cmn::ViewBase> createEditorView (std::shared_ptr<cmn::DocBase>) override { return {}; }
+        void setDocument (std::shared_ptr<cmn::DocBase>) override {}
+        void currentViewChanged (std::shared_ptr<cmn::ViewBase>) override {}
+    };
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } counter;
+    BroadcastingClient client;
+    client.addChangeListener (&counter);
+    client.addAndMakeVisible (*screen);
+
+    screen->presetNameChanged ("Flagged");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen->isModified(); }));
+    flushMessages();
+    EXPECT_EQ (counter.count, 1);
+    screen->presetNameChanged ("Flagged again");
+    flushMessages();
+    EXPECT_EQ (counter.count, 1) << "already modified";
+    screen->saveChanges();
+    flushMessages();
+    EXPECT_FALSE (screen->isModified());
+    EXPECT_EQ (counter.count, 2);
+    client.removeChildComponent (screen.get());
+    client.removeChangeListener (&counter);
+}
+
 TEST_F (EditorEditsTest, ThePromptWindowShowsTheQuestionButtonsAndToggle)
 {
     QorEditorManager::SavePrompt prompt;
