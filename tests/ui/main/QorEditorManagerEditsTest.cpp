@@ -401,6 +401,31 @@ TEST_F (EditorEditsTest, CancelAfterChoosingAnotherRowPutsTheListBackToTheShownC
     EXPECT_EQ (prompts.size(), 2u);
 }
 
+TEST_F (EditorEditsTest, DiscardingPutsTheSnapshotBackAndMovesToAPendingCell)
+{
+    settleOn (10);
+    const auto original = manager->getCellName (10);
+    struct Case
+    {
+        int pending, endsOn, pendingAfter;
+    };
+    for (const auto& c : { Case { -1, 10, -1 }, Case { 10, 10, -1 }, Case { 500, 10, 500 }, Case { 12, 12, -1 } })
+    {
+        screen->presetNameChanged ("Thrown away");
+        flushMessages();
+        screen->setPendingCell (c.pending);
+        screen->discardChanges (true);
+        EXPECT_EQ (manager->getCellName (10), original) << c.pending;
+        EXPECT_EQ (manager->getCurrentCell(), c.endsOn) << c.pending;
+        EXPECT_EQ (screen->getPendingCell(), c.pendingAfter) << c.pending;
+        EXPECT_EQ (screen->getShownCell(), c.endsOn) << "refreshed at once";
+        EXPECT_EQ (screen->getSnapshot()->cellIndex, c.endsOn);
+        EXPECT_FALSE (screen->getUndoManager()->canUndo());
+        EXPECT_FALSE (screen->isModified());
+    }
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return storedName (10) == original; }));
+}
+
 //==============================================================================
 TEST_F (EditorEditsTest, AKnobGestureIsOneStepWhileEveryValueReachesTheDevice)
 {
