@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace qor
 {
@@ -78,8 +79,9 @@ public:
     //==============================================================================
     // Page
     bool canLeaveDocument (bool quitting) override { return askToSaveChanges (quitting); }
-    /** The save prompt; the edit cycle asks it. Nothing to save yet in this form. */
-    virtual bool askToSaveChanges (bool) { return true; }
+    /** The save prompt before edits would be left behind (see QorEditorManagerEdits.cpp): true
+        when the caller may go on. quitting: the application is about to close. */
+    virtual bool askToSaveChanges (bool quitting);
     void lobbyVisibilityChanged (bool lobbyShown) override;
     /** With false (the screen became the current page) the command tooltips follow remapped keys. */
     void viewSwitched (bool leaving);
@@ -140,7 +142,7 @@ public:
     void panelStateChanged (cmn::BaseDockingPanel* panel, int state) override;
 
     // Device and files
-    void presetImported (const std::shared_ptr<QorPresetData>&, int) override {}
+    void presetImported (const std::shared_ptr<QorPresetData>& preset, int cell) override;
     void deviceChanged (QorDeviceManager* manager, QorChangeFlags flags) override;
     void handleAsyncUpdate() override;
 
@@ -148,7 +150,7 @@ public:
     void cellSelected (int cell) override;
     void presetNameChanged (const juce::String& name) override;
     void presetDescriptionChanged (const juce::String& text) override;
-    void presetEffectsChanged() override {}
+    void presetEffectsChanged() override;
     void chainSelectionChanged (int item) override;
     void effectStateChanged (int effect, int state) override;
     void paramEditStarted (int effect, int param, int startValue) override;
@@ -172,7 +174,7 @@ public:
     // Preset list owner
     int getEditorMode() const override { return mode; }
     int getShownCell() const override { return shownCell; }
-    void importPresetFileToCell (const juce::File&, int) override {}
+    void importPresetFileToCell (const juce::File& file, int cell) override;
 
     // Undo owner
     QorDeviceManager* getDeviceManager() const override { return deviceManager.get(); }
@@ -181,7 +183,69 @@ public:
     void setChangedFlag (bool changed) override;
     void setSnapshot (std::shared_ptr<QorPresetData> preset) override { snapshot = std::move (preset); }
 
+    //==============================================================================
+    // Edits, saving and the save prompt (QorEditorManagerEdits.cpp)
+
+    /** What the save prompt shows: the question, its buttons and the optional auto-save toggle. */
+    struct SavePrompt
+    {
+        struct Button
+        {
+            juce::String text;
+            int result = 0;
+            juce::KeyPress key;
+        };
+        juce::String title;
+        juce::String message;
+        std::vector<Button> buttons;
+        /** The "Don't show this message again (Auto-save)" toggle; empty text: no toggle. */
+        juce::String toggleText;
+        /** The toggle's state: shown first, and read back once answered. */
+        bool toggleState = false;
+    };
+    /** Shows the prompt and answers with the chosen button's result (0 when dismissed); may change
+        prompt.toggleState. The default runs a modal juce::AlertWindow. */
+    using SavePromptFunction = std::function<int (SavePrompt& prompt)>;
+    /** Asks an OK/Cancel question and answers 1 for OK through the callback, now or later. */
+    using QuestionFunction = std::function<void (const juce::String& text, const juce::String& okText,
+                                                 std::function<void (int)> answer)>;
+
+    static constexpr const char* autoSaveKey = "qor.auto.save.changes";
+    static constexpr int saveChainAsPresetCommand = 10045;
+
+    /** Replaces the prompt's window (tests answer without a modal loop); empty restores it. */
+    void setSavePromptFunction (SavePromptFunction f);
+    /** Replaces the overwrite question of handleSaveMemoryContentToDeviceCell; empty restores it. */
+    void setQuestionFunction (QuestionFunction f);
+    /** The prompt's window as the default prompt function shows it; the toggle, when the prompt
+        has one, is owned by the window. */
+    static std::unique_ptr<juce::AlertWindow> createSavePromptWindow (const SavePrompt& prompt,
+                                                                      juce::ToggleButton** toggle = nullptr);
+
+    /** Copies the cell's preset (the edited one for the current cell) into the snapshot. */
+    void takeSnapshot (int cell);
+    const std::shared_ptr<QorPresetData>& getSnapshot() const noexcept { return snapshot; }
+    /** Lets the device rewrite the current cell's file when there is anything to save, then marks
+        the preset unchanged. */
+    void saveChanges();
+    /** Puts the snapshot back into the current cell and marks the preset unchanged; then moves to
+        a pending cell. refresh: the cell is applied and the panels are refreshed. */
+    void discardChanges (bool refresh);
+    /** letter 0..3: the cell of that letter in the current cell's bank of four. */
+    void selectBankPreset (int letter);
+    /** Saves the edited preset into the target cell, asking first when it holds effects. */
+    void handleSaveMemoryContentToDeviceCell (int target);
+    void saveEditedPresetToCell (int target, const std::shared_ptr<QorPresetData>& preset);
+    void toggleEffectState (int effect);
+    void resetEffectParams (int effect);
+    void updateCurrentPresetCtrlAssignments (const std::shared_ptr<QorPresetData>& preset);
+
 private:
+    SavePrompt makeSavePrompt (bool quitting) const;
+    int askSavePrompt (SavePrompt& prompt);
+    /** The prompt's "save" answer: on the scratch cell the cell is chosen by command. */
+    bool saveFromPrompt();
+
     void evaluateOverlap (int leftWidth, int rightWidth);
     void completeModeChange();
     void setDropHighlight (bool highlighted);
@@ -219,6 +283,8 @@ private:
     int minimumHeight = 420;
     std::map<const cmn::BaseDockingPanel*, int> changingPanelWidths;
     std::shared_ptr<QorFileManager> listenedFileManager;
+    SavePromptFunction savePromptFunction;
+    QuestionFunction questionFunction;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorEditorManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorEditorManager)
