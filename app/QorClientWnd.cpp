@@ -254,6 +254,7 @@ bool QorClientWnd::initialise()
         return false;
     setWindowIcon (cmn::loadResourceImage (iconResource));
     setOpaque (true);
+    setWantsKeyboardFocus (isMainClient());
     document.reset();
 
     if (auto* app = clientApp(); app != nullptr && isMainClient())
@@ -435,6 +436,11 @@ void QorClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase> page)
     QorTestEvents::report ("page " + clientPageName (page.get()));
     if (dynamic_cast<QorEditorManager*> (page.get()) != nullptr && pendingCommandLine.isNotEmpty())
         openCommandLine (std::exchange (pendingCommandLine, {}));
+
+    // The shortcut keys listen on this window: when the focus is outside it (on the frame, as
+    // after the start), it comes here so that the keys reach the commands.
+    if (isMainClient() && isShowing() && ! hasKeyboardFocus (true))
+        grabKeyboardFocus();
     sendChangeMessage();
 }
 

@@ -494,3 +494,39 @@ TEST_F (QorClientWndTest, PageChangesSendChangeMessages)
     client.removeChangeListener (&counter);
 }
 } // namespace
+
+namespace
+{
+TEST_F (QorClientWndTest, PresetListPassesTheWindowsArrowStepsOnToTheShortcutKeys)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+    auto* list = client.getEditorScreen()->getPresetListEditor();
+    ASSERT_NE (list, nullptr);
+    auto& box = list->getListBox();
+    selectCell (0);
+    qor::test::pumpMessagesFor (50);
+
+    struct Case
+    {
+        int keyCode;
+        int modifiers;
+        bool listTakesIt;
+    };
+    const std::vector<Case> cases {
+        { juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, false },
+        { juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, false },
+        { juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, false },
+        { juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, false },
+        { juce::KeyPress::homeKey, juce::ModifierKeys::ctrlModifier, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (box.keyPressed (juce::KeyPress (c.keyCode, juce::ModifierKeys (c.modifiers), 0)), c.listTakesIt) << c.keyCode << " " << c.modifiers;
+
+    // Passed on, Ctrl+Down reaches the window's key mappings and steps a whole bank.
+    const juce::KeyPress bankDown (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0);
+    selectCell (1);
+    EXPECT_TRUE (app.getCommandManager().getKeyMappings()->keyPressed (bankDown, &client));
+    EXPECT_EQ (manager()->getCurrentCell(), 4);
+}
+} // namespace
