@@ -1,6 +1,7 @@
 #include "app/QorClientWnd.h"
 
 #include "app/QorAppAdapter.h"
+#include "app/QorLobbyView.h"
 #include "app/QorMain.h"
 #include "app/QorTestEvents.h"
 #include "app/QorWelcomeViewImpl.h"
@@ -399,7 +400,15 @@ juce::String QorClientWnd::getUpdateCheckUrl()
 
 std::shared_ptr<cmn::ViewBase> QorClientWnd::createLobbyView()
 {
-    return {};
+    return std::make_shared<QorLobbyView> (*this);
+}
+
+void QorClientWnd::leaveLobby()
+{
+    if (document != nullptr)
+        showView (editorKind, document);
+    else
+        showView (welcomeKind);
 }
 
 std::shared_ptr<cmn::ViewBase> QorClientWnd::createWelcomeView()
@@ -495,6 +504,9 @@ bool QorClientWnd::perform (const InvocationInfo& info)
         handleInitOnStartup();
     else if (info.commandID >= nextPresetCommand && info.commandID <= bankPresetDCommand)
         handleNavigation (info.commandID);
+    else if (info.commandID >= 10008 && info.commandID <= 10011)
+        // Options, Audio devices, MIDI options, Help: the lobby on its page.
+        showLobbyPage (info.commandID == 10011 ? QorLobbyView::helpPage : info.commandID - 10008, 0);
     // The other commands come with their handlers; until then they do nothing.
     return true;
 }

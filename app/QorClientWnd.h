@@ -92,6 +92,9 @@ public:
 
     /** Shows the editor page for the device, or the welcome page for none. */
     void showDocument (std::shared_ptr<QorDevice> device);
+    /** Leaves the lobby for the page of the device: the editor page while one is open, else the
+        welcome page. */
+    void leaveLobby();
     /** The current page when it is the editor screen, else null. */
     QorEditorManager* getEditorScreen() const;
 

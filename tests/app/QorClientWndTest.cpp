@@ -1,4 +1,6 @@
 #include "app/QorClientWnd.h"
+#include "app/QorLobbyView.h"
+#include "common/app/LobbyPageBase.h"
 #include "app/QorMain.h"
 #include "common/app/FileURL.h"
 #include "common/app/Localization.h"
@@ -528,5 +530,51 @@ TEST_F (QorClientWndTest, PresetListPassesTheWindowsArrowStepsOnToTheShortcutKey
     selectCell (1);
     EXPECT_TRUE (app.getCommandManager().getKeyMappings()->keyPressed (bankDown, &client));
     EXPECT_EQ (manager()->getCurrentCell(), 4);
+}
+} // namespace
+
+namespace
+{
+TEST_F (QorClientWndTest, LobbyOpensOnItsPagesAndGoingBackStoresTheAudioDevice)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+    app.getSettings()->removeValue ("audio.device.state");
+
+    // Audio devices (F3) opens the lobby on its Audio page with the device selector.
+    invoke (client, 10009);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorLobbyView*> (client.getCurrentPage().get()) != nullptr; }));
+    auto* lobby = dynamic_cast<qor::QorLobbyView*> (client.getCurrentPage().get());
+    ASSERT_EQ (lobby->getNumPages(), 7) << "six pages and the quit page";
+    const juce::StringArray names { "Preferences", "Audio", "MIDI", "Shortcut keys", "Backup/Restore", "Help" };
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (lobby->getPage (i)->getName(), names[i]);
+    auto* audioPage = dynamic_cast<cmn::LobbyPageBase*> (lobby->getCurrentLobbyPage());
+    ASSERT_NE (audioPage, nullptr);
+    EXPECT_EQ (audioPage->pageId, qor::QorLobbyView::audioPage);
+    ASSERT_NE (lobby->getAudioDeviceSelector(), nullptr);
+    EXPECT_TRUE (audioPage->isParentOf (lobby->getAudioDeviceSelector()));
+
+    // Help (F1) selects its page in the open lobby.
+    invoke (client, 10011);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] {
+        auto* page = dynamic_cast<cmn::LobbyPageBase*> (lobby->getCurrentLobbyPage());
+        return page != nullptr && page->pageId == qor::QorLobbyView::helpPage;
+    }));
+
+    // A setting chosen while the page is up (as its selector does), then Back: the device state
+    // is stored with it and the editor page returns.
+    auto* devices = cmn::AppBase::getAudioDeviceManager();
+    auto setup = devices->getAudioDeviceSetup();
+    setup.bufferSize = setup.bufferSize == 256 ? 512 : 256;
+    ASSERT_TRUE (devices->setAudioDeviceSetup (setup, true).isEmpty());
+    ASSERT_NE (lobby->getBackButton(), nullptr);
+    lobby->getBackButton()->triggerClick();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client.getEditorScreen() != nullptr; }));
+    const auto stored = app.getSettings()->getValue ("audio.device.state");
+    auto state = juce::parseXML (stored);
+    ASSERT_NE (state, nullptr) << stored;
+    EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), devices->getCurrentAudioDevice()->getName());
+    EXPECT_EQ (state->getIntAttribute ("audioDeviceBufferSize"), setup.bufferSize);
 }
 } // namespace
