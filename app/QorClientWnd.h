@@ -10,29 +10,48 @@ namespace qor
 {
 class QorDevice;
 class QorDeviceManager;
+class QorEditorManager;
 
 /**
-    The content of the main window: shows the welcome page while no effects device is open and
-    the editor page while one is, and handles the start-up command 10100, which opens the device
-    (with the "Loading..." window up while it is being built). Files named on the command line are
-    handed to openCommandLine once the editor page first shows. Message thread only.
-
-    This is the first window of the application; the command table, the lobby and file opening
-    come with the editor screen.
+    The content of the main window: shows the welcome page while no effects device is open, the
+    editor page while one is and the preferences lobby on request; it is the target of every
+    application command (the table of 61 commands, keys written to "sortcuts"), opens preset,
+    backup and language files named on the command line or by a second launch, accepts dropped
+    language files and hands the centre editor's level changes to the device manager. The
+    start-up command 10100 opens the device with the "Loading..." window up while it is being
+    built. Listeners get a change message at every page change. Message thread only.
 */
 class QorClientWnd : public cmn::ClientWndBase,
                      public QorDeviceManagerListener,
+                     public juce::ChangeBroadcaster,
+                     public juce::FileDragAndDropTarget,
                      private juce::Timer
 {
 public:
     static constexpr int initOnStartupCommand = 10100;
     static constexpr int iconResource = 1539;
     static constexpr const char* updateDocumentPath = "/vantrel_dvo.json";
+    static constexpr int numCommands = 61;
 
-    explicit QorClientWnd (std::shared_ptr<QorDeviceManager> manager);
+    /** Command ids of the preset navigation. */
+    enum NavigationCommand
+    {
+        nextPresetCommand = 10029,
+        prevPresetCommand = 10030,
+        nextBankCommand = 10031,
+        prevBankCommand = 10032,
+        bankPresetACommand = 10033,
+        bankPresetDCommand = 10036
+    };
+
+    /** mainWindow: the application's one main window (registers the keys, closes the device and
+        writes the keys and controller mappings when it goes). */
+    explicit QorClientWnd (std::shared_ptr<QorDeviceManager> manager, bool mainWindow = true);
     ~QorClientWnd() override;
 
     bool initialise() override;
+    /** Opens the files named on a command line (see parseCommandLinePaths) when the editor page
+        is current; otherwise the line is dropped. Always false. */
     bool openCommandLine (const juce::String& commandLine) override;
     juce::String getUpdateCheckUrl() override;
     std::shared_ptr<cmn::ViewBase> createLobbyView() override;
@@ -40,6 +59,7 @@ public:
     std::shared_ptr<cmn::ViewBase> createEditorView (std::shared_ptr<cmn::DocBase> document) override;
     void setDocument (std::shared_ptr<cmn::DocBase> document) override;
     void currentViewChanged (std::shared_ptr<cmn::ViewBase> page) override;
+    void paint (juce::Graphics&) override {}
     void resized() override;
 
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
@@ -51,22 +71,55 @@ public:
     /** Reports a change of the current cell as a test event line ("cell N name"). */
     void deviceChanged (QorDeviceManager*, QorChangeFlags flags) override;
 
+    // Language files dropped on the window
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray&, int, int) override {}
+    void fileDragMove (const juce::StringArray&, int, int) override {}
+    void fileDragExit (const juce::StringArray&) override {}
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** The paths a command line names, in order and each once: empty when the line holds any
+        option token. Blanks split, double quotes group, a quote inside an argument becomes a
+        blank, "-NSDocumentRevisionsDebugMode YES" is removed in any letter case. */
+    static juce::StringArray parseCommandLinePaths (const juce::String& commandLine);
+    /** The linear gain of a level in dB: 0 at -100 dB and below. */
+    static float gainForDecibels (float decibels) noexcept;
+    /** ".dvo_lang" with the product's language-file suffix. */
+    static juce::String getLanguageFileExtension();
+
     /** The trimmed command line of the start, opened when the editor page first shows. */
     void setPendingCommandLine (const juce::String& text) { pendingCommandLine = text; }
     const juce::String& getPendingCommandLine() const noexcept { return pendingCommandLine; }
 
     /** Shows the editor page for the device, or the welcome page for none. */
     void showDocument (std::shared_ptr<QorDevice> device);
+    /** Leaves the lobby for the page of the device: the editor page while one is open, else the
+        welcome page. */
+    void leaveLobby();
+    /** The current page when it is the editor screen, else null. */
+    QorEditorManager* getEditorScreen() const;
 
     const std::shared_ptr<QorDeviceManager>& getDeviceManager() const noexcept { return deviceManager; }
     /** What the update check on start-up runs (tests count it). */
     std::function<void()> runUpdateCheck;
     /** Command lines that reached openCommandLine, oldest first. */
     const juce::StringArray& getOpenedCommandLines() const noexcept { return openedCommandLines; }
+    /** Whether the "Loading..." window is up. */
+    bool isLoadingWindowShown() const noexcept { return loadingWindow != nullptr; }
+
+    // The centre editor's hooks, set by the constructor and never changed.
+    std::function<void (int)> onInputModeChanged;
+    std::function<void (float)> onInputGainChanged;
+    std::function<void (float, float)> onInputGainChangedPair;
+    std::function<void (float)> onOutputGainChanged;
+    std::function<void (float, float)> onOutputGainChangedPair;
 
 private:
     void handleInitOnStartup();
     void startVendorSiteProbe();
+    void handleNavigation (int commandID);
+    void openPath (const juce::File& file);
+    void writeShortcutsAndControllers();
     void timerCallback() override;
     void reportCurrentCell();
 
@@ -77,6 +130,7 @@ private:
     double loadingProgress = -1.0; // the bar of the "Loading..." window runs without an end
     std::unique_ptr<juce::AlertWindow> loadingWindow;
     int reportedCell = -1;
+    bool keysListening = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorClientWnd)
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/app/LobbyViewBase.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+namespace qor
+{
+class QorClientWnd;
+
+/**
+    The preferences lobby of the main window, in its first form: the six pages (Preferences,
+    Audio, MIDI, Shortcut keys, Backup/Restore, Help), the quit page and the Back button. The
+    Audio page holds the audio device selector for the application's audio device manager;
+    leaving the lobby stores the audio device state and returns to the page that belongs to the
+    device (the editor page while one is open, else the welcome page). Message thread only.
+*/
+class QorLobbyView : public cmn::LobbyViewBase
+{
+public:
+    enum PageId
+    {
+        preferencesPage = 0,
+        audioPage = 1,
+        midiPage = 2,
+        shortcutKeysPage = 3,
+        backupRestorePage = 4,
+        helpPage = 5
+    };
+
+    explicit QorLobbyView (QorClientWnd& owner);
+    ~QorLobbyView() override;
+
+    void createPages (int initialPageId, cmn::ClientWndBase& client) override;
+    void backButtonPressed() override;
+
+    /** The audio device selector of the Audio page (null before the pages are made). */
+    juce::AudioDeviceSelectorComponent* getAudioDeviceSelector() const noexcept { return audioSelector; }
+
+private:
+    juce::Component::SafePointer<QorClientWnd> client;
+    juce::AudioDeviceSelectorComponent* audioSelector = nullptr;
+};
+} // namespace qor

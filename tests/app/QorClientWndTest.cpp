@@ -1,0 +1,580 @@
+#include "app/QorClientWnd.h"
+#include "app/QorLobbyView.h"
+#include "common/app/LobbyPageBase.h"
+#include "app/QorMain.h"
+#include "common/app/FileURL.h"
+#include "common/app/Localization.h"
+#include "engine/QorFileManager.h"
+#include "engine/device/QorDevice.h"
+#include "engine/device/QorDeviceManager.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/MessagePump.h"
+#include "app/QorWelcomeViewBase.h"
+#include "engine/device/QorPresetData.h"
+#include "ui/main/QorEditorManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+namespace
+{
+using qor::QorClientWnd;
+using qor::QorMain;
+
+/** An editor screen whose save prompt answers from a script and counts its questions. */
+class ScriptedPromptEditor : public qor::QorEditorManager
+{
+public:
+    using qor::QorEditorManager::QorEditorManager;
+
+    bool askToSaveChanges (bool) override
+    {
+        ++questions;
+        return answer;
+    }
+
+    bool answer = true;
+    int questions = 0;
+};
+
+/** A side client (not the main window) whose editor screen is the scripted one. */
+class ScriptedClient : public QorClientWnd
+{
+public:
+    using QorClientWnd::QorClientWnd;
+
+    std::shared_ptr<cmn::ViewBase> createEditorView (std::shared_ptr<cmn::DocBase>) override
+    {
+        auto page = std::make_shared<ScriptedPromptEditor> (getDeviceManager());
+        editor = page.get();
+        return page;
+    }
+
+    ScriptedPromptEditor* editor = nullptr;
+};
+
+class QorClientWndTest : public qor::test::QorMainFixture
+{
+protected:
+    QorMain& startToEditor (const juce::String& commandLine = {})
+    {
+        auto& app = *QorMain::getInstance();
+        app.initialise();
+        app.start (commandLine);
+        EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return mainClient (app)->getEditorScreen() != nullptr; }, 20000));
+        return app;
+    }
+
+    static QorClientWnd* mainClient (QorMain& app) { return dynamic_cast<QorClientWnd*> (app.getMainClient()); }
+
+    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
+
+    static void invoke (QorClientWnd& client, int command)
+    {
+        EXPECT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (command))) << command;
+    }
+
+    static void selectCell (int cell)
+    {
+        manager()->getDevice()->setCurrentCell (cell, nullptr);
+        ASSERT_EQ (manager()->getCurrentCell(), cell);
+    }
+};
+
+//==============================================================================
+TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+
+    constexpr int cmd = juce::ModifierKeys::commandModifier;
+    constexpr int shift = juce::ModifierKeys::shiftModifier;
+    struct Row
+    {
+        int id;
+        juce::String name;
+        juce::String category;
+        int key;
+        int modifiers;
+        bool hidden;
+    };
+    const juce::String general ("General"), preset ("Preset"), rhythm ("Tools : Rhythm player"),
+        backing ("Tools : Backing track"), recorder ("Tools : Ideas recorder"), looper ("Tools : Loop station");
+    const std::vector<Row> table {
+        { 10000, "Editor", general, 0, 0, true },
+        { 10100, "InitOnStartup", preset, 0, 0, true },
+        { 10046, "Reset to Factory Defaults", general, 0, 0, false },
+        { 10003, "Create a presets backup", general, 'b', cmd | shift, false },
+        { 10004, "Restore a presets backup", general, 'r', cmd | shift, false },
+        { 10005, "Show tuner", general, 't', cmd, false },
+        { 10008, "Options", general, juce::KeyPress::F2Key, 0, false },
+        { 10009, "Audio devices", general, juce::KeyPress::F3Key, 0, false },
+        { 10010, "MIDI options", preset, 0, 0, true },
+        { 10011, "Help", general, juce::KeyPress::F1Key, 0, false },
+        { 10015, "Import the preset data from a file", preset, 'i', cmd, false },
+        { 10016, "Export the preset data to a file", preset, 'e', cmd, false },
+        { 10047, "Controller assign", preset, 0, 0, true },
+        { 10037, "Copy the preset settings to the Clipboard", preset, 0, 0, true },
+        { 10019, "Cut the preset data and put it on the Clipboard", preset, 'x', cmd, false },
+        { 10020, "Copy the preset data and put it on the Clipboard", preset, 'c', cmd, false },
+        { 10021, "Paste the contents of the Clipboard", preset, 'v', cmd, false },
+        { 10022, "Clear current preset", preset, juce::KeyPress::deleteKey, cmd, false },
+        { 10024, "Remove the effect", preset, 0, 0, true },
+        { 10025, "Selected effect options", preset, 0, 0, true },
+        { 10028, "Save changes", preset, 's', cmd, false },
+        { 10050, "Undo a last change", preset, 'z', cmd, false },
+        { 10051, "Redo a last change", preset, 'y', cmd, false },
+        { 10027, "Discard all changes", preset, 'z', cmd | shift, false },
+        { 10052, "Rename the preset", preset, 0, 0, true },
+        { 10053, "Edit the preset description", preset, 0, 0, true },
+        { 10029, "Next preset", preset, juce::KeyPress::downKey, shift, false },
+        { 10030, "Prev preset", preset, juce::KeyPress::upKey, shift, false },
+        { 10031, "Next bank", preset, juce::KeyPress::downKey, cmd, false },
+        { 10032, "Prev bank", preset, juce::KeyPress::upKey, cmd, false },
+        { 10033, "Bank preset A", preset, '1', cmd, false },
+        { 10034, "Bank preset B", preset, '2', cmd, false },
+        { 10035, "Bank preset C", preset, '3', cmd, false },
+        { 10036, "Bank preset D", preset, '4', cmd, false },
+        { 10039, "Check for Updates", general, 0, 0, true },
+        { 10040, "Vantrel Community Forum", general, 0, 0, true },
+        { 10041, "Show quick start wizard", general, 0, 0, true },
+        { 10042, "Show online guide wizard", general, 0, 0, true },
+        { 10043, "Show devices scan log", general, 0, 0, true },
+        { 10044, "Show impulses manager", general, 0, 0, true },
+        { 10045, "Save current effects chain as a preset", general, 's', cmd | shift, false },
+        { 10101, "Effect drag started", general, 0, 0, true },
+        { 10102, "Effect drag ended", general, 0, 0, true },
+        { 10150, "Global output On/Off", general, 'm', cmd, false },
+        { 10151, "Toggle rhythm playback", rhythm, 'd', cmd, false },
+        { 10154, "Toggle metronome", rhythm, 0, 0, false },
+        { 10155, "Toggle drums", rhythm, 0, 0, false },
+        { 10156, "Tap tempo", rhythm, 0, 0, false },
+        { 10165, "Toggle looper rec/play", looper, 'o', cmd, false },
+        { 10166, "Stop looper", looper, 'o', cmd | shift, false },
+        { 10152, "Toggle backing track playback", backing, 'a', cmd, false },
+        { 10157, "Restart from beginning", backing, 'a', cmd | shift, false },
+        { 10162, "Goto start", backing, juce::KeyPress::homeKey, cmd, false },
+        { 10163, "Goto end", backing, juce::KeyPress::endKey, cmd, false },
+        { 10158, "Toggle audio loop", backing, 'l', cmd, false },
+        { 10161, "Reset loop", backing, 'l', cmd | shift, false },
+        { 10159, "Assign loop start", backing, '[', cmd, false },
+        { 10160, "Assign loop end", backing, ']', cmd, false },
+        { 10153, "Toggle ideas recording", recorder, 'r', cmd, false },
+        { 10164, "Stop any playback & recording", general, 0, 0, false },
+        { 10167, "Show Audition", general, 'u', cmd, false },
+    };
+    ASSERT_EQ ((int) table.size(), QorClientWnd::numCommands);
+
+    juce::Array<juce::CommandID> ids;
+    client.getAllCommands (ids);
+    ASSERT_EQ (ids.size(), (int) table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& row = table[i];
+        EXPECT_EQ (ids[(int) i], row.id) << "position " << i;
+        juce::ApplicationCommandInfo info (row.id);
+        client.getCommandInfo (row.id, info);
+        EXPECT_EQ (info.shortName, row.name) << row.id;
+        EXPECT_EQ (info.description, row.id == 10000 ? juce::String ("Preset editor mode") : juce::String()) << row.id;
+        EXPECT_EQ (info.categoryName, row.category) << row.id;
+        if (row.key == 0)
+            EXPECT_TRUE (info.defaultKeypresses.isEmpty()) << row.id;
+        else
+        {
+            ASSERT_EQ (info.defaultKeypresses.size(), 1) << row.id;
+            EXPECT_EQ (info.defaultKeypresses[0], juce::KeyPress (row.key, juce::ModifierKeys (row.modifiers), 0)) << row.id;
+        }
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::hiddenFromKeyEditor) != 0, row.hidden) << row.id;
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, false) << row.id;
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0, row.id == 10021) << row.id << ": nothing to paste yet";
+        EXPECT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (row.id))) << row.id;
+    }
+
+    // The command modifier is Ctrl here, and the keys reach the commands through the mappings.
+    auto* keys = app.getCommandManager().getKeyMappings();
+    EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0)), 10031);
+    EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)), 10027);
+
+    // Paste is possible once the clipboard holds a preset.
+    client.getEditorScreen()->setClipboard (manager()->getDevice()->getCell (0));
+    juce::ApplicationCommandInfo paste (10021);
+    client.getCommandInfo (10021, paste);
+    EXPECT_EQ (paste.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_FALSE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (9999)));
+}
+
+//==============================================================================
+TEST_F (QorClientWndTest, NavigationMovesWithinTheCellsAndBanks)
+{
+    startToEditor();
+    ScriptedClient client (manager(), false);
+    ASSERT_TRUE (client.initialise());
+    client.deviceOpened();
+    ASSERT_NE (client.editor, nullptr);
+    ASSERT_EQ (client.getEditorScreen(), client.editor);
+
+    struct Case
+    {
+        int command;
+        int from;
+        int to;
+    };
+    const std::vector<Case> cases {
+        { 10029, 127, 127 }, { 10029, 5, 6 },   { 10030, 0, 0 },     { 10030, 5, 4 },
+        { 10031, 124, 124 }, { 10031, 127, 127 }, { 10031, 123, 124 }, { 10032, 0, 0 },
+        { 10032, 3, 3 },     { 10032, 6, 0 },   { 10031, 6, 8 },     { 10032, 4, 0 },
+        { 10029, 128, 128 }, { 10031, 128, 128 }, { 10030, 128, 127 }, { 10032, 128, 124 },
+        { 10035, 13, 14 },   { 10035, 14, 14 }, { 10033, 7, 4 },     { 10036, 4, 7 },
+        { 10033, 128, 128 },
+    };
+    for (const auto& c : cases)
+    {
+        selectCell (c.from);
+        invoke (client, c.command);
+        EXPECT_EQ (manager()->getCurrentCell(), c.to) << c.command << " from " << c.from;
+    }
+
+    // A suspended screen (the online browser holds the device) keeps the one-step moves still.
+    client.editor->setSuspended (true);
+    selectCell (5);
+    invoke (client, 10029);
+    EXPECT_EQ (manager()->getCurrentCell(), 5);
+    client.editor->setSuspended (false);
+}
+
+TEST_F (QorClientWndTest, EveryCellChangeAsksAboutUnsavedEditsAndARefusalKeepsTheCell)
+{
+    startToEditor();
+    ScriptedClient client (manager(), false);
+    ASSERT_TRUE (client.initialise());
+    client.deviceOpened();
+    ASSERT_NE (client.editor, nullptr);
+
+    struct Case
+    {
+        int command;
+        int from;
+        int to;
+    };
+    const std::vector<Case> moves { { 10029, 5, 6 }, { 10030, 5, 4 }, { 10031, 5, 8 }, { 10032, 5, 0 }, { 10033, 5, 4 }, { 10036, 5, 7 } };
+    for (const bool agree : { false, true })
+        for (const auto& move : moves)
+        {
+            selectCell (move.from);
+            client.editor->answer = agree;
+            client.editor->questions = 0;
+            invoke (client, move.command);
+            EXPECT_EQ (client.editor->questions, 1) << move.command;
+            EXPECT_EQ (manager()->getCurrentCell(), agree ? move.to : move.from) << move.command << " agree " << agree;
+        }
+
+    // A bank command that would not leave the cell asks nothing.
+    selectCell (5);
+    client.editor->questions = 0;
+    invoke (client, 10034);
+    EXPECT_EQ (client.editor->questions, 0);
+
+    // Without the editor page nothing moves and nothing is asked.
+    client.deviceClosed();
+    client.editor->questions = 0;
+    invoke (client, 10031);
+    EXPECT_EQ (client.editor->questions, 0);
+    EXPECT_EQ (manager()->getCurrentCell(), 5);
+}
+
+//==============================================================================
+TEST_F (QorClientWndTest, CommandLinesSplitIntoPathsOrNothing)
+{
+    struct Case
+    {
+        const char* line;
+        juce::StringArray paths;
+    };
+    const std::vector<Case> cases {
+        { "", {} },
+        { "  /a/b.vndvo  ", { "/a/b.vndvo" } },
+        { "/a/b.vndvo /c/d.vndvo /a/b.vndvo", { "/a/b.vndvo", "/c/d.vndvo" } },
+        { "\"/my presets/one.vndvo\" /x", { "/my presets/one.vndvo", "/x" } },
+        { "/a/b\"c.vndvo", { "/a/b c.vndvo" } },
+        { "/a.vndvo\t/b.vndvo\n/c.vndvo\r", { "/a.vndvo", "/b.vndvo", "/c.vndvo" } },
+        { "-psn_0_1 /a.vndvo", {} },
+        { "/a.vndvo -psn_0_1", {} },
+        { "/a.vndvo --all", {} },
+        { "-NSDocumentRevisionsDebugMode YES /a.vndvo", { "/a.vndvo" } },
+        { "/a.vndvo -nsdocumentrevisionsdebugmode yes /b.vndvo", { "/a.vndvo", "/b.vndvo" } },
+        { "-5db.vndvo", { "-5db.vndvo" } },
+        { "- /a", { "-", "/a" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (QorClientWnd::parseCommandLinePaths (c.line), c.paths) << c.line;
+}
+
+TEST_F (QorClientWndTest, CommandLineImportsAOnePresetFileIntoTheCurrentCellOnce)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+    auto files = manager()->getFileManager();
+    ASSERT_NE (files, nullptr);
+
+    // What reaches the cells: the file manager hands each imported preset to its listeners.
+    struct ImportRecorder : qor::QorFileManager::Listener
+    {
+        void presetImported (const std::shared_ptr<qor::QorPresetData>& preset, int cell) override
+        {
+            imports.push_back ({ preset != nullptr ? preset->name : juce::String(), cell });
+        }
+        std::vector<std::pair<juce::String, int>> imports;
+    } recorder;
+    files->addListener (&recorder);
+
+    // A one-record file made from cell 0, renamed so that its arrival is recognisable.
+    selectCell (0);
+    const auto original = manager()->getCellName (0);
+    manager()->setCellName (0, "Imported by name");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qor client wnd " + juce::String::toHexString (juce::Random().nextInt64()));
+    ASSERT_TRUE (folder.createDirectory());
+    const auto presetFile = folder.getChildFile ("one preset.vndvo");
+    files->exportCurrentPresetToFile (cmn::FileURL (presetFile), false);
+    ASSERT_TRUE (presetFile.existsAsFile());
+    manager()->setCellName (0, original);
+    const auto junk = folder.getChildFile ("junk.vndvo");
+    ASSERT_TRUE (junk.replaceWithText ("not a preset container"));
+    const auto quoted = [] (const juce::File& f) { return "\"" + f.getFullPathName() + "\""; };
+
+    // Options cancel a line; folders, missing files and unreadable files are skipped.
+    selectCell (9);
+    client.openCommandLine ("-psn_0_1 " + quoted (presetFile));
+    client.openCommandLine (quoted (folder) + " /no/such/file.vndvo " + quoted (junk));
+    qor::test::pumpMessagesFor (100);
+    EXPECT_TRUE (recorder.imports.empty());
+
+    // A second launch while the editor page is current opens its file at once, once, for the
+    // current cell; a relative path is taken from the working directory.
+    client.openCommandLine (quoted (presetFile) + " " + quoted (presetFile));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! recorder.imports.empty(); }));
+    const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    client.openCommandLine ("\"one preset.vndvo\"");
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return recorder.imports.size() >= 2; }));
+    previousDirectory.setAsCurrentWorkingDirectory();
+    qor::test::pumpMessagesFor (100);
+    const std::vector<std::pair<juce::String, int>> expected { { "Imported by name", 9 }, { "Imported by name", 9 } };
+    EXPECT_EQ (recorder.imports, expected);
+
+    // On the welcome page a second launch's line is dropped.
+    client.deviceClosed();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorWelcomeViewBase*> (client.getCurrentPage().get()) != nullptr; }));
+    client.openCommandLine (quoted (presetFile));
+    qor::test::pumpMessagesFor (100);
+    EXPECT_EQ (recorder.imports.size(), 2u);
+    files->removeListener (&recorder);
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+TEST_F (QorClientWndTest, LanguageDropsNeedTheExactExtension)
+{
+    cmn::Localization::languageFileSuffix = "dvo_lang";
+    QorClientWnd client (nullptr, false);
+    struct Case
+    {
+        juce::StringArray files;
+        bool interested;
+    };
+    const std::vector<Case> cases {
+        { {}, false },
+        { { "/a/b.dvo_lang" }, true },
+        { { "/a/b.txt", "/a/c.dvo_lang" }, true },
+        { { "/a/b.DVO_LANG" }, false },
+        { { "/a/b.dvo_lang.txt", "/a/dvo_lang" }, false },
+        { { "/a/b.vndvo" }, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (client.isInterestedInFileDrag (c.files), c.interested) << c.files.joinIntoString (",");
+    EXPECT_EQ (QorClientWnd::getLanguageFileExtension(), ".dvo_lang");
+}
+
+TEST_F (QorClientWndTest, LevelHooksConvertDecibelsAndClampTheInputMode)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+    auto dm = manager();
+
+    struct Case
+    {
+        float decibels;
+        float gain;
+    };
+    const std::vector<Case> cases { { -150.0f, 0.0f }, { -100.0f, 0.0f }, { -99.0f, 1.1220185e-5f }, { -6.0f, 0.5011872f }, { 0.0f, 1.0f }, { 6.0f, 1.9952623f } };
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR (QorClientWnd::gainForDecibels (c.decibels), c.gain, c.gain * 1.0e-5f) << c.decibels;
+        client.onInputGainChanged (c.decibels);
+        EXPECT_NEAR (dm->getInputGain(), c.gain, c.gain * 1.0e-5f) << c.decibels;
+        client.onOutputGainChangedPair (123.0f, c.decibels);
+        EXPECT_NEAR (dm->getOutputGain(), c.gain, c.gain * 1.0e-5f) << c.decibels;
+    }
+    client.onInputGainChangedPair (0.0f, -20.0f);
+    EXPECT_NEAR (dm->getInputGain(), 0.1f, 1.0e-6f);
+    client.onOutputGainChanged (-20.0f);
+    EXPECT_NEAR (dm->getOutputGain(), 0.1f, 1.0e-6f);
+
+    for (const auto& [mode, expected] : std::vector<std::pair<int, int>> { { -3, 0 }, { 0, 0 }, { 1, 1 }, { 2, 2 }, { 7, 2 } })
+    {
+        client.onInputModeChanged (mode);
+        EXPECT_EQ (dm->getInputMode(), expected) << mode;
+    }
+}
+
+//==============================================================================
+TEST_F (QorClientWndTest, ShortcutsSurviveARestartAndControllersAreWritten)
+{
+    const juce::KeyPress tunerKey ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+    {
+        auto& app = startToEditor();
+        auto* keys = app.getCommandManager().getKeyMappings();
+        keys->addKeyPress (10005, tunerKey);
+        app.closeAllWindows();
+        auto* settings = app.getSettings();
+        EXPECT_TRUE (settings->containsKey ("sortcuts"));
+        auto controllers = settings->getXmlValue ("midi_ctrls");
+        ASSERT_NE (controllers, nullptr);
+        EXPECT_TRUE (controllers->hasTagName ("MidiCtrlsMappings"));
+        EXPECT_EQ (controllers->getStringAttribute ("basedOnDefaults"), "1");
+        EXPECT_EQ (controllers->getNumChildElements(), 0);
+        EXPECT_FALSE (manager()->isDeviceOpen()) << "the main window closes the device";
+        app.shutdown();
+        cmn::AppBase::deleteInstance();
+    }
+    {
+        auto& app = startToEditor();
+        auto* keys = app.getCommandManager().getKeyMappings();
+        EXPECT_TRUE (keys->containsMapping (10005, tunerKey));
+        EXPECT_TRUE (keys->containsMapping (10005, juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0))) << "defaults stay";
+
+        // Back at the defaults, no differences are written at all.
+        keys->removeKeyPress (tunerKey);
+        app.closeAllWindows();
+        EXPECT_FALSE (app.getSettings()->containsKey ("sortcuts"));
+        app.shutdown();
+        cmn::AppBase::deleteInstance();
+    }
+    {
+        // An unreadable value leaves the default keys.
+        auto& app = *QorMain::getInstance();
+        app.getSettings()->setValue ("sortcuts", "<not xml");
+        startToEditor();
+        auto* keys = app.getCommandManager().getKeyMappings();
+        EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0)), 10005);
+    }
+}
+
+TEST_F (QorClientWndTest, PageChangesSendChangeMessages)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } counter;
+    client.addChangeListener (&counter);
+    client.showDocument (nullptr);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return counter.count == 1 && dynamic_cast<qor::QorWelcomeViewBase*> (client.getCurrentPage().get()) != nullptr; }));
+    client.showDocument (manager()->getDevice());
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return counter.count == 2 && client.getEditorScreen() != nullptr; }));
+
+    // The same device again, or no document, changes nothing.
+    client.showDocument (manager()->getDevice());
+    client.setDocument (nullptr);
+    qor::test::pumpMessagesFor (400);
+    EXPECT_EQ (counter.count, 2);
+    client.removeChangeListener (&counter);
+}
+} // namespace
+
+namespace
+{
+TEST_F (QorClientWndTest, PresetListPassesTheWindowsArrowStepsOnToTheShortcutKeys)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+    auto* list = client.getEditorScreen()->getPresetListEditor();
+    ASSERT_NE (list, nullptr);
+    auto& box = list->getListBox();
+    selectCell (0);
+    qor::test::pumpMessagesFor (50);
+
+    struct Case
+    {
+        int keyCode;
+        int modifiers;
+        bool listTakesIt;
+    };
+    const std::vector<Case> cases {
+        { juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, false },
+        { juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, false },
+        { juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, false },
+        { juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, false },
+        { juce::KeyPress::homeKey, juce::ModifierKeys::ctrlModifier, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (box.keyPressed (juce::KeyPress (c.keyCode, juce::ModifierKeys (c.modifiers), 0)), c.listTakesIt) << c.keyCode << " " << c.modifiers;
+
+    // Passed on, Ctrl+Down reaches the window's key mappings and steps a whole bank.
+    const juce::KeyPress bankDown (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0);
+    selectCell (1);
+    EXPECT_TRUE (app.getCommandManager().getKeyMappings()->keyPressed (bankDown, &client));
+    EXPECT_EQ (manager()->getCurrentCell(), 4);
+}
+} // namespace
+
+namespace
+{
+TEST_F (QorClientWndTest, LobbyOpensOnItsPagesAndGoingBackStoresTheAudioDevice)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+    app.getSettings()->removeValue ("audio.device.state");
+
+    // Audio devices (F3) opens the lobby on its Audio page with the device selector.
+    invoke (client, 10009);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorLobbyView*> (client.getCurrentPage().get()) != nullptr; }));
+    auto* lobby = dynamic_cast<qor::QorLobbyView*> (client.getCurrentPage().get());
+    ASSERT_EQ (lobby->getNumPages(), 7) << "six pages and the quit page";
+    const juce::StringArray names { "Preferences", "Audio", "MIDI", "Shortcut keys", "Backup/Restore", "Help" };
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (lobby->getPage (i)->getName(), names[i]);
+    auto* audioPage = dynamic_cast<cmn::LobbyPageBase*> (lobby->getCurrentLobbyPage());
+    ASSERT_NE (audioPage, nullptr);
+    EXPECT_EQ (audioPage->pageId, qor::QorLobbyView::audioPage);
+    ASSERT_NE (lobby->getAudioDeviceSelector(), nullptr);
+    EXPECT_TRUE (audioPage->isParentOf (lobby->getAudioDeviceSelector()));
+
+    // Help (F1) selects its page in the open lobby.
+    invoke (client, 10011);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] {
+        auto* page = dynamic_cast<cmn::LobbyPageBase*> (lobby->getCurrentLobbyPage());
+        return page != nullptr && page->pageId == qor::QorLobbyView::helpPage;
+    }));
+
+    // A setting chosen while the page is up (as its selector does), then Back: the device state
+    // is stored with it and the editor page returns.
+    auto* devices = cmn::AppBase::getAudioDeviceManager();
+    auto setup = devices->getAudioDeviceSetup();
+    setup.bufferSize = setup.bufferSize == 256 ? 512 : 256;
+    ASSERT_TRUE (devices->setAudioDeviceSetup (setup, true).isEmpty());
+    ASSERT_NE (lobby->getBackButton(), nullptr);
+    lobby->getBackButton()->triggerClick();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client.getEditorScreen() != nullptr; }));
+    const auto stored = app.getSettings()->getValue ("audio.device.state");
+    auto state = juce::parseXML (stored);
+    ASSERT_NE (state, nullptr) << stored;
+    EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), devices->getCurrentAudioDevice()->getName());
+    EXPECT_EQ (state->getIntAttribute ("audioDeviceBufferSize"), setup.bufferSize);
+}
+} // namespace
