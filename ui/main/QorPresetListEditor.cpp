@@ -1,6 +1,7 @@
 #include "ui/main/QorPresetListEditor.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/ScopedWaitCursor.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/QorFileManager.h"
 #include "engine/QorPresetManager.h"
@@ -45,13 +46,6 @@ juce::String commandName (int id, const char* fallback)
 
     return TRANS (fallback);
 }
-
-/** The wait cursor while a cell move rewrites its files. */
-struct WaitCursorScope
-{
-    WaitCursorScope() { juce::MouseCursor::showWaitCursor(); }
-    ~WaitCursorScope() { juce::MouseCursor::hideWaitCursor(); }
-};
 } // namespace
 
 //==============================================================================
@@ -566,7 +560,7 @@ void QorPresetListEditor::moveCell (int u, int t)
     if (dev == nullptr || ! deviceManager.isDeviceOpen())
         return;
 
-    const WaitCursorScope waitCursor;
+    const cmn::ScopedWaitCursor waitCursor; // while the move rewrites its files
     const juce::ScopedLock lock (dev->deviceLock);
 
     std::vector<std::shared_ptr<QorPresetData>> presets;
