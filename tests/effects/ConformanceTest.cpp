@@ -380,4 +380,19 @@ std::string idName (const ::testing::TestParamInfo<std::int32_t>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P (Registered, ModelConformance, ::testing::ValuesIn (registeredIds()), idName);
+
+// Every effect id of the factory's list builds its own model once the program has registered the
+// effect models; none plays as the pass-through placeholder.
+TEST (EffectModels, EveryListedIdHasItsOwnModel)
+{
+    registerEffectModels();
+    std::vector<std::string> placeholders;
+    for (const auto& entry : QorEffectDspRegistry::entries())
+        if (QorEffectDspRegistry::find (entry.typeId) == nullptr)
+            placeholders.push_back (entry.className);
+    EXPECT_TRUE (placeholders.empty()) << placeholders.size() << " ids still build the placeholder, the first "
+                                       << (placeholders.empty() ? std::string() : placeholders.front());
+    EXPECT_EQ (QorEffectDspRegistry::entries().size(), 127u);
+    EXPECT_EQ (registeredIds().size(), QorEffectDspRegistry::entries().size());
+}
 } // namespace
