@@ -2,6 +2,7 @@
 
 #include "common/dsp/FilterBase.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -60,4 +61,17 @@ private:
     std::array<std::atomic<int>, maxCoreParams> values {};
     std::atomic<std::uint32_t> pending { 0u };
 };
+
+/** Runs a drive core over a block in pieces of its prepared size, so a longer block never makes
+    the core grow.  // [audio] */
+inline void processCoreInPieces (cmn::FilterBase& core, const float* const* in, float* const* out, int numSamples) noexcept
+{
+    const int chunk = std::max (1, core.getBlockSize());
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        core.process (in[0] + start, in[1] != nullptr ? in[1] + start : nullptr, out[0] + start,
+                      out[1] != nullptr ? out[1] + start : nullptr, n);
+    }
+}
 } // namespace qor

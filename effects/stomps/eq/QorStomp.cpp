@@ -73,14 +73,6 @@ void QorStomp::process (void*, const float* const* in, float* const* out, int nu
     if (core == nullptr || numSamples <= 0 || in == nullptr || out == nullptr || in[0] == nullptr || out[0] == nullptr)
         return;
     handOver.applyPending (*core, stompReplayOrder);
-
-    // A block longer than the prepared one runs in prepared-size pieces, so the core never grows.
-    const int chunk = std::max (1, core->getBlockSize());
-    for (int start = 0; start < numSamples; start += chunk)
-    {
-        const int n = std::min (chunk, numSamples - start);
-        core->process (in[0] + start, in[1] != nullptr ? in[1] + start : nullptr, out[0] + start,
-                       out[1] != nullptr ? out[1] + start : nullptr, n);
-    }
+    processCoreInPieces (*core, in, out, numSamples);
 }
 } // namespace qor
