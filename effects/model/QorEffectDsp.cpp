@@ -2,6 +2,7 @@
 
 #include "common/core/MathUtil.h"
 #include "common/core/ResourceStore.h"
+#include "effects/model/kit/ModelKit.h"
 
 #include <bit>
 #include <cmath>
@@ -180,6 +181,25 @@ void QorEffectDsp::setParamState (int index, float state) noexcept
 {
     if (static_cast<std::uint32_t> (index) < paramCount)
         paramState[(size_t) index].store (state, std::memory_order_relaxed);
+}
+
+float QorEffectDsp::storeNormalised (int index, float value) noexcept
+{
+    if (index < 0 || index >= getParamCount())
+        return 0.0f;
+    const auto& desc = getParamTable()[index];
+    const float n = kit::normalise (value, desc.min, desc.max);
+    setParamState (index, n);
+    return n;
+}
+
+void QorEffectDsp::storeLimited (int index, float value, float offset) noexcept
+{
+    if (index < 0 || index >= getParamCount())
+        return;
+    const auto& desc = getParamTable()[index];
+    const float v = value == value ? std::clamp (value, desc.min, desc.max) : desc.min;
+    setParamState (index, v + offset);
 }
 
 float QorEffectDsp::normalise (const ParamDesc& desc, float value) noexcept

@@ -160,6 +160,13 @@ protected:
 
     void setParamState (int index, float state) noexcept;
 
+    /** Stores the value of index normalised to 0..1 over its range and returns it (0 for an index
+        out of range). */
+    float storeNormalised (int index, float value) noexcept;
+
+    /** Stores the value of index limited to its range (NaN takes the bottom), plus offset. */
+    void storeLimited (int index, float value, float offset = 0.0f) noexcept;
+
     /** Stores value as parameter index's value and applies it through setParameter with the
         update flag raised, as the step interface does: for a model whose setting of one parameter
         resets another, so that the other's step read-back follows. Out-of-range indexes are

@@ -22,25 +22,7 @@ QorDelayBase::QorDelayBase (double sampleRate, const DelayRouting& r) : QorEffec
     tapRatio.store (r.tapRatio);
 }
 
-float QorDelayBase::storeNormalised (int index, float value) noexcept
-{
-    if (index < 0 || index >= getParamCount())
-        return 0.0f;
-    const auto& desc = getParamTable()[index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
 
-void QorDelayBase::storeLimited (int index, float value, float offset) noexcept
-{
-    if (index < 0 || index >= getParamCount())
-        return;
-    const auto& desc = getParamTable()[index];
-    // NaN takes the bottom of the range.
-    const float v = value == value ? std::clamp (value, desc.min, desc.max) : desc.min;
-    setParamState (index, v + offset);
-}
 
 int QorDelayBase::getSecondTapSamples() const noexcept
 {

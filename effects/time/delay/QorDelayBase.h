@@ -52,10 +52,6 @@ protected:
     QorDelayBase (double sampleRate, const DelayRouting& routing);
 
     float stored (int index) const noexcept { return getParamState (index); }
-    /** Stores the clamped, normalised value of index and returns it. */
-    float storeNormalised (int index, float value) noexcept;
-    /** Stores value limited to the parameter's range, plus offset (the Time's extra millisecond). */
-    void storeLimited (int index, float value, float offset = 0.0f) noexcept;
 
     void setDelayTime (int index) noexcept;   // stored value in ms
     void setFeedback (int index) noexcept;

@@ -23,15 +23,6 @@ QorEchoBase::QorEchoBase (double sampleRate, const EchoVoicing& v) : QorEffectDs
     ring = kit::DelayRing (reinterpret_cast<float*> (getModelData() + ringOffset), ringFrames, 1);
 }
 
-float QorEchoBase::storeNormalised (int index, float value) noexcept
-{
-    if (index < 0 || index >= getParamCount())
-        return 0.0f;
-    const auto& desc = getParamTable()[index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
 
 int QorEchoBase::getMaxDelaySamples() const noexcept
 {

@@ -61,8 +61,6 @@ protected:
     /** The DC blocker's corner in Hz. */
     void setLowCutHz (float hz) noexcept;
 
-    /** Stores the clamped, normalised value of index. */
-    float storeNormalised (int index, float value) noexcept;
 
     void setHighPassPole (float pole) noexcept { hpPoleTarget.store (pole); }
     void setLfoIncrement (int increment) noexcept { lfoIncrementTarget.store (increment); }

@@ -15,24 +15,7 @@ QorHoldBase::QorHoldBase (double sampleRate, bool isReverse) : QorEffectDsp (sam
     ring = kit::DelayRing (reinterpret_cast<float*> (getModelData() + ringOffset), ringSamples, 1);
 }
 
-float QorHoldBase::storeNormalised (int index, float value) noexcept
-{
-    if (index < 0 || index >= getParamCount())
-        return 0.0f;
-    const auto& desc = getParamTable()[index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
 
-void QorHoldBase::storeLimited (int index, float value, float offset) noexcept
-{
-    if (index < 0 || index >= getParamCount())
-        return;
-    const auto& desc = getParamTable()[index];
-    const float v = value == value ? std::clamp (value, desc.min, desc.max) : desc.min;
-    setParamState (index, v + offset);
-}
 
 void QorHoldBase::setDelayTime (int index) noexcept
 {

@@ -40,9 +40,6 @@ protected:
     QorHoldBase (double sampleRate, bool reverse);
 
     float stored (int index) const noexcept { return getParamState (index); }
-    float storeNormalised (int index, float value) noexcept;
-    /** Stores value limited to the parameter's range, plus offset. */
-    void storeLimited (int index, float value, float offset = 0.0f) noexcept;
 
     void setDelayTime (int index) noexcept;   // stored value in ms
     void setFeedback (int index) noexcept;

@@ -41,13 +41,6 @@ QorMultiHeadDelay::QorMultiHeadDelay (double sampleRate) : QorEffectDsp (sampleR
     hpB1 = static_cast<float> (e);
 }
 
-float QorMultiHeadDelay::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = kParams[(size_t) index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
 
 int QorMultiHeadDelay::getHeadSamples (int head) const noexcept
 {

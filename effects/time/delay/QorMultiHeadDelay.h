@@ -56,8 +56,6 @@ public:
     float getLevelTarget() const noexcept { return levelTarget.load(); }
 
 private:
-    float storeNormalised (int index, float value) noexcept;
-
     float* ring = nullptr;
     float hpA0 = 0.0f, hpA1 = 0.0f, hpB1 = 0.0f;  // 80 Hz, fixed at construction
 
