@@ -105,6 +105,11 @@ BENCHMARK (schematicSecond)
     ->ArgsProduct ({ benchmark::CreateDenseRange (1, 6, 1), { 1, 2 }, { 64, 256 } })
     ->ArgNames ({ "schematic", "stack", "block" })
     ->Unit (benchmark::kMillisecond);
+// The master-volume schematics.
+BENCHMARK (schematicSecond)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (11, 14, 1), { 1, 2 }, { 64, 256 } })
+    ->ArgNames ({ "schematic", "stack", "block" })
+    ->Unit (benchmark::kMillisecond);
 
 /** Loudness of a schematic alone at the effect's defaults: two seconds of plucked strings at a
     peak of 0.5, the last second measured. */
@@ -138,6 +143,8 @@ void schematicLoudness (benchmark::State& state)
     state.counters["peak_db"] = 20.0 * std::log10 (peak + 1.0e-15);
 }
 BENCHMARK (schematicLoudness)->DenseRange (1, 6, 1)->ArgName ("schematic")->Unit (benchmark::kMillisecond);
+// The master-volume schematics.
+BENCHMARK (schematicLoudness)->DenseRange (11, 14, 1)->ArgName ("schematic")->Unit (benchmark::kMillisecond);
 
 void preampRebuild (benchmark::State& state)
 {

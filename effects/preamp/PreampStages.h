@@ -493,4 +493,32 @@ struct OutputLevel
         return static_cast<float> (smoothedVolume * y * gain);
     }
 };
+
+/** Two power triodes in parallel, each on its own holder with its own cathode feedback and 31 Hz
+    high-pass, both fed the same input; the stage outputs their sum. */
+struct ParallelPowerStage
+{
+    static constexpr double ratio = 0.0082;
+    static constexpr double cathodeCornerHz = 6531.0;
+    static constexpr double divider = 0.025;
+    static constexpr TriodeStage::Constants halfA { ratio, cathodeCornerHz, 1.13074, 112.10487804878048, divider };
+    static constexpr TriodeStage::Constants halfB { ratio, cathodeCornerHz, 1.130462, 112.13878048780487, divider };
+
+    TriodeStage a, b;
+
+    void prepare (double sampleRate) noexcept
+    {
+        a.prepare (halfA, sampleRate);
+        b.prepare (halfB, sampleRate);
+    }
+    void reset() noexcept
+    {
+        a.reset();
+        b.reset();
+    }
+    double process (double x, const QorVacuumTube& tubeA, const QorVacuumTube& tubeB) noexcept
+    {
+        return a.process (x, tubeA) + b.process (x, tubeB);
+    }
+};
 } // namespace qor::preamp

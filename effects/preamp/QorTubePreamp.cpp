@@ -1,5 +1,6 @@
 #include "effects/preamp/QorTubePreamp.h"
 
+#include "effects/preamp/MasterVolumeSchematic.h"
 #include "effects/preamp/SingleTubeSchematic.h"
 #include "effects/preamp/ThreeKnobToneStack.h"
 #include "effects/preamp/ToneDefault.h"
@@ -195,10 +196,13 @@ std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeSchematic (QorTubePre
         case 4: schematic = std::make_shared<Pre_6DJ8> (preamp); break;
         case 5: schematic = std::make_shared<Pre_6C16> (preamp); break;
         case 6: schematic = std::make_shared<Pre_6V6> (preamp); break;
+        // Two stages with a 6V6 master stage.
+        case 11: schematic = std::make_shared<Pre_pre_12ax7_master_6V6> (preamp); break;
+        case 12: schematic = std::make_shared<Pre_pre_12AU7_master_6V6> (preamp); break;
+        case 13: schematic = std::make_shared<Pre_pre_12AT7_master_6V6> (preamp); break;
+        case 14: schematic = std::make_shared<Pre_pre_6DJ8_master_6V6> (preamp); break;
         // Feedback schematics: 12AX7, 12AU7, 12AT7, 6DJ8.
         case 7: case 8: case 9: case 10:
-        // Two stages with a 6V6 master stage: 12AX7, 12AU7, 12AT7, 6DJ8.
-        case 11: case 12: case 13: case 14:
         // Two stages with a push-pull 6V6 stage: 12AX7, 12AU7, 12AT7, 6DJ8.
         case 15: case 16: case 17: case 18:
             // Not in this build yet: the effect plays the tone stack alone.

@@ -54,6 +54,13 @@ public:
     class Pre_6C16;
     class Pre_6V6;
 
+    // The master-volume schematics, selector values 11..14 (MasterVolumeSchematic.h).
+    class MasterVolumeSchematic;
+    class Pre_pre_12ax7_master_6V6;
+    class Pre_pre_12AU7_master_6V6;
+    class Pre_pre_12AT7_master_6V6;
+    class Pre_pre_6DJ8_master_6V6;
+
     // The tone stacks, one per selector value 1..11 (ToneDefault.h, ThreeKnobToneStack.h).
     class Tone_Default;
     class ThreeKnobToneStack;

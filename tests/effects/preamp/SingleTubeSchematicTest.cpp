@@ -512,12 +512,15 @@ TEST (SingleTubeSchematic, VolumeIsALevelExceptInTheSixV6)
 
 TEST (SingleTubeSchematic, EveryPairingStaysFiniteWithoutAllocating)
 {
-    // Schematics 1..6 with every tone stack, full-scale noise at the parameter extremes, random
-    // blocks of 1 to 4096 samples.
+    // Every schematic this build makes, with every tone stack, full-scale noise at the parameter
+    // extremes, random blocks of 1 to 4096 samples.
+    QorTubePreamp probe (44100.0);
     for (double rate : { 44100.0, 48000.0 })
-        for (int value = 1; value <= 6; ++value)
+        for (int value = 1; value <= QorTubePreamp::numSchematics; ++value)
             for (int stack = 1; stack <= QorTubePreamp::numToneStacks; ++stack)
             {
+                if (QorTubePreamp::makeSchematic (probe, value) == nullptr)
+                    continue;
                 const bool high = ((value + stack) % 2) == 0;
                 QorTubePreamp preamp (rate);
                 preamp.setParameter (QorTubePreamp::Schematic, (float) value);
