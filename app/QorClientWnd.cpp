@@ -3,6 +3,7 @@
 #include "app/QorAppAdapter.h"
 #include "app/QorLobbyView.h"
 #include "app/QorMain.h"
+#include "app/QorQuickStartWizard.h"
 #include "app/QorTestEvents.h"
 #include "app/QorWelcomeViewImpl.h"
 #include "common/app/BackgroundJobManager.h"
@@ -15,6 +16,7 @@
 #include "common/meters/MeterComp.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "engine/QorFileManager.h"
+#include "transport/QorTransport.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
@@ -172,6 +174,7 @@ QorClientWnd::QorClientWnd (std::shared_ptr<QorDeviceManager> manager, bool main
     : cmn::ClientWndBase (mainWindow), deviceManager (std::move (manager))
 {
     runUpdateCheck = [this] { checkForUpdatesNow (false); };
+    callAfterDelay = [] (int milliseconds, std::function<void()> call) { juce::Timer::callAfterDelay (milliseconds, std::move (call)); };
 
     auto* managerPtr = deviceManager.get();
     onInputModeChanged = [managerPtr] (int mode)
@@ -589,7 +592,7 @@ void QorClientWnd::handleNavigation (int commandID)
     device->setCurrentCell (target, nullptr);
 }
 
-void QorClientWnd::handleInitOnStartup()
+void QorClientWnd::runStartupUpdateCheck()
 {
     auto* settings = clientSettings();
     if (settings != nullptr && settings->getBoolValue ("qor.check.updates.on.startup", true) && runUpdateCheck)
@@ -602,6 +605,99 @@ void QorClientWnd::handleInitOnStartup()
         if (adapter != nullptr)
             adapter->idle = wasIdle;
     }
+}
+
+bool& QorClientWnd::mutedAtFirstShowing()
+{
+    static bool muted = false;
+    return muted;
+}
+
+void QorClientWnd::handleFirstTimeEditorShowing()
+{
+    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    if (! isMainClient())
+    {
+        showQuickStartWizard ({});
+        return;
+    }
+    if (adapter != nullptr && adapter->transport != nullptr)
+    {
+        mutedAtFirstShowing() = ! adapter->transport->isOutputMuted();
+        if (mutedAtFirstShowing())
+            adapter->transport->setOutputMute (true, true);
+    }
+    handleFirstTimeMainClientShowing();
+}
+
+void QorClientWnd::handleFirstTimeMainClientShowing()
+{
+    juce::WeakReference<QorClientWnd> weak (this);
+    auto next = [weak] {
+        if (auto* self = weak.get())
+            self->afterQuickStart();
+    };
+    auto* settings = clientSettings();
+    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    const bool off = settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false);
+    if (off || (adapter != nullptr && adapter->quickStartShown))
+        juce::MessageManager::callAsync (std::move (next));
+    else
+        showQuickStartWizard (std::move (next));
+}
+
+void QorClientWnd::showQuickStartWizard (std::function<void()> callback)
+{
+    auto* settings = clientSettings();
+    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    const bool off = settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false);
+    if (off || (adapter != nullptr && adapter->quickStartShown))
+    {
+        if (callback)
+            callback();
+        return;
+    }
+    if (adapter != nullptr)
+        adapter->quickStartShown = true;
+    QorQuickStartWizard::show (QorQuickStartWizard::quickStartMode, this, std::move (callback));
+}
+
+void QorClientWnd::afterQuickStart()
+{
+    auto* settings = clientSettings();
+    if (settings != nullptr && ! settings->getBoolValue ("qor.audio.device.selected", false))
+        juce::MessageManager::callAsync ([] {
+            auto* app = clientApp();
+            if (app == nullptr)
+                return;
+            app->askUserForAudioDeviceSelect ([] {
+                if (auto* stored = clientSettings())
+                {
+                    stored->setValue ("qor.audio.device.selected", true);
+                    stored->saveIfNeeded();
+                }
+                cmn::postAppCommand (10009);
+            });
+        });
+
+    juce::MessageManager::callAsync ([] {
+        auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+        if (adapter != nullptr && adapter->transport != nullptr && adapter->transport->isOutputMuted()
+            && mutedAtFirstShowing())
+            adapter->transport->setOutputMute (false, true);
+    });
+
+    juce::WeakReference<QorClientWnd> weak (this);
+    if (callAfterDelay)
+        callAfterDelay (afterQuickStartDelayMs, [weak] {
+            if (auto* self = weak.get())
+                self->runStartupUpdateCheck();
+        });
+}
+
+void QorClientWnd::handleInitOnStartup()
+{
+    runStartupUpdateCheck();
 
     if (deviceManager == nullptr || deviceManager->isOpenRequested())
         return;

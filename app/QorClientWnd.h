@@ -91,6 +91,25 @@ public:
     void setPendingCommandLine (const juce::String& text) { pendingCommandLine = text; }
     const juce::String& getPendingCommandLine() const noexcept { return pendingCommandLine; }
 
+    /** The first showing of the editor page: the main window mutes an unmuted output while the
+        quick start is on screen, then runs handleFirstTimeMainClientShowing; another window only
+        shows the quick start. */
+    void handleFirstTimeEditorShowing() override;
+    /** The quick start (unless switched off or already shown in this run), then, when it has
+        closed: the audio-device question until it was answered OK once, the unmute (only of a
+        mute this flow made) and, afterQuickStartDelayMs later, the start-up update check when
+        enabled. Every step does nothing once the window is gone. */
+    void handleFirstTimeMainClientShowing();
+    /** Opens the quick-start form of the wizard once per run unless it is switched off; when it
+        is not opened, callback (possibly empty) runs at once. */
+    void showQuickStartWizard (std::function<void()> callback);
+    /** True when the first showing of the editor page muted the output. [message] */
+    static bool& mutedAtFirstShowing();
+
+    static constexpr int afterQuickStartDelayMs = 2000;
+    /** How a call is delayed (tests run the delayed call themselves). */
+    std::function<void (int, std::function<void()>)> callAfterDelay;
+
     /** Shows the editor page for the device, or the welcome page for none. */
     void showDocument (std::shared_ptr<QorDevice> device);
     /** Leaves the lobby for the page of the device: the editor page while one is open, else the
@@ -116,6 +135,8 @@ public:
 
 private:
     void handleInitOnStartup();
+    void runStartupUpdateCheck();
+    void afterQuickStart();
     void startVendorSiteProbe();
     void handleNavigation (int commandID);
     void openPath (const juce::File& file);

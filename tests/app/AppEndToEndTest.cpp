@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -28,7 +29,16 @@ struct Sandbox
         config.createDirectory();
         runtime.createDirectory();
         ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+        // A player who switched the quick start off and chose the device earlier: the first
+        // showing of the editor page unmutes at once and asks nothing.
+        settingsFile().getParentDirectory().createDirectory();
+        juce::PropertiesFile stored (settingsFile(), {});
+        stored.setValue ("qor.dont.show.quick-start", true);
+        stored.setValue ("qor.audio.device.selected", true);
+        stored.save();
     }
+
+    juce::File settingsFile() const { return config.getChildFile ("Morvik").getChildFile ("Vantrel Dravo").getChildFile ("_app.cfg"); }
     ~Sandbox() { root.deleteRecursively(); }
 
     juce::StringPairArray environment() const
@@ -164,7 +174,7 @@ TEST (ApplicationEndToEnd, PlaysTheFirstCellThroughTheNullDeviceAndQuitsCleanlyO
     EXPECT_GT (rms, 1.0e-3) << "the capture is silent";
     EXPECT_LT (bestDryCorrelation (left, start, window, dry, 4096), 0.95) << "the capture is the dry input";
 
-    // The settings: the window position and the five defaults.
+    // The settings: the window position, the stored choices and the defaults.
     const auto settingsFile = sandbox.config.getChildFile ("Morvik").getChildFile ("Vantrel Dravo").getChildFile ("_app.cfg");
     ASSERT_TRUE (settingsFile.existsAsFile());
     auto xml = juce::parseXML (settingsFile);
@@ -179,7 +189,9 @@ TEST (ApplicationEndToEnd, PlaysTheFirstCellThroughTheNullDeviceAndQuitsCleanlyO
         const char* key;
         const char* value;
     };
-    for (const auto& d : { Default { "qor.check.updates.on.startup", "0" }, Default { "qor.dont.show.quick-start", "0" },
+    // The stored choices survive; the other keys get their defaults.
+    for (const auto& d : { Default { "qor.check.updates.on.startup", "0" }, Default { "qor.dont.show.quick-start", "1" },
+                           Default { "qor.audio.device.selected", "1" },
                            Default { "qor.backup.name.template", "Presets %d-%b-%Y %I-%M %p" },
                            Default { "qor.auto.save.changes", "0" }, Default { "qor.flat.effect.controls", "0" } })
     {

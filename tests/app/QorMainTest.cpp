@@ -3,6 +3,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/QorClientWnd.h"
+#include "app/QorQuickStartWizard.h"
 #include "ui/main/QorEditorManager.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorWelcomeViewBase.h"
@@ -139,11 +140,15 @@ TEST_F (QorMainTest, MainWindowWiresTheEngineAndOpensTheDeviceOnTheWelcomePage)
     EXPECT_EQ (transport.getTimerInterval(), 500);
     EXPECT_EQ (adapter.deviceManager->getSampleRate(), 44100.0);
 
-    // The device was opened by the start-up command; the output plays (no microphone input), and
-    // the command line reached the client trimmed when the editor page showed.
+    // The device was opened by the start-up command; the output is held muted while the quick
+    // start of a first run is up and plays once it closes (no microphone input), and the command
+    // line reached the client trimmed when the editor page showed.
     EXPECT_TRUE (adapter.deviceManager->isOpenRequested());
     EXPECT_NE (adapter.deviceManager->getDevice(), nullptr);
-    EXPECT_FALSE (transport.isOutputMuted());
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return qor::QorQuickStartWizard::getOpenWizard() != nullptr; }));
+    EXPECT_TRUE (transport.isOutputMuted());
+    qor::QorQuickStartWizard::getOpenWizard()->getCloseButton().triggerClick();
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! transport.isOutputMuted(); }));
     EXPECT_EQ (client (app)->getOpenedCommandLines(), juce::StringArray { "/tmp/some file.vndvo" });
     EXPECT_FALSE (app.hasUnsavedChanges());
 
