@@ -61,6 +61,13 @@ public:
     class Pre_pre_12AT7_master_6V6;
     class Pre_pre_6DJ8_master_6V6;
 
+    // The push-pull schematics, selector values 15..18 (PushPullSchematic.h).
+    class PushPullSchematic;
+    class Pre_pre_12ax7_push_pull_6V6;
+    class Pre_pre_12AU7_push_pull_6V6;
+    class Pre_pre_12AT7_push_pull_6V6;
+    class Pre_pre_6DJ8_push_pull_6V6;
+
     // The tone stacks, one per selector value 1..11 (ToneDefault.h, ThreeKnobToneStack.h).
     class Tone_Default;
     class ThreeKnobToneStack;
