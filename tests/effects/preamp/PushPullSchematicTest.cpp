@@ -173,9 +173,14 @@ TEST (PushPullSchematic, BuilderMakesTheFourSchematicsWithTheirHolders)
     EXPECT_NE (dynamic_cast<QorTubePreamp::Pre_pre_12AU7_push_pull_6V6*> (QorTubePreamp::makeSchematic (preamp, 16).get()), nullptr);
     EXPECT_NE (dynamic_cast<QorTubePreamp::Pre_pre_12AT7_push_pull_6V6*> (QorTubePreamp::makeSchematic (preamp, 17).get()), nullptr);
     EXPECT_NE (dynamic_cast<QorTubePreamp::Pre_pre_6DJ8_push_pull_6V6*> (QorTubePreamp::makeSchematic (preamp, 18).get()), nullptr);
-    // The 12AU7 member alone drives its first stage with twice the stage gain.
+    // The 12AU7 member alone drives its first stage with twice the stage gain. The loops run at
+    // 0.6 except where that sings on silence: there 90 % of the largest gain that settles.
+    const double loopGains[] = { 0.6, 0.265, 0.6, 0.531 };
     for (int value = 15; value <= 18; ++value)
+    {
         EXPECT_EQ (PushPull::rows[(size_t) value - 15].inputGain, value == 16 ? 2.0 : 1.0) << value;
+        EXPECT_EQ (PushPull::rows[(size_t) value - 15].loopGain, loopGains[value - 15]) << value;
+    }
 }
 
 TEST (PushPullSchematic, RowOffsetsAreTheSupplyLessTheBiasOverTheRatio)
@@ -304,6 +309,69 @@ TEST (PushPullSchematic, InPlaceAndAfterResetGiveTheSameOutput)
             const auto reference = run (false, false);
             EXPECT_EQ (run (true, false), reference) << rate << " " << value;
             EXPECT_EQ (run (false, true), reference) << rate << " " << value;
+        }
+}
+
+/** The peak of the effect's last 4096 output samples after a quarter second of full-scale noise
+    (or none) and two seconds of silence, with the schematic alone. */
+float pushPullSilencePeak (int value, double rate, float stageGain, float drive, float mix, bool kick)
+{
+    QorTubePreamp preamp (rate);
+    preamp.setParameter (QorTubePreamp::Schematic, (float) value);
+    preamp.setParameter (QorTubePreamp::StageGain, stageGain);
+    preamp.setParameter (QorTubePreamp::Drive, drive);
+    preamp.setParameter (QorTubePreamp::Mix, mix);
+    preamp.setParameter (QorTubePreamp::Volume, 40.0f);
+    preamp.prepare (4096, rate);
+    std::vector<float> input ((size_t) (rate * 2.25), 0.0f);
+    if (kick)
+    {
+        const auto burst = pushPullNoise ((size_t) rate / 4, 31, 1.0f);
+        std::copy (burst.begin(), burst.end(), input.begin());
+    }
+    std::vector<float> out (input.size());
+    for (size_t start = 0; start < input.size(); start += 4096)
+    {
+        const int n = (int) std::min ((size_t) 4096, input.size() - start);
+        const float* in[] = { input.data() + start, input.data() + start, nullptr };
+        float* o[] = { out.data() + start, nullptr };
+        preamp.process (nullptr, in, o, n);
+    }
+    float peak = 0.0f;
+    for (size_t i = out.size() - 4096; i < out.size(); ++i)
+        peak = std::max (peak, std::abs (out[i]));
+    return peak;
+}
+
+TEST (PushPullSchematic, SilenceStaysSilentOnceSettled)
+{
+    // From rest and after a full-scale burst, at the control extremes: no member sings on silence.
+    struct Case { float stageGain, drive, mix; };
+    const Case cases[] = { { 0.0f, 0.0f, 0.0f }, { 40.0f, 100.0f, 100.0f }, { 40.0f, 100.0f, 0.0f } };
+    for (double rate : { 44100.0, 48000.0 })
+        for (int value = 15; value <= 18; ++value)
+            for (const auto& c : cases)
+                for (bool kick : { false, true })
+                    EXPECT_LT (pushPullSilencePeak (value, rate, c.stageGain, c.drive, c.mix, kick), 1.0e-7f)
+                        << rate << " " << value << " " << c.stageGain << " " << c.mix << " " << kick;
+}
+
+TEST (PushPullSchematic, LoweredLoopGainsKeepATenPercentMargin)
+{
+    // The members whose loops were lowered still settle with their loop gain raised by a tenth.
+    for (int value : { 16, 18 })
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            auto raised = PushPull::rows[(size_t) value - 15];
+            raised.loopGain *= 1.1;
+            QorTubePreamp owner (rate);
+            readyPushPullOwner (owner, { 40.0f, 100.0f, 40.0f, 100.0f });
+            std::vector<float> input ((size_t) (rate * 2.25), 0.0f);
+            const auto burst = pushPullNoise ((size_t) rate / 4, 31, 1.0f);
+            std::copy (burst.begin(), burst.end(), input.begin());
+            const auto out = runPushPullReference (owner, value, raised, rate, input, 4096).out;
+            for (size_t i = out.size() - 4096; i < out.size(); ++i)
+                ASSERT_LT (std::abs (out[i]), 1.0e-7f) << rate << " " << value << " " << i;
         }
 }
 } // namespace
