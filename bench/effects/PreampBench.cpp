@@ -2,7 +2,9 @@
 // tone stack alone (median and worst block as counters), and the time of one rebuild (blocks
 // built, tube tables loaded, list prepared and installed). The single-tube schematics: a second of
 // audio with tone stacks 1 and 2, and each schematic's loudness at the effect's defaults on the
-// plucked-string signal (RMS and peak in dB as counters).
+// plucked-string signal (RMS and peak in dB as counters). The same for the master-volume, the
+// feedback and the push-pull schematics, and the time to build and prepare one feedback and one
+// push-pull schematic.
 #include "effects/preamp/QorTubePreamp.h"
 
 #include "tests/support/PluckedString.h"
@@ -110,6 +112,11 @@ BENCHMARK (schematicSecond)
     ->ArgsProduct ({ benchmark::CreateDenseRange (11, 14, 1), { 1, 2 }, { 64, 256 } })
     ->ArgNames ({ "schematic", "stack", "block" })
     ->Unit (benchmark::kMillisecond);
+// The feedback and the push-pull schematics.
+BENCHMARK (schematicSecond)
+    ->ArgsProduct ({ { 7, 8, 9, 10, 15, 16, 17, 18 }, { 1, 2 }, { 64, 256 } })
+    ->ArgNames ({ "schematic", "stack", "block" })
+    ->Unit (benchmark::kMillisecond);
 
 /** Loudness of a schematic alone at the effect's defaults: two seconds of plucked strings at a
     peak of 0.5, the last second measured. */
@@ -145,6 +152,9 @@ void schematicLoudness (benchmark::State& state)
 BENCHMARK (schematicLoudness)->DenseRange (1, 6, 1)->ArgName ("schematic")->Unit (benchmark::kMillisecond);
 // The master-volume schematics.
 BENCHMARK (schematicLoudness)->DenseRange (11, 14, 1)->ArgName ("schematic")->Unit (benchmark::kMillisecond);
+// The feedback and the push-pull schematics.
+BENCHMARK (schematicLoudness)->DenseRange (7, 10, 1)->ArgName ("schematic")->Unit (benchmark::kMillisecond);
+BENCHMARK (schematicLoudness)->DenseRange (15, 18, 1)->ArgName ("schematic")->Unit (benchmark::kMillisecond);
 
 void preampRebuild (benchmark::State& state)
 {
@@ -155,6 +165,23 @@ void preampRebuild (benchmark::State& state)
         preamp.rebuildDspChain (false);
 }
 BENCHMARK (preampRebuild)->Unit (benchmark::kMicrosecond);
+
+/** The chain-update thread's share of a schematic change: the builder makes the schematic (its
+    holders load their tables; the feedback and push-pull schematics also allocate the bias-shift
+    ring) and prepare sets its coefficients and clears its state. */
+void schematicRebuildAndPrepare (benchmark::State& state)
+{
+    const int schematic = (int) state.range (0);
+    qor::QorTubePreamp preamp (preampBenchRate);
+    for (auto _ : state)
+    {
+        auto dsp = qor::QorTubePreamp::makeSchematic (preamp, schematic);
+        dsp->prepare (256, preampBenchRate);
+        benchmark::DoNotOptimize (dsp.get());
+    }
+}
+// One feedback and one push-pull schematic.
+BENCHMARK (schematicRebuildAndPrepare)->Arg (7)->Arg (15)->ArgName ("schematic")->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

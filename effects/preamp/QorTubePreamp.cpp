@@ -1,6 +1,8 @@
 #include "effects/preamp/QorTubePreamp.h"
 
+#include "effects/preamp/FeedbackSchematic.h"
 #include "effects/preamp/MasterVolumeSchematic.h"
+#include "effects/preamp/PushPullSchematic.h"
 #include "effects/preamp/SingleTubeSchematic.h"
 #include "effects/preamp/ThreeKnobToneStack.h"
 #include "effects/preamp/ToneDefault.h"
@@ -201,12 +203,16 @@ std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeSchematic (QorTubePre
         case 12: schematic = std::make_shared<Pre_pre_12AU7_master_6V6> (preamp); break;
         case 13: schematic = std::make_shared<Pre_pre_12AT7_master_6V6> (preamp); break;
         case 14: schematic = std::make_shared<Pre_pre_6DJ8_master_6V6> (preamp); break;
-        // Feedback schematics: 12AX7, 12AU7, 12AT7, 6DJ8.
-        case 7: case 8: case 9: case 10:
-        // Two stages with a push-pull 6V6 stage: 12AX7, 12AU7, 12AT7, 6DJ8.
-        case 15: case 16: case 17: case 18:
-            // Not in this build yet: the effect plays the tone stack alone.
-            break;
+        // Feedback schematics.
+        case 7: schematic = std::make_shared<Pre_12ax7_feedback> (preamp); break;
+        case 8: schematic = std::make_shared<Pre_12AU7_feedback> (preamp); break;
+        case 9: schematic = std::make_shared<Pre_12AT7_feedback> (preamp); break;
+        case 10: schematic = std::make_shared<Pre_6DJ8_feedback> (preamp); break;
+        // Five stages with a push-pull 6V6 stage.
+        case 15: schematic = std::make_shared<Pre_pre_12ax7_push_pull_6V6> (preamp); break;
+        case 16: schematic = std::make_shared<Pre_pre_12AU7_push_pull_6V6> (preamp); break;
+        case 17: schematic = std::make_shared<Pre_pre_12AT7_push_pull_6V6> (preamp); break;
+        case 18: schematic = std::make_shared<Pre_pre_6DJ8_push_pull_6V6> (preamp); break;
         default:
             break;
     }

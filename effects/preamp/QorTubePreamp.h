@@ -61,6 +61,20 @@ public:
     class Pre_pre_12AT7_master_6V6;
     class Pre_pre_6DJ8_master_6V6;
 
+    // The feedback schematics, selector values 7..10 (FeedbackSchematic.h).
+    class FeedbackSchematic;
+    class Pre_12ax7_feedback;
+    class Pre_12AU7_feedback;
+    class Pre_12AT7_feedback;
+    class Pre_6DJ8_feedback;
+
+    // The push-pull schematics, selector values 15..18 (PushPullSchematic.h).
+    class PushPullSchematic;
+    class Pre_pre_12ax7_push_pull_6V6;
+    class Pre_pre_12AU7_push_pull_6V6;
+    class Pre_pre_12AT7_push_pull_6V6;
+    class Pre_pre_6DJ8_push_pull_6V6;
+
     // The tone stacks, one per selector value 1..11 (ToneDefault.h, ThreeKnobToneStack.h).
     class Tone_Default;
     class ThreeKnobToneStack;

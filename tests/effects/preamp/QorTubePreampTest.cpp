@@ -260,12 +260,12 @@ TEST (QorTubePreamp, DriveSettlesInFiftyMillisecondsAtEveryBlockSize)
     }
 }
 
-TEST (QorTubePreamp, SingleTubeAndMasterVolumeSchematicsAreAvailable)
+TEST (QorTubePreamp, EverySchematicIsAvailable)
 {
     QorTubePreamp preamp (44100.0);
     for (int value = 0; value <= QorTubePreamp::numSchematics + 1; ++value)
     {
-        const bool available = (value >= 1 && value <= 6) || (value >= 11 && value <= 14);
+        const bool available = value >= 1 && value <= QorTubePreamp::numSchematics;
         EXPECT_EQ (QorTubePreamp::makeSchematic (preamp, value) != nullptr, available) << value;
     }
 }
