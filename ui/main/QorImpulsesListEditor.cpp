@@ -26,7 +26,7 @@ constexpr ImpulsesToolbarEntry impulsesToolbarEntries[] = {
     { 1591, QorImpulsesListEditor::cmdDelete },
 };
 
-bool isSlotRow (int row) noexcept
+bool isImpulseSlotRow (int row) noexcept
 {
     return row >= 0 && row < QorImpulsesListEditor::numRows;
 }
@@ -164,7 +164,7 @@ void QorImpulsesListEditor::resized()
 //==============================================================================
 bool QorImpulsesListEditor::isSlotFilled (int row) const
 {
-    return impulseManager != nullptr && isSlotRow (row) && row < (int) impulseManager->slots.size()
+    return impulseManager != nullptr && isImpulseSlotRow (row) && row < (int) impulseManager->slots.size()
            && impulseManager->slots[(size_t) row].size != 0;
 }
 
@@ -178,7 +178,7 @@ juce::String QorImpulsesListEditor::getRowText (int row) const
 
 void QorImpulsesListEditor::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected, bool)
 {
-    if (! isSlotRow (row))
+    if (! isImpulseSlotRow (row))
         return;
 
     QorListPageMechanics::paintRow (g, width, height, selected, getRowText (row), ! isSlotFilled (row),
@@ -194,7 +194,7 @@ juce::Rectangle<int> QorImpulsesListEditor::getMenuButtonBounds (juce::Rectangle
 void QorImpulsesListEditor::selectedRowsChanged (int row)
 {
     updateButtons (row);
-    if (isSlotRow (row))
+    if (isImpulseSlotRow (row))
         currentRow = row;
 }
 
@@ -205,7 +205,7 @@ void QorImpulsesListEditor::setCurrentRow (int row, bool notify)
 
     if (row != currentRow)
     {
-        if (isSlotRow (row))
+        if (isImpulseSlotRow (row))
             listBox.selectRow (row, true, true);
         else
             listBox.deselectAllRows();
@@ -220,7 +220,7 @@ void QorImpulsesListEditor::updateButtons (int row)
     if (toolbar == nullptr)
         return;
 
-    getButton (cmdImport)->setEnabled (isSlotRow (row));
+    getButton (cmdImport)->setEnabled (isImpulseSlotRow (row));
     getButton (cmdRename)->setEnabled (isSlotFilled (row));
     getButton (cmdDelete)->setEnabled (isSlotFilled (row));
 }
@@ -234,7 +234,7 @@ void QorImpulsesListEditor::changeListenerCallback (juce::ChangeBroadcaster* sou
 void QorImpulsesListEditor::buttonClicked (juce::Button* button)
 {
     const auto row = listBox.getSelectedRow (0);
-    if (! isSlotRow (row))
+    if (! isImpulseSlotRow (row))
         return;
 
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -290,9 +290,13 @@ void QorImpulsesListEditor::renameSlot (int row, const juce::String& text)
     if (impulseManager == nullptr || ! juce::isPositiveAndBelow (row, (int) impulseManager->slots.size()))
         return;
 
-    // Taken exactly as typed; the index is XML, whose writer escapes whatever the name holds.
-    impulseManager->slots[(size_t) row].name = text;
-    impulseManager->saveIndex();
+    {
+        // The entries are shared with the threads that restore backups and factory slots.
+        const juce::ScopedLock lock (impulseManager->getFileWatcher().getLock());
+        // Taken exactly as typed; the index is XML, whose writer escapes whatever the name holds.
+        impulseManager->slots[(size_t) row].name = text;
+        impulseManager->saveIndex();
+    }
     impulseManager->sendChangeMessage();
 }
 
@@ -316,7 +320,7 @@ juce::PopupMenu QorImpulsesListEditor::createContextMenu (int row) const
 void QorImpulsesListEditor::showContextMenu (juce::Component* target)
 {
     const auto row = listBox.getSelectedRow (0);
-    if (listBox.getNumSelectedRows() == 0 || ! isSlotRow (row))
+    if (listBox.getNumSelectedRows() == 0 || ! isImpulseSlotRow (row))
         return;
 
     auto options = juce::PopupMenu::Options();
@@ -491,7 +495,7 @@ void QorImpulsesListEditor::filesDropped (const juce::StringArray& files, int x,
 void QorImpulsesListEditor::handleDrop (const juce::StringArray& files, juce::Point<int> position)
 {
     const auto t = QorListPageMechanics::takeDropRow (listBox, position, rowHeight, highlightedDropRow);
-    if (! isSlotRow (t) || impulseManager == nullptr)
+    if (! isImpulseSlotRow (t) || impulseManager == nullptr)
         return;
 
     if (! files.isEmpty())
@@ -502,7 +506,7 @@ void QorImpulsesListEditor::handleDrop (const juce::StringArray& files, juce::Po
     }
 
     const auto u = listBox.getSelectedRow (0);
-    if (t == u || ! isSlotRow (u))
+    if (t == u || ! isImpulseSlotRow (u))
         return;
 
     if (impulseManager->exchangeImpulses (u, t))
