@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace qor
 {
 namespace
@@ -577,6 +579,87 @@ void QorImpulseManager::watchedFileChanged (int)
 {
     loadIndex();
     sendChangeMessage();
+}
+
+//==============================================================================
+// The exchange of two slots: the one change that writes two slot files and must leave both as
+// they were when either write fails.
+
+namespace
+{
+/** Whether the file's permission bits allow nobody to write it. Checked on the bits rather than
+    with access(): a privileged process may write anything, but a slot file the user marked
+    read-only is still not replaced. */
+bool exchangeSlotFileIsReadOnly (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+/** The whole slot file, empty for a missing or empty file; false when a file with content (or a
+    folder in its place) cannot be read completely. */
+bool readExchangeSlotFile (const juce::File& file, juce::MemoryBlock& dest)
+{
+    dest.reset();
+    if (! file.exists())
+        return true;
+    if (file.isDirectory())
+        return false;
+
+    const auto size = file.getSize();
+    if (size <= 0)
+        return true;
+    return file.loadFileAsData (dest) && (juce::int64) dest.getSize() == size;
+}
+} // namespace
+
+bool QorImpulseManager::writeExchangedSlotFile (const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (file.existsAsFile() && exchangeSlotFileIsReadOnly (file))
+    {
+        if (numFailures++ == 0)
+            firstFailure = "Write error!\n" + file.getFullPathName();
+        return false;
+    }
+
+    return writeStoreFile (file, data);
+}
+
+bool QorImpulseManager::exchangeImpulses (int u, int t)
+{
+    if (u == t || ! juce::isPositiveAndBelow (u, numSlots) || ! juce::isPositiveAndBelow (t, numSlots))
+        return false;
+
+    {
+        const Operation operation (*this);
+        if ((int) slots.size() < numSlots)
+            saveIndex();
+
+        const auto fileU = getImpulseFilePath (u);
+        const auto fileT = getImpulseFilePath (t);
+
+        juce::MemoryBlock bytesU, bytesT;
+        if (! readExchangeSlotFile (fileU, bytesU) || ! readExchangeSlotFile (fileT, bytesT))
+            return false;
+
+        if (! writeExchangedSlotFile (fileU, bytesT))
+            return false;
+
+        if (! writeExchangedSlotFile (fileT, bytesU))
+        {
+            // u already holds t's bytes: it gets its own back, so neither slot has changed.
+            writeStoreFile (fileU, bytesU);
+            return false;
+        }
+
+        std::swap (slots[(size_t) u], slots[(size_t) t]);
+        saveIndex(); // also takes the new times and sizes from the files
+    }
+
+    sendChangeMessage();
+    return true;
 }
 
 } // namespace qor

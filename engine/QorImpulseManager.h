@@ -83,6 +83,15 @@ public:
         (the question needs the application's message boxes; without them nothing is cleared). */
     void handleClearImpulse (int slot, bool askUser);
 
+    /** Exchanges the contents of two slots (the impulses page's drag of one row onto another):
+        their files, names and table entries. Both files are read first; slot u then gets t's
+        bytes and slot t gets u's, each through the safe write (temporary sibling, then rename),
+        and when the second write fails u gets its own bytes back. The table and the index change
+        only when both writes succeeded; false (a slot outside 0..99, u equal to t, a slot file
+        that cannot be read, a read-only slot file or a failed write) leaves both slots and the
+        table as they were. A failed write is reported like every other. [message] */
+    bool exchangeImpulses (int u, int t);
+
     // The catalogue's view of the slots (its effects menu). [message]
     int getNumImpulseSlots() const override { return (int) slots.size(); }
     juce::String getImpulseSlotName (int slot) const override;
@@ -138,6 +147,7 @@ private:
 
     juce::File refreshSlotInfo (int slot, Slot& info);
     bool writeStoreFile (const juce::File& file, const juce::MemoryBlock& data);
+    bool writeExchangedSlotFile (const juce::File& file, const juce::MemoryBlock& data);
     void reportFailures();
 
     juce::File impulsesFolder;
