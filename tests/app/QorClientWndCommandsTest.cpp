@@ -69,6 +69,7 @@ protected:
 
     void TearDown() override
     {
+        qor::QorEditorManager::setOnlineBrowserFactory ({});
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
         isolation.reset();
     }
@@ -304,6 +305,9 @@ TEST_F (QorClientWndCommandsTest, ClipboardCommandsCopyCutPasteAndClearAsUndoSte
     ASSERT_EQ (isolation->pasteboard.size(), 1);
     EXPECT_TRUE (isolation->pasteboard[0].contains ("Three"));
     EXPECT_FALSE (pasteDisabled());
+    auto* list = editor()->getPresetListEditor();
+    ASSERT_NE (list, nullptr);
+    EXPECT_TRUE (list->getButton (qor::QorPresetListEditor::cmdPaste)->isEnabled()) << "the list's Paste button follows";
 
     // Paste replaces the current cell, as one undo step.
     selectCell (5);
@@ -396,6 +400,50 @@ TEST_F (QorClientWndCommandsTest, RemoveTheEffectTakesOneEffectOutWhereverItLies
     EXPECT_EQ (editor()->getCentreEditor()->getSelectedItemIndex(), -1);
     EXPECT_TRUE (invoke (10024));
     EXPECT_EQ (describeCell (7), "A S(B|C) D");
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, OverTheOnlineBrowserThePresetCommandsWaitAndEditorReturns)
+{
+    start();
+    qor::QorEditorManager::setOnlineBrowserFactory ([] (qor::QorEditorManager&, int) { return std::make_shared<juce::Component>(); });
+    putChain (12, { effect ('A'), effect ('B') }, "Twelve");
+    putChain (13, { effect ('C') }, "Thirteen");
+    selectCell (13);
+    ASSERT_TRUE (invoke (10020));
+    selectCell (12);
+    const auto clipboard = editor()->getClipboard();
+    isolation->pasteboard.clear();
+
+    editor()->handleCurrentModeStartChange (0, 1);
+    ASSERT_EQ (editor()->getMode(), 1);
+
+    // The commands of the editor mode do nothing while the browser is laid over it.
+    for (int command : { 10015, 10016, 10019, 10020, 10021, 10022, 10024 })
+    {
+        SCOPED_TRACE (testing::Message() << "command " << command);
+        invoke (command);
+        drain();
+        EXPECT_EQ (describeCell (12), "A B");
+        EXPECT_EQ (editor()->getClipboard(), clipboard);
+        EXPECT_TRUE (isolation->dialogs->requests.empty());
+        EXPECT_TRUE (isolation->pasteboard.isEmpty());
+        EXPECT_EQ (editor()->getMode(), 1);
+    }
+    EXPECT_FALSE (client->removeEffectFromCurrentCell (0));
+    EXPECT_EQ (describeCell (12), "A B");
+
+    // The preset's text is taken in either mode.
+    EXPECT_TRUE (invoke (10037));
+    ASSERT_EQ (isolation->pasteboard.size(), 1);
+    EXPECT_TRUE (isolation->pasteboard[0].contains ("Twelve"));
+
+    // "Editor" goes back to the editor mode (sliding while the screen shows).
+    EXPECT_TRUE (invoke (10000));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor()->getMode() == 0; }));
+    EXPECT_EQ (editor()->getOnlineBrowser(), nullptr);
+    EXPECT_TRUE (invoke (10000));
+    EXPECT_EQ (editor()->getMode(), 0);
 }
 
 //==============================================================================
@@ -513,7 +561,14 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     focus = info;
     EXPECT_TRUE (invoke (10052));
     EXPECT_FALSE (info->getNameLabel().isBeingEdited());
+
+    // The real keyboard focus, given to the list by the user.
     wnd.findFocusedComponent = nullptr;
+    list->getListBox().grabKeyboardFocus();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return list->getListBox().hasKeyboardFocus (true); }));
+    EXPECT_TRUE (invoke (10052));
+    EXPECT_EQ (renameEditorRow(), 4);
+    closeEditors();
 }
 
 //==============================================================================
