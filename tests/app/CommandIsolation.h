@@ -18,7 +18,8 @@ namespace qor::test
 /** What the application commands reach outside the process, recorded instead of shown or run
     while it lives: message boxes, file dialogs, started programs (the browser), the user's
     update check, the pasteboard and the editor screen's save prompt (answered from
-    promptAnswer: 1 save, 2 discard, 0 cancel). */
+    promptAnswer: 1 save, 2 discard, 0 cancel). Boxes stay recorded until the service object
+    goes. */
 class CommandIsolation
 {
 public:
@@ -50,8 +51,7 @@ public:
         client.writeToPasteboard = nullptr;
         cmn::SystemOpener::setLauncher (nullptr);
         QorFileDialogService::install (nullptr);
-        if (auto* app = QorMain::getInstanceWithoutCreating())
-            app->setAlertPresenter (std::make_unique<cmn::AlertWindowPresenter>());
+        // The recording presenter stays with the service object: a box posted late is not shown.
     }
 
     /** The editor screen's save prompt answers from promptAnswer and is counted. */

@@ -341,6 +341,19 @@ TEST_F (QorClientWndCommandsTest, ClipboardCommandsCopyCutPasteAndClearAsUndoSte
     EXPECT_TRUE (isolation->pasteboard[0].contains ("Five"));
     EXPECT_EQ (editor()->getClipboard()->name, "Five");
 
+    // Until the screen has followed a change of the current cell, Clear still acts on the
+    // cell it shows, while Paste goes to the current one.
+    putChain (3, { effect ('A'), effect ('B') }, "Three");
+    ASSERT_EQ (editor()->getShownCell(), 5);
+    manager()->getDevice()->setCurrentCell (3, nullptr);
+    ASSERT_EQ (editor()->getShownCell(), 5) << "the screen hears of the change later";
+    EXPECT_TRUE (invoke (10022));
+    EXPECT_EQ (describeCell (5), "");
+    EXPECT_EQ (describeCell (3), "A B");
+    EXPECT_TRUE (invoke (10021));
+    EXPECT_EQ (shown (3)->name, "Five");
+    drain();
+
     // The cells the clipboard commands accept: the device's cells and the scratch cell.
     for (const auto& [cell, valid] : std::vector<std::pair<int, bool>> { { -1, false }, { 0, true }, { 127, true }, { 128, true }, { 129, false } })
         EXPECT_EQ (wnd.isValidCell (cell), valid) << cell;
