@@ -548,7 +548,8 @@ bool QorClientWnd::perform (const InvocationInfo& info)
     else if (info.commandID >= 10008 && info.commandID <= 10011)
         // Options, Audio devices, MIDI options, Help: the lobby on its page.
         showLobbyPage (info.commandID == 10011 ? QorLobbyView::helpPage : info.commandID - 10008, 0);
-    // The other commands come with their handlers; until then they do nothing.
+    else
+        performCommand (info.commandID);
     return true;
 }
 

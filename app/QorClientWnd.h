@@ -133,7 +133,41 @@ public:
     std::function<void (float)> onOutputGainChanged;
     std::function<void (float, float)> onOutputGainChangedPair;
 
+    //==============================================================================
+    // Command handlers (QorClientWndCommands.cpp)
+
+    /** Carries out a command of the table that perform does not handle itself. Each handler
+        checks its own conditions (editor page, editor mode, suspension, open device, valid cell,
+        clipboard, undo step) and does nothing when one is missing. */
+    void performCommand (int commandID);
+    /** "Remove the effect": removes the effect at that index of the current cell's chain as the
+        editor shows it, counted with each splitter followed by its branches, wherever it lies
+        (a splitter goes with its branches), as one undo step. False when nothing was removed. */
+    bool removeEffectFromCurrentCell (int effectIndex);
+    /** The device is open and the cell is one of its cells or the scratch cell. */
+    bool isValidCell (int cell) const;
+    /** The community forum's root address: the vendor site + "/forums/", made once. */
+    static juce::String getForumRootUrl();
+
+    /** How the user's update check runs (empty: checkForUpdatesNow (true); tests count it). */
+    std::function<void()> runUserUpdateCheck;
+    /** Where the rename and description commands look for the keyboard focus (empty: the
+        component that has it). */
+    std::function<juce::Component*()> findFocusedComponent;
+    /** Where preset texts go (empty: the system clipboard). */
+    std::function<void (const juce::String&)> writeToPasteboard;
+
 private:
+    void handleClipboardCommand (int commandID);
+    void handlePlayerCommand (int commandID);
+    void handleToolPageCommand (int commandID);
+    void copyPresetTextToPasteboard();
+    void askToDiscardChanges();
+    void openPresetTextEditor (bool presetName);
+    void checkForUpdatesByUser();
+    void showOnlineGuide();
+    // ---- end of the command handlers ----
+
     void handleInitOnStartup();
     void runStartupUpdateCheck();
     void afterQuickStart();

@@ -8,6 +8,7 @@
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/CommandIsolation.h"
 #include "tests/support/MessagePump.h"
 #include "app/QorWelcomeViewBase.h"
 #include "engine/device/QorPresetData.h"
@@ -88,6 +89,8 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
 {
     auto& app = startToEditor();
     auto& client = *mainClient (app);
+    // Every command runs below: its boxes, dialogs, browser and update check are recorded.
+    qor::test::CommandIsolation isolation (app, client);
 
     constexpr int cmd = juce::ModifierKeys::commandModifier;
     constexpr int shift = juce::ModifierKeys::shiftModifier;
@@ -189,8 +192,10 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
         EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::hiddenFromKeyEditor) != 0, row.hidden) << row.id;
         EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, false) << row.id;
         EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0, row.id == 10021) << row.id << ": nothing to paste yet";
-        EXPECT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (row.id))) << row.id;
     }
+    // Every command of the table is performed (Cut fills the clipboard, hence after the flags).
+    for (const auto& row : table)
+        EXPECT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (row.id))) << row.id;
 
     // The command modifier is Ctrl here, and the keys reach the commands through the mappings.
     auto* keys = app.getCommandManager().getKeyMappings();

@@ -33,6 +33,9 @@ public:
 
     const std::shared_ptr<QorPresetData>& getClipboard() const noexcept { return clipboard; }
     bool holdsPreset() const noexcept { return clipboard != nullptr; }
+    /** Starts from a preset held elsewhere (the editor screen keeps the clipboard between
+        commands); null empties it. */
+    void setClipboard (std::shared_ptr<QorPresetData> preset) { clipboard = std::move (preset); }
 
     /** Where the text goes: the system clipboard (X11 CLIPBOARD on Linux) unless replaced. */
     std::function<void (const juce::String&)> writeToPasteboard;

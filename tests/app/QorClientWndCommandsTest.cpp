@@ -1,0 +1,789 @@
+// The handlers of the application commands, invoked through the service object's command
+// routing inside the product's own service object, with the outside world recorded.
+#include "app/QorAppAdapter.h"
+#include "app/QorClientWnd.h"
+#include "app/QorLobbyView.h"
+#include "app/QorMain.h"
+#include "app/QorQuickStartWizard.h"
+#include "app/QorWelcomeViewBase.h"
+#include "common/app/NetworkProbes.h"
+#include "common/ui/dialogs/CallOutDialog.h"
+#include "effects/model/QorEffectFactory.h"
+#include "effects/model/QorEffectTypeId.h"
+#include "engine/device/QorDevice.h"
+#include "engine/device/QorDeviceManager.h"
+#include "engine/device/QorPresetData.h"
+#include "engine/device/QorScopedDeviceLock.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/CommandIsolation.h"
+#include "tests/support/MessagePump.h"
+#include "transport/QorPlayerStandIns.h"
+#include "transport/QorTransport.h"
+#include "ui/main/QorEditorManager.h"
+#include "ui/main/QorListRenameCallback.h"
+#include "ui/main/QorPresetInfoEditor.h"
+#include "ui/main/QorPresetListEditor.h"
+#include "ui/main/QorUndoManager.h"
+#include "ui/main/QorUndonableAction.h"
+#include "ui/tools/QorToolPageStandIns.h"
+#include "ui/tools/QorToolsManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+using qor::QorClientWnd;
+using qor::QorMain;
+
+class QorClientWndCommandsTest : public qor::test::QorMainFixture
+{
+protected:
+    /** Starts to the editor page with the first-run steps switched off, then records whatever
+        the commands reach outside the process. */
+    QorClientWnd& start()
+    {
+        EXPECT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        {
+            juce::PropertiesFile stored (settingsFile(), {});
+            stored.setValue ("qor.dont.show.quick-start", true);
+            stored.setValue ("qor.audio.device.selected", true);
+            stored.setValue ("qor.check.updates.on.startup", false);
+            EXPECT_TRUE (stored.save());
+        }
+        app = QorMain::getInstance();
+        app->initialise();
+        app->start ({});
+        client = dynamic_cast<QorClientWnd*> (app->getMainClient());
+        EXPECT_NE (client, nullptr);
+        // The first showing mutes the output and unmutes it, posted: wait for its end.
+        EXPECT_TRUE (qor::test::pumpMessagesUntil ([this] {
+            auto transport = QorMain::getAdapter()->transport;
+            return client->getEditorScreen() != nullptr && transport != nullptr && ! transport->isOutputMuted();
+        }, 20000));
+        isolation = std::make_unique<qor::test::CommandIsolation> (*app, *client);
+        pickEffectTypes();
+        return *client;
+    }
+
+    void TearDown() override
+    {
+        qor::QorEditorManager::setOnlineBrowserFactory ({});
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        isolation.reset();
+    }
+
+    bool invoke (int command) { return app->invokeCommand (command, false); }
+
+    /** Lets everything posted so far run. */
+    static void drain()
+    {
+        bool done = false;
+        juce::MessageManager::callAsync ([&done] { done = true; });
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&done] { return done; }));
+    }
+
+    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
+    qor::QorEditorManager* editor() const { return client->getEditorScreen(); }
+
+    void selectCell (int cell)
+    {
+        manager()->getDevice()->setCurrentCell (cell, nullptr);
+        ASSERT_EQ (manager()->getCurrentCell(), cell);
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([this, cell] { return editor() != nullptr && editor()->getShownCell() == cell; }));
+        drain();
+    }
+
+    // ---- Chains: four real effect types named A to D, and S for the splitter ----
+
+    void pickEffectTypes()
+    {
+        auto factory = manager()->getDevice()->getEffectFactory();
+        juce::Array<std::int32_t> categories, ids;
+        factory->getCategoryIds (categories);
+        for (auto category : categories)
+        {
+            factory->getCategoryEffectIds (category, ids);
+            for (auto id : ids)
+                if (id != qor::effectTypeIds::splitter && factory->getEffect (id) != nullptr && ! letters.contains (id)
+                    && letters.size() < 4)
+                    letters.add (id);
+        }
+        ASSERT_EQ (letters.size(), 4);
+    }
+
+    std::shared_ptr<qor::QorEffectInfo> effect (char letter) const
+    {
+        auto factory = manager()->getDevice()->getEffectFactory();
+        const auto id = letter == 'S' ? qor::effectTypeIds::splitter : letters[letter - 'A'];
+        auto made = qor::QorEffectInfo::clone (*factory->getEffect (id));
+        made->resetToDefaults();
+        return made;
+    }
+
+    std::shared_ptr<qor::QorEffectInfo> splitter (std::shared_ptr<qor::QorEffectInfo> a, std::shared_ptr<qor::QorEffectInfo> b) const
+    {
+        auto s = effect ('S');
+        if (a != nullptr)
+            s->branches[0].add (a);
+        if (b != nullptr)
+            s->branches[1].add (b);
+        return s;
+    }
+
+    void putChain (int cell, const juce::Array<std::shared_ptr<qor::QorEffectInfo>>& items, const juce::String& name)
+    {
+        auto device = manager()->getDevice();
+        auto preset = device->createPresetData ({});
+        preset->name = name;
+        preset->chain.items = items;
+        device->setCellData (cell, preset, nullptr, true);
+        drain();
+    }
+
+    /** The cell's preset as the editor shows it (a copy). */
+    static std::shared_ptr<qor::QorPresetData> shown (int cell)
+    {
+        const qor::QorScopedDeviceLock lock (manager().get());
+        return qor::QorUndonableAction::copyOf (qor::QorUndonableAction::getShownPreset (manager().get(), cell));
+    }
+
+    /** "A S(B|C) D": the letters of a chain, branches in brackets. */
+    juce::String describe (const juce::Array<std::shared_ptr<qor::QorEffectInfo>>& items) const
+    {
+        juce::StringArray parts;
+        for (const auto& e : items)
+        {
+            if (e == nullptr)
+                continue;
+            const int at = letters.indexOf (e->typeId);
+            juce::String text = e->typeId == qor::effectTypeIds::splitter ? juce::String ("S")
+                                                                         : juce::String::charToString ((juce::juce_wchar) ('A' + at));
+            if (e->getNumBranches() > 0)
+            {
+                juce::StringArray branches;
+                for (int b = 0; b < e->getNumBranches(); ++b)
+                    branches.add (describe (e->branches[(size_t) b]).removeCharacters (" "));
+                text << "(" << branches.joinIntoString ("|") << ")";
+            }
+            parts.add (text);
+        }
+        return parts.joinIntoString (" ");
+    }
+
+    juce::String describeCell (int cell) const
+    {
+        const auto preset = shown (cell);
+        return preset != nullptr ? describe (preset->chain.items) : juce::String ("<none>");
+    }
+
+    QorMain* app = nullptr;
+    QorClientWnd* client = nullptr;
+    std::unique_ptr<qor::test::CommandIsolation> isolation;
+    juce::Array<std::int32_t> letters;
+};
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, OnTheWelcomePageOnlyTheLobbyWizardsUpdateCheckForumAndFactoryResetAct)
+{
+    auto& wnd = start();
+    auto* adapter = QorMain::getAdapter();
+    auto transport = adapter->transport;
+    app->getSettings()->setValue ("qor.dont.show.quick-start", false);
+    selectCell (6);
+
+    // The welcome page while the device stays open: handlers must look at the page, not only
+    // at the device.
+    wnd.deviceClosed();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorWelcomeViewBase*> (wnd.getCurrentPage().get()) != nullptr; }));
+
+    // What a command could have changed besides the effects it is expected to have.
+    auto fingerprint = [&]
+    {
+        juce::StringArray state;
+        state.add ("cell " + juce::String (manager()->getCurrentCell()));
+        for (int cell = 0; cell < manager()->getNumCells(); ++cell)
+            state.add (manager()->getCellName (cell) + ":" + describeCell (cell));
+        state.add (transport->isOutputMuted() ? "muted" : "playing");
+        for (bool flag : { transport->isRhythmPlaybackStarted(), transport->isAudioPlaybackStarted(),
+                           transport->isRecordingStarted(), transport->isLooperStarted(),
+                           manager()->getDevice()->isTunerShown() })
+            state.add (flag ? "on" : "off");
+        return state.joinIntoString ("\n");
+    };
+    const auto before = fingerprint();
+
+    enum Effect { nothing, question, lobbyPage, updateCheck, forum, quickStart, onlineGuide };
+    const std::map<int, Effect> acting {
+        { 10046, question }, { 10008, lobbyPage }, { 10009, lobbyPage }, { 10010, lobbyPage }, { 10011, lobbyPage },
+        { 10039, updateCheck }, { 10040, forum }, { 10041, quickStart }, { 10042, onlineGuide }, { 10027, question },
+    };
+
+    juce::Array<juce::CommandID> ids;
+    wnd.getAllCommands (ids);
+    for (auto id : ids)
+    {
+        SCOPED_TRACE (testing::Message() << "command " << id);
+        auto& rec = *isolation;
+        rec.alerts->shown.clear();
+        rec.dialogs->requests.clear();
+        rec.launches.clear();
+        rec.userChecks.clear();
+        rec.pasteboard.clear();
+        adapter->quickStartShown = false;
+        adapter->onlineGuideShown = false;
+
+        invoke (id);
+        drain();
+
+        const auto found = acting.find (id);
+        const Effect expected = found != acting.end() ? found->second : nothing;
+        if (expected == lobbyPage) // the lobby comes posted
+        {
+            EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorLobbyView*> (wnd.getCurrentPage().get()) != nullptr; }));
+        }
+        const bool inLobby = dynamic_cast<qor::QorLobbyView*> (wnd.getCurrentPage().get()) != nullptr;
+        auto* wizard = qor::QorQuickStartWizard::getOpenWizard();
+
+        EXPECT_EQ (rec.alerts->shown.size(), expected == question ? 1u : 0u);
+        EXPECT_EQ (inLobby, expected == lobbyPage);
+        EXPECT_EQ (rec.userChecks.size(), expected == updateCheck ? 1u : 0u);
+        EXPECT_EQ (rec.launches.size(), expected == forum ? 1u : 0u);
+        EXPECT_EQ (wizard != nullptr, expected == quickStart || expected == onlineGuide);
+        if (wizard != nullptr)
+        {
+            EXPECT_EQ (wizard->getMode(), expected == onlineGuide ? 1 : 0);
+        }
+        EXPECT_EQ (cmn::CallOutDialog::getModalCallOuts().size(), wizard != nullptr ? 1 : 0) << "no other window opens";
+        EXPECT_TRUE (rec.dialogs->requests.empty());
+        EXPECT_TRUE (rec.pasteboard.isEmpty());
+
+        // Discarding asks, but OK changes nothing here.
+        if (id == 10027 && ! rec.alerts->shown.empty())
+        {
+            EXPECT_EQ (rec.alerts->shown[0].alert.kind, cmn::AlertPresenter::Kind::question);
+            rec.alerts->answer (0, 1);
+            drain();
+        }
+        EXPECT_EQ (fingerprint(), before);
+
+        if (inLobby)
+            wnd.leaveLobby();
+        cmn::CallOutDialog::dismissAllModalCallOuts();
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] {
+            return qor::QorQuickStartWizard::getOpenWizard() == nullptr
+                   && dynamic_cast<qor::QorWelcomeViewBase*> (wnd.getCurrentPage().get()) != nullptr;
+        }));
+    }
+    wnd.deviceOpened();
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, ClipboardCommandsCopyCutPasteAndClearAsUndoSteps)
+{
+    auto& wnd = start();
+    putChain (3, { effect ('A'), effect ('B') }, "Three");
+    putChain (5, { effect ('C') }, "Five");
+    selectCell (3);
+
+    // An empty clipboard: Paste is greyed and its key is ignored.
+    auto pasteDisabled = [&]
+    {
+        juce::ApplicationCommandInfo info (10021);
+        wnd.getCommandInfo (10021, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) != 0;
+    };
+    EXPECT_TRUE (pasteDisabled());
+    EXPECT_FALSE (invoke (10021));
+    EXPECT_EQ (describeCell (3), "A B");
+
+    // Copy takes the current cell as shown and puts its text on the pasteboard.
+    EXPECT_TRUE (invoke (10020));
+    ASSERT_TRUE (editor()->hasClipboardPreset());
+    EXPECT_EQ (editor()->getClipboard()->name, "Three");
+    ASSERT_EQ (isolation->pasteboard.size(), 1);
+    EXPECT_TRUE (isolation->pasteboard[0].contains ("Three"));
+    EXPECT_FALSE (pasteDisabled());
+    auto* list = editor()->getPresetListEditor();
+    ASSERT_NE (list, nullptr);
+    EXPECT_TRUE (list->getButton (qor::QorPresetListEditor::cmdPaste)->isEnabled()) << "the list's Paste button follows";
+
+    // Paste replaces the current cell, as one undo step.
+    selectCell (5);
+    EXPECT_TRUE (invoke (10021));
+    EXPECT_EQ (describeCell (5), "A B");
+    EXPECT_EQ (shown (5)->name, "Three");
+    EXPECT_TRUE (invoke (10050));
+    EXPECT_EQ (describeCell (5), "C");
+    EXPECT_EQ (shown (5)->name, "Five");
+
+    // Cut moves the current cell into the clipboard and leaves it empty; undo brings it back.
+    EXPECT_TRUE (invoke (10019));
+    EXPECT_EQ (editor()->getClipboard()->name, "Five");
+    EXPECT_EQ (describeCell (5), "");
+    EXPECT_EQ (describeCell (3), "A B") << "only the current cell";
+    EXPECT_TRUE (invoke (10050));
+    EXPECT_EQ (describeCell (5), "C");
+
+    // Clear empties the cell the screen shows, and leaves the clipboard alone.
+    ASSERT_EQ (editor()->getShownCell(), 5);
+    EXPECT_TRUE (invoke (10022));
+    EXPECT_EQ (describeCell (5), "");
+    EXPECT_EQ (editor()->getClipboard()->name, "Five");
+    EXPECT_TRUE (invoke (10050));
+    EXPECT_EQ (describeCell (5), "C");
+
+    // The preset's text alone: the current cell's name and chain, nothing in the clipboard.
+    isolation->pasteboard.clear();
+    EXPECT_TRUE (invoke (10037));
+    ASSERT_EQ (isolation->pasteboard.size(), 1);
+    EXPECT_TRUE (isolation->pasteboard[0].contains ("Five"));
+    EXPECT_EQ (editor()->getClipboard()->name, "Five");
+
+    // Until the screen has followed a change of the current cell, Clear still acts on the
+    // cell it shows, while Paste goes to the current one.
+    putChain (3, { effect ('A'), effect ('B') }, "Three");
+    ASSERT_EQ (editor()->getShownCell(), 5);
+    manager()->getDevice()->setCurrentCell (3, nullptr);
+    ASSERT_EQ (editor()->getShownCell(), 5) << "the screen hears of the change later";
+    EXPECT_TRUE (invoke (10022));
+    EXPECT_EQ (describeCell (5), "");
+    EXPECT_EQ (describeCell (3), "A B");
+    EXPECT_TRUE (invoke (10021));
+    EXPECT_EQ (shown (3)->name, "Five");
+    drain();
+
+    // The cells the clipboard commands accept: the device's cells and the scratch cell.
+    for (const auto& [cell, valid] : std::vector<std::pair<int, bool>> { { -1, false }, { 0, true }, { 127, true }, { 128, true }, { 129, false } })
+        EXPECT_EQ (wnd.isValidCell (cell), valid) << cell;
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, RemoveTheEffectTakesOneEffectOutWhereverItLiesAsOneUndoStep)
+{
+    auto& wnd = start();
+    putChain (7, { effect ('A'), effect ('B'), effect ('C') }, "Seven");
+    selectCell (7);
+
+    // The first of three: the other two stay in order; one undo step brings all three back.
+    ASSERT_TRUE (wnd.removeEffectFromCurrentCell (0));
+    EXPECT_EQ (describeCell (7), "B C");
+    EXPECT_TRUE (invoke (10050));
+    EXPECT_EQ (describeCell (7), "A B C");
+    EXPECT_TRUE (invoke (10051));
+    EXPECT_EQ (describeCell (7), "B C");
+
+    // With a splitter the index counts each effect followed by its branches: A0 S1 B2 C3 D4.
+    struct Case
+    {
+        int index;
+        bool removed;
+        const char* after;
+    };
+    const Case cases[] {
+        { 0, true, "S(B|C) D" }, { 1, true, "A D" },      { 2, true, "A S(|C) D" }, { 3, true, "A S(B|) D" },
+        { 4, true, "A S(B|C)" }, { 5, false, "A S(B|C) D" }, { -1, false, "A S(B|C) D" },
+    };
+    auto factory = manager()->getDevice()->getEffectFactory();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "index " << c.index);
+        putChain (7, { effect ('A'), splitter (effect ('B'), effect ('C')), effect ('D') }, "Seven");
+        ASSERT_EQ (describeCell (7), "A S(B|C) D");
+        EXPECT_EQ (wnd.removeEffectFromCurrentCell (c.index), c.removed);
+        EXPECT_EQ (describeCell (7), c.after);
+
+        // The stored chain stays well-formed: it reads back as it was written, and the
+        // selection points into it.
+        const auto now = shown (7);
+        qor::QorPresetData reread (factory, now->toRawData());
+        EXPECT_TRUE (reread.readError.isEmpty());
+        EXPECT_EQ (describe (reread.chain.items), c.after);
+        EXPECT_LT (now->chainSelection, qor::QorEffectInfoSet::collectEffects (now->chain, true).size());
+
+        if (c.removed)
+        {
+            EXPECT_TRUE (invoke (10050));
+            EXPECT_EQ (describeCell (7), "A S(B|C) D");
+        }
+    }
+
+    // The command takes the chain editor's selection: with none, nothing goes.
+    EXPECT_EQ (editor()->getCentreEditor()->getSelectedItemIndex(), -1);
+    EXPECT_TRUE (invoke (10024));
+    EXPECT_EQ (describeCell (7), "A S(B|C) D");
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, OverTheOnlineBrowserThePresetCommandsWaitAndEditorReturns)
+{
+    start();
+    qor::QorEditorManager::setOnlineBrowserFactory ([] (qor::QorEditorManager&, int) { return std::make_shared<juce::Component>(); });
+    putChain (12, { effect ('A'), effect ('B') }, "Twelve");
+    putChain (13, { effect ('C') }, "Thirteen");
+    selectCell (13);
+    ASSERT_TRUE (invoke (10020));
+    selectCell (12);
+    const auto clipboard = editor()->getClipboard();
+    isolation->pasteboard.clear();
+
+    editor()->handleCurrentModeStartChange (0, 1);
+    ASSERT_EQ (editor()->getMode(), 1);
+
+    // The commands of the editor mode do nothing while the browser is laid over it.
+    for (int command : { 10015, 10016, 10019, 10020, 10021, 10022, 10024 })
+    {
+        SCOPED_TRACE (testing::Message() << "command " << command);
+        invoke (command);
+        drain();
+        EXPECT_EQ (describeCell (12), "A B");
+        EXPECT_EQ (editor()->getClipboard(), clipboard);
+        EXPECT_TRUE (isolation->dialogs->requests.empty());
+        EXPECT_TRUE (isolation->pasteboard.isEmpty());
+        EXPECT_EQ (editor()->getMode(), 1);
+    }
+    EXPECT_FALSE (client->removeEffectFromCurrentCell (0));
+    EXPECT_EQ (describeCell (12), "A B");
+
+    // The preset's text is taken in either mode.
+    EXPECT_TRUE (invoke (10037));
+    ASSERT_EQ (isolation->pasteboard.size(), 1);
+    EXPECT_TRUE (isolation->pasteboard[0].contains ("Twelve"));
+
+    // "Editor" goes back to the editor mode (sliding while the screen shows).
+    EXPECT_TRUE (invoke (10000));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor()->getMode() == 0; }));
+    EXPECT_EQ (editor()->getOnlineBrowser(), nullptr);
+    EXPECT_TRUE (invoke (10000));
+    EXPECT_EQ (editor()->getMode(), 0);
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, UndoRedoDiscardAndSave)
+{
+    start();
+    putChain (9, { effect ('A') }, "Nine");
+    selectCell (9);
+    auto* undo = editor()->getUndoManager();
+    undo->changePresetName (9, "Edited");
+    ASSERT_EQ (shown (9)->name, "Edited");
+
+    EXPECT_TRUE (invoke (10050));
+    EXPECT_EQ (shown (9)->name, "Nine");
+    EXPECT_TRUE (invoke (10051));
+    EXPECT_EQ (shown (9)->name, "Edited");
+    // Nothing left to redo: nothing happens.
+    EXPECT_TRUE (invoke (10051));
+    EXPECT_EQ (shown (9)->name, "Edited");
+
+    // While the online browser holds the device, the history stays still.
+    editor()->setSuspended (true);
+    EXPECT_TRUE (invoke (10050));
+    EXPECT_EQ (shown (9)->name, "Edited");
+    editor()->setSuspended (false);
+
+    // Discarding asks first: Cancel keeps the edit, OK drops it.
+    auto& alerts = isolation->alerts->shown;
+    EXPECT_TRUE (invoke (10027));
+    drain(); // boxes are posted
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].alert.kind, cmn::AlertPresenter::Kind::question);
+    EXPECT_EQ (alerts[0].alert.message, "All unsaved changes will be lost. Are you sure you want to continue?");
+    EXPECT_EQ (alerts[0].alert.buttons, juce::StringArray ("OK", "Cancel"));
+    EXPECT_EQ (alerts[0].alert.title, app->getProductName());
+    isolation->alerts->answer (0, 0);
+    drain();
+    EXPECT_EQ (shown (9)->name, "Edited");
+
+    EXPECT_TRUE (invoke (10027));
+    drain(); // boxes are posted
+    ASSERT_EQ (alerts.size(), 2u);
+    isolation->alerts->answer (1, 1);
+    drain();
+    EXPECT_EQ (shown (9)->name, "Nine");
+    EXPECT_FALSE (editor()->isModified());
+
+    // Save keeps the edit and marks the preset unchanged: leaving the cell asks nothing.
+    undo->changePresetName (9, "Kept");
+    drain(); // the refresh that raises the flag is posted
+    EXPECT_TRUE (editor()->isModified());
+    EXPECT_TRUE (invoke (10028));
+    EXPECT_FALSE (editor()->isModified());
+    EXPECT_FALSE (undo->hasChanges());
+    EXPECT_EQ (shown (9)->name, "Kept");
+    EXPECT_EQ (manager()->getDevice()->getCell (9)->name, "Kept");
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFocus)
+{
+    auto& wnd = start();
+    selectCell (4);
+    auto* list = editor()->getPresetListEditor();
+    auto* info = editor()->getPresetInfoEditor();
+    ASSERT_NE (list, nullptr);
+    ASSERT_NE (info, nullptr);
+
+    juce::Component* focus = nullptr;
+    wnd.findFocusedComponent = [&focus] { return focus; };
+    auto renameEditorRow = [&]() -> int
+    {
+        for (auto* child : list->getListBox().getChildren())
+            if (dynamic_cast<qor::QorListRenameCallback::RenameEditor*> (child) != nullptr)
+                return list->getListBox().getRowContainingPosition (child->getBounds().getCentreX(), child->getBounds().getCentreY());
+        return -1;
+    };
+    auto closeEditors = [&]
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        info->getNameLabel().hideEditor (true);
+        info->getDescriptionLabel().hideEditor (true);
+        drain();
+    };
+
+    // No focus: nothing opens.
+    EXPECT_TRUE (invoke (10052));
+    EXPECT_TRUE (invoke (10053));
+    EXPECT_EQ (renameEditorRow(), -1);
+    EXPECT_FALSE (info->getNameLabel().isBeingEdited());
+    EXPECT_FALSE (info->getDescriptionLabel().isBeingEdited());
+
+    // Focus inside the preset list: the rename editor on its selected row; the description
+    // command finds no information strip there.
+    ASSERT_EQ (list->getListBox().getSelectedRow (0), 4);
+    focus = list->getListBox().getViewport();
+    EXPECT_TRUE (invoke (10053));
+    EXPECT_EQ (renameEditorRow(), -1);
+    EXPECT_TRUE (invoke (10052));
+    EXPECT_EQ (renameEditorRow(), 4);
+    closeEditors();
+
+    // Inside the information strip: the name or the description label's editor.
+    focus = &info->getTitleLabel();
+    EXPECT_TRUE (invoke (10052));
+    EXPECT_TRUE (info->getNameLabel().isBeingEdited());
+    EXPECT_FALSE (info->getDescriptionLabel().isBeingEdited());
+    closeEditors();
+    EXPECT_TRUE (invoke (10053));
+    EXPECT_TRUE (info->getDescriptionLabel().isBeingEdited());
+    EXPECT_FALSE (info->getNameLabel().isBeingEdited());
+    closeEditors();
+
+    // The lookup starts at the focused component's parent: the strip itself is not inside it.
+    focus = info;
+    EXPECT_TRUE (invoke (10052));
+    EXPECT_FALSE (info->getNameLabel().isBeingEdited());
+
+    // The real keyboard focus, given to the list by the user.
+    wnd.findFocusedComponent = nullptr;
+    list->getListBox().grabKeyboardFocus();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return list->getListBox().hasKeyboardFocus (true); }));
+    EXPECT_TRUE (invoke (10052));
+    EXPECT_EQ (renameEditorRow(), 4);
+    closeEditors();
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, PlayerCommandsStartAndStopThePlayers)
+{
+    start();
+    auto transport = QorMain::getAdapter()->transport;
+    auto audio = transport->getAudioPlayer();
+
+    // Mute switches both ways.
+    EXPECT_TRUE (invoke (10150));
+    EXPECT_TRUE (transport->isOutputMuted());
+    EXPECT_TRUE (invoke (10150));
+    EXPECT_FALSE (transport->isOutputMuted());
+
+    // The backing track starts only with loaded audio of at least one sample.
+    audio->setLoadedAudio (44100.0, 0);
+    EXPECT_TRUE (invoke (10152));
+    drain();
+    EXPECT_FALSE (audio->isStarted());
+    audio->setLoadedAudio (44100.0, 1);
+    EXPECT_TRUE (invoke (10152));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return transport->isAudioPlaybackStarted(); }));
+    EXPECT_TRUE (invoke (10152));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! transport->isAudioPlaybackStarted(); }));
+
+    // Rhythm, recorder and looper toggle; then all four run.
+    for (int command : { 10151, 10153, 10165, 10152 })
+        EXPECT_TRUE (invoke (command));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] {
+        return transport->isRhythmPlaybackStarted() && transport->isRecordingStarted() && transport->isLooperStarted()
+               && transport->isAudioPlaybackStarted();
+    }));
+
+    // Stop everything: rhythm, backing track, recorder, looper, in that order.
+    struct StopOrder : qor::QorBasePlayer::Listener
+    {
+        void playerStarted (qor::QorBasePlayer*) override {}
+        void playerStopped (qor::QorBasePlayer* player) override { stopped.push_back (player); }
+        void playerHasDataChanges (qor::QorBasePlayer*) override {}
+        void playerLoopRestarted (qor::QorBasePlayer*) override {}
+        void playerTimePosChanged (qor::QorBasePlayer*, int) override {}
+        std::vector<qor::QorBasePlayer*> stopped;
+    } order;
+    const std::vector<qor::QorBasePlayer*> players { transport->getRhythmPlayer().get(), audio.get(),
+                                                     transport->getRecorder().get(), transport->getLooper().get() };
+    for (auto* player : players)
+        player->addListener (&order);
+    EXPECT_TRUE (invoke (10164));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return order.stopped.size() >= 4; }));
+    drain();
+    EXPECT_EQ (order.stopped, players);
+    for (auto* player : players)
+        EXPECT_FALSE (player->isStarted());
+
+    // With nothing running it stops nothing.
+    order.stopped.clear();
+    EXPECT_TRUE (invoke (10164));
+    drain();
+    EXPECT_TRUE (order.stopped.empty());
+
+    // The looper's own stop.
+    EXPECT_TRUE (invoke (10165));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return transport->isLooperStarted(); }));
+    EXPECT_TRUE (invoke (10166));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! transport->isLooperStarted(); }));
+    drain();
+    for (auto* player : players)
+        player->removeListener (&order);
+}
+
+TEST_F (QorClientWndCommandsTest, ToolPageCommandsReachTheRhythmAndBackingTrackPages)
+{
+    start();
+    auto* tools = dynamic_cast<qor::QorToolsManager*> (editor()->getToolsPanel());
+    ASSERT_NE (tools, nullptr);
+    auto* rhythm = tools->getRhythmEditor();
+    auto* player = tools->getPlayerEditor();
+    ASSERT_NE (rhythm, nullptr);
+    ASSERT_NE (player, nullptr);
+
+    const int taps = rhythm->taps;
+    EXPECT_TRUE (invoke (10156));
+    EXPECT_EQ (rhythm->taps, taps + 1);
+
+    rhythm->selectedType = qor::QorRhythmEditor::drumsSelected;
+    EXPECT_TRUE (invoke (10154));
+    EXPECT_EQ (rhythm->selectedType, qor::QorRhythmEditor::metronomeSelected);
+    EXPECT_TRUE (invoke (10155));
+    EXPECT_EQ (rhythm->selectedType, qor::QorRhythmEditor::drumsSelected);
+
+    const std::vector<std::pair<int, juce::String>> backing {
+        { 10157, "restart" }, { 10158, "toggleLoop" }, { 10159, "loopStart" }, { 10160, "loopEnd" },
+        { 10161, "resetLoop" }, { 10162, "gotoStart" }, { 10163, "gotoEnd" },
+    };
+    std::vector<juce::String> expected;
+    for (const auto& [command, name] : backing)
+    {
+        EXPECT_TRUE (invoke (command));
+        expected.push_back (name);
+    }
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return player->commandsRun.size() >= expected.size(); }));
+    EXPECT_EQ (player->commandsRun, expected);
+    invoke (10164);
+    drain();
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, DialogCommandsAskAndOpenTheirDialogs)
+{
+    start();
+    putChain (11, { effect ('A') }, "Eleven");
+    selectCell (11);
+    auto& requests = isolation->dialogs->requests;
+    auto& alerts = isolation->alerts->shown;
+
+    EXPECT_TRUE (invoke (10003));
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_FALSE (requests[0].request.forOpening) << "the backup is saved";
+    EXPECT_TRUE (invoke (10004));
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_TRUE (requests[1].request.forOpening) << "the backup to restore is chosen";
+    EXPECT_TRUE (invoke (10016));
+    ASSERT_EQ (requests.size(), 3u);
+    EXPECT_FALSE (requests[2].request.forOpening);
+
+    // Import leaves the preset: with edits pending it asks first, and a refusal ends it.
+    editor()->getUndoManager()->changePresetName (11, "Edited");
+    isolation->promptAnswer = 0;
+    EXPECT_TRUE (invoke (10015));
+    EXPECT_EQ (isolation->prompts, 1);
+    EXPECT_EQ (requests.size(), 3u);
+    isolation->promptAnswer = 1;
+    EXPECT_TRUE (invoke (10015));
+    EXPECT_EQ (isolation->prompts, 2);
+    ASSERT_EQ (requests.size(), 4u);
+    EXPECT_TRUE (requests[3].request.forOpening);
+
+    // Factory reset asks first (and a Cancel does nothing).
+    EXPECT_TRUE (invoke (10046));
+    drain(); // boxes are posted
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].alert.message, "All existing presets and impulses will be overwritten. Do you want to continue?");
+    isolation->alerts->answer (0, 0);
+    drain();
+    EXPECT_EQ (shown (11)->name, "Edited");
+
+    // The tuner opens and closes.
+    auto device = manager()->getDevice();
+    ASSERT_FALSE (device->isTunerShown());
+    EXPECT_TRUE (invoke (10005));
+    EXPECT_TRUE (device->isTunerShown());
+    EXPECT_TRUE (invoke (10005));
+    EXPECT_FALSE (device->isTunerShown());
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, OnlineGuideForumAndUpdateCheck)
+{
+    auto& wnd = start();
+    auto* adapter = QorMain::getAdapter();
+    auto* settings = app->getSettings();
+
+    // The online guide: not when switched off, not twice in a run.
+    struct Case
+    {
+        bool switchedOff, alreadyShown, opens;
+    };
+    for (const auto& c : { Case { true, false, false }, Case { false, true, false }, Case { false, false, true } })
+    {
+        SCOPED_TRACE (testing::Message() << "off " << c.switchedOff << " shown " << c.alreadyShown);
+        settings->setValue ("qor.dont.show.online-guide", c.switchedOff);
+        adapter->onlineGuideShown = c.alreadyShown;
+        EXPECT_TRUE (invoke (10042));
+        auto* wizard = qor::QorQuickStartWizard::getOpenWizard();
+        EXPECT_EQ (wizard != nullptr, c.opens);
+        if (wizard != nullptr)
+        {
+            EXPECT_EQ (wizard->getMode(), qor::QorQuickStartWizard::onlineGuideMode);
+        }
+        EXPECT_EQ (adapter->onlineGuideShown, c.opens || c.alreadyShown);
+        cmn::CallOutDialog::dismissAllModalCallOuts();
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return qor::QorQuickStartWizard::getOpenWizard() == nullptr; }));
+    }
+    EXPECT_TRUE (invoke (10042));
+    EXPECT_EQ (qor::QorQuickStartWizard::getOpenWizard(), nullptr) << "once per run";
+
+    // The forum's root opens in the browser, as one argument (no shell).
+    EXPECT_TRUE (invoke (10040));
+    ASSERT_EQ (isolation->launches.size(), 1u);
+    EXPECT_TRUE (isolation->launches[0].contains (cmn::findVendorSite() + "/forums/"));
+    EXPECT_EQ (QorClientWnd::getForumRootUrl(), cmn::findVendorSite() + "/forums/");
+
+    // The update check runs busy and restores the idle flag; not while Ctrl is held.
+    adapter->idle = true;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (invoke (10039));
+    EXPECT_TRUE (isolation->userChecks.empty());
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    EXPECT_TRUE (invoke (10039));
+    EXPECT_EQ (isolation->userChecks, std::vector<bool> { false });
+    EXPECT_TRUE (adapter->idle);
+    (void) wnd;
+}
+} // namespace
