@@ -22,6 +22,7 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "engine/midi/QorMidiCtrlMappingSet.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorOnlineBrowserRegistry.h"
 #include "ui/tools/QorToolsManager.h"
 
 #include <cmath>
@@ -79,6 +80,7 @@ const std::vector<ClientCommandRow>& clientCommandRows()
     constexpr int shift = juce::ModifierKeys::shiftModifier;
     static const std::vector<ClientCommandRow> rows {
         { 10000, "Editor", clientGeneral, 0, 0, true, false },
+        { 10001, "Online presets", clientGeneral, 0, 0, false, false },
         { 10100, "InitOnStartup", clientPreset, 0, 0, true, true },
         { 10046, "Reset to Factory Defaults", clientGeneral, 0, 0, false, false },
         { 10003, "Create a presets backup", clientGeneral, 'b', cmd | shift, false, false },
@@ -202,6 +204,8 @@ QorClientWnd::~QorClientWnd()
     stopUpdateChecker();
     stopTimer();
     loadingWindow.reset();
+    if (auto* selector = openCellSelector.get())
+        selector->removeListener (this);
 
     auto* app = clientApp();
     if (keysListening && app != nullptr)
@@ -533,6 +537,8 @@ void QorClientWnd::getCommandInfo (juce::CommandID commandID, juce::ApplicationC
         auto* editor = getEditorScreen();
         result.setActive (editor != nullptr && editor->hasClipboardPreset());
     }
+    if (commandID == onlinePresetsCommand)
+        result.setActive (QorOnlineBrowserRegistry::hasFactory());
     result.setTicked (false);
 }
 
@@ -548,6 +554,10 @@ bool QorClientWnd::perform (const InvocationInfo& info)
     else if (info.commandID >= 10008 && info.commandID <= 10011)
         // Options, Audio devices, MIDI options, Help: the lobby on its page.
         showLobbyPage (info.commandID == 10011 ? QorLobbyView::helpPage : info.commandID - 10008, 0);
+    else if (info.commandID == saveChainAsPresetCommand)
+        showCellSelector();
+    else if (info.commandID == onlinePresetsCommand)
+        handleOnlinePresets();
     else
         performCommand (info.commandID);
     return true;

@@ -2,6 +2,7 @@
 
 #include "common/app/ClientWndBase.h"
 #include "engine/device/QorDeviceManagerListener.h"
+#include "ui/chain/QorCellSelector.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ class QorEditorManager;
 /**
     The content of the main window: shows the welcome page while no effects device is open, the
     editor page while one is and the preferences lobby on request; it is the target of every
-    application command (the table of 61 commands, keys written to "sortcuts"), opens preset,
+    application command (the table of 62 commands, keys written to "sortcuts"), opens preset,
     backup and language files named on the command line or by a second launch, accepts dropped
     language files and hands the centre editor's level changes to the device manager. The
     start-up command 10100 opens the device with the "Loading..." window up while it is being
@@ -25,13 +26,14 @@ class QorClientWnd : public cmn::ClientWndBase,
                      public QorDeviceManagerListener,
                      public juce::ChangeBroadcaster,
                      public juce::FileDragAndDropTarget,
+                     public QorCellSelector::Listener,
                      private juce::Timer
 {
 public:
     static constexpr int initOnStartupCommand = 10100;
     static constexpr int iconResource = 1539;
     static constexpr const char* updateDocumentPath = "/vantrel_dvo.json";
-    static constexpr int numCommands = 61;
+    static constexpr int numCommands = 62;
 
     /** Command ids of the preset navigation. */
     enum NavigationCommand
@@ -157,6 +159,25 @@ public:
     /** Where preset texts go (empty: the system clipboard). */
     std::function<void (const juce::String&)> writeToPasteboard;
 
+    // ---- Saving the chain into a chosen cell (10045) and the way into the online browser (10001);
+    //      QorCellSelectorFlow.cpp ----
+    static constexpr int onlinePresetsCommand = 10001;
+    static constexpr int saveChainAsPresetCommand = 10045;
+    static constexpr int onlineGuideCommand = 10042;
+    /** Opens the cell selector in a call-out over the editor screen (nothing on another page or
+        while one is open). */
+    void showCellSelector();
+    /** The cell selector that is open, or null. */
+    QorCellSelector* getOpenCellSelector() const noexcept { return openCellSelector.get(); }
+    void cellSelected (int cell, int commandId) override;
+    /** The selector's answer: a cell (0..127) receives the edited preset, -1 does nothing. */
+    void cellChosen (int cell);
+    /** The size of the selector: 36 x 30 units, within the window less 3 units of height. */
+    static juce::Point<int> getCellSelectorSize (juce::Rectangle<int> window);
+    /** Enters the online browser from the editor mode, after the save prompt. */
+    void handleOnlinePresets();
+    // ---- end of the chosen cell and online block ----
+
 private:
     void handleClipboardCommand (int commandID);
     void handlePlayerCommand (int commandID);
@@ -186,6 +207,7 @@ private:
     std::unique_ptr<juce::AlertWindow> loadingWindow;
     int reportedCell = -1;
     bool keysListening = false;
+    juce::WeakReference<QorCellSelector> openCellSelector;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorClientWnd)
 };

@@ -1,6 +1,7 @@
 #include "app/QorClientWnd.h"
 #include "app/QorLobbyView.h"
 #include "common/app/LobbyPageBase.h"
+#include "common/ui/dialogs/CallOutDialog.h"
 #include "app/QorMain.h"
 #include "common/app/FileURL.h"
 #include "common/app/Localization.h"
@@ -107,6 +108,7 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
         backing ("Tools : Backing track"), recorder ("Tools : Ideas recorder"), looper ("Tools : Loop station");
     const std::vector<Row> table {
         { 10000, "Editor", general, 0, 0, true },
+        { 10001, "Online presets", general, 0, 0, false },
         { 10100, "InitOnStartup", preset, 0, 0, true },
         { 10046, "Reset to Factory Defaults", general, 0, 0, false },
         { 10003, "Create a presets backup", general, 'b', cmd | shift, false },
@@ -191,7 +193,8 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
         }
         EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::hiddenFromKeyEditor) != 0, row.hidden) << row.id;
         EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, false) << row.id;
-        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0, row.id == 10021) << row.id << ": nothing to paste yet";
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0, row.id == 10021 || row.id == 10001)
+            << row.id << ": nothing to paste yet, no online browser";
     }
     // Every command of the table is performed (Cut fills the clipboard, hence after the flags).
     for (const auto& row : table)
@@ -208,6 +211,11 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
     client.getCommandInfo (10021, paste);
     EXPECT_EQ (paste.flags & juce::ApplicationCommandInfo::isDisabled, 0);
     EXPECT_FALSE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (9999)));
+
+    // The cell selector that 10045 opened goes without a choice.
+    EXPECT_NE (client.getOpenCellSelector(), nullptr);
+    cmn::CallOutDialog::dismissAllModalCallOuts();
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return client.getOpenCellSelector() == nullptr; }));
 }
 
 //==============================================================================

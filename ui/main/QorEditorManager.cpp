@@ -14,12 +14,6 @@ namespace qor
 {
 namespace
 {
-QorEditorManager::OnlineBrowserFactory& browserFactory()
-{
-    static QorEditorManager::OnlineBrowserFactory factory;
-    return factory;
-}
-
 /** round() with halves to even, of a single-precision product. */
 int roundUnits (float factor, int units)
 {
@@ -43,7 +37,7 @@ juce::Font getLookAndFeelBaseFont()
 
 void QorEditorManager::setOnlineBrowserFactory (OnlineBrowserFactory factory)
 {
-    browserFactory() = std::move (factory);
+    QorOnlineBrowserRegistry::setFactory (std::move (factory));
 }
 
 QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, Services servicesToUse)
@@ -333,9 +327,10 @@ void QorEditorManager::handleCurrentModeStartChange (int animate, int target)
     }
     else
     {
-        if (mode != 0 || onlineBrowser != nullptr || ! browserFactory())
+        const auto& browserFactory = QorOnlineBrowserRegistry::getFactory();
+        if (mode != 0 || onlineBrowser != nullptr || ! browserFactory)
             return;
-        onlineBrowser = browserFactory() (*this, pendingCell >= 0 ? pendingCell : shownCell);
+        onlineBrowser = browserFactory (*this, pendingCell >= 0 ? pendingCell : shownCell);
         if (onlineBrowser == nullptr)
             return;
         targetMode = 1;

@@ -6,6 +6,7 @@
 #include "engine/device/QorDeviceManagerListener.h"
 #include "ui/main/QorBpmEditor.h"
 #include "ui/main/QorEditorToolbar.h"
+#include "ui/main/QorOnlineBrowserRegistry.h"
 #include "ui/main/QorPresetEffectsEditor.h"
 #include "ui/main/QorPresetInfoEditor.h"
 #include "ui/main/QorPresetListEditor.h"
@@ -69,8 +70,9 @@ public:
         std::function<std::shared_ptr<cmn::BaseDockingPanel> (QorEditorManager&)> createToolsPanel;
     };
 
-    /** Makes the online browser for the screen and a cell; registered by the online browser. */
-    using OnlineBrowserFactory = std::function<std::shared_ptr<juce::Component> (QorEditorManager&, int cell)>;
+    /** Makes the online browser for the screen and a cell; registered by the online browser
+        (kept by QorOnlineBrowserRegistry). */
+    using OnlineBrowserFactory = QorOnlineBrowserRegistry::Factory;
     static void setOnlineBrowserFactory (OnlineBrowserFactory factory);
 
     QorEditorManager (std::shared_ptr<QorDeviceManager> manager, Services services = {});

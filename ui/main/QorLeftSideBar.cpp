@@ -4,6 +4,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/TabbedPagesBar.h"
 #include "ui/main/QorListPageMechanics.h"
+#include "ui/main/QorOnlineBrowserRegistry.h"
 #include "ui/main/QorPresetListOwner.h"
 
 #include <cmath>
@@ -21,6 +22,12 @@ QorLeftSideBar::PageTabButton::PageTabButton (const juce::String& name, cmn::Tab
     {
         screenMode = 0;
         command = editorCommand;
+        setTooltip (name);
+    }
+    else if (name == onlineTabName)
+    {
+        screenMode = 1;
+        command = onlineCommand;
         setTooltip (name);
     }
 
@@ -102,13 +109,19 @@ void QorLeftSideBar::loadState (int* state, int* tab)
 void QorLeftSideBar::createPages()
 {
     addTab (presetListTabName, firstPage.get(), false);
+
+    // The way into the online browser, offered only while one can be made. Its button is active
+    // only in the browser's mode, so on the editor screen a click posts the online command.
+    if (! online && QorOnlineBrowserRegistry::hasFactory())
+        addTab (onlineTabName, nullptr, false);
 }
 
 std::unique_ptr<cmn::TabbedPagesButton> QorLeftSideBar::createTabButton (cmn::TabbedPagesBar& bar,
                                                                          const juce::String& name)
 {
     auto button = std::make_unique<PageTabButton> (name, bar);
-    tabButton = button.get();
+    if (name == presetListTabName)
+        tabButton = button.get();
     return button;
 }
 } // namespace qor

@@ -7,10 +7,11 @@
 
 namespace qor
 {
-/** The docking bar on the left of the editor screen with one tab, "Preset List", showing the
-    device presets page. A second instance serves the online browser: there the bar stays a
-    collapsed strip without collapse or expand buttons, and its tab leads back to the editor.
-    The thickness is fixed and the bar always starts on its only tab. [message] */
+/** The docking bar on the left of the editor screen with the tab "Preset List", showing the
+    device presets page, and, while an online browser is registered, a second tab "Online" that
+    leads into the browser. A second instance serves the online browser: there the bar stays a
+    collapsed strip without collapse or expand buttons, and its only tab leads back to the editor.
+    The thickness is fixed and the bar always starts on its first tab. [message] */
 class QorLeftSideBar : public cmn::BaseDockingPanel
 {
 public:
@@ -37,6 +38,7 @@ public:
     };
 
     static constexpr int editorCommand = 10000;
+    static constexpr int onlineCommand = 10001;
 
     QorLeftSideBar (juce::Component* parent, std::shared_ptr<juce::Component> firstPage,
                     std::shared_ptr<juce::Component> secondPage, bool online);
@@ -50,6 +52,7 @@ public:
     static int computeThickness();
 
     bool isOnline() const noexcept { return online; }
+    /** The "Preset List" tab's button. */
     PageTabButton* getTabButton() const noexcept { return tabButton; }
     const std::shared_ptr<juce::Component>& getFirstPage() const noexcept { return firstPage; }
     const std::shared_ptr<juce::Component>& getSecondPage() const noexcept { return secondPage; }

@@ -5,6 +5,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 #include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorOnlineBrowserRegistry.h"
 #include "ui/main/QorPresetListOwner.h"
 
 #include <cmath>
@@ -27,7 +28,11 @@ public:
     void importPresetFileToCell (const juce::File&, int) override {}
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (QorLeftSideBar::editorCommand); }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override
+    {
+        ids.add (QorLeftSideBar::editorCommand);
+        ids.add (QorLeftSideBar::onlineCommand);
+    }
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
     bool perform (const InvocationInfo& info) override
     {
@@ -59,6 +64,7 @@ public:
 
     void TearDown() override
     {
+        QorOnlineBrowserRegistry::setFactory ({});
         bar.reset();
         flushMessages();
         app->setMainClient (nullptr);
@@ -145,7 +151,7 @@ TEST_F (QorLeftSideBarTest, TabButtonsKnowTheirModeAndCommandByName)
     };
     const Case cases[] = {
         { "Preset List", 0, 10000, "Preset List" },
-        { "Online", -1, -1, "" },
+        { "Online", 1, 10001, "Online" },
         { "Effects", -1, -1, "" },
     };
     for (const auto& c : cases)
@@ -209,5 +215,49 @@ TEST_F (QorLeftSideBarTest, TheBrowsersBarStaysAStripAndItsTabLeadsBackToTheEdit
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! screen.performed.empty(); }));
     EXPECT_EQ (screen.performed, std::vector<int> { QorLeftSideBar::editorCommand });
     EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::collapsed);
+}
+
+TEST_F (QorLeftSideBarTest, WithAnOnlineBrowserTheEditorsBarOffersAnOnlineTabThatPostsItsCommand)
+{
+    int browsersMade = 0;
+    QorOnlineBrowserRegistry::setFactory ([&] (QorEditorManager&, int) {
+        ++browsersMade;
+        return std::make_shared<juce::Component>();
+    });
+    settings().setValue ("left.sidebar.state", 1);
+    settings().setValue ("left.sidebar.tab", 1);
+    auto& b = make (false);
+
+    auto& tabs = b.getPages().getTabbedButtonBar();
+    ASSERT_EQ (tabs.getNumTabs(), 2);
+    EXPECT_EQ (tabs.getTabName (0), "Preset List");
+    EXPECT_EQ (tabs.getTabName (1), "Online");
+    EXPECT_EQ (tabs.currentTabIndex, 0) << "the bar always starts on the preset list";
+    EXPECT_EQ (b.getTabButton(), tabs.getTabButton (0)) << "the noted button stays the preset list's";
+    EXPECT_EQ (b.getPages().getCurrentContentComponent(), page.get());
+
+    auto* online = dynamic_cast<QorLeftSideBar::PageTabButton*> (tabs.getTabButton (1));
+    ASSERT_NE (online, nullptr);
+    EXPECT_EQ (online->getScreenMode(), 1);
+    EXPECT_EQ (online->getCommand(), QorLeftSideBar::onlineCommand);
+    EXPECT_FALSE (online->isActiveTab()) << "the editor mode is not the browser's";
+
+    // In the editor mode a click asks for the browser through the command; the bar stays as it was.
+    click (*online);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! screen.performed.empty(); }));
+    EXPECT_EQ (screen.performed, std::vector<int> { QorLeftSideBar::onlineCommand });
+    EXPECT_EQ (tabs.currentTabIndex, 0);
+    EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::expanded);
+    EXPECT_EQ (browsersMade, 0) << "the bar itself makes no browser";
+
+    // The browser's own bar keeps its one tab, and without a browser the editor's bar has one too.
+    auto browserBar = std::make_unique<QorLeftSideBar> (&screen, page, nullptr, true);
+    browserBar->dock (cmn::BaseDockingPanel::left);
+    EXPECT_EQ (browserBar->getPages().getTabbedButtonBar().getNumTabs(), 1);
+    browserBar.reset();
+
+    QorOnlineBrowserRegistry::setFactory ({});
+    auto& plain = make (false);
+    EXPECT_EQ (plain.getPages().getTabbedButtonBar().getNumTabs(), 1);
 }
 } // namespace qor::test
