@@ -37,9 +37,13 @@ public:
 
         const double r2 = r * r;
         const double p = (1.0 + r) + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * ((1.0 / 24.0) + r * (1.0 / 120.0)));
-        // m stays within -1023 .. 1023 here: 2^m (a normal number) times the table entry in [1, 2).
+        // m stays within -1022 .. 1022 here: 2^m (a normal number) times the table entry in [1, 2)
+        // is exact and normal, and so is the result over the domain (e^-708 is above the smallest
+        // normal double), so scaling the entry before the polynomial's factor rounds exactly as
+        // scaling the product after it; the scaled entry is ready while the polynomial is still
+        // being formed, which takes one multiplication off the power stage's serial chain.
         const double scale = std::bit_cast<double> (static_cast<std::uint64_t> (m + 1023) << 52);
-        return powers[index] * p * scale;
+        return (powers[index] * scale) * p;
     }
 
 private:

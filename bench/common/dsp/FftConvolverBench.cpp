@@ -79,6 +79,19 @@ void convolverSecond (benchmark::State& state)
 // convolvers and the fastest of the three counts, so that a preemption does not pass for a slow
 // block. worst_of_median is the slowest block against the median block; a large partition that
 // comes due in one block shows up there.
+/** Blocks after which the convolver's work repeats: one tail partition for the two-stage
+    convolver, one partition for the uniform one. */
+size_t spreadPeriod (const cmn::TwoStageConvolver& c, int block)
+{
+    const auto& tail = c.getTail();
+    return tail.isActive() ? std::max<size_t> (1, tail.getPartitionLength() / (size_t) block) : 1;
+}
+
+size_t spreadPeriod (const cmn::FftConvolver& c, int block)
+{
+    return std::max<size_t> (1, c.getPartitionLength() / (size_t) block);
+}
+
 template <typename Convolver>
 void blockSpread (benchmark::State& state)
 {
@@ -106,7 +119,8 @@ void blockSpread (benchmark::State& state)
         v = dist (rng);
 
     std::vector<double> fastest (static_cast<size_t> (blocks));
-    double worstRatio = 0.0, median = 0.0, worst = 0.0;
+    double worstRatio = 0.0, median = 0.0, worst = 0.0, worstStepRatio = 0.0;
+    const auto period = spreadPeriod (conv[0], block);
 
     for (auto _ : state)
     {
@@ -126,8 +140,22 @@ void blockSpread (benchmark::State& state)
         }
 
         benchmark::DoNotOptimize (output.data());
+
+        // Each block position within the period, over all periods: its median is what that
+        // step of the schedule costs, free of the odd preempted block.
+        double costliestStep = 0.0;
+        for (size_t phase = 0; phase < period; ++phase)
+        {
+            std::vector<double> atPhase;
+            for (auto i = phase; i < fastest.size(); i += period)
+                atPhase.push_back (fastest[i]);
+            std::nth_element (atPhase.begin(), atPhase.begin() + (std::ptrdiff_t) (atPhase.size() / 2), atPhase.end());
+            costliestStep = std::max (costliestStep, atPhase[atPhase.size() / 2]);
+        }
+
         std::sort (fastest.begin(), fastest.end());
         const auto m = fastest[fastest.size() / 2];
+        worstStepRatio = std::max (worstStepRatio, costliestStep / m);
 
         if (fastest.back() / m > worstRatio)
         {
@@ -140,6 +168,7 @@ void blockSpread (benchmark::State& state)
     state.counters["median_block_us"] = median * 1.0e6;
     state.counters["worst_block_us"] = worst * 1.0e6;
     state.counters["worst_of_median"] = worstRatio;
+    state.counters["costliest_step_of_median"] = worstStepRatio;
 }
 
 void BM_TwoStageConvolverSpread (benchmark::State& state)

@@ -1,9 +1,11 @@
 #include "effects/time/reverb/QorReverbBase.h"
 
+#include "effects/model/kit/GuardLanes.h"
 #include "effects/model/kit/ModelKit.h"
 
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace qor
 {
@@ -17,29 +19,14 @@ constexpr std::uint32_t tankMask = 32767, preDelayMask = 8191, diffuserMask = 81
     zero: rounded to nearest, a high-pass or low-pass state whose decay per sample is below half a
     step of the guard's grid stalls at a small constant, and the tail never ends (a DC residue
     near -104 dBFS stays in the tank). */
-inline float store (float v) noexcept
+inline cmn::Float4 reverbStore (cmn::Float4 v) noexcept
 {
     return kit::clampUnit (kit::denormalGuardTowardZero (v));
 }
+
+/** [a, b, 0, 0] */
+inline cmn::Float4 reverbPairLanes (float a, float b) noexcept { return cmn::Float4::set (a, b, 0.0f, 0.0f); }
 } // namespace
-
-std::pair<float, float> QorReverbBase::runBranch (Branch& br, float input, float h, float p, float hpGain, float dg1,
-                                                  float dg2, float* decayIn, const float* decayTap) noexcept
-{
-    // Damping low-pass, then a one-pole high-pass with unity gain at high frequencies.
-    const float oldLp = br.lpOut, oldHp = br.hpOut;
-    br.lpOut = store (input * h + (1.0f - h) * br.lpOut);
-    br.hpOut = store (p * br.hpOut + hpGain * (br.lpOut - oldLp));
-
-    // Two decay diffusers in series, each fed by the previous sample's value before it.
-    decayIn[0] = store (oldHp - dg1 * decayTap[0]);
-    const float first = store (decayIn[0] * dg1 + decayTap[0]);
-    decayIn[1] = store (br.firstDiffOut - dg2 * decayTap[1]);
-    const float second = store (decayIn[1] * dg2 + decayTap[1]);
-    br.firstDiffOut = first;
-    br.out = second;
-    return { first, second };
-}
 
 QorReverbBase::Table QorReverbBase::makeTable (const std::array<float, NumParams>& d, const char* preDelayUnit)
 {
@@ -61,10 +48,10 @@ QorReverbBase::QorReverbBase (double sampleRate, const ReverbVoicing& v, const T
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
 
     auto* lines = reinterpret_cast<float*> (getModelData() + linesOffset);
-    preDelayLine = kit::DelayRing (lines, 8192, 1);
-    inDiffLine = kit::DelayRing (lines + 8192, 8192, 2);
-    decayDiffLine = kit::DelayRing (lines + 8192 * 3, 8192, 4);
-    tankLine = kit::DelayRing (lines + 8192 * 7, 32768, 2);
+    preDelayLine = lines;
+    inDiffLine = lines + 8192;
+    decayDiffLine = lines + 8192 * 3;
+    tankLine = lines + 8192 * 7;
 
     setParameterTable (table.data(), NumParams);
 }
@@ -137,6 +124,7 @@ void QorReverbBase::process (void*, const float* const* in, float* const* out, i
     if (numSamples < 1)
         return;
 
+    using cmn::Float4;
     const float s = getDecayCoefficient();
     const float send = sendTarget.load(), decay = decayTarget.load(), loDamp = loDampTarget.load();
     const float hiDamp = hiDampTarget.load(), mix = mixTarget.load(), hpGain = loDampGain.load();
@@ -144,65 +132,144 @@ void QorReverbBase::process (void*, const float* const* in, float* const* out, i
     const auto& v = voicing;
     const auto inDiff1 = static_cast<std::uint32_t> (v.delays[0]), inDiff2 = static_cast<std::uint32_t> (v.delays[1]);
     const auto tankA = static_cast<std::uint32_t> (v.delays[6]), tankB = static_cast<std::uint32_t> (v.delays[7]);
-    const float g1 = v.inDiffGain1, g2 = v.inDiffGain2, dg1 = v.decayDiffGain1, dg2 = v.decayDiffGain2;
+    // Decay diffuser delays in the line's lane order (A first, A second, B first, B second).
+    const std::uint32_t decayDelays[4] { static_cast<std::uint32_t> (v.delays[2]), static_cast<std::uint32_t> (v.delays[3]),
+                                         static_cast<std::uint32_t> (v.delays[4]), static_cast<std::uint32_t> (v.delays[5]) };
+    const float svfFreq = v.svfFreq;
     auto& st = state;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const std::uint32_t n = st.writeIndex + static_cast<std::uint32_t> (i);
+    // Gains of the input diffusers [first, second] and of the decay diffusers
+    // [A first, B first, A second, B second].
+    const auto inGain = reverbPairLanes (v.inDiffGain1, v.inDiffGain2);
+    const auto decayGain = Float4::set (v.decayDiffGain1, v.decayDiffGain1, v.decayDiffGain2, v.decayDiffGain2);
+    const auto hpGainLanes = Float4::broadcast (hpGain);
 
-        st.sendNow = kit::glideSingle (st.sendNow, send, s);
-        st.decayNow = kit::glideSingle (st.decayNow, decay, s);
-        st.loDampNow = kit::glideSingle (st.loDampNow, loDamp, s);
-        st.hiDampNow = kit::glideSingle (st.hiDampNow, hiDamp, s);
-        st.mixNow = kit::glideSingle (st.mixNow, mix, s);
+    const float* inL = in[0];
+    const float* inR = in[1];
+    float* outL = out[0];
+    float* outR = out[1];
 
-        preDelayLine.write (n, st.preDelayIn);
-        inDiffLine.write (n, st.inDiffIn1, 0);
-        inDiffLine.write (n, st.inDiffIn2, 1);
-        for (int lane = 0; lane < 4; ++lane)
-            decayDiffLine.write (n, st.decayIn[lane], lane);
-        tankLine.write (n, st.branches[0].out, 0);
-        tankLine.write (n, st.branches[1].out, 1);
+    // The controls glide towards their targets; once every glide has reached the value where a
+    // further step leaves it unchanged, the block runs with them as constants.
+    const bool gliding = kit::glideSingle (st.sendNow, send, s) != st.sendNow
+                      || kit::glideSingle (st.decayNow, decay, s) != st.decayNow
+                      || kit::glideSingle (st.loDampNow, loDamp, s) != st.loDampNow
+                      || kit::glideSingle (st.hiDampNow, hiDamp, s) != st.hiDampNow
+                      || kit::glideSingle (st.mixNow, mix, s) != st.mixNow;
 
-        const float l = kit::flushInput (in[0][i]);
-        const float r = in[1] != nullptr ? kit::flushInput (in[1][i]) : l;
+    auto run = [&] (auto glidingNow) noexcept {
+        float sendNow = st.sendNow, decayNow = st.decayNow, loDampNow = st.loDampNow, hiDampNow = st.hiDampNow;
+        float mixNow = st.mixNow;
+        float preDelayIn = st.preDelayIn, preDelayTap = st.preDelayTap;
+        auto svfBand = Float4::broadcast (st.svfBand), svfLow = Float4::broadcast (st.svfLow);
+        auto inDiffIn = reverbPairLanes (st.inDiffIn[0], st.inDiffIn[1]);
+        auto inDiffOut = reverbPairLanes (st.inDiffOut[0], st.inDiffOut[1]);
+        auto inDiffTap = reverbPairLanes (st.inDiffTap[0], st.inDiffTap[1]);
+        auto lowPass = reverbPairLanes (st.lowPass[0], st.lowPass[1]);
+        auto highPass = reverbPairLanes (st.highPass[0], st.highPass[1]);
+        float tankTapA = st.tankTap[0], tankTapB = st.tankTap[1];
+        auto decayIn = Float4::load (st.decayIn), decayOut = Float4::load (st.decayOut);
+        float decayTap[4] { st.decayTap[0], st.decayTap[2], st.decayTap[1], st.decayTap[3] };  // line lane order
 
-        st.preDelayIn = store (0.5f * (l + r) * st.sendNow);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const std::uint32_t n = st.writeIndex + static_cast<std::uint32_t> (i);
 
-        st.svfBand = store (st.svfBand + v.svfFreq * (svfInputGain * st.preDelayTap - svfDamping * st.svfBand - st.svfLow));
-        st.svfLow = store (st.svfLow + v.svfFreq * st.svfBand);
-        const float x1 = st.svfLow;
+            if constexpr (decltype (glidingNow)::value)
+            {
+                sendNow = kit::glideSingle (sendNow, send, s);
+                decayNow = kit::glideSingle (decayNow, decay, s);
+                loDampNow = kit::glideSingle (loDampNow, loDamp, s);
+                hiDampNow = kit::glideSingle (hiDampNow, hiDamp, s);
+                mixNow = kit::glideSingle (mixNow, mix, s);
+            }
 
-        st.inDiffIn1 = store (x1 - g1 * st.inDiffTap1);
-        const float y1 = store (st.inDiffIn1 * g1 + st.inDiffTap1);
-        st.inDiffIn2 = store (st.inDiffOut1 - g2 * st.inDiffTap2);
-        const float y2 = store (st.inDiffIn2 * g2 + st.inDiffTap2);
-        st.inDiffOut1 = y1;
+            // The previous sample's line inputs.
+            const std::uint32_t frame = n & diffuserMask;
+            preDelayLine[n & preDelayMask] = preDelayIn;
+            inDiffIn.storeLow2 (inDiffLine + frame * 2);
+            Float4::interleaveHalves (decayIn).store (decayDiffLine + frame * 4);
+            Float4::highHalf (decayOut).storeLow2 (tankLine + (n & tankMask) * 2);
 
-        const float a = kit::clampUnit (st.tankTapB * st.decayNow + st.inDiffOut2);
-        const float b = kit::clampUnit (st.decayNow * st.tankTapA + st.inDiffOut2);
-        st.inDiffOut2 = y2;
+            const float l = kit::flushInput (inL[i]);
+            const float r = inR != nullptr ? kit::flushInput (inR[i]) : l;
 
-        const float h = st.hiDampNow, p = st.loDampNow;
+            preDelayIn = reverbStore (Float4::broadcast (0.5f * (l + r) * sendNow)).first();
 
-        const auto [y3, y4] = runBranch (st.branches[0], a, h, p, hpGain, dg1, dg2, st.decayIn, st.decayTap);
-        const auto [y5, y6] = runBranch (st.branches[1], b, h, p, hpGain, dg1, dg2, st.decayIn + 2, st.decayTap + 2);
+            const auto freq = Float4::broadcast (svfFreq);
+            svfBand = reverbStore (svfBand + freq * (Float4::broadcast (svfInputGain) * Float4::broadcast (preDelayTap)
+                                                     - Float4::broadcast (svfDamping) * svfBand - svfLow));
+            svfLow = reverbStore (svfLow + freq * svfBand);
 
-        const float m = st.mixNow;
-        out[0][i] = kit::denormalGuard (kit::clampUnit ((l + m * y3) + m * y4));
-        if (out[1] != nullptr)
-            out[1][i] = kit::denormalGuard (kit::clampUnit ((r + m * y5) + m * y6));
+            // Input diffusers [first, second]: the first takes the filter, the second the first's
+            // previous output.
+            const auto diffIn = Float4::unpackLow (svfLow, inDiffOut);
+            inDiffIn = reverbStore (diffIn - inGain * inDiffTap);
+            const auto diffOut = reverbStore (inDiffIn * inGain + inDiffTap);
 
-        st.preDelayTap = preDelayLine.readMasked (n - preDelay, preDelayMask);
-        st.inDiffTap1 = inDiffLine.readMasked (n - inDiff1, diffuserMask, 0);
-        st.inDiffTap2 = inDiffLine.readMasked (n - inDiff2, diffuserMask, 1);
-        for (int lane = 0; lane < 4; ++lane)
-            st.decayTap[lane] = decayDiffLine.readMasked (n - static_cast<std::uint32_t> (v.delays[(size_t) lane + 2]),
-                                                          diffuserMask, lane);
-        st.tankTapA = tankLine.readMasked (n - tankA, tankMask, 0);
-        st.tankTapB = tankLine.readMasked (n - tankB, tankMask, 1);
-    }
+            // Branch inputs [A, B]: the other branch's tank tap times the decay plus the second
+            // input diffuser's previous output.
+            const auto decayLanes = Float4::broadcast (decayNow);
+            const auto branchIn = kit::clampUnit (reverbPairLanes (tankTapB, tankTapA) * decayLanes
+                                                  + Float4::broadcastSecond (inDiffOut));
+            inDiffOut = diffOut;
+
+            // Damping low-pass, then a one-pole high-pass with unity gain at high frequencies.
+            const auto h = Float4::broadcast (hiDampNow), p = Float4::broadcast (loDampNow);
+            const auto oldLowPass = lowPass, oldHighPass = highPass;
+            lowPass = reverbStore (branchIn * h + (Float4::broadcast (1.0f) - h) * lowPass);
+            highPass = reverbStore (p * highPass + hpGainLanes * (lowPass - oldLowPass));
+
+            // Two decay diffusers in series per branch, each fed by the previous sample's value
+            // before it: the first by the high-pass, the second by the first.
+            const auto tap = Float4::set (decayTap[0], decayTap[2], decayTap[1], decayTap[3]);
+            decayIn = reverbStore (Float4::lowHalves (oldHighPass, decayOut) - decayGain * tap);
+            decayOut = reverbStore (decayIn * decayGain + tap);
+
+            const auto m = Float4::broadcast (mixNow);
+            const auto result = kit::denormalGuard (kit::clampUnit ((reverbPairLanes (l, r) + m * decayOut)
+                                                                    + m * Float4::highHalf (decayOut)));
+            outL[i] = result.first();
+            if (outR != nullptr)
+                outR[i] = result.second();
+
+            preDelayTap = preDelayLine[(n - preDelay) & preDelayMask];
+            inDiffTap = reverbPairLanes (inDiffLine[((n - inDiff1) & diffuserMask) * 2],
+                                         inDiffLine[((n - inDiff2) & diffuserMask) * 2 + 1]);
+            for (std::uint32_t lane = 0; lane < 4; ++lane)
+                decayTap[lane] = decayDiffLine[((n - decayDelays[lane]) & diffuserMask) * 4 + lane];
+            tankTapA = tankLine[((n - tankA) & tankMask) * 2];
+            tankTapB = tankLine[((n - tankB) & tankMask) * 2 + 1];
+        }
+
+        st.sendNow = sendNow;
+        st.decayNow = decayNow;
+        st.loDampNow = loDampNow;
+        st.hiDampNow = hiDampNow;
+        st.mixNow = mixNow;
+        st.preDelayIn = preDelayIn;
+        st.preDelayTap = preDelayTap;
+        st.svfBand = svfBand.first();
+        st.svfLow = svfLow.first();
+        inDiffIn.storeLow2 (st.inDiffIn);
+        inDiffOut.storeLow2 (st.inDiffOut);
+        inDiffTap.storeLow2 (st.inDiffTap);
+        lowPass.storeLow2 (st.lowPass);
+        highPass.storeLow2 (st.highPass);
+        st.tankTap[0] = tankTapA;
+        st.tankTap[1] = tankTapB;
+        decayIn.store (st.decayIn);
+        decayOut.store (st.decayOut);
+        st.decayTap[0] = decayTap[0];
+        st.decayTap[1] = decayTap[2];
+        st.decayTap[2] = decayTap[1];
+        st.decayTap[3] = decayTap[3];
+    };
+
+    if (gliding)
+        run (std::true_type {});
+    else
+        run (std::false_type {});
 
     st.writeIndex += static_cast<std::uint32_t> (numSamples);
 }

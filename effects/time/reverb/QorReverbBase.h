@@ -1,11 +1,10 @@
 #pragma once
 
 #include "effects/model/QorEffectDsp.h"
-#include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
 
 #include <array>
-#include <utility>
+#include <cstdint>
 
 namespace qor
 {
@@ -79,31 +78,26 @@ private:
     kit::RelaxedFloat decayTarget, loDampTarget, loDampGain, hiDampTarget, mixTarget, sendTarget;
     kit::RelaxedInt preDelaySamples { 0 };
 
-    // Lines in the memory block.
-    kit::DelayRing preDelayLine, inDiffLine, decayDiffLine, tankLine;
+    // Lines in the memory block, frames of interleaved lanes: pre-delay (8192 x 1), input
+    // diffusers (8192 x 2), decay diffusers (8192 x 4: A first, A second, B first, B second) and
+    // the tank (32768 x 2: A, B).
+    float* preDelayLine = nullptr;
+    float* inDiffLine = nullptr;
+    float* decayDiffLine = nullptr;
+    float* tankLine = nullptr;
 
-    /** One tank branch: damping low-pass, high-pass, two decay diffusers. */
-    struct Branch
-    {
-        float lpOut = 0, hpOut = 0, firstDiffOut = 0, out = 0;
-    };
-
-    /** Runs one branch for one sample and returns both diffuser outputs. decayIn and decayTap
-        point at the branch's two lanes of the decay-diffuser line. */
-    static std::pair<float, float> runBranch (Branch& branch, float input, float lowPassCoeff, float highPassPole,
-                                              float highPassGain, float gain1, float gain2, float* decayIn,
-                                              const float* decayTap) noexcept;
-
-    // Audio-thread state.
+    // Audio-thread state. The two tank branches (A, B) each have a damping low-pass, a
+    // high-pass and two decay diffusers; the process loop runs both branches, and the two input
+    // diffusers, side by side in SIMD lanes. Values written to a line wait for the next sample's
+    // write, as the taps read at the end of a sample are used by the next one.
     struct State
     {
         float svfBand = 0, svfLow = 0;
-        Branch branches[2];
-        float preDelayTap = 0, inDiffTap1 = 0, inDiffTap2 = 0;
-        float decayTap[4] {}, tankTapA = 0, tankTapB = 0;
-        float preDelayIn = 0, inDiffIn1 = 0, inDiffIn2 = 0;
-        float decayIn[4] {};
-        float inDiffOut1 = 0, inDiffOut2 = 0;
+        float preDelayTap = 0, preDelayIn = 0;
+        float inDiffTap[2] {}, inDiffIn[2] {}, inDiffOut[2] {};
+        float lowPass[2] {}, highPass[2] {}, tankTap[2] {};   // branch A, branch B
+        // The decay diffusers in the order A first, B first, A second, B second.
+        float decayTap[4] {}, decayIn[4] {}, decayOut[4] {};
         float sendNow = 0, decayNow = 0, loDampNow = 0, hiDampNow = 0, mixNow = 0;
         std::uint32_t writeIndex = 0;
     } state;

@@ -1,0 +1,83 @@
+#include "effects/model/kit/GuardLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+// The four-lane guard, toward-zero guard and limit give, lane by lane, exactly the float of the
+// scalar forms: on the values around every branch of the scalar code and on floats of every
+// exponent, both signs, subnormals, infinities and NaN.
+namespace
+{
+using cmn::Float4;
+
+std::vector<float> guardLaneInputs()
+{
+    const float c = qor::kit::guardConstant;
+    std::vector<float> values { 0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000001f, 0.99999994f, -0.99999994f,
+                                c, -c, 4.7e-10f, -4.7e-10f, 4.6e-10f, -4.6e-10f, 9.31322575e-10f, -9.31322575e-10f,
+                                1.0e-38f, -1.0e-38f, 1.0e-44f, -1.0e-44f, 3.0e38f, -3.0e38f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), 0.3f, -0.7f, 1.0e-6f, -2.5e-7f };
+    std::uint32_t state = 0x9e3779b9u;
+    for (int i = 0; i < 200000; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        values.push_back (std::bit_cast<float> (state));
+        // magnitudes near the guard's grid, where the toward-zero step acts
+        values.push_back (std::ldexp ((float) (state >> 8) / 16777216.0f - 0.5f, -(int) ((state >> 3) % 40)));
+    }
+    return values;
+}
+
+bool sameFloat (float a, float b)
+{
+    return (std::isnan (a) && std::isnan (b)) || std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
+
+TEST (GuardLanes, EveryLaneMatchesTheScalarForms)
+{
+    const auto values = guardLaneInputs();
+    for (size_t i = 0; i + 4 <= values.size(); i += 4)
+    {
+        const auto x = Float4::load (values.data() + i);
+        const auto guarded = qor::kit::denormalGuard (x);
+        const auto towardZero = qor::kit::denormalGuardTowardZero (x);
+        const auto limited = qor::kit::clampUnit (x);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float v = values[i + (size_t) lane];
+            ASSERT_TRUE (sameFloat (guarded.lane (lane), qor::kit::denormalGuard (v))) << v;
+            ASSERT_TRUE (sameFloat (towardZero.lane (lane), qor::kit::denormalGuardTowardZero (v))) << v;
+            ASSERT_TRUE (sameFloat (limited.lane (lane), qor::kit::clampUnit (v))) << v;
+        }
+    }
+}
+
+TEST (GuardLanes, ShufflesPlaceTheLanes)
+{
+    const auto a = Float4::set (1, 2, 3, 4), b = Float4::set (5, 6, 7, 8);
+    const auto low = Float4::lowHalves (a, b), high = Float4::highHalf (a), mixed = Float4::interleaveHalves (a);
+    const auto unpacked = Float4::unpackLow (a, b), second = Float4::broadcastSecond (a);
+    const float expectLow[] { 1, 2, 5, 6 }, expectHigh[] { 3, 4, 3, 4 }, expectMixed[] { 1, 3, 2, 4 };
+    const float expectUnpacked[] { 1, 5, 2, 6 };
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        EXPECT_EQ (unpacked.lane (lane), expectUnpacked[lane]);
+        EXPECT_EQ (second.lane (lane), 2.0f);
+        EXPECT_EQ (low.lane (lane), expectLow[lane]);
+        EXPECT_EQ (high.lane (lane), expectHigh[lane]);
+        EXPECT_EQ (mixed.lane (lane), expectMixed[lane]);
+    }
+    float two[4] { 0, 0, 9, 9 };
+    b.storeLow2 (two);
+    EXPECT_EQ (two[0], 5.0f);
+    EXPECT_EQ (two[1], 6.0f);
+    EXPECT_EQ (two[2], 9.0f);
+    EXPECT_EQ (a.first(), 1.0f);
+    EXPECT_EQ (a.second(), 2.0f);
+}
+} // namespace
