@@ -353,40 +353,36 @@ struct ToggleCase
     bool stomps, amps, cabinets, racks, favorits, recents;
 };
 
-class CategoryToggleTest : public EffectsPageTest, public ::testing::WithParamInterface<ToggleCase>
-{
-};
-
 // Starting from the amps, selecting a category sets the six buttons' toggles; any other id
 // leaves them as they were.
-TEST_P (CategoryToggleTest, SelectingACategorySetsTheButtonToggles)
+TEST_F (EffectsPageTest, SelectingACategorySetsTheButtonToggles)
 {
-    const auto& c = GetParam();
     factory->setEffectRank (visible[0], 2);
     factory->addRecentlyUsedEffect (visible[1]);
     flushMessages();
     auto& p = make();
-    p.selectCategory (2);
-    p.selectCategory (c.category);
 
+    const ToggleCase table[] = { { 1, true, false, false, false, false, false },
+                                 { 2, false, true, false, false, false, false },
+                                 { 3, false, false, true, false, false, false },
+                                 { 4, false, false, false, true, false, false },
+                                 { favourites, false, false, false, false, true, false },
+                                 { recent, false, false, false, false, false, true },
+                                 { 5, false, true, false, false, false, false },
+                                 { 0, false, true, false, false, false, false } };
     using B = QorEffectsListEditor;
-    const std::pair<B::Button, bool> expected[] = { { B::stompsButton, c.stomps },     { B::ampsButton, c.amps },
-                                                    { B::cabinetsButton, c.cabinets }, { B::racksButton, c.racks },
-                                                    { B::favouritesButton, c.favorits }, { B::recentButton, c.recents } };
-    for (const auto& [button, on] : expected)
-        EXPECT_EQ (p.getButton (button)->getToggleState(), on) << button;
-    EXPECT_EQ (p.getPalette()->getCategoryId(), c.category);
+    for (const auto& c : table)
+    {
+        p.selectCategory (2);
+        p.selectCategory (c.category);
+        const std::pair<B::Button, bool> expected[] = { { B::stompsButton, c.stomps },     { B::ampsButton, c.amps },
+                                                        { B::cabinetsButton, c.cabinets }, { B::racksButton, c.racks },
+                                                        { B::favouritesButton, c.favorits }, { B::recentButton, c.recents } };
+        for (const auto& [button, on] : expected)
+            EXPECT_EQ (p.getButton (button)->getToggleState(), on) << "category " << c.category << ", button " << button;
+        EXPECT_EQ (p.getPalette()->getCategoryId(), c.category);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P (Table, CategoryToggleTest,
-                          ::testing::Values (ToggleCase { 1, true, false, false, false, false, false },
-                                             ToggleCase { 2, false, true, false, false, false, false },
-                                             ToggleCase { 3, false, false, true, false, false, false },
-                                             ToggleCase { 4, false, false, false, true, false, false },
-                                             ToggleCase { favourites, false, false, false, false, true, false },
-                                             ToggleCase { recent, false, false, false, false, false, true },
-                                             ToggleCase { 5, false, true, false, false, false, false },
-                                             ToggleCase { 0, false, true, false, false, false, false }));
 
 TEST_F (EffectsPageTest, AButtonSelectsItsCategoryThroughTheListAndItIsSavedAtOnce)
 {
