@@ -185,7 +185,9 @@ TEST_F (RightSideBarTest, ChainItemsAreMadeForCatalogueEffectsOnly)
         EXPECT_EQ (impulse->getItemType(), QorEffectFactory::impulseProcessorTypeId);
     }
     if (empty >= 0)
+    {
         EXPECT_EQ (s.createChainItem (empty + 1), nullptr) << "slot " << empty << " is empty";
+    }
     EXPECT_TRUE (filled >= 0 || empty >= 0);
 
     // The palette on show holds the screen's items of its category.
