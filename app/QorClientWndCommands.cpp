@@ -227,10 +227,14 @@ void QorClientWnd::performCommand (int commandID)
             handleToolPageCommand (commandID);
             break;
 
+        case 10044:
+            if (auto* editor = getEditorScreen())
+                editor->showImpulsesPage();
+            break;
+
         // 10043: this platform's audio layer keeps no device scan log, so there is nothing to
         // show. 10025 (the chain editor's item menu), 10047 (controller assignment) and 10167
         // (the audition popup) act once their windows exist; 10101 and 10102 only mark drags.
-        // 10044 selects the impulses tab of the right side bar, which is wired with that bar.
         default:
             break;
     }

@@ -23,7 +23,7 @@ public:
     /** The user's impulse slots, or nullptr when the device has no impulse store. [message] */
     virtual QorImpulseSlots* getImpulseSlots() const { return nullptr; }
 
-    /** The folder of the device's own files ("rank", "recent"); an empty file when there is none.
+    /** The folder of the device's own files ("Dravo.rank", "Dravo.recent"); an empty file when there is none.
         The catalogue creates it when it writes. [message] */
     virtual juce::File getDataFolder() const { return {}; }
 };

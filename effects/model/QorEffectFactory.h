@@ -106,7 +106,7 @@ public:
     //==============================================================================================
     // Ranks and the recently-used list, kept in the owner's data folder (all [message])
 
-    /** File names in the data folder. */
+    /** File names in the data folder: the edition's name with the suffixes "rank" and "recent". */
     static const char* const rankFileName;
     static const char* const recentFileName;
 

@@ -1,5 +1,6 @@
 // Favourite ranks and the recently-used list: changed by the effects page and the chain editor,
-// kept in two small XML files of the owner's data folder.
+// kept in two small XML files of the owner's data folder (the shared folder of the installed
+// editions), named after the device's edition: "Dravo.rank" and "Dravo.recent".
 #include "effects/model/QorEffectFactory.h"
 
 #include "common/core/GuardedXmlReader.h"
@@ -8,8 +9,8 @@
 
 namespace qor
 {
-const char* const QorEffectFactory::rankFileName = "rank";
-const char* const QorEffectFactory::recentFileName = "recent";
+const char* const QorEffectFactory::rankFileName = "Dravo.rank";
+const char* const QorEffectFactory::recentFileName = "Dravo.recent";
 
 juce::String QorEffectFactory::formatUsageId (std::int32_t typeId)
 {

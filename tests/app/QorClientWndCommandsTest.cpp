@@ -20,6 +20,9 @@
 #include "transport/QorPlayerStandIns.h"
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorImpulsesListEditor.h"
+#include "ui/main/QorRightSideBar.h"
+#include "ui/main/QorLeftSideBar.h"
 #include "ui/main/QorListRenameCallback.h"
 #include "ui/main/QorPresetInfoEditor.h"
 #include "ui/main/QorPresetListEditor.h"
@@ -575,8 +578,14 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     EXPECT_TRUE (invoke (10052));
     EXPECT_FALSE (info->getNameLabel().isBeingEdited());
 
-    // The real keyboard focus, given to the list by the user.
+    // The real keyboard focus, given to the list by the user (on a narrow window the left bar
+    // floats collapsed, so it is opened first, as the user would).
     wnd.findFocusedComponent = nullptr;
+    if (auto* leftBar = editor()->getLeftSideBar(); leftBar->getPanelState() != cmn::BaseDockingPanel::expanded)
+    {
+        leftBar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
+        leftBar->getPages().setCurrentTabIndex (0, true);
+    }
     list->getListBox().grabKeyboardFocus();
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return list->getListBox().hasKeyboardFocus (true); }));
     EXPECT_TRUE (invoke (10052));
@@ -686,6 +695,25 @@ TEST_F (QorClientWndCommandsTest, ToolPageCommandsReachTheRhythmAndBackingTrackP
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return player->commandsRun.size() >= expected.size(); }));
     EXPECT_EQ (player->commandsRun, expected);
     invoke (10164);
+    drain();
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, ShowImpulsesManagerSelectsTheRightBarsImpulsesPage)
+{
+    start();
+    auto* bar = editor()->getRightSideBar();
+    ASSERT_NE (bar, nullptr);
+    // The editor screen's own impulses page, not the empty stand-in.
+    EXPECT_NE (dynamic_cast<qor::QorImpulsesListEditor*> (bar->getImpulsesPage().get()), nullptr);
+    auto& pages = bar->getPages();
+    pages.setCurrentTabIndex (qor::QorRightSideBar::effectsTab, false);
+    ASSERT_EQ (pages.getCurrentTabIndex(), qor::QorRightSideBar::effectsTab);
+
+    EXPECT_TRUE (invoke (10044));
+    EXPECT_EQ (pages.getCurrentTabIndex(), qor::QorRightSideBar::impulsesTab);
+    EXPECT_TRUE (invoke (10044));
+    EXPECT_EQ (pages.getCurrentTabIndex(), qor::QorRightSideBar::impulsesTab) << "a second call keeps the page";
     drain();
 }
 

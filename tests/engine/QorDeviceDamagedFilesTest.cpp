@@ -21,8 +21,8 @@ TEST (QorDeviceDamagedFiles, DamagedUsageListsGiveOneMessageAndTheDeviceStarts)
     juce::String deep ("<known_values>");
     for (int i = 0; i < 30000; ++i)
         deep << "<rank>";
-    ASSERT_TRUE (folder.getChildFile ("rank").replaceWithText (deep));
-    ASSERT_TRUE (folder.getChildFile ("recent").replaceWithText ("\x01 not a list"));
+    ASSERT_TRUE (folder.getChildFile ("Dravo.rank").replaceWithText (deep));
+    ASSERT_TRUE (folder.getChildFile ("Dravo.recent").replaceWithText ("\x01 not a list"));
 
     {
         auto device = std::make_shared<QorDevice> (nullptr, folder);
@@ -38,8 +38,8 @@ TEST (QorDeviceDamagedFiles, DamagedUsageListsGiveOneMessageAndTheDeviceStarts)
     ASSERT_GE (messages, 1u);
     int naming = 0;
     for (const auto& shown : app->alerts().shown)
-        naming += shown.alert.message.contains ("rank.bad") && shown.alert.message.contains ("recent.bad") ? 1 : 0;
+        naming += shown.alert.message.contains ("Dravo.rank.bad") && shown.alert.message.contains ("Dravo.recent.bad") ? 1 : 0;
     EXPECT_EQ (naming, 1) << "one message names both files";
-    EXPECT_EQ (folder.getChildFile ("rank.bad").loadFileAsString(), deep);
+    EXPECT_EQ (folder.getChildFile ("Dravo.rank.bad").loadFileAsString(), deep);
 }
 } // namespace

@@ -141,15 +141,38 @@ TEST_F (PresetFilesTest, GarbageFileShowsOneErrorAndGivesTheEmptyPreset)
 TEST_F (PresetFilesTest, FavouritesAndRecentlyUsedAreLoadedAtStart)
 {
     ASSERT_TRUE (root.createDirectory());
-    ASSERT_TRUE (root.getChildFile ("rank").replaceWithText (
+    ASSERT_TRUE (root.getChildFile ("Dravo.rank").replaceWithText (
         "<known_values><rank uid=\"0x001b0000\" value=\"5\"/><rank uid=\"0x7fff0000\" value=\"3\"/></known_values>"));
-    ASSERT_TRUE (root.getChildFile ("recent").replaceWithText (
+    ASSERT_TRUE (root.getChildFile ("Dravo.recent").replaceWithText (
         "<known_values><recent uid=\"0x00020000\"/><recent uid=\"0x001b0000\"/></known_values>"));
     open();
     const auto factory = device->getEffectFactory();
     EXPECT_EQ (factory->getFavourites(), juce::Array<QorEffectTypeId> ({ 0x001B0000 }));
     EXPECT_EQ (factory->getEffect (0x001B0000)->rank, 5);
     EXPECT_EQ (factory->getRecentlyUsed(), juce::Array<QorEffectTypeId> ({ 0x00020000, 0x001B0000 }));
+}
+
+// The ranks are kept as "Dravo.rank" beside the cells: a favourite ranked on one device is a
+// favourite of the device rebuilt from the same folder, and the old unprefixed names are not read.
+TEST_F (PresetFilesTest, RankedFavouriteSurvivesADeviceRebuiltFromTheSameFolder)
+{
+    open();
+    const QorEffectTypeId ranked = 0x001B0000, recent = 0x00020000;
+    ASSERT_NE (device->getEffectFactory()->getEffect (ranked), nullptr);
+    device->getEffectFactory()->setEffectRank (ranked, 6);
+    device->getEffectFactory()->addRecentlyUsedEffect (recent);
+    EXPECT_TRUE (root.getChildFile ("Dravo.rank").existsAsFile());
+    EXPECT_TRUE (root.getChildFile ("Dravo.recent").existsAsFile());
+    EXPECT_FALSE (root.getChildFile ("rank").exists());
+    EXPECT_FALSE (root.getChildFile ("recent").exists());
+    device.reset();
+    test::flushMessages();
+
+    open();
+    const auto factory = device->getEffectFactory();
+    EXPECT_EQ (factory->getFavourites(), juce::Array<QorEffectTypeId> ({ ranked }));
+    EXPECT_EQ (factory->getEffect (ranked)->rank, 6);
+    EXPECT_EQ (factory->getRecentlyUsed(), juce::Array<QorEffectTypeId> ({ recent }));
 }
 
 TEST_F (PresetFilesTest, DeviceWithoutFolderKeepsDefaultCells)

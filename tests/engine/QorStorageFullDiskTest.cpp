@@ -179,8 +179,8 @@ TEST_F (FullDisk, FavouritesAndRecentEffectsKeepTheirFiles)
 
     factory->setEffectRank (first, 3);
     factory->addRecentlyUsedEffect (first);
-    const auto rank = disk.folder.getChildFile ("rank");
-    const auto recent = disk.folder.getChildFile ("recent");
+    const auto rank = disk.folder.getChildFile ("Dravo.rank");
+    const auto recent = disk.folder.getChildFile ("Dravo.recent");
     juce::MemoryBlock rankBefore, recentBefore;
     ASSERT_TRUE (rank.loadFileAsData (rankBefore));
     ASSERT_TRUE (recent.loadFileAsData (recentBefore));

@@ -6,6 +6,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
 #include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorUndoManager.h"
 
 #include <cmath>
@@ -80,6 +81,8 @@ QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, S
         leftSideBar->addListener (this);
     }
 
+    buildRightSideBar();
+
     // The tools panel with the players' pages, along the bottom.
     if (services.createToolsPanel && (toolsPanel = services.createToolsPanel (*this)) != nullptr)
         toolsPanel->dock (cmn::BaseDockingPanel::bottom);
@@ -108,6 +111,7 @@ QorEditorManager::~QorEditorManager()
     if (listenedFileManager != nullptr)
         listenedFileManager->removeListener (this);
     leave (leftSideBar, static_cast<cmn::BaseDockingPanel::Listener*> (this));
+    leave (rightSideBar, static_cast<cmn::BaseDockingPanel::Listener*> (this));
 
     animator.removeChangeListener (this);
     animator.cancelAllAnimations (true);
@@ -115,6 +119,8 @@ QorEditorManager::~QorEditorManager()
     leave (presetListEditor, static_cast<QorPresetListEditor::Listener*> (this));
     leftSideBar.reset();
     presetListEditor.reset();
+    rightSideBar.reset();
+    effectsListEditor.reset();
     toolsPanel.reset();
     leave (centreEditor, static_cast<QorPresetEffectsEditor::Listener*> (this));
     centreEditor.reset();
@@ -166,8 +172,11 @@ int QorEditorManager::getEffectiveWidth (const cmn::BaseDockingPanel* panel)
 
 void QorEditorManager::evaluateOverlap (int leftWidth, int rightWidth)
 {
+    const bool overlap = sideBarsOverlap (getWidth(), leftWidth, rightWidth, minimumCentreWidth);
     if (leftSideBar != nullptr)
-        leftSideBar->setOverlapMode (sideBarsOverlap (getWidth(), leftWidth, rightWidth, minimumCentreWidth));
+        leftSideBar->setOverlapMode (overlap);
+    if (rightSideBar != nullptr)
+        rightSideBar->setOverlapMode (overlap);
 }
 
 void QorEditorManager::lookAndFeelChanged()
@@ -215,7 +224,7 @@ void QorEditorManager::resized()
     if (area != cachedLayoutArea)
     {
         cachedLayoutArea = area;
-        evaluateOverlap (getEffectiveWidth (leftSideBar.get()), 0);
+        evaluateOverlap (getEffectiveWidth (leftSideBar.get()), getEffectiveWidth (rightSideBar.get()));
     }
 
     if (toolsPanel != nullptr)
@@ -226,6 +235,8 @@ void QorEditorManager::resized()
 
     if (leftSideBar != nullptr)
         leftSideBar->layoutInArea (area, leftSideBar->thickness);
+    if (rightSideBar != nullptr)
+        rightSideBar->layoutInArea (area, rightSideBar->thickness);
 
     int strip = std::max (0, infoEditor != nullptr ? QorPresetInfoEditor::getPreferredHeight() : 0);
     if (bpmEditor != nullptr)
@@ -258,7 +269,7 @@ void QorEditorManager::resized()
 
 void QorEditorManager::childBoundsChanged (juce::Component* child)
 {
-    if (! layingOut && child != nullptr && (child == leftSideBar.get() || child == toolsPanel.get()))
+    if (! layingOut && child != nullptr && (child == leftSideBar.get() || child == rightSideBar.get() || child == toolsPanel.get()))
         resized();
 }
 
@@ -275,17 +286,20 @@ bool QorEditorManager::keyPressed (const juce::KeyPress& key)
 
 void QorEditorManager::panelBoundsChanging (cmn::BaseDockingPanel* panel, const juce::Rectangle<int>& newBounds, bool)
 {
-    if (panel != nullptr && panel == leftSideBar.get())
+    if (panel != nullptr && (panel == leftSideBar.get() || panel == rightSideBar.get()))
         changingPanelWidths[panel] = newBounds.getWidth();
 }
 
 void QorEditorManager::panelStateChanged (cmn::BaseDockingPanel* panel, int)
 {
-    if (panel == nullptr || panel != leftSideBar.get())
+    if (panel == nullptr || (panel != leftSideBar.get() && panel != rightSideBar.get()))
         return;
     const auto found = changingPanelWidths.find (panel);
     const int width = found != changingPanelWidths.end() ? found->second : getEffectiveWidth (panel);
-    evaluateOverlap (width, 0);
+    if (panel == leftSideBar.get())
+        evaluateOverlap (width, getEffectiveWidth (rightSideBar.get()));
+    else
+        evaluateOverlap (getEffectiveWidth (leftSideBar.get()), width);
     resized();
 }
 

@@ -20,8 +20,12 @@
 
 namespace qor
 {
+class QorBaseEditor;
+class QorChainItemTile;
+class QorEffectsListEditor;
 class QorLeftSideBar;
 class QorPresetData;
+class QorRightSideBar;
 class QorTransport;
 class QorUndoManager;
 
@@ -68,6 +72,9 @@ public:
         std::function<void (const juce::File&)> openDroppedAudioFile;
         /** Makes the tools panel (docked along the bottom); empty or returning null: no panel. */
         std::function<std::shared_ptr<cmn::BaseDockingPanel> (QorEditorManager&)> createToolsPanel;
+        /** Makes the right side bar's impulses page (its components are created by the bar);
+            empty or returning null: an empty page titled "Impulses". */
+        std::function<std::shared_ptr<QorBaseEditor> (QorEditorManager&)> createImpulsesPage;
     };
 
     /** Makes the online browser for the screen and a cell; registered by the online browser
@@ -113,6 +120,8 @@ public:
     // The parts
     QorEditorToolbar* getToolbar() const noexcept { return toolbar.get(); }
     QorLeftSideBar* getLeftSideBar() const noexcept { return leftSideBar.get(); }
+    QorRightSideBar* getRightSideBar() const noexcept { return rightSideBar.get(); }
+    QorEffectsListEditor* getEffectsListEditor() const noexcept { return effectsListEditor.get(); }
     cmn::BaseDockingPanel* getToolsPanel() const noexcept { return toolsPanel.get(); }
     QorPresetInfoEditor* getPresetInfoEditor() const noexcept { return infoEditor.get(); }
     QorBpmEditor* getBpmEditor() const noexcept { return bpmEditor.get(); }
@@ -128,6 +137,18 @@ public:
     bool hasClipboardPreset() const override { return clipboard != nullptr; }
     const std::shared_ptr<QorPresetData>& getClipboard() const noexcept { return clipboard; }
     void setClipboard (std::shared_ptr<QorPresetData> preset) { clipboard = std::move (preset); }
+
+    //==============================================================================
+    // The right side bar and the items dragged from its pages (QorEditorManagerSideBars.cpp)
+
+    /** The item component for an effects-menu id (an effect type id, or 1 to 128 for an impulse
+        slot), as the chain takes it; null when the catalogue has no effect for the id. */
+    std::shared_ptr<QorChainItemTile> createChainItem (int menuId);
+    /** A drag from a side bar's page starts: each side bar that floats over the content and is
+        not collapsed collapses to its strip (animated, notifying), so the chain is free. */
+    void collapseFloatingSideBars();
+    /** Makes the impulses page the right side bar's current tab, unless it already is. */
+    void showImpulsesPage();
 
     //==============================================================================
     void lookAndFeelChanged() override;
@@ -249,6 +270,8 @@ private:
     bool saveFromPrompt();
 
     void evaluateOverlap (int leftWidth, int rightWidth);
+    void buildRightSideBar();
+    std::shared_ptr<QorBaseEditor> createImpulsesListEditor();
     void completeModeChange();
     void setDropHighlight (bool highlighted);
     void openDroppedPath (const juce::String& path);
@@ -262,6 +285,8 @@ private:
     juce::ComponentAnimator animator;
     std::unique_ptr<juce::Component> onlineOverlay;
     std::shared_ptr<QorLeftSideBar> leftSideBar;
+    std::shared_ptr<QorRightSideBar> rightSideBar;
+    std::shared_ptr<QorEffectsListEditor> effectsListEditor;
     std::shared_ptr<cmn::BaseDockingPanel> toolsPanel;
     int savedToolsState = cmn::BaseDockingPanel::collapsed, savedToolsTab = 0; // while the online browser shows
     bool dropHighlight = false;

@@ -65,17 +65,97 @@ TEST_F (EffectUsageTest, RankMovesToFrontClampsAndIsWrittenInTypeOrder)
     EXPECT_EQ (factory.getFavourites(), juce::Array<QorEffectTypeId> ({ ids[0], ids[2] }));
     EXPECT_EQ (factory.getEffect (ids[0])->rank, 9);
 
-    const auto xml = juce::parseXML (owner.folder.getChildFile ("rank"));
+    const auto xml = juce::parseXML (owner.folder.getChildFile ("Dravo.rank"));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "known_values");
     ASSERT_EQ (xml->getNumChildElements(), 2);
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("uid"), QorEffectFactory::formatUsageId (ids[0]));
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("value"), "9");
     EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("value"), "4");
-    EXPECT_TRUE (owner.folder.getChildFile ("rank").loadFileAsString().contains ("\r\n"));
+    EXPECT_TRUE (owner.folder.getChildFile ("Dravo.rank").loadFileAsString().contains ("\r\n"));
 
     factory.setEffectRank (ids[0], 0);
     EXPECT_EQ (factory.getFavourites(), juce::Array<QorEffectTypeId> ({ ids[2] }));
+}
+
+// The file as a text: the XML declaration, one child per ranked effect in ascending type id
+// with its rank, CR LF line ends; an unranked effect is left out.
+TEST_F (EffectUsageTest, RankFileTextListsOnlyRankedEffectsInTypeOrder)
+{
+    const auto ids = visibleIds();
+    ASSERT_GE (ids.size(), 5u);
+    factory.setEffectRank (ids[4], 2);
+    factory.setEffectRank (ids[1], 7);
+    factory.setEffectRank (ids[3], 5);
+    factory.setEffectRank (ids[3], 0);
+
+    const auto line = [] (QorEffectTypeId id, int rank) {
+        return "  <rank uid=\"" + QorEffectFactory::formatUsageId (id) + "\" value=\"" + juce::String (rank) + "\"/>\r\n";
+    };
+    const juce::String expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<known_values>\r\n"
+                                  + line (ids[1], 7) + line (ids[4], 2) + "</known_values>\r\n";
+    EXPECT_EQ (owner.folder.getChildFile ("Dravo.rank").loadFileAsString(), expected);
+}
+
+struct RankCase
+{
+    int rank;
+    int stored;
+    bool favourite;
+};
+
+// Out-of-range ranks are clamped; a rank of 0 (or below) removes the effect from the favourites.
+TEST_F (EffectUsageTest, RanksAreClampedAndDecideTheFavourites)
+{
+    const auto id = visibleIds().front();
+    const RankCase cases[] = { { 12, 9, true }, { -3, 0, false }, { 1, 1, true }, { 9, 9, true }, { 0, 0, false } };
+    for (const auto& c : cases)
+    {
+        factory.setEffectRank (id, c.rank);
+        EXPECT_EQ (factory.getEffect (id)->rank, c.stored) << c.rank;
+        EXPECT_EQ (factory.getFavourites().contains (id), c.favourite) << c.rank;
+        EXPECT_EQ (juce::parseXML (owner.folder.getChildFile ("Dravo.rank"))->getNumChildElements(), c.favourite ? 1 : 0);
+    }
+}
+
+// Setting the rank an effect already has changes nothing: no file is written, nobody is told,
+// and the favourites keep their order.
+TEST_F (EffectUsageTest, TheSameRankAgainWritesAndTellsNothing)
+{
+    const auto ids = visibleIds();
+    CountingListener listener;
+    factory.addListener (&listener);
+    factory.setEffectRank (ids[0], 4);
+    factory.setEffectRank (ids[1], 3);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return listener.favourites == 2; }));
+    const auto file = owner.folder.getChildFile ("Dravo.rank");
+    ASSERT_TRUE (file.deleteFile());
+
+    factory.setEffectRank (ids[0], 4);
+    bool marker = false; // posted last, delivered after anything the call posted
+    juce::MessageManager::callAsync ([&marker] { marker = true; });
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&marker] { return marker; }));
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (listener.favourites, 2);
+    EXPECT_EQ (factory.getFavourites(), juce::Array<QorEffectTypeId> ({ ids[1], ids[0] }));
+    factory.removeListener (&listener);
+}
+
+// A data folder that cannot be made (a file stands in its place): the rank still changes in
+// memory and the listeners still hear of it; nothing is written over the file.
+TEST_F (EffectUsageTest, UnwritableFolderKeepsTheRankInMemoryAndNotifies)
+{
+    ASSERT_TRUE (owner.folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (owner.folder.replaceWithText ("in the way"));
+    CountingListener listener;
+    factory.addListener (&listener);
+    const auto id = visibleIds()[2];
+    factory.setEffectRank (id, 3);
+    EXPECT_EQ (factory.getEffect (id)->rank, 3);
+    EXPECT_EQ (factory.getFavourites(), juce::Array<QorEffectTypeId> ({ id }));
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return listener.favourites == 1; }));
+    EXPECT_EQ (owner.folder.loadFileAsString(), "in the way");
+    factory.removeListener (&listener);
 }
 
 TEST_F (EffectUsageTest, RecentListKeepsSixteenNewestFirstWithoutDuplicates)
@@ -125,8 +205,8 @@ TEST_F (EffectUsageTest, ListsSurviveARestartAndListenersHearAsynchronously)
 TEST_F (EffectUsageTest, MissingOrForeignFilesLeaveListsEmpty)
 {
     ASSERT_TRUE (owner.folder.createDirectory());
-    ASSERT_TRUE (owner.folder.getChildFile ("rank").replaceWithText ("<other><rank uid=\"0x00020000\" value=\"5\"/></other>"));
-    ASSERT_TRUE (owner.folder.getChildFile ("recent").replaceWithText ("garbage"));
+    ASSERT_TRUE (owner.folder.getChildFile ("Dravo.rank").replaceWithText ("<other><rank uid=\"0x00020000\" value=\"5\"/></other>"));
+    ASSERT_TRUE (owner.folder.getChildFile ("Dravo.recent").replaceWithText ("garbage"));
     factory.getRecentlyUsed().add (0x00020000);
     factory.loadEffectUsage (owner.folder);
     EXPECT_TRUE (factory.getFavourites().isEmpty());
@@ -167,14 +247,14 @@ class DamagedUsageFile : public EffectUsageTest, public ::testing::WithParamInte
 };
 
 // A damaged rank file must not crash the start (it is read before anything shows) nor vanish:
-// the favourites start empty, the file is kept byte for byte as "rank.bad", the sound recent list
+// the favourites start empty, the file is kept byte for byte as "Dravo.rank.bad", the sound recent list
 // is still read, and the result carries one message that names the damaged file only.
 TEST_P (DamagedUsageFile, IsKeptAsideAndReportedWhileTheOtherListLoads)
 {
     const auto ids = visibleIds();
     factory.addRecentlyUsedEffect (ids[2]);
     const auto& bytes = GetParam().bytes;
-    const auto rank = owner.folder.getChildFile ("rank");
+    const auto rank = owner.folder.getChildFile ("Dravo.rank");
     ASSERT_TRUE (rank.create().wasOk());
     if (! bytes.empty())
     {
@@ -186,7 +266,7 @@ TEST_P (DamagedUsageFile, IsKeptAsideAndReportedWhileTheOtherListLoads)
     EXPECT_TRUE (restarted.getFavourites().isEmpty());
     EXPECT_EQ (restarted.getRecentlyUsed(), juce::Array<QorEffectTypeId> ({ ids[2] }));
 
-    const auto kept = owner.folder.getChildFile ("rank.bad");
+    const auto kept = owner.folder.getChildFile ("Dravo.rank.bad");
     juce::MemoryBlock keptBytes;
     ASSERT_TRUE (kept.loadFileAsData (keptBytes));
     EXPECT_EQ (std::string (static_cast<const char*> (keptBytes.getData()), keptBytes.getSize()), bytes);
@@ -194,7 +274,7 @@ TEST_P (DamagedUsageFile, IsKeptAsideAndReportedWhileTheOtherListLoads)
 
     ASSERT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains (rank.getFullPathName()));
-    EXPECT_TRUE (result.getErrorMessage().contains ("rank.bad"));
+    EXPECT_TRUE (result.getErrorMessage().contains ("Dravo.rank.bad"));
     EXPECT_FALSE (result.getErrorMessage().contains ("recent"));
     EXPECT_EQ (juce::StringArray::fromLines (result.getErrorMessage()).size(), 1);
 
@@ -214,12 +294,12 @@ INSTANTIATE_TEST_SUITE_P (Files, DamagedUsageFile,
 TEST_F (EffectUsageTest, BothFilesDamagedGiveOneResultNamingBoth)
 {
     ASSERT_TRUE (owner.folder.createDirectory());
-    ASSERT_TRUE (owner.folder.getChildFile ("rank").replaceWithText (unclosedNesting()));
-    ASSERT_TRUE (owner.folder.getChildFile ("recent").replaceWithText ("garbage"));
+    ASSERT_TRUE (owner.folder.getChildFile ("Dravo.rank").replaceWithText (unclosedNesting()));
+    ASSERT_TRUE (owner.folder.getChildFile ("Dravo.recent").replaceWithText ("garbage"));
     const auto result = factory.loadEffectUsage (owner.folder);
     ASSERT_TRUE (result.failed());
-    EXPECT_TRUE (result.getErrorMessage().contains ("rank.bad"));
-    EXPECT_TRUE (result.getErrorMessage().contains ("recent.bad"));
+    EXPECT_TRUE (result.getErrorMessage().contains ("Dravo.rank.bad"));
+    EXPECT_TRUE (result.getErrorMessage().contains ("Dravo.recent.bad"));
     EXPECT_TRUE (factory.loadEffectUsage (owner.folder).wasOk()) << "the files were set aside";
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/ui/main/EditorScreenFixture.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorUndoManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -51,6 +52,17 @@ public:
         block.clear();
         writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
         return file;
+    }
+
+    /** Collapses the right side bar to its strip (notifying, so the overlap rule runs again):
+        the left bar's layout tests then see the right bar as the 28-pixel strip it becomes. */
+    void collapseRightBar()
+    {
+        auto* right = screen->getRightSideBar();
+        ASSERT_NE (right, nullptr);
+        right->setPanelState (cmn::BaseDockingPanel::collapsed, false, true);
+        flushMessages();
+        ASSERT_EQ (QorEditorManager::getEffectiveWidth (right), cmn::BaseDockingPanel::getStripThickness());
     }
 
     std::shared_ptr<QorEditorManager> screen;
@@ -126,18 +138,22 @@ TEST_F (EditorManagerTest, TheLayoutStacksToolbarStripsAndCentreBesideTheLeftBar
     auto* bar = s.getLeftSideBar();
     ASSERT_NE (bar, nullptr);
     bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
+    collapseRightBar();
     s.resized();
 
     EXPECT_EQ (s.getToolbar()->getBounds(), juce::Rectangle<int> (0, 0, 1200, 42));
-    ASSERT_FALSE (bar->isOverlapMode()) << "1200 - " << bar->thickness << " >= 720";
+    ASSERT_FALSE (bar->isOverlapMode()) << "1200 - " << bar->thickness << " - 28 >= 720";
     EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (0, 42, bar->thickness, 758));
+    const int right = cmn::BaseDockingPanel::getStripThickness();
+    EXPECT_EQ (s.getRightSideBar()->getRight(), 1200);
 
     const int strip = std::max (QorPresetInfoEditor::getPreferredHeight(), QorBpmEditor::getPreferredHeight());
     const int x = bar->thickness;
+    const int end = 1200 - right;
     const int bpmWidth = s.getBpmEditor()->getPreferredWidth();
-    EXPECT_EQ (s.getBpmEditor()->getBounds(), juce::Rectangle<int> (1200 - bpmWidth, 42, bpmWidth, strip));
-    EXPECT_EQ (s.getPresetInfoEditor()->getBounds(), juce::Rectangle<int> (x, 42, 1200 - bpmWidth - x, strip));
-    EXPECT_EQ (s.getCentreEditor()->getBounds(), juce::Rectangle<int> (x, 42 + strip, 1200 - x, 758 - strip));
+    EXPECT_EQ (s.getBpmEditor()->getBounds(), juce::Rectangle<int> (end - bpmWidth, 42, bpmWidth, strip));
+    EXPECT_EQ (s.getPresetInfoEditor()->getBounds(), juce::Rectangle<int> (x, 42, end - bpmWidth - x, strip));
+    EXPECT_EQ (s.getCentreEditor()->getBounds(), juce::Rectangle<int> (x, 42 + strip, end - x, 758 - strip));
 }
 
 TEST_F (EditorManagerTest, ANarrowScreenFloatsTheLeftBarAndAWideOneDocksIt)
@@ -146,10 +162,11 @@ TEST_F (EditorManagerTest, ANarrowScreenFloatsTheLeftBarAndAWideOneDocksIt)
     auto* bar = s.getLeftSideBar();
     bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
     const int strip = cmn::BaseDockingPanel::getStripThickness();
+    collapseRightBar();
 
-    // Narrower than the minimum centre plus the bar: the bar floats and the centre starts after
-    // the strip.
-    s.setSize (720 + bar->thickness - 1, 800);
+    // Narrower than the minimum centre plus the bar and the right strip: the bar floats and the
+    // centre starts after the strip.
+    s.setSize (720 + bar->thickness + strip - 1, 800);
     EXPECT_TRUE (bar->isOverlapMode());
     EXPECT_EQ (s.getCentreEditor()->getX(), strip);
     EXPECT_EQ (bar->getWidth(), bar->thickness) << "a floating bar keeps its width over the content";
@@ -165,14 +182,16 @@ TEST_F (EditorManagerTest, CollapsingAFloatingBarDocksItAgainWithTheStripsWidth)
     auto* bar = s.getLeftSideBar();
     bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
     const int strip = cmn::BaseDockingPanel::getStripThickness();
-    s.setSize (720 + bar->thickness - 1, 800);
+    collapseRightBar();
+    s.setSize (720 + bar->thickness + strip - 1, 800);
     ASSERT_TRUE (bar->isOverlapMode());
 
-    // The width the bar is going to counts, not the one it has: the centre keeps 720 + t - 29.
+    // The width the bar is going to counts, not the one it has: the centre keeps the screen less
+    // both strips.
     bar->setPanelState (cmn::BaseDockingPanel::collapsed, false, true);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! bar->isOverlapMode(); }));
     EXPECT_EQ (s.getCentreEditor()->getX(), strip);
-    EXPECT_EQ (s.getCentreEditor()->getWidth(), s.getWidth() - strip);
+    EXPECT_EQ (s.getCentreEditor()->getWidth(), s.getWidth() - 2 * strip);
 
     // Expanding it again in the narrow screen floats it again.
     bar->setPanelState (cmn::BaseDockingPanel::expanded, false, true);

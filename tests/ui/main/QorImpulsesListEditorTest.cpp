@@ -546,7 +546,7 @@ TEST_F (ImpulsesPageOnScreenTest, ASlotDragLeavingThePageCollapsesTheFloatingSid
     QorEditorManager::Services services;
     services.transport = transport;
     screen = std::make_shared<QorEditorManager> (manager, services);
-    screen->setSize (1200, 800);
+    screen->setSize (1400, 800);   // wide enough for both side bars to dock
     auto* bar = screen->getLeftSideBar();
     ASSERT_NE (bar, nullptr);
     bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
