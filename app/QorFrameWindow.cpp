@@ -47,3 +47,14 @@ void QorFrameWindow::paint (juce::Graphics& g)
         cmn::FrameWndBase::paint (g);
 }
 } // namespace qor
+
+namespace qor
+{
+void QorFrameWindow::focusGained (FocusChangeType cause)
+{
+    cmn::FrameWndBase::focusGained (cause);
+    auto* content = getContentComponent();
+    if (content != nullptr && content->isShowing() && content->getWantsKeyboardFocus() && hasKeyboardFocus (false))
+        content->grabKeyboardFocus();
+}
+} // namespace qor
