@@ -46,10 +46,7 @@ void QorFrameWindow::paint (juce::Graphics& g)
     else
         cmn::FrameWndBase::paint (g);
 }
-} // namespace qor
 
-namespace qor
-{
 void QorFrameWindow::focusGained (FocusChangeType cause)
 {
     cmn::FrameWndBase::focusGained (cause);
