@@ -3,6 +3,7 @@
 #include "app/QorAppAdapter.h"
 #include "app/QorLobbyView.h"
 #include "app/QorMain.h"
+#include "app/QorMidiNavigationGate.h"
 #include "app/QorQuickStartWizard.h"
 #include "app/QorTestEvents.h"
 #include "app/QorWelcomeViewImpl.h"
@@ -225,7 +226,12 @@ QorClientWnd::~QorClientWnd()
     }
 
     if (isMainClient())
+    {
+        if (auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr)
+            if (adapter->midiCtrlManager != nullptr)
+                adapter->midiCtrlManager->setNavigationGate ({});
         writeShortcutsAndControllers();
+    }
 
     document.reset();
     removeAllChangeListeners();
@@ -283,6 +289,16 @@ bool QorClientWnd::initialise()
                 keys->restoreFromXml (*stored);
         addKeyListener (keys);
         keysListening = true;
+    }
+
+    // MIDI preset navigation never asks; with auto-save on it saves the cell it leaves.
+    if (auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+        adapter != nullptr && adapter->midiCtrlManager != nullptr && isMainClient())
+    {
+        juce::WeakReference<QorClientWnd> weak (this);
+        adapter->midiCtrlManager->setNavigationGate (QorMidiNavigationGate::create (
+            [weak] { return weak != nullptr ? dynamic_cast<QorEditorManager*> (weak->getEditorPage().get()) : nullptr; },
+            [] { return clientSettings(); }));
     }
 
     if (getWelcomePage() == nullptr)

@@ -46,4 +46,12 @@ void QorFrameWindow::paint (juce::Graphics& g)
     else
         cmn::FrameWndBase::paint (g);
 }
+
+void QorFrameWindow::focusGained (FocusChangeType cause)
+{
+    cmn::FrameWndBase::focusGained (cause);
+    auto* content = getContentComponent();
+    if (content != nullptr && content->isShowing() && content->getWantsKeyboardFocus() && hasKeyboardFocus (false))
+        content->grabKeyboardFocus();
+}
 } // namespace qor

@@ -25,6 +25,9 @@ public:
     ~QorFrameWindow() override;
 
     void paint (juce::Graphics& g) override;
+    /** When the window itself gets the keyboard focus (the system focused it and nothing inside
+        had the focus before), its content takes it: the shortcut keys listen there. */
+    void focusGained (FocusChangeType cause) override;
 
     const std::shared_ptr<QorDeviceManager>& getDeviceManager() const noexcept { return deviceManager; }
     bool getScreenSaverStateAtStart() const noexcept { return screenSaverWasEnabled; }

@@ -13,6 +13,7 @@ packages=(
   libxcomposite-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  libxtst-dev  # the end-to-end test presses real keys through XTEST
 )
 
 # Optional: the open-source peers the side-by-side benchmark (bench/README.md) compares against.

@@ -2,15 +2,18 @@
 // null audio device plays a plucked-string recording into the factory preset of the first cell
 // and writes what the application sends out. The test follows the program's lifecycle lines.
 #include "tests/app/ChildProgram.h"
+#include "tests/app/XTestKeyboard.h"
 #include "tests/support/PluckedString.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <csignal>
 #include <sys/stat.h>
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -199,6 +202,147 @@ TEST (ApplicationEndToEnd, PlaysTheFirstCellThroughTheNullDeviceAndQuitsCleanlyO
         EXPECT_EQ (values[d.key], d.value) << d.key;
     }
 }
+/** The stored settings of the sandbox's settings file, by name. */
+juce::StringPairArray readStoredSettings (const juce::File& settingsFile)
+{
+    juce::StringPairArray values;
+    if (auto xml = juce::parseXML (settingsFile))
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            values.set (value->getStringAttribute ("name"), value->getStringAttribute ("val"));
+    return values;
+}
+
+/** Waits until the capture holds at least `samples` samples; false after the time-out. */
+bool waitForCapture (ChildProgram& app, const juce::File& capture, juce::int64 samples)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    while (capturedSamples (capture) < samples && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (50);
+    return capturedSamples (capture) >= samples;
+}
+
+/** The level in dB of each third-octave band from 63 Hz to 12.5 kHz, averaged over the stretch
+    with Hann-windowed transforms of 4096 samples at half overlap. */
+std::vector<double> bandLevels (const float* samples, int start, int length)
+{
+    constexpr int order = 12, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> power (size / 2, 0.0);
+    std::vector<float> frame (2 * size);
+    int frames = 0;
+    for (int at = start; at + size <= start + length; at += size / 2, ++frames)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        std::copy (samples + at, samples + at + size, frame.begin());
+        window.multiplyWithWindowingTable (frame.data(), (size_t) size);
+        fft.performFrequencyOnlyForwardTransform (frame.data());
+        for (int bin = 0; bin < size / 2; ++bin)
+            power[(size_t) bin] += (double) frame[(size_t) bin] * frame[(size_t) bin];
+    }
+    std::vector<double> levels;
+    for (double centre = 63.0; centre <= 12600.0; centre *= std::pow (2.0, 1.0 / 3.0))
+    {
+        const int low = juce::jmax (1, (int) (centre / std::pow (2.0, 1.0 / 6.0) * size / rate));
+        const int high = juce::jmin (size / 2 - 1, (int) (centre * std::pow (2.0, 1.0 / 6.0) * size / rate));
+        double sum = 0.0;
+        for (int bin = low; bin <= high; ++bin)
+            sum += power[(size_t) bin];
+        levels.push_back (10.0 * std::log10 (sum / juce::jmax (1, frames) + 1.0e-12));
+    }
+    return levels;
+}
+
+/** The mean absolute difference in dB of two band-level lists. */
+double spectrumDistance (const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs (a[i] - b[i]);
+    return sum / (double) a.size();
+}
+
+double rmsOf (const float* samples, int start, int length)
+{
+    double energy = 0.0;
+    for (int i = start; i < start + length; ++i)
+        energy += (double) samples[i] * samples[i];
+    return std::sqrt (energy / length);
+}
+
+// A player switches presets with the keyboard: Shift+Down twice (the next preset, twice) and
+// Ctrl+Down (the next bank), pressed as real keys on the X display the program runs on.
+TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+
+    // Two whole loops of the input on the first cell (half a second after the page showed, once
+    // the output plays): each stretch hears every part of the loop once, so two stretches of one
+    // preset have nearly the same spectrum, whatever the loop's phase.
+    const auto loop = (juce::int64) (rate * inputSeconds);
+    const auto settle = (juce::int64) (rate * 0.5);
+    const auto firstStart = capturedSamples (sandbox.capture) + settle;
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, firstStart + 2 * loop));
+
+    // The program's main window takes the keyboard: the pointer is moved into it and the X
+    // input focus set to it (no window manager does that here).
+    unsigned long window = 0;
+    const auto windowDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    while ((window = keyboard.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < windowDeadline)
+        app.readFor (50);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+
+    struct Press
+    {
+        const char* modifier;
+        const char* expectedLine;
+    };
+    for (const auto& press : { Press { "Shift_L", "cell 1 " }, Press { "Shift_L", "cell 2 " }, Press { "Control_L", "cell 4 " } })
+    {
+        ASSERT_TRUE (keyboard.pressKey ("Down", { press.modifier }));
+        ASSERT_TRUE (app.waitForLine (press.expectedLine, lineTimeoutMs, true))
+            << press.modifier << "+Down did not reach the program\n" << app.getLines().joinIntoString ("\n");
+    }
+
+    const auto secondStart = capturedSamples (sandbox.capture) + settle;
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, secondStart + loop));
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    double captureRate = 0.0;
+    const auto captured = readCapture (sandbox.capture, captureRate);
+    ASSERT_EQ (captureRate, rate);
+    ASSERT_GE ((juce::int64) captured.getNumSamples(), secondStart + loop);
+    const float* left = captured.getReadPointer (0);
+    const int loopLength = (int) loop;
+    for (const auto start : { firstStart, firstStart + loop, secondStart })
+        EXPECT_GT (rmsOf (left, (int) start, loopLength), 1.0e-3) << "the capture is silent from sample " << start;
+
+    const auto before1 = bandLevels (left, (int) firstStart, loopLength);
+    const auto before2 = bandLevels (left, (int) (firstStart + loop), loopLength);
+    const auto after = bandLevels (left, (int) secondStart, loopLength);
+    const double samePreset = spectrumDistance (before1, before2);
+    const double switched = spectrumDistance (before2, after);
+    std::cerr << "spectrum distance, one preset " << samePreset << " dB, across the switches " << switched << " dB\n";
+    EXPECT_GT (switched, 1.0) << "the sound did not change with the preset";
+    EXPECT_GT (switched, 4.0 * samePreset) << "the change is within the first preset's own variation";
+
+    // The settings: the cell the player ended on and the window's place.
+    const auto values = readStoredSettings (sandbox.settingsFile());
+    EXPECT_EQ (values["qor.curr.preset"], "4");
+    EXPECT_TRUE (values["wnd.pos"].trim().isNotEmpty());
+}
+
 // A terminate request (a logout, a service manager) ends the program the same clean way.
 TEST (ApplicationEndToEnd, QuitsCleanlyOnTerminate)
 {

@@ -17,6 +17,8 @@ public:
     ~ChildProgram();
 
     bool isStarted() const noexcept { return pid > 0; }
+    /** The child's process id (the shell step execs the program, so it is the program's). */
+    int getProcessId() const noexcept { return (int) pid; }
 
     /** Reads until a line equal to the text (or, with prefix, starting with it) has arrived;
         false after the time-out or when the child closed its standard error first. */

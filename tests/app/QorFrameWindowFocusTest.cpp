@@ -1,0 +1,54 @@
+// The main window's keyboard focus: the shortcut keys listen on the content, so the focus the
+// window itself is given (by the system, with nothing inside focused) goes on to the content.
+#include "app/QorClientWnd.h"
+#include "app/QorFrameWindow.h"
+#include "app/QorMain.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using qor::QorMain;
+
+class FrameWindowFocusTest : public qor::test::QorMainFixture
+{
+};
+
+TEST_F (FrameWindowFocusTest, TheFocusGivenToTheWindowGoesToItsContentAndTheKeysWork)
+{
+    auto& app = *QorMain::getInstance();
+    auto* settings = app.getSettings();
+    settings->setValue ("qor.dont.show.quick-start", true);
+    settings->setValue ("qor.audio.device.selected", true);
+    app.initialise();
+    app.start ({});
+    auto client = [&] { return dynamic_cast<qor::QorClientWnd*> (app.getMainClient()); };
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client() != nullptr && client()->getEditorScreen() != nullptr; }, 20000));
+    auto* frame = dynamic_cast<qor::QorFrameWindow*> (app.getMainWindow());
+    ASSERT_NE (frame, nullptr);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return frame->isShowing() && frame->getPeer() != nullptr; }));
+
+    // However the focus was before, the window's own focus ends inside the content.
+    for (int round = 0; round < 2; ++round)
+    {
+        frame->grabKeyboardFocus();
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client()->hasKeyboardFocus (true); })) << round;
+        EXPECT_FALSE (frame->hasKeyboardFocus (false)) << round;
+        client()->getEditorScreen()->grabKeyboardFocus();
+    }
+
+    // The keys reach the commands from where the focus now is: Ctrl+Down steps a bank.
+    frame->grabKeyboardFocus();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    auto manager = QorMain::getAdapter()->deviceManager;
+    manager->getDevice()->setCurrentCell (1, nullptr);
+    ASSERT_EQ (manager->getCurrentCell(), 1);
+    auto* peer = frame->getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ (manager->getCurrentCell(), 4);
+}
+} // namespace

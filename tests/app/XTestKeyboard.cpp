@@ -1,0 +1,152 @@
+#include "tests/app/XTestKeyboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <vector>
+
+namespace qor::test
+{
+namespace
+{
+Display* xDisplayOf (void* handle) { return static_cast<Display*> (handle); }
+
+/** The _NET_WM_PID of a window, or -1. */
+long xWindowProcessId (Display* d, Window w)
+{
+    const Atom pidAtom = XInternAtom (d, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return -1;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty (d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr && type == XA_CARDINAL && format == 32 && count == 1)
+        pid = (long) *reinterpret_cast<unsigned long*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return pid;
+}
+
+/** Whether inner is outer or lies inside it. */
+bool xWindowIsInside (Display* d, Window inner, Window outer)
+{
+    for (Window w = inner; w != None;)
+    {
+        if (w == outer)
+            return true;
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (w == root)
+            return false;
+        w = parent;
+    }
+    return false;
+}
+} // namespace
+
+XTestKeyboard::XTestKeyboard()
+{
+    display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    hasXTest = XTestQueryExtension (xDisplayOf (display), &eventBase, &errorBase, &major, &minor) != 0;
+}
+
+XTestKeyboard::~XTestKeyboard()
+{
+    if (display != nullptr)
+        XCloseDisplay (xDisplayOf (display));
+}
+
+unsigned long XTestKeyboard::findMainWindow (int pid) const
+{
+    if (display == nullptr)
+        return 0;
+    auto* d = xDisplayOf (display);
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
+        return 0;
+
+    Window best = None;
+    long bestArea = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+        if (xWindowProcessId (d, children[i]) != pid)
+            continue;
+        const long area = (long) attributes.width * attributes.height;
+        if (area > bestArea)
+        {
+            best = children[i];
+            bestArea = area;
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return (unsigned long) best;
+}
+
+bool XTestKeyboard::focusWindow (unsigned long window)
+{
+    if (! isUsable() || window == 0)
+        return false;
+    auto* d = xDisplayOf (display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (d, (Window) window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+
+    XRaiseWindow (d, (Window) window);
+    XWarpPointer (d, None, (Window) window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+    XSetInputFocus (d, (Window) window, RevertToParent, CurrentTime);
+    XSync (d, False);
+
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus (d, &focused, &revert);
+    return focused != None && focused != PointerRoot && xWindowIsInside (d, focused, (Window) window);
+}
+
+bool XTestKeyboard::pressKey (const juce::String& key, const juce::StringArray& modifiers)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    const auto codeOf = [d] (const juce::String& name) -> KeyCode {
+        const KeySym sym = XStringToKeysym (name.toRawUTF8());
+        return sym != NoSymbol ? XKeysymToKeycode (d, sym) : 0;
+    };
+
+    std::vector<KeyCode> held;
+    for (const auto& modifier : modifiers)
+        if (const auto code = codeOf (modifier); code != 0)
+            held.push_back (code);
+        else
+            return false;
+    const auto code = codeOf (key);
+    if (code == 0 || held.size() != (size_t) modifiers.size())
+        return false;
+
+    for (const auto m : held)
+        XTestFakeKeyEvent (d, m, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    for (auto m = held.rbegin(); m != held.rend(); ++m)
+        XTestFakeKeyEvent (d, *m, False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+} // namespace qor::test

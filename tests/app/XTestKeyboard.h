@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qor::test
+{
+/**
+    Real key presses for a program under test on the X display of $DISPLAY, made through the
+    XTEST extension: the X server delivers them as it would a keyboard's, to the window that holds
+    the input focus. Without a window manager nothing gives a window the focus and the server's
+    default focus follows the pointer, so a caller first moves the pointer into the window and
+    gives it the focus explicitly (focusWindow), then presses keys.
+*/
+class XTestKeyboard
+{
+public:
+    XTestKeyboard();
+    ~XTestKeyboard();
+
+    /** True when the display is open and has the XTEST extension. */
+    bool isUsable() const noexcept { return display != nullptr && hasXTest; }
+
+    /** The largest viewable top-level window of process pid (its main window), 0 when none. */
+    unsigned long findMainWindow (int pid) const;
+
+    /** Moves the pointer to the window's centre and sets the input focus to it; true once the
+        server reports the window holding the focus. */
+    bool focusWindow (unsigned long window);
+
+    /** Presses and releases a key (a keysym name such as "Down") with the modifiers (keysym names
+        such as "Shift_L" or "Control_L") held, and waits until the server has processed it. */
+    bool pressKey (const juce::String& key, const juce::StringArray& modifiers = {});
+
+private:
+    void* display = nullptr;
+    bool hasXTest = false;
+
+    JUCE_DECLARE_NON_COPYABLE (XTestKeyboard)
+};
+} // namespace qor::test
