@@ -70,7 +70,11 @@ void QorFileWatchThread::restart()
         return;
 
     wakeUpEvent.reset();
-    startThread (juce::Thread::Priority::background);
+    // The lowest priority that still gets the processor on a busy machine: on Linux the
+    // background class is SCHED_IDLE, which never runs while another thread wants the CPU, so a
+    // stop (device close, restore, quit) could wait out its whole time-out and then kill the
+    // thread by force.
+    startThread (juce::Thread::Priority::low);
 }
 
 void QorFileWatchThread::stop()
@@ -116,6 +120,11 @@ void QorFileWatchThread::run()
 
             wakeUpEvent.wait (perFilePauseMs);
         }
+
+        // A stop that woke the pause above ends the sweep early: leave now rather than sleep a
+        // whole interval with the wake-up already spent.
+        if (threadShouldExit())
+            return;
 
         wakeUpEvent.wait (interval);
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 #include <fcntl.h>
@@ -133,6 +134,43 @@ TEST_F (FileWatchTest, StopEndsASleepingThreadAndRestartResumes)
     watcher.setSweepInterval (5);
     watcher.restart();
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return recorder.counts[0] >= 1; }));
+}
+
+TEST_F (FileWatchTest, StopDuringASweepEndsTheThreadWithoutForce)
+{
+    // A long sweep (128 entries with a pause after each) and an hour between sweeps: the stop
+    // lands in a pause between two files. The wake-up it sends must end the thread there, not
+    // leave it asleep for the interval until the stop's time-out kills it.
+    struct KillRecorder : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            if (message.contains ("killing thread by force"))
+                ++kills;
+        }
+        std::atomic<int> kills { 0 };
+    } logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    qor::QorFileWatchThread longSweep { 128 };
+    Recorder reports;
+    longSweep.addListener (&reports);
+    for (int i = 0; i < 128; ++i)
+        longSweep.setWatchedFile (i, fileA);
+    longSweep.setSweepInterval (60 * 60 * 1000);
+    touch (fileA);   // every entry now reports as the sweep passes it
+    for (int round = 1; round <= 3; ++round)
+    {
+        longSweep.restart();
+        ASSERT_TRUE (longSweep.isThreadRunning());
+        // Somewhere inside the sweep: a few entries reported, most of the 128 still to come.
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return reports.counts[round * 3] >= 1; }));
+        longSweep.stop();
+        EXPECT_FALSE (longSweep.isThreadRunning());
+    }
+    longSweep.removeListener (&reports);
+    juce::Logger::setCurrentLogger (nullptr);
+    EXPECT_EQ (logger.kills.load(), 0);
 }
 
 } // namespace
