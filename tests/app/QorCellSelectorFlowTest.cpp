@@ -261,6 +261,7 @@ TEST_F (CellSelectorFlowTest, CancelKeepsTheEditsTheCurrentCellSavesAndACellWith
     EXPECT_EQ (device()->getCell (9)->name, "Into nine");
     EXPECT_EQ (storedName (9), "Into nine");
     EXPECT_EQ (storedName (5), "Edited five") << "the edits left behind in cell 5 are dropped";
+    EXPECT_FALSE (editor->isModified()) << "saved, with everything its placement posted delivered";
 
     // A cell without effects is written without a question.
     edit (client, "Into twenty");
@@ -268,6 +269,14 @@ TEST_F (CellSelectorFlowTest, CancelKeepsTheEditsTheCurrentCellSavesAndACellWith
     EXPECT_EQ (questions.size(), 2u);
     EXPECT_EQ (manager()->getCurrentCell(), 20);
     EXPECT_EQ (storedName (20), "Into twenty");
+    EXPECT_FALSE (editor->isModified());
+
+    // Nothing is left to save: the next cell change goes ahead without the save prompt.
+    editor->cellSelected (5);
+    qor::test::deliverPosted();
+    EXPECT_EQ (prompts, 0);
+    EXPECT_EQ (manager()->getCurrentCell(), 5);
+    EXPECT_FALSE (editor->isModified());
 }
 
 TEST_F (CellSelectorFlowTest, ChoosingACellWhileTheBrowserShowsReturnsToTheEditorFirst)

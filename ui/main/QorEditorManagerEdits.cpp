@@ -238,6 +238,12 @@ void QorEditorManager::takeSnapshot (int cell)
 
 void QorEditorManager::setChangedFlag (bool changed)
 {
+    // Every step raises the flag through a posted message. When that message finds the history
+    // empty, a save or discard (or a cell change) has cleared it since: the step is already part
+    // of the unchanged state, and raising the flag now would mark a preset with nothing to save.
+    // Undoing every step keeps the redo side, so the preset still counts as changed then.
+    if (changed && undoManager != nullptr && ! undoManager->canUndo() && ! undoManager->canRedo())
+        return;
     if (! changed && undoManager != nullptr)
     {
         // Recorded steps whose posted refresh has not raised the flag yet count as edits too, so

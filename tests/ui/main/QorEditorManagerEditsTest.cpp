@@ -626,6 +626,62 @@ TEST_F (EditorEditsTest, SavingIntoACellAsksOnlyWhenItHoldsEffects)
     EXPECT_EQ (questions.size(), 2u);
 }
 
+// Saving into a cell places the preset there first; whatever that placement posts must not
+// mark the saved preset modified again, so the next cell change goes ahead without a question.
+TEST_F (EditorEditsTest, AfterSavingIntoACellThePresetStaysUnchangedOnceTheLoopRuns)
+{
+    struct Case
+    {
+        int source, target;
+    };
+    for (const auto& c : { Case { 8, 30 }, Case { 8, 8 }, Case { QorDevice::scratchCell, 31 } })
+    {
+        SCOPED_TRACE (juce::String (c.source) + " -> " + juce::String (c.target));
+        settleOn (c.source);
+        if (c.target != c.source)
+            putNamed (c.target, "Empty", false);
+        const juce::String name = "Saved " + juce::String (c.target);
+        screen->presetNameChanged (name);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return screen->isModified(); }));
+
+        screen->handleSaveMemoryContentToDeviceCell (c.target);
+        EXPECT_EQ (manager->getCurrentCell(), c.target);
+        EXPECT_FALSE (screen->isModified());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return storedName (c.target) == name; }));
+        flushMessages();
+        EXPECT_FALSE (screen->isModified());
+        EXPECT_FALSE (screen->getUndoManager()->canUndo());
+        EXPECT_EQ (screen->getSnapshot()->name, name);
+        EXPECT_EQ (screen->getSnapshot()->cellIndex, c.target);
+
+        prompts.clear();
+        screen->cellSelected (2);
+        EXPECT_TRUE (prompts.empty());
+        EXPECT_EQ (manager->getCurrentCell(), 2);
+        flushMessages();
+        EXPECT_FALSE (screen->isModified());
+    }
+}
+
+// An edit made right after a save reaches the flag through the same posted path and still counts.
+TEST_F (EditorEditsTest, AnEditRightAfterASaveStillMarksThePresetModified)
+{
+    settleOn (8);
+    putNamed (30, "Empty", false);
+    screen->presetNameChanged ("Saved");
+    screen->handleSaveMemoryContentToDeviceCell (30);
+    ASSERT_EQ (manager->getCurrentCell(), 30);
+    screen->presetNameChanged ("Edited after");
+    flushMessages();
+    EXPECT_TRUE (screen->isModified());
+    EXPECT_TRUE (screen->getUndoManager()->hasChanges());
+
+    answer = 3;
+    screen->cellSelected (2);
+    EXPECT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (manager->getCurrentCell(), 30);
+}
+
 //==============================================================================
 TEST_F (EditorEditsTest, TheMainWindowHearsEveryChangeOfTheModifiedFlag)
 {
