@@ -59,7 +59,7 @@ private:
     const Row row;
     double rate = 44100.0;
 
-    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::ControlSmoothers controls;
     preamp::BiasShiftClipper clipper;
     preamp::DriveSection drive;
     preamp::FixedLowPass3 firstStageLowPass;

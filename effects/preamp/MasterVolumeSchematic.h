@@ -56,7 +56,7 @@ private:
     const Row row;
     double rate = 44100.0;
 
-    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::ControlSmoothers controls;
     preamp::FixedLowPass3 inputLowPass, thirdStageLowPass, powerLowPass;
     std::array<preamp::TriodeStage, 3> triodes;
     preamp::InterstageLowPass interstage;

@@ -64,7 +64,7 @@ private:
     const Row row;
     double rate = 44100.0;
 
-    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::ControlSmoothers controls;
     preamp::UnwarpedHighPass inputHighPassA, inputHighPassB;
     preamp::ButterworthLowPass4 inputLowPass;
     preamp::FixedLowPass3 firstStageLowPass, fifthStageLowPass, powerLowPass;

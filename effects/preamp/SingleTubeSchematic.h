@@ -66,17 +66,10 @@ private:
     void runParallelPair (const float* in, float* out, int numSamples) noexcept;
     void runResonator (const float* in, float* out, int numSamples) noexcept;
 
-    /** Steps mix, volume and stage gain once each and smooths them. */
-    struct Controls
-    {
-        double mix, volume, stageGain;
-    };
-    Controls nextControls() noexcept;
-
     const Row row;
     double rate = 44100.0;
 
-    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::ControlSmoothers controls;
     preamp::DriveSection drive;
     preamp::FixedLowPass3 inputLowPass;
     std::array<preamp::TriodeStage, 3> triodes;
