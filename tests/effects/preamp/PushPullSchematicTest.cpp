@@ -224,9 +224,7 @@ TEST (PushPullSchematic, LoweredLoopGainsKeepATenPercentMargin)
             raised.loopGain *= 1.1;
             QorTubePreamp owner (rate);
             readySchematicOwner (owner, { 40.0f, 100.0f, 40.0f, 100.0f });
-            std::vector<float> input ((size_t) (rate * 2.25), 0.0f);
-            const auto burst = noise ((size_t) rate / 4, 31, 1.0f);
-            std::copy (burst.begin(), burst.end(), input.begin());
+            const auto input = burstThenSilence (rate);
             const auto out = runPushPullReference (owner, value, raised, rate, input, 4096).out;
             for (size_t i = out.size() - 4096; i < out.size(); ++i)
                 ASSERT_LT (std::abs (out[i]), 1.0e-7f) << rate << " " << value << " " << i;

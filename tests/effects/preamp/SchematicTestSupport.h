@@ -158,6 +158,15 @@ inline void expectInPlaceAndAfterResetGiveTheSameOutput (int firstValue, size_t 
         }
 }
 
+/** A quarter second of full-scale noise, then two seconds of silence. */
+inline std::vector<float> burstThenSilence (double rate)
+{
+    std::vector<float> input ((size_t) (rate * 2.25), 0.0f);
+    const auto burst = noise ((size_t) rate / 4, 31, 1.0f);
+    std::copy (burst.begin(), burst.end(), input.begin());
+    return input;
+}
+
 /** The peak of the effect's last 4096 output samples after a quarter second of full-scale noise
     (or none) and two seconds of silence, with the schematic alone. */
 inline float silencePeak (int value, double rate, float stageGain, float drive, float mix, bool kick)
@@ -169,13 +178,7 @@ inline float silencePeak (int value, double rate, float stageGain, float drive, 
     preamp.setParameter (QorTubePreamp::Mix, mix);
     preamp.setParameter (QorTubePreamp::Volume, 40.0f);
     preamp.prepare (4096, rate);
-    std::vector<float> input ((size_t) (rate * 2.25), 0.0f);
-    if (kick)
-    {
-        const auto burst = noise ((size_t) rate / 4, 31, 1.0f);
-        std::copy (burst.begin(), burst.end(), input.begin());
-    }
-    const auto out = renderPreamp (preamp, input, 4096);
+    const auto out = renderPreamp (preamp, kick ? burstThenSilence (rate) : std::vector<float> ((size_t) (rate * 2.25), 0.0f), 4096);
     float peak = 0.0f;
     for (size_t i = out.size() - 4096; i < out.size(); ++i)
         peak = std::max (peak, std::abs (out[i]));
