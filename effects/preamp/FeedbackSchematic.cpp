@@ -35,9 +35,7 @@ preamp::TriodeStage::Constants QorTubePreamp::FeedbackSchematic::stageConstants 
 
 void QorTubePreamp::FeedbackSchematic::reset()
 {
-    mixSmoother.reset();
-    volumeSmoother.reset();
-    stageGainSmoother.reset();
+    controls.reset();
     clipper.reset();
     drive.reset();
     firstStageLowPass.reset();
@@ -76,9 +74,7 @@ void QorTubePreamp::FeedbackSchematic::process (void*, const float* in, float* o
     for (int i = 0; i < numSamples; ++i)
     {
         const double x = in[i];
-        const double m = mixSmoother.process (preamp->mixRamp.getNext());
-        const double v = volumeSmoother.process (preamp->volumeRamp().getNext());
-        const double g = stageGainSmoother.process (preamp->stageGainRamp.getNext());
+        const auto [m, v, g] = controls.next (*preamp);
 
         const double s = clipper.process (x);
         const double wet = m * s;

@@ -2,6 +2,7 @@
 
 #include "effects/preamp/QorTubeHolders.h"
 #include "effects/preamp/QorTubePreamp.h"
+#include "effects/preamp/SchematicWith.h"
 #include "effects/preamp/RegenerativeStages.h"
 
 #include <array>
@@ -36,6 +37,7 @@ public:
 
     /** The rows of selector values 7..10 (index 0 is value 7). */
     static const std::array<Row, 4> rows;
+    static constexpr int firstSelectorValue = 7;
 
     FeedbackSchematic (QorTubePreamp& owningPreamp, const Row& constants);
 
@@ -57,7 +59,7 @@ private:
     const Row row;
     double rate = 44100.0;
 
-    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::ControlSmoothers controls;
     preamp::BiasShiftClipper clipper;
     preamp::DriveSection drive;
     preamp::FixedLowPass3 firstStageLowPass;
@@ -66,47 +68,27 @@ private:
     preamp::InterstageLowPass thirdStageInput, fifthStageInput;
 };
 
-/** A feedback schematic that owns its two holders (destroyed in reverse member order). */
-template <typename Tube68k, typename Tube250k>
-class FeedbackSchematicWith : public QorTubePreamp::FeedbackSchematic
+class QorTubePreamp::Pre_12ax7_feedback final : public SchematicWith<QorTubePreamp::FeedbackSchematic, QorTube_12AX7_68k, QorTube_12AX7_250k>
 {
 public:
-    FeedbackSchematicWith (QorTubePreamp& owningPreamp, int selectorValue)
-        : FeedbackSchematic (owningPreamp, rows[(size_t) selectorValue - 7])
-    {
-    }
-
-    bool tubesLoaded() const noexcept override { return tube68k.isValid() && tube250k.isValid(); }
-
-    Tube68k tube68k;
-    Tube250k tube250k;
-
-protected:
-    const QorVacuumTube& holder68k() const noexcept override { return tube68k; }
-    const QorVacuumTube& holder250k() const noexcept override { return tube250k; }
+    explicit Pre_12ax7_feedback (QorTubePreamp& p) : SchematicWith (p, 7) {}
 };
 
-class QorTubePreamp::Pre_12ax7_feedback final : public FeedbackSchematicWith<QorTube_12AX7_68k, QorTube_12AX7_250k>
+class QorTubePreamp::Pre_12AU7_feedback final : public SchematicWith<QorTubePreamp::FeedbackSchematic, QorTube_12AU7_68k, QorTube_12AU7_250k>
 {
 public:
-    explicit Pre_12ax7_feedback (QorTubePreamp& p) : FeedbackSchematicWith (p, 7) {}
+    explicit Pre_12AU7_feedback (QorTubePreamp& p) : SchematicWith (p, 8) {}
 };
 
-class QorTubePreamp::Pre_12AU7_feedback final : public FeedbackSchematicWith<QorTube_12AU7_68k, QorTube_12AU7_250k>
+class QorTubePreamp::Pre_12AT7_feedback final : public SchematicWith<QorTubePreamp::FeedbackSchematic, QorTube_12AT7_68k, QorTube_12AT7_250k>
 {
 public:
-    explicit Pre_12AU7_feedback (QorTubePreamp& p) : FeedbackSchematicWith (p, 8) {}
+    explicit Pre_12AT7_feedback (QorTubePreamp& p) : SchematicWith (p, 9) {}
 };
 
-class QorTubePreamp::Pre_12AT7_feedback final : public FeedbackSchematicWith<QorTube_12AT7_68k, QorTube_12AT7_250k>
+class QorTubePreamp::Pre_6DJ8_feedback final : public SchematicWith<QorTubePreamp::FeedbackSchematic, QorTube_6DJ8_68k, QorTube_6DJ8_250k>
 {
 public:
-    explicit Pre_12AT7_feedback (QorTubePreamp& p) : FeedbackSchematicWith (p, 9) {}
-};
-
-class QorTubePreamp::Pre_6DJ8_feedback final : public FeedbackSchematicWith<QorTube_6DJ8_68k, QorTube_6DJ8_250k>
-{
-public:
-    explicit Pre_6DJ8_feedback (QorTubePreamp& p) : FeedbackSchematicWith (p, 10) {}
+    explicit Pre_6DJ8_feedback (QorTubePreamp& p) : SchematicWith (p, 10) {}
 };
 } // namespace qor

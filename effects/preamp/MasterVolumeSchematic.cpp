@@ -26,9 +26,7 @@ QorTubePreamp::MasterVolumeSchematic::MasterVolumeSchematic (QorTubePreamp& owni
 
 void QorTubePreamp::MasterVolumeSchematic::reset()
 {
-    mixSmoother.reset();
-    volumeSmoother.reset();
-    stageGainSmoother.reset();
+    controls.reset();
     inputLowPass.reset();
     thirdStageLowPass.reset();
     powerLowPass.reset();
@@ -63,9 +61,7 @@ void QorTubePreamp::MasterVolumeSchematic::process (void*, const float* in, floa
     for (int i = 0; i < numSamples; ++i)
     {
         const double s = in[i];
-        const double m = mixSmoother.process (preamp->mixRamp.getNext());
-        const double v = volumeSmoother.process (preamp->volumeRamp().getNext());
-        const double g = stageGainSmoother.process (preamp->stageGainRamp.getNext());
+        const auto [m, v, g] = controls.next (*preamp);
 
         double x = triodes[0].process (inputLowPass.process (s * g + DenormalGuard::offset), t68);
         x = triodes[1].process (interstage.process (x), t250);

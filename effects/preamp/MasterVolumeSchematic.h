@@ -3,6 +3,7 @@
 #include "effects/preamp/PreampStages.h"
 #include "effects/preamp/QorTubeHolders.h"
 #include "effects/preamp/QorTubePreamp.h"
+#include "effects/preamp/SchematicWith.h"
 
 #include <array>
 
@@ -34,6 +35,7 @@ public:
 
     /** The rows of selector values 11..14 (index 0 is value 11). */
     static const std::array<Row, 4> rows;
+    static constexpr int firstSelectorValue = 11;
 
     MasterVolumeSchematic (QorTubePreamp& owningPreamp, const Row& constants) noexcept;
 
@@ -54,7 +56,7 @@ private:
     const Row row;
     double rate = 44100.0;
 
-    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::ControlSmoothers controls;
     preamp::FixedLowPass3 inputLowPass, thirdStageLowPass, powerLowPass;
     std::array<preamp::TriodeStage, 3> triodes;
     preamp::InterstageLowPass interstage;
@@ -63,54 +65,27 @@ private:
     preamp::ParallelPowerStage power;
 };
 
-/** A master-volume schematic that owns its four holders (destroyed in reverse member order). */
-template <typename Tube68k, typename Tube250k>
-class MasterVolumeSchematicWith : public QorTubePreamp::MasterVolumeSchematic
+class QorTubePreamp::Pre_pre_12ax7_master_6V6 final : public SchematicWithPowerPair<QorTubePreamp::MasterVolumeSchematic, QorTube_12AX7_68k, QorTube_12AX7_250k>
 {
 public:
-    MasterVolumeSchematicWith (QorTubePreamp& owningPreamp, int selectorValue)
-        : MasterVolumeSchematic (owningPreamp, rows[(size_t) selectorValue - 11])
-    {
-    }
-
-    bool tubesLoaded() const noexcept override
-    {
-        return tube68k.isValid() && tube250k.isValid() && powerTube68k.isValid() && powerTube250k.isValid();
-    }
-
-    Tube68k tube68k;
-    Tube250k tube250k;
-    QorTube_6V6_68k powerTube68k;
-    QorTube_6V6_250k powerTube250k;
-
-protected:
-    const QorVacuumTube& holder68k() const noexcept override { return tube68k; }
-    const QorVacuumTube& holder250k() const noexcept override { return tube250k; }
-    const QorVacuumTube& powerHolder68k() const noexcept override { return powerTube68k; }
-    const QorVacuumTube& powerHolder250k() const noexcept override { return powerTube250k; }
+    explicit Pre_pre_12ax7_master_6V6 (QorTubePreamp& p) : SchematicWithPowerPair (p, 11) {}
 };
 
-class QorTubePreamp::Pre_pre_12ax7_master_6V6 final : public MasterVolumeSchematicWith<QorTube_12AX7_68k, QorTube_12AX7_250k>
+class QorTubePreamp::Pre_pre_12AU7_master_6V6 final : public SchematicWithPowerPair<QorTubePreamp::MasterVolumeSchematic, QorTube_12AU7_68k, QorTube_12AU7_250k>
 {
 public:
-    explicit Pre_pre_12ax7_master_6V6 (QorTubePreamp& p) : MasterVolumeSchematicWith (p, 11) {}
+    explicit Pre_pre_12AU7_master_6V6 (QorTubePreamp& p) : SchematicWithPowerPair (p, 12) {}
 };
 
-class QorTubePreamp::Pre_pre_12AU7_master_6V6 final : public MasterVolumeSchematicWith<QorTube_12AU7_68k, QorTube_12AU7_250k>
+class QorTubePreamp::Pre_pre_12AT7_master_6V6 final : public SchematicWithPowerPair<QorTubePreamp::MasterVolumeSchematic, QorTube_12AT7_68k, QorTube_12AT7_250k>
 {
 public:
-    explicit Pre_pre_12AU7_master_6V6 (QorTubePreamp& p) : MasterVolumeSchematicWith (p, 12) {}
+    explicit Pre_pre_12AT7_master_6V6 (QorTubePreamp& p) : SchematicWithPowerPair (p, 13) {}
 };
 
-class QorTubePreamp::Pre_pre_12AT7_master_6V6 final : public MasterVolumeSchematicWith<QorTube_12AT7_68k, QorTube_12AT7_250k>
+class QorTubePreamp::Pre_pre_6DJ8_master_6V6 final : public SchematicWithPowerPair<QorTubePreamp::MasterVolumeSchematic, QorTube_6DJ8_68k, QorTube_6DJ8_250k>
 {
 public:
-    explicit Pre_pre_12AT7_master_6V6 (QorTubePreamp& p) : MasterVolumeSchematicWith (p, 13) {}
-};
-
-class QorTubePreamp::Pre_pre_6DJ8_master_6V6 final : public MasterVolumeSchematicWith<QorTube_6DJ8_68k, QorTube_6DJ8_250k>
-{
-public:
-    explicit Pre_pre_6DJ8_master_6V6 (QorTubePreamp& p) : MasterVolumeSchematicWith (p, 14) {}
+    explicit Pre_pre_6DJ8_master_6V6 (QorTubePreamp& p) : SchematicWithPowerPair (p, 14) {}
 };
 } // namespace qor

@@ -446,6 +446,34 @@ struct ControlSmoother
     }
 };
 
+/** The smoothers of the three per-sample controls every schematic runs. */
+struct ControlSmoothers
+{
+    struct Values
+    {
+        double mix, volume, stageGain;
+    };
+
+    ControlSmoother mix, volume, stageGain;
+
+    void reset() noexcept
+    {
+        mix.reset();
+        volume.reset();
+        stageGain.reset();
+    }
+
+    /** Steps the owner's mix, volume and stage gain ramps once each, in that order, and smooths them. */
+    template <typename Owner>
+    Values next (Owner& owner) noexcept
+    {
+        const double m = mix.process (owner.mixRamp.getNext());
+        const double v = volume.process (owner.volumeRamp().getNext());
+        const double g = stageGain.process (owner.stageGainRamp.getNext());
+        return { m, v, g };
+    }
+};
+
 /** A two-pole resonance ahead of a power triode: r = x - (a1 r1 + rr r2), y = r - 1.059 r1, with
     the poles at radius sqrt (rr) = 0.9221 and an angle theta that a fitted polynomial gives for
     the rate (about 1063 Hz at 48 kHz). */

@@ -36,9 +36,7 @@ preamp::TriodeStage::Constants QorTubePreamp::PushPullSchematic::stageConstants 
 
 void QorTubePreamp::PushPullSchematic::reset()
 {
-    mixSmoother.reset();
-    volumeSmoother.reset();
-    stageGainSmoother.reset();
+    controls.reset();
     inputHighPassA.reset();
     inputHighPassB.reset();
     inputLowPass.reset();
@@ -89,9 +87,7 @@ void QorTubePreamp::PushPullSchematic::process (void*, const float* in, float* o
     for (int i = 0; i < numSamples; ++i)
     {
         const double s = in[i];
-        const double m = mixSmoother.process (preamp->mixRamp.getNext());
-        const double v = volumeSmoother.process (preamp->volumeRamp().getNext());
-        const double g = stageGainSmoother.process (preamp->stageGainRamp.getNext());
+        const auto [m, v, g] = controls.next (*preamp);
 
         const double filtered = inputLowPass.process (inputHighPassB.process (inputHighPassA.process (s)));
         const double p1 = first.process (firstStageLowPass.process (filtered * (inputGain * g) + DenormalGuard::offset), t68);

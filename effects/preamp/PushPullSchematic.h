@@ -2,6 +2,7 @@
 
 #include "effects/preamp/QorTubeHolders.h"
 #include "effects/preamp/QorTubePreamp.h"
+#include "effects/preamp/SchematicWith.h"
 #include "effects/preamp/RegenerativeStages.h"
 
 #include <array>
@@ -38,6 +39,7 @@ public:
 
     /** The rows of selector values 15..18 (index 0 is value 15). */
     static const std::array<Row, 4> rows;
+    static constexpr int firstSelectorValue = 15;
 
     PushPullSchematic (QorTubePreamp& owningPreamp, const Row& constants);
 
@@ -62,7 +64,7 @@ private:
     const Row row;
     double rate = 44100.0;
 
-    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::ControlSmoothers controls;
     preamp::UnwarpedHighPass inputHighPassA, inputHighPassB;
     preamp::ButterworthLowPass4 inputLowPass;
     preamp::FixedLowPass3 firstStageLowPass, fifthStageLowPass, powerLowPass;
@@ -76,54 +78,27 @@ private:
     preamp::LatticeAllPass4 allPass;
 };
 
-/** A push-pull schematic that owns its four holders (destroyed in reverse member order). */
-template <typename Tube68k, typename Tube250k>
-class PushPullSchematicWith : public QorTubePreamp::PushPullSchematic
+class QorTubePreamp::Pre_pre_12ax7_push_pull_6V6 final : public SchematicWithPowerPair<QorTubePreamp::PushPullSchematic, QorTube_12AX7_68k, QorTube_12AX7_250k>
 {
 public:
-    PushPullSchematicWith (QorTubePreamp& owningPreamp, int selectorValue)
-        : PushPullSchematic (owningPreamp, rows[(size_t) selectorValue - 15])
-    {
-    }
-
-    bool tubesLoaded() const noexcept override
-    {
-        return tube68k.isValid() && tube250k.isValid() && powerTube68k.isValid() && powerTube250k.isValid();
-    }
-
-    Tube68k tube68k;
-    Tube250k tube250k;
-    QorTube_6V6_68k powerTube68k;
-    QorTube_6V6_250k powerTube250k;
-
-protected:
-    const QorVacuumTube& holder68k() const noexcept override { return tube68k; }
-    const QorVacuumTube& holder250k() const noexcept override { return tube250k; }
-    const QorVacuumTube& powerHolder68k() const noexcept override { return powerTube68k; }
-    const QorVacuumTube& powerHolder250k() const noexcept override { return powerTube250k; }
+    explicit Pre_pre_12ax7_push_pull_6V6 (QorTubePreamp& p) : SchematicWithPowerPair (p, 15) {}
 };
 
-class QorTubePreamp::Pre_pre_12ax7_push_pull_6V6 final : public PushPullSchematicWith<QorTube_12AX7_68k, QorTube_12AX7_250k>
+class QorTubePreamp::Pre_pre_12AU7_push_pull_6V6 final : public SchematicWithPowerPair<QorTubePreamp::PushPullSchematic, QorTube_12AU7_68k, QorTube_12AU7_250k>
 {
 public:
-    explicit Pre_pre_12ax7_push_pull_6V6 (QorTubePreamp& p) : PushPullSchematicWith (p, 15) {}
+    explicit Pre_pre_12AU7_push_pull_6V6 (QorTubePreamp& p) : SchematicWithPowerPair (p, 16) {}
 };
 
-class QorTubePreamp::Pre_pre_12AU7_push_pull_6V6 final : public PushPullSchematicWith<QorTube_12AU7_68k, QorTube_12AU7_250k>
+class QorTubePreamp::Pre_pre_12AT7_push_pull_6V6 final : public SchematicWithPowerPair<QorTubePreamp::PushPullSchematic, QorTube_12AT7_68k, QorTube_12AT7_250k>
 {
 public:
-    explicit Pre_pre_12AU7_push_pull_6V6 (QorTubePreamp& p) : PushPullSchematicWith (p, 16) {}
+    explicit Pre_pre_12AT7_push_pull_6V6 (QorTubePreamp& p) : SchematicWithPowerPair (p, 17) {}
 };
 
-class QorTubePreamp::Pre_pre_12AT7_push_pull_6V6 final : public PushPullSchematicWith<QorTube_12AT7_68k, QorTube_12AT7_250k>
+class QorTubePreamp::Pre_pre_6DJ8_push_pull_6V6 final : public SchematicWithPowerPair<QorTubePreamp::PushPullSchematic, QorTube_6DJ8_68k, QorTube_6DJ8_250k>
 {
 public:
-    explicit Pre_pre_12AT7_push_pull_6V6 (QorTubePreamp& p) : PushPullSchematicWith (p, 17) {}
-};
-
-class QorTubePreamp::Pre_pre_6DJ8_push_pull_6V6 final : public PushPullSchematicWith<QorTube_6DJ8_68k, QorTube_6DJ8_250k>
-{
-public:
-    explicit Pre_pre_6DJ8_push_pull_6V6 (QorTubePreamp& p) : PushPullSchematicWith (p, 18) {}
+    explicit Pre_pre_6DJ8_push_pull_6V6 (QorTubePreamp& p) : SchematicWithPowerPair (p, 18) {}
 };
 } // namespace qor

@@ -38,9 +38,7 @@ QorTubePreamp::SingleTubeSchematic::SingleTubeSchematic (QorTubePreamp& owningPr
 
 void QorTubePreamp::SingleTubeSchematic::reset()
 {
-    mixSmoother.reset();
-    volumeSmoother.reset();
-    stageGainSmoother.reset();
+    controls.reset();
     drive.reset();
     inputLowPass.reset();
     for (auto& t : triodes)
@@ -64,14 +62,6 @@ void QorTubePreamp::SingleTubeSchematic::prepare (int, double sampleRate)
     reset();
 }
 
-QorTubePreamp::SingleTubeSchematic::Controls QorTubePreamp::SingleTubeSchematic::nextControls() noexcept
-{
-    const double m = mixSmoother.process (preamp->mixRamp.getNext());
-    const double v = volumeSmoother.process (preamp->volumeRamp().getNext());
-    const double g = stageGainSmoother.process (preamp->stageGainRamp.getNext());
-    return { m, v, g };
-}
-
 void QorTubePreamp::SingleTubeSchematic::process (void*, const float* in, float* out, int numSamples) noexcept
 {
     drive.setDrive (takeDrive (numSamples));
@@ -92,7 +82,7 @@ void QorTubePreamp::SingleTubeSchematic::runReference (const float* in, float* o
     for (int i = 0; i < numSamples; ++i)
     {
         const double s = in[i];
-        const auto c = nextControls();
+        const auto c = controls.next (*preamp);
         double x = inputLowPass.process (drive.process (s, c.mix) + DenormalGuard::doubleOffset);
         x = interstage[0].process (InterstageGain::process (triodes[0].process (x, t68), c.stageGain));
         x = interstage[1].process (InterstageGain::process (triodes[1].process (x, t250), c.stageGain));
@@ -109,7 +99,7 @@ void QorTubePreamp::SingleTubeSchematic::runParallelPair (const float* in, float
     for (int i = 0; i < numSamples; ++i)
     {
         const double s = in[i];
-        const auto c = nextControls();
+        const auto c = controls.next (*preamp);
         double x = inputLowPass.process (drive.process (s, c.mix) + DenormalGuard::doubleOffset);
         x = interstage[0].process (InterstageGain::process (triodes[0].process (x, t68), c.stageGain));
         x = interstage[1].process (InterstageGain::process (triodes[1].process (x, t250), c.stageGain));
@@ -127,7 +117,7 @@ void QorTubePreamp::SingleTubeSchematic::runResonator (const float* in, float* o
     for (int i = 0; i < numSamples; ++i)
     {
         const double s = in[i];
-        const auto c = nextControls();
+        const auto c = controls.next (*preamp);
         const double blended = drive.process (s, c.mix) + DenormalGuard::offset;
         double x = inputLowPass.process (blended * c.stageGain + DenormalGuard::offset);
         double y = triodes[0].process (x, t68);

@@ -3,6 +3,7 @@
 #include "effects/preamp/PreampStages.h"
 #include "effects/preamp/QorTubeHolders.h"
 #include "effects/preamp/QorTubePreamp.h"
+#include "effects/preamp/SchematicWith.h"
 
 #include <array>
 
@@ -45,6 +46,7 @@ public:
 
     /** The rows of selector values 1..6 (index 0 is value 1). */
     static const std::array<Row, 6> rows;
+    static constexpr int firstSelectorValue = 1;
 
     SingleTubeSchematic (QorTubePreamp& owningPreamp, const Row& constants) noexcept;
 
@@ -64,17 +66,10 @@ private:
     void runParallelPair (const float* in, float* out, int numSamples) noexcept;
     void runResonator (const float* in, float* out, int numSamples) noexcept;
 
-    /** Steps mix, volume and stage gain once each and smooths them. */
-    struct Controls
-    {
-        double mix, volume, stageGain;
-    };
-    Controls nextControls() noexcept;
-
     const Row row;
     double rate = 44100.0;
 
-    preamp::ControlSmoother mixSmoother, volumeSmoother, stageGainSmoother;
+    preamp::ControlSmoothers controls;
     preamp::DriveSection drive;
     preamp::FixedLowPass3 inputLowPass;
     std::array<preamp::TriodeStage, 3> triodes;
@@ -83,59 +78,39 @@ private:
     preamp::ResonatorStage resonator;
 };
 
-/** A single-tube schematic that owns its two holders (destroyed 250k first, then 68k). */
-template <typename Tube68k, typename Tube250k>
-class SingleTubeSchematicWith : public QorTubePreamp::SingleTubeSchematic
+class QorTubePreamp::Pre_12ax7 final : public SchematicWith<QorTubePreamp::SingleTubeSchematic, QorTube_12AX7_68k, QorTube_12AX7_250k>
 {
 public:
-    SingleTubeSchematicWith (QorTubePreamp& owningPreamp, int selectorValue)
-        : SingleTubeSchematic (owningPreamp, rows[(size_t) selectorValue - 1])
-    {
-    }
-
-    bool tubesLoaded() const noexcept override { return tube68k.isValid() && tube250k.isValid(); }
-
-    Tube68k tube68k;
-    Tube250k tube250k;
-
-protected:
-    const QorVacuumTube& holder68k() const noexcept override { return tube68k; }
-    const QorVacuumTube& holder250k() const noexcept override { return tube250k; }
+    explicit Pre_12ax7 (QorTubePreamp& p) : SchematicWith (p, 1) {}
 };
 
-class QorTubePreamp::Pre_12ax7 final : public SingleTubeSchematicWith<QorTube_12AX7_68k, QorTube_12AX7_250k>
+class QorTubePreamp::Pre_12AU7 final : public SchematicWith<QorTubePreamp::SingleTubeSchematic, QorTube_12AU7_68k, QorTube_12AU7_250k>
 {
 public:
-    explicit Pre_12ax7 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 1) {}
+    explicit Pre_12AU7 (QorTubePreamp& p) : SchematicWith (p, 2) {}
 };
 
-class QorTubePreamp::Pre_12AU7 final : public SingleTubeSchematicWith<QorTube_12AU7_68k, QorTube_12AU7_250k>
+class QorTubePreamp::Pre_12AT7 final : public SchematicWith<QorTubePreamp::SingleTubeSchematic, QorTube_12AT7_68k, QorTube_12AT7_250k>
 {
 public:
-    explicit Pre_12AU7 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 2) {}
+    explicit Pre_12AT7 (QorTubePreamp& p) : SchematicWith (p, 3) {}
 };
 
-class QorTubePreamp::Pre_12AT7 final : public SingleTubeSchematicWith<QorTube_12AT7_68k, QorTube_12AT7_250k>
+class QorTubePreamp::Pre_6DJ8 final : public SchematicWith<QorTubePreamp::SingleTubeSchematic, QorTube_6DJ8_68k, QorTube_6DJ8_250k>
 {
 public:
-    explicit Pre_12AT7 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 3) {}
+    explicit Pre_6DJ8 (QorTubePreamp& p) : SchematicWith (p, 4) {}
 };
 
-class QorTubePreamp::Pre_6DJ8 final : public SingleTubeSchematicWith<QorTube_6DJ8_68k, QorTube_6DJ8_250k>
+class QorTubePreamp::Pre_6C16 final : public SchematicWith<QorTubePreamp::SingleTubeSchematic, QorTube_6C16_68k, QorTube_6C16_250k>
 {
 public:
-    explicit Pre_6DJ8 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 4) {}
+    explicit Pre_6C16 (QorTubePreamp& p) : SchematicWith (p, 5) {}
 };
 
-class QorTubePreamp::Pre_6C16 final : public SingleTubeSchematicWith<QorTube_6C16_68k, QorTube_6C16_250k>
+class QorTubePreamp::Pre_6V6 final : public SchematicWith<QorTubePreamp::SingleTubeSchematic, QorTube_6V6_68k, QorTube_6V6_250k>
 {
 public:
-    explicit Pre_6C16 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 5) {}
-};
-
-class QorTubePreamp::Pre_6V6 final : public SingleTubeSchematicWith<QorTube_6V6_68k, QorTube_6V6_250k>
-{
-public:
-    explicit Pre_6V6 (QorTubePreamp& p) : SingleTubeSchematicWith (p, 6) {}
+    explicit Pre_6V6 (QorTubePreamp& p) : SchematicWith (p, 6) {}
 };
 } // namespace qor

@@ -1,53 +1,18 @@
 #include "effects/preamp/MasterVolumeSchematic.h"
 
+#include "tests/effects/preamp/SchematicTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace
 {
 using qor::QorTubePreamp;
+using namespace qor::test;
 using MasterSchematic = QorTubePreamp::MasterVolumeSchematic;
-
-std::vector<float> masterNoise (size_t n, unsigned seed, float peak)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-peak, peak);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
-
-/** The controls of one run; the owner is prepared with them, so its ramps sit at their targets. */
-struct MasterSettings
-{
-    float stageGain = 20.0f, drive = 50.0f, volume = 20.0f, mix = 50.0f;
-};
-
-void readyMasterOwner (QorTubePreamp& preamp, const MasterSettings& s)
-{
-    preamp.setParameter (QorTubePreamp::StageGain, s.stageGain);
-    preamp.setParameter (QorTubePreamp::Drive, s.drive);
-    preamp.setParameter (QorTubePreamp::Volume, s.volume);
-    preamp.setParameter (QorTubePreamp::Mix, s.mix);
-    preamp.prepare (512, 44100.0);
-}
-
-std::vector<float> renderMaster (QorTubePreamp::Dsp& dsp, const std::vector<float>& input, int blockSize)
-{
-    std::vector<float> output (input.size(), std::numeric_limits<float>::quiet_NaN());
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        dsp.process (nullptr, input.data() + start, output.data() + start, n);
-    }
-    return output;
-}
 
 /** The master-volume flow written out from the stage blocks, recording the preamp signal X and
     the power stage's input P of every sample: the reference the built schematics must match. */
@@ -141,40 +106,16 @@ TEST (MasterVolumeSchematic, RowOffsetsAreTheSupplyLessTheBiasOverTheRatio)
 
 TEST (MasterVolumeSchematic, MatchesTheFlowWrittenOutFromTheStageBlocks)
 {
-    struct Case { double rate; int blockSize; MasterSettings settings; };
-    const Case cases[] = {
-        { 44100.0, 64, {} },
-        { 48000.0, 1, { 40.0f, 0.0f, 0.0f, 0.0f } },
-        { 44100.0, 4096, { 0.0f, 100.0f, 40.0f, 100.0f } },
-        { 48000.0, 300, { 30.0f, 70.0f, 10.0f, 30.0f } },
-    };
-    const auto input = masterNoise (6000, 3, 0.8f);
-    for (const auto& c : cases)
-        for (int value = 11; value <= 14; ++value)
-        {
-            QorTubePreamp owner (c.rate), referenceOwner (c.rate);
-            readyMasterOwner (owner, c.settings);
-            readyMasterOwner (referenceOwner, c.settings);
-            auto dsp = QorTubePreamp::makeSchematic (owner, value);
-            ASSERT_NE (dsp, nullptr);
-            dsp->prepare (c.blockSize, c.rate);
-            const auto out = renderMaster (*dsp, input, c.blockSize);
-            const auto expected = runMasterReference (referenceOwner, MasterSchematic::rows[(size_t) value - 11], c.rate, input, c.blockSize);
-            ASSERT_EQ (out.size(), expected.out.size());
-            EXPECT_EQ (std::memcmp (out.data(), expected.out.data(), out.size() * sizeof (float)), 0)
-                << c.rate << " " << c.blockSize << " " << value;
-            double energy = 0.0;
-            for (float y : out)
-                energy += (double) y * y;
-            EXPECT_GT (energy, 0.0) << value;
-        }
+    expectMembersMatchTheirReference (11, 6000, [] (QorTubePreamp& owner, int value, double rate, const std::vector<float>& input, int blockSize) {
+        return runMasterReference (owner, MasterSchematic::rows[(size_t) value - 11], rate, input, blockSize).out;
+    });
 }
 
 TEST (MasterVolumeSchematic, VolumeScalesOnlyThePowerStageInput)
 {
     // -12 dB (volume 0) against 0 dB (volume 20): the preamp signal is the same sample for sample,
     // the power stage's input is 10^(-12/20) = 0.2512 times as large.
-    const auto input = masterNoise (8000, 9, 0.5f);
+    const auto input = noise (8000, 9, 0.5f);
     for (double rate : { 44100.0, 48000.0 })
         for (int value = 11; value <= 14; ++value)
         {
@@ -183,7 +124,7 @@ TEST (MasterVolumeSchematic, VolumeScalesOnlyThePowerStageInput)
             for (float volume : { 20.0f, 0.0f })
             {
                 QorTubePreamp owner (rate);
-                readyMasterOwner (owner, { 20.0f, 50.0f, volume, 50.0f });
+                readySchematicOwner (owner, { 20.0f, 50.0f, volume, 50.0f });
                 runs[k++] = runMasterReference (owner, MasterSchematic::rows[(size_t) value - 11], rate, input, 256);
             }
             EXPECT_EQ (runs[0].preampSignal, runs[1].preampSignal) << value;
@@ -200,15 +141,15 @@ TEST (MasterVolumeSchematic, VolumeScalesOnlyThePowerStageInput)
 
 TEST (MasterVolumeSchematic, EveryMemberSoundsItsOwn)
 {
-    const auto input = masterNoise (4000, 5, 0.5f);
+    const auto input = noise (4000, 5, 0.5f);
     std::vector<std::vector<float>> outs;
     for (int value = 11; value <= 14; ++value)
     {
         QorTubePreamp owner (44100.0);
-        readyMasterOwner (owner, {});
+        readySchematicOwner (owner, {});
         auto dsp = QorTubePreamp::makeSchematic (owner, value);
         dsp->prepare (512, 44100.0);
-        outs.push_back (renderMaster (*dsp, input, 512));
+        outs.push_back (renderSchematic (*dsp, input, 512));
     }
     for (size_t a = 0; a < outs.size(); ++a)
         for (size_t b = a + 1; b < outs.size(); ++b)
@@ -233,35 +174,7 @@ TEST (MasterVolumeSchematic, PrepareClampsTheRate)
 
 TEST (MasterVolumeSchematic, InPlaceAndAfterResetGiveTheSameOutput)
 {
-    const auto input = masterNoise (5000, 21, 1.0f);
-    for (double rate : { 44100.0, 48000.0 })
-        for (int value = 11; value <= 14; ++value)
-        {
-            auto run = [&] (bool inPlace, bool runFirst) {
-                QorTubePreamp owner (rate);
-                readyMasterOwner (owner, { 35.0f, 80.0f, 30.0f, 60.0f });
-                auto dsp = QorTubePreamp::makeSchematic (owner, value);
-                dsp->prepare (128, rate);
-                if (runFirst)
-                {
-                    renderMaster (*dsp, masterNoise (3000, 77, 1.0f), 128);
-                    dsp->reset();
-                    readyMasterOwner (owner, { 35.0f, 80.0f, 30.0f, 60.0f });
-                }
-                if (! inPlace)
-                    return renderMaster (*dsp, input, 128);
-                auto buffer = input;
-                for (size_t start = 0; start < buffer.size(); start += 128)
-                {
-                    const int n = (int) std::min ((size_t) 128, buffer.size() - start);
-                    dsp->process (nullptr, buffer.data() + start, buffer.data() + start, n);
-                }
-                return buffer;
-            };
-            const auto reference = run (false, false);
-            EXPECT_EQ (run (true, false), reference) << rate << " " << value;
-            EXPECT_EQ (run (false, true), reference) << rate << " " << value;
-        }
+    expectInPlaceAndAfterResetGiveTheSameOutput (11, 5000);
 }
 
 TEST (MasterVolumeSchematic, SilenceStaysSilentOnceSettled)
@@ -275,15 +188,7 @@ TEST (MasterVolumeSchematic, SilenceStaysSilentOnceSettled)
                 preamp.setParameter (QorTubePreamp::StageGain, stageGain);
                 preamp.setParameter (QorTubePreamp::Volume, 40.0f);
                 preamp.prepare (4096, rate);
-                const std::vector<float> silence ((size_t) rate * 2, 0.0f);
-                std::vector<float> out (silence.size());
-                for (size_t start = 0; start < silence.size(); start += 4096)
-                {
-                    const int n = (int) std::min ((size_t) 4096, silence.size() - start);
-                    const float* in[] = { silence.data() + start, silence.data() + start, nullptr };
-                    float* o[] = { out.data() + start, nullptr };
-                    preamp.process (nullptr, in, o, n);
-                }
+                const auto out = renderPreamp (preamp, std::vector<float> ((size_t) rate * 2, 0.0f), 4096);
                 for (size_t i = out.size() - 4096; i < out.size(); ++i)
                     ASSERT_LT (std::abs (out[i]), 1.0e-9f) << rate << " " << value << " " << stageGain << " " << i;
             }

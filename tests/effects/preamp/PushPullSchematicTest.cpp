@@ -1,69 +1,18 @@
 #include "effects/preamp/PushPullSchematic.h"
 
+#include "tests/effects/preamp/SchematicTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <memory>
-#include <random>
 #include <vector>
 
 namespace
 {
 using qor::QorTubePreamp;
+using namespace qor::test;
 using PushPull = QorTubePreamp::PushPullSchematic;
-
-std::vector<float> pushPullNoise (size_t n, unsigned seed, float peak)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-peak, peak);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
-
-struct PushPullSettings
-{
-    float stageGain = 20.0f, drive = 50.0f, volume = 20.0f, mix = 50.0f;
-};
-
-void readyPushPullOwner (QorTubePreamp& preamp, const PushPullSettings& s)
-{
-    preamp.setParameter (QorTubePreamp::StageGain, s.stageGain);
-    preamp.setParameter (QorTubePreamp::Drive, s.drive);
-    preamp.setParameter (QorTubePreamp::Volume, s.volume);
-    preamp.setParameter (QorTubePreamp::Mix, s.mix);
-    preamp.prepare (512, 44100.0);
-}
-
-std::vector<float> renderPushPull (QorTubePreamp::Dsp& dsp, const std::vector<float>& input, int blockSize)
-{
-    std::vector<float> output (input.size(), std::numeric_limits<float>::quiet_NaN());
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        dsp.process (nullptr, input.data() + start, output.data() + start, n);
-    }
-    return output;
-}
-
-/** The small-signal holders of a selector value, as the builder gives them. */
-struct PushPullHolders
-{
-    std::unique_ptr<qor::QorVacuumTube> t68, t250;
-    explicit PushPullHolders (int value)
-    {
-        switch (value)
-        {
-            case 15: t68 = std::make_unique<qor::QorTube_12AX7_68k>(); t250 = std::make_unique<qor::QorTube_12AX7_250k>(); break;
-            case 16: t68 = std::make_unique<qor::QorTube_12AU7_68k>(); t250 = std::make_unique<qor::QorTube_12AU7_250k>(); break;
-            case 17: t68 = std::make_unique<qor::QorTube_12AT7_68k>(); t250 = std::make_unique<qor::QorTube_12AT7_250k>(); break;
-            default: t68 = std::make_unique<qor::QorTube_6DJ8_68k>(); t250 = std::make_unique<qor::QorTube_6DJ8_250k>(); break;
-        }
-    }
-};
 
 /** The push-pull flow written out from the blocks, recording the inner signals of every sample. */
 struct PushPullTrace
@@ -76,7 +25,7 @@ PushPullTrace runPushPullReference (QorTubePreamp& owner, int value, const PushP
                                     const std::vector<float>& input, int blockSize)
 {
     using namespace qor::preamp;
-    const PushPullHolders holders (value);
+    const SmallSignalHolders holders (value - 15);
     const qor::QorTube_6V6_68k powerA;
     const qor::QorTube_6V6_250k powerB;
     const double fs = clampSchematicRate (rate);
@@ -192,33 +141,9 @@ TEST (PushPullSchematic, RowOffsetsAreTheSupplyLessTheBiasOverTheRatio)
 
 TEST (PushPullSchematic, MatchesTheFlowWrittenOutFromTheBlocks)
 {
-    struct Case { double rate; int blockSize; PushPullSettings settings; };
-    const Case cases[] = {
-        { 44100.0, 64, {} },
-        { 48000.0, 1, { 40.0f, 0.0f, 0.0f, 0.0f } },
-        { 44100.0, 4096, { 0.0f, 100.0f, 40.0f, 100.0f } },
-        { 48000.0, 300, { 30.0f, 70.0f, 10.0f, 30.0f } },
-    };
-    const auto input = pushPullNoise (7000, 3, 0.8f);
-    for (const auto& c : cases)
-        for (int value = 15; value <= 18; ++value)
-        {
-            QorTubePreamp owner (c.rate), referenceOwner (c.rate);
-            readyPushPullOwner (owner, c.settings);
-            readyPushPullOwner (referenceOwner, c.settings);
-            auto dsp = QorTubePreamp::makeSchematic (owner, value);
-            ASSERT_NE (dsp, nullptr);
-            dsp->prepare (c.blockSize, c.rate);
-            const auto out = renderPushPull (*dsp, input, c.blockSize);
-            const auto expected = runPushPullReference (referenceOwner, value, PushPull::rows[(size_t) value - 15], c.rate, input, c.blockSize);
-            ASSERT_EQ (out.size(), expected.out.size());
-            EXPECT_EQ (std::memcmp (out.data(), expected.out.data(), out.size() * sizeof (float)), 0)
-                << c.rate << " " << c.blockSize << " " << value;
-            double energy = 0.0;
-            for (float y : out)
-                energy += (double) y * y;
-            EXPECT_GT (energy, 0.0) << value;
-        }
+    expectMembersMatchTheirReference (15, 7000, [] (QorTubePreamp& owner, int value, double rate, const std::vector<float>& input, int blockSize) {
+        return runPushPullReference (owner, value, PushPull::rows[(size_t) value - 15], rate, input, blockSize).out;
+    });
 }
 
 TEST (PushPullSchematic, TwelveAU7DoublesTheStageGainAtTheInput)
@@ -227,26 +152,26 @@ TEST (PushPullSchematic, TwelveAU7DoublesTheStageGainAtTheInput)
     // flow with a plain stage gain on 2 x, bit for bit.
     auto plain = PushPull::rows[1];
     plain.inputGain = 1.0;
-    const auto input = pushPullNoise (5000, 12, 0.4f);
+    const auto input = noise (5000, 12, 0.4f);
     std::vector<float> doubled (input);
     for (auto& x : doubled)
         x *= 2.0f;
     QorTubePreamp owner (44100.0), referenceOwner (44100.0);
-    readyPushPullOwner (owner, {});
-    readyPushPullOwner (referenceOwner, {});
+    readySchematicOwner (owner, {});
+    readySchematicOwner (referenceOwner, {});
     auto dsp = QorTubePreamp::makeSchematic (owner, 16);
     dsp->prepare (256, 44100.0);
-    EXPECT_EQ (renderPushPull (*dsp, input, 256), runPushPullReference (referenceOwner, 16, plain, 44100.0, doubled, 256).out);
+    EXPECT_EQ (renderSchematic (*dsp, input, 256), runPushPullReference (referenceOwner, 16, plain, 44100.0, doubled, 256).out);
 }
 
 TEST (PushPullSchematic, MixSplitsTheClipperPathFromTheCleanPath)
 {
-    const auto input = pushPullNoise (6000, 5, 0.6f);
+    const auto input = noise (6000, 5, 0.6f);
     for (int value = 15; value <= 18; ++value)
     {
         QorTubePreamp dryOwner (44100.0), wetOwner (44100.0);
-        readyPushPullOwner (dryOwner, { 30.0f, 80.0f, 20.0f, 0.0f });
-        readyPushPullOwner (wetOwner, { 30.0f, 80.0f, 20.0f, 100.0f });
+        readySchematicOwner (dryOwner, { 30.0f, 80.0f, 20.0f, 0.0f });
+        readySchematicOwner (wetOwner, { 30.0f, 80.0f, 20.0f, 100.0f });
         const auto& row = PushPull::rows[(size_t) value - 15];
         const auto dry = runPushPullReference (dryOwner, value, row, 44100.0, input, 128);
         const auto wet = runPushPullReference (wetOwner, value, row, 44100.0, input, 128);
@@ -281,79 +206,12 @@ TEST (PushPullSchematic, PrepareClampsTheRateAndSizesTheWindow)
 
 TEST (PushPullSchematic, InPlaceAndAfterResetGiveTheSameOutput)
 {
-    const auto input = pushPullNoise (9000, 21, 1.0f);
-    for (double rate : { 44100.0, 48000.0 })
-        for (int value = 15; value <= 18; ++value)
-        {
-            auto run = [&] (bool inPlace, bool runFirst) {
-                QorTubePreamp owner (rate);
-                readyPushPullOwner (owner, { 35.0f, 80.0f, 30.0f, 60.0f });
-                auto dsp = QorTubePreamp::makeSchematic (owner, value);
-                dsp->prepare (128, rate);
-                if (runFirst)
-                {
-                    renderPushPull (*dsp, pushPullNoise (3000, 77, 1.0f), 128);
-                    dsp->reset();
-                    readyPushPullOwner (owner, { 35.0f, 80.0f, 30.0f, 60.0f });
-                }
-                if (! inPlace)
-                    return renderPushPull (*dsp, input, 128);
-                auto buffer = input;
-                for (size_t start = 0; start < buffer.size(); start += 128)
-                {
-                    const int n = (int) std::min ((size_t) 128, buffer.size() - start);
-                    dsp->process (nullptr, buffer.data() + start, buffer.data() + start, n);
-                }
-                return buffer;
-            };
-            const auto reference = run (false, false);
-            EXPECT_EQ (run (true, false), reference) << rate << " " << value;
-            EXPECT_EQ (run (false, true), reference) << rate << " " << value;
-        }
-}
-
-/** The peak of the effect's last 4096 output samples after a quarter second of full-scale noise
-    (or none) and two seconds of silence, with the schematic alone. */
-float pushPullSilencePeak (int value, double rate, float stageGain, float drive, float mix, bool kick)
-{
-    QorTubePreamp preamp (rate);
-    preamp.setParameter (QorTubePreamp::Schematic, (float) value);
-    preamp.setParameter (QorTubePreamp::StageGain, stageGain);
-    preamp.setParameter (QorTubePreamp::Drive, drive);
-    preamp.setParameter (QorTubePreamp::Mix, mix);
-    preamp.setParameter (QorTubePreamp::Volume, 40.0f);
-    preamp.prepare (4096, rate);
-    std::vector<float> input ((size_t) (rate * 2.25), 0.0f);
-    if (kick)
-    {
-        const auto burst = pushPullNoise ((size_t) rate / 4, 31, 1.0f);
-        std::copy (burst.begin(), burst.end(), input.begin());
-    }
-    std::vector<float> out (input.size());
-    for (size_t start = 0; start < input.size(); start += 4096)
-    {
-        const int n = (int) std::min ((size_t) 4096, input.size() - start);
-        const float* in[] = { input.data() + start, input.data() + start, nullptr };
-        float* o[] = { out.data() + start, nullptr };
-        preamp.process (nullptr, in, o, n);
-    }
-    float peak = 0.0f;
-    for (size_t i = out.size() - 4096; i < out.size(); ++i)
-        peak = std::max (peak, std::abs (out[i]));
-    return peak;
+    expectInPlaceAndAfterResetGiveTheSameOutput (15, 9000);
 }
 
 TEST (PushPullSchematic, SilenceStaysSilentOnceSettled)
 {
-    // From rest and after a full-scale burst, at the control extremes: no member sings on silence.
-    struct Case { float stageGain, drive, mix; };
-    const Case cases[] = { { 0.0f, 0.0f, 0.0f }, { 40.0f, 100.0f, 100.0f }, { 40.0f, 100.0f, 0.0f } };
-    for (double rate : { 44100.0, 48000.0 })
-        for (int value = 15; value <= 18; ++value)
-            for (const auto& c : cases)
-                for (bool kick : { false, true })
-                    EXPECT_LT (pushPullSilencePeak (value, rate, c.stageGain, c.drive, c.mix, kick), 1.0e-7f)
-                        << rate << " " << value << " " << c.stageGain << " " << c.mix << " " << kick;
+    expectMembersSettleOnSilence (15);
 }
 
 TEST (PushPullSchematic, LoweredLoopGainsKeepATenPercentMargin)
@@ -365,10 +223,8 @@ TEST (PushPullSchematic, LoweredLoopGainsKeepATenPercentMargin)
             auto raised = PushPull::rows[(size_t) value - 15];
             raised.loopGain *= 1.1;
             QorTubePreamp owner (rate);
-            readyPushPullOwner (owner, { 40.0f, 100.0f, 40.0f, 100.0f });
-            std::vector<float> input ((size_t) (rate * 2.25), 0.0f);
-            const auto burst = pushPullNoise ((size_t) rate / 4, 31, 1.0f);
-            std::copy (burst.begin(), burst.end(), input.begin());
+            readySchematicOwner (owner, { 40.0f, 100.0f, 40.0f, 100.0f });
+            const auto input = burstThenSilence (rate);
             const auto out = runPushPullReference (owner, value, raised, rate, input, 4096).out;
             for (size_t i = out.size() - 4096; i < out.size(); ++i)
                 ASSERT_LT (std::abs (out[i]), 1.0e-7f) << rate << " " << value << " " << i;

@@ -1,5 +1,6 @@
 #include "effects/preamp/QorTubePreamp.h"
 
+#include "tests/effects/preamp/SchematicTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -15,30 +16,7 @@
 namespace
 {
 using qor::QorTubePreamp;
-
-std::vector<float> preampNoise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
-
-/** Runs the effect over input in blocks of blockSize. */
-std::vector<float> runPreamp (QorTubePreamp& preamp, const std::vector<float>& input, int blockSize)
-{
-    std::vector<float> output (input.size(), std::numeric_limits<float>::quiet_NaN());
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        const float* in[] = { input.data() + start, input.data() + start, nullptr };
-        float* out[] = { output.data() + start, nullptr };
-        preamp.process (nullptr, in, out, n);
-    }
-    return output;
-}
+using namespace qor::test;
 
 TEST (QorTubePreamp, DefaultsGiveTheDocumentedTargets)
 {
@@ -106,12 +84,12 @@ TEST (QorTubePreamp, SelectorsRoundToNearestEven)
 
 TEST (QorTubePreamp, HalfwaySelectorPlaysTheEvenStack)
 {
-    const auto input = preampNoise (3000, 7);
+    const auto input = noise (3000, 7);
     auto render = [&] (float selector) {
         QorTubePreamp preamp (44100.0);
         preamp.setParameter (QorTubePreamp::ToneStack, selector);
         preamp.prepare (512, 44100.0);
-        return runPreamp (preamp, input, 512);
+        return renderPreamp (preamp, input, 512);
     };
     const auto two = render (2.0f);
     EXPECT_EQ (render (1.5f), two);
@@ -132,8 +110,8 @@ TEST (QorTubePreamp, WithoutBlocksTheOutputIsTheInputTimesTheOutputGain)
                 QorTubePreamp preamp (rate);
                 preamp.setParameter (QorTubePreamp::OutputGain, c.setting);
                 preamp.prepare (blockSize, rate);
-                const auto input = preampNoise (5000, 3);
-                const auto output = runPreamp (preamp, input, blockSize);
+                const auto input = noise (5000, 3);
+                const auto output = renderPreamp (preamp, input, blockSize);
                 for (size_t i = 0; i < input.size(); ++i)
                     ASSERT_FLOAT_EQ (output[i], input[i] * c.gain) << rate << " " << blockSize << " " << i;
             }
@@ -145,7 +123,7 @@ TEST (QorTubePreamp, OutputGainChangeRampsOverFiftyMilliseconds)
     preamp.prepare (256, 48000.0);
     preamp.setParameter (QorTubePreamp::OutputGain, 0.0f);  // -20 dB
     const std::vector<float> ones (4800, 1.0f);
-    const auto output = runPreamp (preamp, ones, 256);
+    const auto output = renderPreamp (preamp, ones, 256);
     // 2400 steps from 1 to 0.1, linear.
     EXPECT_NEAR (output[0], 1.0f - 0.9f / 2400.0f, 1.0e-5f);
     EXPECT_NEAR (output[1199], 1.0f - 0.9f * 1200.0f / 2400.0f, 1.0e-4f);
@@ -198,7 +176,7 @@ TEST (QorTubePreamp, ParametersBeforePrepareTakeEffectWithoutRamps)
     EXPECT_EQ (preamp.mixRamp.getRampLength(), 2205);
 
     const std::vector<float> input (64, 0.25f);
-    const auto output = runPreamp (preamp, input, 64);
+    const auto output = renderPreamp (preamp, input, 64);
     EXPECT_FLOAT_EQ (output.front(), 2.5f);  // +20 dB at once
 }
 
@@ -310,14 +288,14 @@ void impulseAfterEdits (double rate, int blockSize, bool editBeforePrepare, std:
         for (int block = 0; preamp.hasPendingJob() || preamp.isSwitching(); ++block)
         {
             ASSERT_LT (block, 10000000) << "the rebuilt list never arrived";
-            runPreamp (preamp, silence, blockSize);
+            renderPreamp (preamp, silence, blockSize);
             std::this_thread::yield();
         }
-        runPreamp (preamp, std::vector<float> ((size_t) rate / 5, 0.0f), blockSize);  // ramps settle
+        renderPreamp (preamp, std::vector<float> ((size_t) rate / 5, 0.0f), blockSize);  // ramps settle
     }
     std::vector<float> impulse (4000, 0.0f);
     impulse[0] = 1.0f;
-    response = runPreamp (preamp, impulse, blockSize);
+    response = renderPreamp (preamp, impulse, blockSize);
 }
 
 TEST (QorTubePreamp, EditsBeforeAndAfterPrepareSoundTheSame)
@@ -346,9 +324,9 @@ TEST (QorTubePreamp, EveryToneStackKeepsTheRealTimeContract)
             preamp.setParameter (QorTubePreamp::ToneStack, (float) value);
             preamp.prepare (4096, rate);
 
-            const auto noise = preampNoise (40000, (unsigned) value);
-            std::vector<float> input (noise.size() * 2, 0.0f);
-            std::copy (noise.begin(), noise.end(), input.begin());
+            const auto burst = noise (40000, (unsigned) value);
+            std::vector<float> input (burst.size() * 2, 0.0f);
+            std::copy (burst.begin(), burst.end(), input.begin());
             const auto pristine = input;
             std::vector<float> output (input.size(), std::numeric_limits<float>::quiet_NaN());
 

@@ -1,12 +1,12 @@
 #include "effects/preamp/SingleTubeSchematic.h"
 
+#include "tests/effects/preamp/SchematicTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <numbers>
@@ -17,17 +17,8 @@
 namespace
 {
 using qor::QorTubePreamp;
+using namespace qor::test;
 using Schematic = QorTubePreamp::SingleTubeSchematic;
-
-std::vector<float> schematicNoise (size_t n, unsigned seed, float peak = 1.0f)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-peak, peak);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
 
 std::vector<float> schematicSine (size_t n, double frequencyHz, double rate, double amplitude)
 {
@@ -35,37 +26,6 @@ std::vector<float> schematicSine (size_t n, double frequencyHz, double rate, dou
     for (size_t i = 0; i < n; ++i)
         v[i] = (float) (amplitude * std::sin (2.0 * std::numbers::pi * frequencyHz * (double) i / rate));
     return v;
-}
-
-/** Runs a block over input in blocks of blockSize. */
-std::vector<float> renderSchematic (QorTubePreamp::Dsp& dsp, const std::vector<float>& input, int blockSize)
-{
-    std::vector<float> output (input.size(), std::numeric_limits<float>::quiet_NaN());
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        dsp.process (nullptr, input.data() + start, output.data() + start, n);
-    }
-    return output;
-}
-
-/** Runs the whole effect (schematic alone, no tone stack) over input. */
-std::vector<float> renderPreamp (QorTubePreamp& preamp, const std::vector<float>& input, int blockSize)
-{
-    std::vector<float> output (input.size(), std::numeric_limits<float>::quiet_NaN());
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        const float* in[] = { input.data() + start, input.data() + start, nullptr };
-        float* out[] = { output.data() + start, nullptr };
-        preamp.process (nullptr, in, out, n);
-    }
-    return output;
-}
-
-bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
 
 /** A single-tube schematic with any row, on tables loaded by resource number: the reference
@@ -154,7 +114,7 @@ TEST (SingleTubeSchematic, ReferenceFlowTubesDifferOnlyByTheirConstantsAndTables
 {
     // 12AT7 and 6C16 are the 12AX7 flow with their own bias and offset literals, on the 68k curve
     // in both holders; the 12AX7 reads the 250k curve in stages 2 and 3.
-    const auto input = schematicNoise (6000, 3, 0.8f);
+    const auto input = noise (6000, 3, 0.8f);
     struct Case { int value; int table250k; };
     const Case cases[] = { { 1, QorTubePreamp::tubeTable250k }, { 3, QorTubePreamp::tubeTable68k }, { 5, QorTubePreamp::tubeTable68k } };
     for (double rate : { 44100.0, 48000.0 })
@@ -178,7 +138,7 @@ TEST (SingleTubeSchematic, EverySchematicSoundsItsOwn)
     // Quiet and loud noise: no two of the six give the same output.
     for (float peak : { 0.02f, 0.8f })
     {
-        const auto input = schematicNoise (8000, 21, peak);
+        const auto input = noise (8000, 21, peak);
         std::vector<std::vector<float>> outs;
         for (int value = 1; value <= 6; ++value)
         {
@@ -199,7 +159,7 @@ TEST (SingleTubeSchematic, EverySchematicSoundsItsOwn)
 
 TEST (SingleTubeSchematic, TwelveAU7DoublesInItsInterstagesAndAtItsOutput)
 {
-    const auto input = schematicNoise (6000, 4, 0.8f);
+    const auto input = noise (6000, 4, 0.8f);
     QorTubePreamp builtOwner (48000.0), probeOwner (48000.0), plainOwner (48000.0);
     auto built = builtSchematic (builtOwner, 2, 48000.0);
     built->gain = 0.5;  // cancels the output factor 2
@@ -227,7 +187,7 @@ TEST (SingleTubeSchematic, TwelveAU7DoublesInItsInterstagesAndAtItsOutput)
 TEST (SingleTubeSchematic, SixDJ8OutputsTheSumOfItsParallelPair)
 {
     // Each half of the pair alone, as a reference-flow last stage with that half's constants.
-    const auto input = schematicNoise (8000, 6, 0.8f);
+    const auto input = noise (8000, 6, 0.8f);
     for (double rate : { 44100.0, 48000.0 })
     {
         QorTubePreamp builtOwner (rate), aOwner (rate), bOwner (rate);
@@ -258,7 +218,7 @@ TEST (SingleTubeSchematic, SixDJ8OutputsTheSumOfItsParallelPair)
 
 TEST (SingleTubeSchematic, PrepareClampsTheRate)
 {
-    const auto input = schematicNoise (3000, 8, 0.5f);
+    const auto input = noise (3000, 8, 0.5f);
     auto renderAt = [&] (int value, double rate) {
         QorTubePreamp owner (44100.0);
         auto dsp = builtSchematic (owner, value, rate);
@@ -277,7 +237,7 @@ TEST (SingleTubeSchematic, PrepareClampsTheRate)
 
 TEST (SingleTubeSchematic, RepeatedPrepareAndInPlaceBuffersChangeNothing)
 {
-    const auto input = schematicNoise (5000, 9, 0.9f);
+    const auto input = noise (5000, 9, 0.9f);
     for (double rate : { 44100.0, 48000.0 })
         for (int value = 1; value <= 6; ++value)
         {
@@ -287,18 +247,14 @@ TEST (SingleTubeSchematic, RepeatedPrepareAndInPlaceBuffersChangeNothing)
 
             // Played, then prepared twice: the state is cleared and the coefficients the same.
             auto twice = builtSchematic (ownerB, value, rate);
-            renderSchematic (*twice, schematicNoise (1000, 1), 300);
+            renderSchematic (*twice, noise (1000, 1), 300);
             twice->prepare (300, rate);
             twice->prepare (300, rate);
             EXPECT_TRUE (sameBits (renderSchematic (*twice, input, 300), expected)) << rate << " " << value;
 
             auto inPlace = builtSchematic (ownerC, value, rate);
             auto buffer = input;
-            for (size_t start = 0; start < buffer.size(); start += 300)
-            {
-                const int n = (int) std::min ((size_t) 300, buffer.size() - start);
-                inPlace->process (nullptr, buffer.data() + start, buffer.data() + start, n);
-            }
+            renderSchematicInPlace (*inPlace, buffer, 300);
             EXPECT_TRUE (sameBits (buffer, expected)) << rate << " " << value;
         }
 }
@@ -309,7 +265,7 @@ TEST (SingleTubeSchematic, BlockSizeDoesNotChangeTheSoundWhileDriveHolds)
     // output is the same whatever the blocks.
     for (double rate : { 44100.0, 48000.0 })
     {
-        const auto input = schematicNoise ((size_t) rate / 4, 17, 0.9f);
+        const auto input = noise ((size_t) rate / 4, 17, 0.9f);
         for (int value = 1; value <= 6; ++value)
         {
             std::vector<float> reference;
@@ -334,7 +290,7 @@ TEST (SingleTubeSchematic, SelectingBeforeOrAfterPrepareEndsInTheSameSound)
 {
     // Open-then-select swaps the list in with a crossfade on the chain's worker; once it is in,
     // the same playing leads to the same sound as select-then-open (the schematics' memories fade).
-    const auto input = schematicNoise (48000, 23, 0.6f);
+    const auto input = noise (48000, 23, 0.6f);
     for (double rate : { 44100.0, 48000.0 })
         for (int value : { 1, 4, 6 })
         {
@@ -482,7 +438,7 @@ TEST (SingleTubeSchematic, VolumeIsALevelExceptInTheSixV6)
 {
     // The smoothers are linear and start from 0, so in the reference flow two volumes give outputs
     // in a fixed ratio from the first sample; the 6V6 drives its last triode with the volume.
-    const auto input = schematicNoise (8000, 12, 0.7f);
+    const auto input = noise (8000, 12, 0.7f);
     for (int value = 1; value <= 6; ++value)
     {
         std::vector<float> outs[2];
@@ -532,7 +488,7 @@ TEST (SingleTubeSchematic, EveryPairingStaysFiniteWithoutAllocating)
                     preamp.setParameter (p, high ? 100.0f : 0.0f);
                 preamp.prepare (4096, rate);
 
-                const auto input = schematicNoise (12000, (unsigned) (value * 100 + stack));
+                const auto input = noise (12000, (unsigned) (value * 100 + stack));
                 std::vector<float> output (input.size());
                 std::mt19937 rng ((unsigned) (value * 31 + stack));
                 std::uniform_int_distribution<int> sizes (1, 4096);

@@ -2,6 +2,8 @@
 #include "effects/preamp/ThreeKnobToneStack.h"
 #include "effects/preamp/ToneDefault.h"
 
+#include "tests/effects/preamp/SchematicTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 namespace
 {
 using qor::QorTubePreamp;
+using qor::test::renderPreamp;
 using Complex = std::complex<double>;
 
 struct Network
@@ -73,19 +76,6 @@ std::unique_ptr<QorTubePreamp> preampWithStack (int value, double rate, float ba
     return preamp;
 }
 
-std::vector<float> runStack (QorTubePreamp& preamp, const std::vector<float>& input, int blockSize)
-{
-    std::vector<float> output (input.size());
-    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, input.size() - start);
-        const float* in[] = { input.data() + start, input.data() + start, nullptr };
-        float* out[] = { output.data() + start, nullptr };
-        preamp.process (nullptr, in, out, n);
-    }
-    return output;
-}
-
 /** The response of an impulse response at f, by a direct transform. */
 Complex responseAt (const std::vector<float>& impulseResponse, double f, double rate)
 {
@@ -132,7 +122,7 @@ TEST (PreampToneStack, ThreeKnobStacksFollowTheirAnalogNetworksThroughTheBilinea
                 auto preamp = preampWithStack (n.value, rate, s.bass, s.middle, s.treble);
                 std::vector<float> impulse ((size_t) rate, 0.0f);
                 impulse[0] = 1.0f;
-                const auto response = runStack (*preamp, impulse, 512);
+                const auto response = renderPreamp (*preamp, impulse, 512);
 
                 const double l = std::exp (((double) s.bass - 1.0) * 3.4);
                 for (double f : frequencies)
@@ -156,7 +146,7 @@ TEST (PreampToneStack, ThreeKnobStacksBlockDc)
         for (const auto& s : settings)
         {
             auto preamp = preampWithStack (n.value, 44100.0, s.bass, s.middle, s.treble);
-            const auto output = runStack (*preamp, std::vector<float> (88200, 0.5f), 512);
+            const auto output = renderPreamp (*preamp, std::vector<float> (88200, 0.5f), 512);
             EXPECT_GT (std::abs (output.front()), 1.0e-3f) << n.value;  // the step passes at first
             EXPECT_LT (std::abs (output.back()), 1.0e-4f) << n.value << " bass " << s.bass;
         }
@@ -191,14 +181,14 @@ TEST (PreampToneStack, DefaultStackGainsAtDcAndNyquistAreTheShelfProducts)
             const double gain = (double) 1.53401f;
 
             auto dc = preampWithStack (1, rate, s.bass, s.middle, s.treble);
-            const auto dcOut = runStack (*dc, std::vector<float> (20000, 0.1f), 512);
+            const auto dcOut = renderPreamp (*dc, std::vector<float> (20000, 0.1f), 512);
             EXPECT_NEAR (dcOut.back() / 0.1, gain * std::pow (10.0, (bassDb + middleDb) / 20.0), 1.0e-5);
 
             auto nyquist = preampWithStack (1, rate, s.bass, s.middle, s.treble);
             std::vector<float> alternating (20000);
             for (size_t i = 0; i < alternating.size(); ++i)
                 alternating[i] = (i % 2 == 0) ? 0.1f : -0.1f;
-            const auto nyquistOut = runStack (*nyquist, alternating, 512);
+            const auto nyquistOut = renderPreamp (*nyquist, alternating, 512);
             EXPECT_NEAR (nyquistOut.back() / -0.1, gain * std::pow (10.0, (middleDb + trebleDb) / 20.0), 1.0e-5)
                 << rate << " bass " << s.bass << " middle " << s.middle << " treble " << s.treble;
         }
@@ -243,7 +233,7 @@ TEST (PreampToneStack, DefaultStackFollowsItsFourShelvesAcrossTheBand)
             auto preamp = preampWithStack (1, rate, s.bass, s.middle, s.treble, 64);
             std::vector<float> impulse (8192, 0.0f);
             impulse[0] = 1.0f;
-            const auto response = runStack (*preamp, impulse, 64);
+            const auto response = renderPreamp (*preamp, impulse, 64);
 
             const double l = std::exp (((double) s.bass - 1.0) * 3.4);
             const double middleDb = 10.0 * ((double) s.middle - 0.5);
