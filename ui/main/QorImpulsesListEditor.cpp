@@ -353,10 +353,7 @@ void QorImpulsesListEditor::backgroundClicked (const juce::MouseEvent& e)
 
 void QorImpulsesListEditor::menuButtonClicked (int, juce::WeakReference<juce::Component> rowComponent)
 {
-    juce::Component* target = nullptr;
-    if (auto* row = dynamic_cast<cmn::ListBoxModelWithMenuButton::ListBoxRowComponent*> (rowComponent.get()))
-        target = row->getMenuButton();
-    showContextMenu (target);
+    showContextMenu (QorListPageMechanics::menuButtonOf (rowComponent.get()));
 }
 
 //==============================================================================
@@ -370,8 +367,7 @@ juce::var QorImpulsesListEditor::getDragSourceDescription (const juce::SparseSet
 
 bool QorImpulsesListEditor::comesFromListBox (const juce::DragAndDropTarget::SourceDetails& details) const
 {
-    auto* source = details.sourceComponent.get();
-    return source != nullptr && (source == &listBox || listBox.isParentOf (source));
+    return QorListPageMechanics::comesFrom (listBox, details);
 }
 
 void QorImpulsesListEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)
@@ -417,8 +413,7 @@ void QorImpulsesListEditor::collapseFloatingSideBars()
 //==============================================================================
 bool QorImpulsesListEditor::isInterestedInDragSource (const SourceDetails& details)
 {
-    auto* source = details.sourceComponent.get();
-    return source != nullptr && (source == this || isParentOf (source));
+    return QorListPageMechanics::comesFrom (*this, details);
 }
 
 bool QorImpulsesListEditor::isImportableAudioFile (const juce::String& path)

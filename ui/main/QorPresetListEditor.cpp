@@ -339,12 +339,7 @@ void QorPresetListEditor::backgroundClicked (const juce::MouseEvent& e)
 
 void QorPresetListEditor::menuButtonClicked (int, juce::WeakReference<juce::Component> rowComponent)
 {
-    juce::Component* target = nullptr;
-
-    if (auto* row = dynamic_cast<cmn::ListBoxModelWithMenuButton::ListBoxRowComponent*> (rowComponent.get()))
-        target = row->getMenuButton();
-
-    showMenu (target);
+    showMenu (QorListPageMechanics::menuButtonOf (rowComponent.get()));
 }
 
 void QorPresetListEditor::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
@@ -439,8 +434,7 @@ bool QorPresetListEditor::shouldDropFilesWhenDraggedExternally (const juce::Drag
 
 bool QorPresetListEditor::isInterestedInDragSource (const SourceDetails& details)
 {
-    auto* source = details.sourceComponent.get();
-    return source != nullptr && (source == this || isParentOf (source));
+    return QorListPageMechanics::comesFrom (*this, details);
 }
 
 bool QorPresetListEditor::isPresetFile (const juce::File& file)
