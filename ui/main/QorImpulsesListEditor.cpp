@@ -1,7 +1,6 @@
 #include "ui/main/QorImpulsesListEditor.h"
 
 #include "common/app/AppBase.h"
-#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/BaseDockingPanel.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/device/QorDevice.h"
@@ -141,8 +140,7 @@ cmn::SvgDrawableButton* QorImpulsesListEditor::getButton (Command command) const
 
 void QorImpulsesListEditor::paint (juce::Graphics& g)
 {
-    const auto* lf = cmn::getAppLookAndFeel();
-    g.fillAll (lf != nullptr ? lf->panelColour : juce::Colours::darkgrey);
+    fillBackground (g, getLocalBounds(), false);
 }
 
 void QorImpulsesListEditor::resized()

@@ -168,8 +168,7 @@ cmn::SvgDrawableButton* QorPresetListEditor::getButton (Command command) const
 
 void QorPresetListEditor::paint (juce::Graphics& g)
 {
-    const auto* lf = cmn::getAppLookAndFeel();
-    g.fillAll (lf != nullptr ? lf->panelColour : juce::Colours::darkgrey);
+    fillBackground (g, getLocalBounds(), false);
 }
 
 void QorPresetListEditor::resized()
