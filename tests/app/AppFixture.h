@@ -1,10 +1,16 @@
 #pragma once
 
+#include "app/QorAppAdapter.h"
+#include "app/QorClientWnd.h"
 #include "app/QorMain.h"
+#include "tests/support/MessagePump.h"
+#include "transport/QorTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 namespace qor::test
 {
@@ -38,6 +44,39 @@ protected:
     }
 
     juce::File settingsFile() const { return root.getChildFile ("Morvik/Vantrel Dravo/_app.cfg"); }
+
+    /** Stores the settings that switch the first-run steps off (the quick start, the audio-device
+        question, the update check) and the extra ones, starts the service and waits for the
+        editor page; with waitForUnmute also for the end of the first showing's mute, which is
+        posted. Returns the main window's client. */
+    QorClientWnd* startToEditor (std::initializer_list<std::pair<const char*, bool>> extraSettings = {},
+                                 bool waitForUnmute = true)
+    {
+        EXPECT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        {
+            juce::PropertiesFile stored (settingsFile(), {});
+            stored.setValue ("qor.dont.show.quick-start", true);
+            stored.setValue ("qor.audio.device.selected", true);
+            stored.setValue ("qor.check.updates.on.startup", false);
+            for (const auto& [key, value] : extraSettings)
+                stored.setValue (key, value);
+            EXPECT_TRUE (stored.save());
+        }
+        auto& app = *QorMain::getInstance();
+        app.initialise();
+        app.start ({});
+        auto* client = dynamic_cast<QorClientWnd*> (app.getMainClient());
+        EXPECT_NE (client, nullptr);
+        if (client == nullptr)
+            return nullptr;
+        EXPECT_TRUE (pumpMessagesUntil ([client, waitForUnmute] {
+            if (client->getEditorScreen() == nullptr)
+                return false;
+            auto transport = QorMain::getAdapter()->transport;
+            return ! waitForUnmute || (transport != nullptr && ! transport->isOutputMuted());
+        }, 20000));
+        return client;
+    }
 
     juce::File root = juce::File::createTempFile ("qor-main");
 };

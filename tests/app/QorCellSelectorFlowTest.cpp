@@ -54,21 +54,8 @@ protected:
         recorded overwrite question. */
     QorClientWnd& start()
     {
-        EXPECT_TRUE (settingsFile().getParentDirectory().createDirectory());
-        {
-            juce::PropertiesFile stored (settingsFile(), {});
-            stored.setValue ("qor.dont.show.quick-start", true);
-            stored.setValue ("qor.dont.show.online-guide", true);
-            stored.setValue ("qor.audio.device.selected", true);
-            stored.setValue ("qor.check.updates.on.startup", false);
-            stored.setValue ("qor.auto.save.changes", false);
-            EXPECT_TRUE (stored.save());
-        }
+        auto* client = startToEditor ({ { "qor.dont.show.online-guide", true }, { "qor.auto.save.changes", false } }, false);
         auto& app = *QorMain::getInstance();
-        app.initialise();
-        app.start ({});
-        auto* client = dynamic_cast<QorClientWnd*> (app.getMainClient());
-        EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return client->getEditorScreen() != nullptr; }, 20000));
         app.getCommandManager().addListener (&invoked);
 
         auto* editor = client->getEditorScreen();

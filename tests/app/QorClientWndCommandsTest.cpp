@@ -47,24 +47,8 @@ protected:
         the commands reach outside the process. */
     QorClientWnd& start()
     {
-        EXPECT_TRUE (settingsFile().getParentDirectory().createDirectory());
-        {
-            juce::PropertiesFile stored (settingsFile(), {});
-            stored.setValue ("qor.dont.show.quick-start", true);
-            stored.setValue ("qor.audio.device.selected", true);
-            stored.setValue ("qor.check.updates.on.startup", false);
-            EXPECT_TRUE (stored.save());
-        }
+        client = startToEditor();
         app = QorMain::getInstance();
-        app->initialise();
-        app->start ({});
-        client = dynamic_cast<QorClientWnd*> (app->getMainClient());
-        EXPECT_NE (client, nullptr);
-        // The first showing mutes the output and unmutes it, posted: wait for its end.
-        EXPECT_TRUE (qor::test::pumpMessagesUntil ([this] {
-            auto transport = QorMain::getAdapter()->transport;
-            return client->getEditorScreen() != nullptr && transport != nullptr && ! transport->isOutputMuted();
-        }, 20000));
         isolation = std::make_unique<qor::test::CommandIsolation> (*app, *client);
         pickEffectTypes();
         return *client;

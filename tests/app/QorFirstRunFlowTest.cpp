@@ -26,22 +26,8 @@ protected:
         first showing passes quietly; the test then runs the flow itself. */
     QorClientWnd& startQuietly()
     {
-        EXPECT_TRUE (settingsFile().getParentDirectory().createDirectory());
-        {
-            juce::PropertiesFile stored (settingsFile(), {});
-            stored.setValue ("qor.dont.show.quick-start", true);
-            stored.setValue ("qor.audio.device.selected", true);
-            stored.setValue ("qor.check.updates.on.startup", false);
-            EXPECT_TRUE (stored.save());
-        }
+        auto* client = startToEditor();
         auto& app = *QorMain::getInstance();
-        app.initialise();
-        app.start ({});
-        auto* client = dynamic_cast<QorClientWnd*> (app.getMainClient());
-        EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] {
-            auto transport = QorMain::getAdapter()->transport;
-            return client->getEditorScreen() != nullptr && transport != nullptr && ! transport->isOutputMuted();
-        }, 20000));
         auto recorder = std::make_unique<qor::test::RecordingAlertPresenter>();
         alerts = recorder.get();
         app.setAlertPresenter (std::move (recorder));

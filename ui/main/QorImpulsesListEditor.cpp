@@ -1,7 +1,6 @@
 #include "ui/main/QorImpulsesListEditor.h"
 
 #include "common/app/AppBase.h"
-#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/BaseDockingPanel.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/device/QorDevice.h"
@@ -141,8 +140,7 @@ cmn::SvgDrawableButton* QorImpulsesListEditor::getButton (Command command) const
 
 void QorImpulsesListEditor::paint (juce::Graphics& g)
 {
-    const auto* lf = cmn::getAppLookAndFeel();
-    g.fillAll (lf != nullptr ? lf->panelColour : juce::Colours::darkgrey);
+    fillBackground (g, getLocalBounds(), false);
 }
 
 void QorImpulsesListEditor::resized()
@@ -353,10 +351,7 @@ void QorImpulsesListEditor::backgroundClicked (const juce::MouseEvent& e)
 
 void QorImpulsesListEditor::menuButtonClicked (int, juce::WeakReference<juce::Component> rowComponent)
 {
-    juce::Component* target = nullptr;
-    if (auto* row = dynamic_cast<cmn::ListBoxModelWithMenuButton::ListBoxRowComponent*> (rowComponent.get()))
-        target = row->getMenuButton();
-    showContextMenu (target);
+    showContextMenu (QorListPageMechanics::menuButtonOf (rowComponent.get()));
 }
 
 //==============================================================================
@@ -370,8 +365,7 @@ juce::var QorImpulsesListEditor::getDragSourceDescription (const juce::SparseSet
 
 bool QorImpulsesListEditor::comesFromListBox (const juce::DragAndDropTarget::SourceDetails& details) const
 {
-    auto* source = details.sourceComponent.get();
-    return source != nullptr && (source == &listBox || listBox.isParentOf (source));
+    return QorListPageMechanics::comesFrom (listBox, details);
 }
 
 void QorImpulsesListEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)
@@ -417,8 +411,7 @@ void QorImpulsesListEditor::collapseFloatingSideBars()
 //==============================================================================
 bool QorImpulsesListEditor::isInterestedInDragSource (const SourceDetails& details)
 {
-    auto* source = details.sourceComponent.get();
-    return source != nullptr && (source == this || isParentOf (source));
+    return QorListPageMechanics::comesFrom (*this, details);
 }
 
 bool QorImpulsesListEditor::isImportableAudioFile (const juce::String& path)

@@ -2,6 +2,7 @@
 
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/AppToolbar.h"
+#include "common/ui/widgets/ListBoxModelWithMenuButton.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
 
 namespace qor
@@ -126,5 +127,18 @@ void QorListPageMechanics::clearDropTarget (juce::ListBox& list, int& highlighte
         highlightedRow = -1;
         list.repaint();
     }
+}
+
+bool QorListPageMechanics::comesFrom (const juce::Component& area, const juce::DragAndDropTarget::SourceDetails& details)
+{
+    auto* source = details.sourceComponent.get();
+    return source != nullptr && (source == &area || area.isParentOf (source));
+}
+
+juce::Component* QorListPageMechanics::menuButtonOf (juce::Component* rowComponent)
+{
+    if (auto* row = dynamic_cast<cmn::ListBoxModelWithMenuButton::ListBoxRowComponent*> (rowComponent))
+        return row->getMenuButton();
+    return nullptr;
 }
 } // namespace qor

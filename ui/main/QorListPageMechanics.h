@@ -57,5 +57,11 @@ public:
 
     /** Clears the outline (a drag left the list). */
     static void clearDropTarget (juce::ListBox& list, int& highlightedRow);
+
+    /** Whether a drag comes from the component itself or from inside it. */
+    static bool comesFrom (const juce::Component& area, const juce::DragAndDropTarget::SourceDetails& details);
+
+    /** The menu button of a list row component; null for none (the menu then opens at the mouse). */
+    static juce::Component* menuButtonOf (juce::Component* rowComponent);
 };
 } // namespace qor

@@ -168,8 +168,7 @@ cmn::SvgDrawableButton* QorPresetListEditor::getButton (Command command) const
 
 void QorPresetListEditor::paint (juce::Graphics& g)
 {
-    const auto* lf = cmn::getAppLookAndFeel();
-    g.fillAll (lf != nullptr ? lf->panelColour : juce::Colours::darkgrey);
+    fillBackground (g, getLocalBounds(), false);
 }
 
 void QorPresetListEditor::resized()
@@ -339,12 +338,7 @@ void QorPresetListEditor::backgroundClicked (const juce::MouseEvent& e)
 
 void QorPresetListEditor::menuButtonClicked (int, juce::WeakReference<juce::Component> rowComponent)
 {
-    juce::Component* target = nullptr;
-
-    if (auto* row = dynamic_cast<cmn::ListBoxModelWithMenuButton::ListBoxRowComponent*> (rowComponent.get()))
-        target = row->getMenuButton();
-
-    showMenu (target);
+    showMenu (QorListPageMechanics::menuButtonOf (rowComponent.get()));
 }
 
 void QorPresetListEditor::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
@@ -439,8 +433,7 @@ bool QorPresetListEditor::shouldDropFilesWhenDraggedExternally (const juce::Drag
 
 bool QorPresetListEditor::isInterestedInDragSource (const SourceDetails& details)
 {
-    auto* source = details.sourceComponent.get();
-    return source != nullptr && (source == this || isParentOf (source));
+    return QorListPageMechanics::comesFrom (*this, details);
 }
 
 bool QorPresetListEditor::isPresetFile (const juce::File& file)

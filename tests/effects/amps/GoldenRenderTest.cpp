@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 // Every amp model, cabinet and the user impulse, at defaults and at both ends of every control,
 // against the reference renders made by golden_render: the sound must not move by more than
@@ -19,25 +17,12 @@ constexpr double maxErrorDb = -90.0;
 
 std::vector<float> readGolden (const Case& c)
 {
-    static_assert (std::endian::native == std::endian::little, "the renders are stored little-endian");
-    const auto file = juce::File (juce::String (QOR_GOLDEN_DIR)).getChildFile (fileName (c));
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.getSize() % sizeof (float) != 0)
-        return {};
-    std::vector<float> samples (data.getSize() / sizeof (float));
-    std::memcpy (samples.data(), data.getData(), data.getSize());
-    return samples;
+    return qor::goldenfiles::read (juce::File (juce::String (QOR_GOLDEN_DIR)).getChildFile (fileName (c)));
 }
 
 double peakErrorDb (const std::vector<float>& rendered, const std::vector<float>& reference)
 {
-    double error = 0.0, level = 1.0;
-    for (size_t i = 0; i < rendered.size(); ++i)
-    {
-        error = std::max (error, std::abs ((double) rendered[i] - (double) reference[i]));
-        level = std::max (level, std::abs ((double) reference[i]));
-    }
-    return error > 0.0 ? 20.0 * std::log10 (error / level) : -400.0;
+    return qor::goldenfiles::peakErrorDb (rendered, reference, true);
 }
 
 class GoldenRender : public ::testing::TestWithParam<Case>
@@ -76,8 +61,7 @@ TEST (GoldenRenderReferences, CarrySignal)
 
 std::string caseName (const ::testing::TestParamInfo<Case>& info)
 {
-    const auto name = fileName (info.param);
-    return name.substr (0, name.size() - 4);
+    return qor::goldenfiles::caseName (fileName (info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P (AllModels, GoldenRender, ::testing::ValuesIn (cases()), caseName);

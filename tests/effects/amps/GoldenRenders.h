@@ -6,6 +6,7 @@
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/model/QorNamedMemBlock.h"
+#include "tests/effects/GoldenRenderFiles.h"
 #include "tests/support/PluckedString.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -88,7 +89,7 @@ inline std::vector<Case> cases()
 
 inline std::string fileName (const Case& c)
 {
-    return juce::String::toHexString (c.typeId).paddedLeft ('0', 8).toStdString() + "_" + settingName (c.setting) + ".f32";
+    return goldenfiles::fileName (c.typeId, settingName (c.setting));
 }
 
 inline std::shared_ptr<QorEffectDsp> create (const Case& c)

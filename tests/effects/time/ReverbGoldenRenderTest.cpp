@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 // Every model of the shared reverb engine at defaults, at both ends of every control and with an
 // edit while the tank rings, against the reference renders made by reverb_golden_render: the
@@ -18,22 +16,12 @@ constexpr double maxErrorDb = -90.0;
 
 std::vector<float> readReverbGolden (const Case& c)
 {
-    static_assert (std::endian::native == std::endian::little, "the renders are stored little-endian");
-    const auto file = juce::File (juce::String (QOR_REVERB_GOLDEN_DIR)).getChildFile (fileName (c));
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.getSize() % sizeof (float) != 0)
-        return {};
-    std::vector<float> samples (data.getSize() / sizeof (float));
-    std::memcpy (samples.data(), data.getData(), data.getSize());
-    return samples;
+    return qor::goldenfiles::read (juce::File (juce::String (QOR_REVERB_GOLDEN_DIR)).getChildFile (fileName (c)));
 }
 
 double reverbPeakErrorDb (const std::vector<float>& rendered, const std::vector<float>& reference)
 {
-    double error = 0.0;
-    for (size_t i = 0; i < rendered.size(); ++i)
-        error = std::max (error, std::abs ((double) rendered[i] - (double) reference[i]));
-    return error > 0.0 ? 20.0 * std::log10 (error) : -400.0;
+    return qor::goldenfiles::peakErrorDb (rendered, reference, false);
 }
 
 class ReverbGoldenRender : public ::testing::TestWithParam<Case>
@@ -55,8 +43,7 @@ TEST_P (ReverbGoldenRender, MatchesTheReference)
 
 std::string reverbCaseName (const ::testing::TestParamInfo<Case>& info)
 {
-    const auto name = fileName (info.param);
-    return name.substr (0, name.size() - 4);
+    return qor::goldenfiles::caseName (fileName (info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P (AllModels, ReverbGoldenRender, ::testing::ValuesIn (cases()), reverbCaseName);

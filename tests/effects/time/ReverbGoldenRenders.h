@@ -4,6 +4,7 @@
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/time/TimeRegistry.h"
 #include "effects/time/reverb/QorReverbBase.h"
+#include "tests/effects/GoldenRenderFiles.h"
 #include "tests/support/PluckedString.h"
 
 #include <juce_core/juce_core.h>
@@ -63,7 +64,7 @@ inline std::vector<Case> cases()
 
 inline std::string fileName (const Case& c)
 {
-    return juce::String::toHexString (c.typeId).paddedLeft ('0', 8).toStdString() + "_" + settingName (c.setting) + ".f32";
+    return goldenfiles::fileName (c.typeId, settingName (c.setting));
 }
 
 inline void setAll (QorEffectDsp& dsp, bool toMax)

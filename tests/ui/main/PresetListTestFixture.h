@@ -7,6 +7,7 @@
 
 #include "engine/QorPresetManager.h"
 #include "tests/support/TestApp.h"
+#include "tests/ui/main/ListPageRows.h"
 #include "tests/ui/main/PanelTestFixture.h"
 #include "tests/ui/main/UndoTestOwner.h"
 #include "ui/main/QorPresetListEditor.h"
@@ -67,14 +68,7 @@ public:
     }
 
     /** The centre of a row in page coordinates, at its scrolled place. */
-    juce::Point<int> rowCentre (int row) const
-    {
-        auto& list = page->getListBox();
-        const auto* viewport = list.getViewport();
-        const auto rh = page->getRowHeight();
-        return { list.getX() + list.getWidth() / 2,
-                 list.getY() + viewport->getY() + row * rh + rh / 2 - viewport->getViewPositionY() };
-    }
+    juce::Point<int> rowCentre (int row) const { return rowCentreOf (*page, row); }
 
     juce::File cellFile (int cell) const { return device->getPresetManager()->getCellFilePath (cell); }
 

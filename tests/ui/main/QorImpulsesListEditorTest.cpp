@@ -2,6 +2,7 @@
 #include "tests/engine/ImpulseTestFiles.h"
 #include "tests/engine/RecordingServices.h"
 #include "tests/ui/main/EditorScreenFixture.h"
+#include "tests/ui/main/ListPageRows.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorImpulsesListEditor.h"
 #include "ui/main/QorLeftSideBar.h"
@@ -72,14 +73,7 @@ public:
     }
 
     /** The centre of a row in page coordinates, at its scrolled place. */
-    juce::Point<int> rowCentre (int row) const
-    {
-        auto& list = page->getListBox();
-        const auto* viewport = list.getViewport();
-        const auto rh = page->getRowHeight();
-        return { list.getX() + list.getWidth() / 2,
-                 list.getY() + viewport->getY() + row * rh + rh / 2 - viewport->getViewPositionY() };
-    }
+    juce::Point<int> rowCentre (int row) const { return rowCentreOf (*page, row); }
 
     juce::DragAndDropTarget::SourceDetails fromList (juce::Point<int> position = {})
     {

@@ -1,5 +1,6 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/TabbedPagesBar.h"
+#include "tests/common/ui/DockingPanelFixture.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/MessagePump.h"
@@ -44,13 +45,6 @@ public:
     std::vector<int> performed;
 };
 
-struct StateEvents : cmn::BaseDockingPanel::Listener
-{
-    void panelBoundsChanging (cmn::BaseDockingPanel*, const juce::Rectangle<int>&, bool) override {}
-    void panelStateChanged (cmn::BaseDockingPanel*, int state) override { states.push_back (state); }
-    std::vector<int> states;
-};
-
 class QorLeftSideBarTest : public LookAndFeelTest
 {
 public:
@@ -93,7 +87,7 @@ public:
     cmn::BaseLookAndFeel* lf = nullptr;
     EditorScreen screen;
     std::shared_ptr<juce::Component> page = std::make_shared<juce::Component> ("presets page");
-    StateEvents events;
+    PanelEvents events;
     std::unique_ptr<QorLeftSideBar> bar;
 };
 } // namespace

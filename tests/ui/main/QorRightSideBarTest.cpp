@@ -4,6 +4,7 @@
 #include "common/ui/panels/TabbedPagesBar.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectInfo.h"
+#include "tests/common/ui/DockingPanelFixture.h"
 #include "tests/ui/main/EditorScreenFixture.h"
 #include "ui/main/QorChainItemTile.h"
 #include "ui/main/QorEditorManager.h"
@@ -31,13 +32,6 @@ public:
     QorEditorManager& screen;
     int created = 0;
     int tabsWhenCreated = -2;
-};
-
-struct TabEvents : cmn::BaseDockingPanel::Listener
-{
-    void panelBoundsChanging (cmn::BaseDockingPanel*, const juce::Rectangle<int>&, bool) override {}
-    void panelTabChanged (cmn::BaseDockingPanel*, int index) override { tabs.push_back (index); }
-    std::vector<int> tabs;
 };
 
 class RightSideBarTest : public EditorScreenFixture
@@ -134,7 +128,7 @@ TEST_F (RightSideBarTest, ShowingTheImpulsesPageSelectsItsTabOnce)
     auto* bar = s.getRightSideBar();
     bar->getPages().setCurrentTabIndex (QorRightSideBar::effectsTab, false);
     flushMessages(); // what docking posted
-    TabEvents events;
+    PanelEvents events;
     bar->addListener (&events);
 
     s.showImpulsesPage();
