@@ -14,13 +14,6 @@ constexpr double minusInfDb = LevelWatcher::MeterCompBase::minGainDb;
 constexpr int popupHoverTimeoutMs = 2000;
 constexpr double stickyZeroDb = 0.15;
 
-const BaseLookAndFeel* paletteOf (const juce::Component& component)
-{
-    if (auto* lf = dynamic_cast<const BaseLookAndFeel*> (&component.getLookAndFeel()))
-        return lf;
-    return getAppLookAndFeel();
-}
-
 double tenthsOf (double dB)
 {
     return (double) juce::roundToInt (dB * 10.0) / 10.0;
