@@ -98,7 +98,7 @@ juce::String GainLevelMeter::VolumeSlider::getTextFromValue (double value)
 double GainLevelMeter::VolumeSlider::snapValue (double attemptedValue, juce::Slider::DragMode)
 {
     const auto d = tenthsOf (valueToDb (attemptedValue));
-    const auto e = (d >= -stickyZeroDb && d <= stickyZeroDb) ? 0.0 : tenthsOf (d);
+    const auto e = (d >= -stickyZeroDb && d <= stickyZeroDb) ? 0.0 : d;
     return dbToValue (e);
 }
 
