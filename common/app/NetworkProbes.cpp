@@ -30,6 +30,17 @@ juce::StringArray splitProbeAddressList (const juce::String& text)
     list.removeEmptyStrings();
     return list;
 }
+
+/** Replaces each list whose text names at least one address; an empty text keeps its list. */
+void applyProbeAddressLists (const juce::String& vendorText, const juce::String& publicText)
+{
+    const auto vendor = splitProbeAddressList (vendorText);
+    if (! vendor.isEmpty())
+        NetworkProbes::setVendorCandidates (vendor);
+    const auto publicSites = splitProbeAddressList (publicText);
+    if (! publicSites.isEmpty())
+        NetworkProbes::setPublicSites (publicSites);
+}
 } // namespace
 
 juce::StringArray NetworkProbes::getDefaultVendorCandidates()
@@ -75,22 +86,13 @@ void NetworkProbes::setPublicSites (const juce::StringArray& addresses)
 
 void NetworkProbes::applySettings (const juce::PropertySet& settings)
 {
-    const auto vendor = splitProbeAddressList (settings.getValue (vendorSitesKey));
-    if (! vendor.isEmpty())
-        setVendorCandidates (vendor);
-    const auto publicSites = splitProbeAddressList (settings.getValue (publicSitesKey));
-    if (! publicSites.isEmpty())
-        setPublicSites (publicSites);
+    applyProbeAddressLists (settings.getValue (vendorSitesKey), settings.getValue (publicSitesKey));
 }
 
 void NetworkProbes::applyEnvironment()
 {
-    const auto vendor = splitProbeAddressList (juce::SystemStats::getEnvironmentVariable ("QOR_VENDOR_SITES", {}));
-    if (! vendor.isEmpty())
-        setVendorCandidates (vendor);
-    const auto publicSites = splitProbeAddressList (juce::SystemStats::getEnvironmentVariable ("QOR_PUBLIC_SITES", {}));
-    if (! publicSites.isEmpty())
-        setPublicSites (publicSites);
+    applyProbeAddressLists (juce::SystemStats::getEnvironmentVariable ("QOR_VENDOR_SITES", {}),
+                            juce::SystemStats::getEnvironmentVariable ("QOR_PUBLIC_SITES", {}));
 }
 
 void NetworkProbes::setRequestObserver (RequestObserver observer)

@@ -14,13 +14,6 @@ constexpr double minusInfDb = LevelWatcher::MeterCompBase::minGainDb;
 constexpr int popupHoverTimeoutMs = 2000;
 constexpr double stickyZeroDb = 0.15;
 
-const BaseLookAndFeel* paletteOf (const juce::Component& component)
-{
-    if (auto* lf = dynamic_cast<const BaseLookAndFeel*> (&component.getLookAndFeel()))
-        return lf;
-    return getAppLookAndFeel();
-}
-
 double tenthsOf (double dB)
 {
     return (double) juce::roundToInt (dB * 10.0) / 10.0;
@@ -105,7 +98,7 @@ juce::String GainLevelMeter::VolumeSlider::getTextFromValue (double value)
 double GainLevelMeter::VolumeSlider::snapValue (double attemptedValue, juce::Slider::DragMode)
 {
     const auto d = tenthsOf (valueToDb (attemptedValue));
-    const auto e = (d >= -stickyZeroDb && d <= stickyZeroDb) ? 0.0 : tenthsOf (d);
+    const auto e = (d >= -stickyZeroDb && d <= stickyZeroDb) ? 0.0 : d;
     return dbToValue (e);
 }
 

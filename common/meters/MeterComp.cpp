@@ -8,13 +8,6 @@ namespace cmn
 {
 namespace
 {
-const BaseLookAndFeel* paletteOf (juce::Component& component)
-{
-    if (auto* lf = dynamic_cast<const BaseLookAndFeel*> (&component.getLookAndFeel()))
-        return lf;
-    return getAppLookAndFeel();
-}
-
 bool showsTenths (GainSlider& slider, float dB)
 {
     return juce::roundToInt (10.0 * slider.valueToDb (slider.getValue())) == juce::roundToInt (10.0 * (double) dB);

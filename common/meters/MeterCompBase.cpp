@@ -1,5 +1,7 @@
 #include "common/meters/MeterCompBase.h"
 
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
+
 #include <cmath>
 
 namespace cmn
@@ -115,6 +117,13 @@ void LevelWatcher::MeterCompBase::postGainChanged (float dB)
         if (auto* self = weak.get())
             self->sendGainChanged (dB);
     });
+}
+
+const BaseLookAndFeel* LevelWatcher::MeterCompBase::paletteOf (const juce::Component& component)
+{
+    if (auto* lf = dynamic_cast<const BaseLookAndFeel*> (&component.getLookAndFeel()))
+        return lf;
+    return getAppLookAndFeel();
 }
 
 void LevelWatcher::MeterCompBase::timerCallback()

@@ -8,6 +8,8 @@
 
 namespace cmn
 {
+class BaseLookAndFeel;
+
 /**
     Base of the components that show a level watcher's levels. Attaching to a watcher starts its
     measurement (the first meter) and detaching stops it (the last one). While on screen the meter
@@ -80,6 +82,10 @@ protected:
     void sendGainDragEnded (float startDb, float endDb);
     /** Tell every listener of a gain change later, unless the meter is gone by then. */
     void postGainChanged (float dB);
+
+    /** The palette a meter part draws with: its own look-and-feel when it is one of ours, else
+        the program's, else null. */
+    static const BaseLookAndFeel* paletteOf (const juce::Component& component);
 
     juce::ListenerList<Listener> listeners;
     bool gainSliderVisible = false;

@@ -44,9 +44,8 @@ void BaseLookAndFeel::drawConcertinaPanelHeader (juce::Graphics& g, const juce::
                                              bottom, false));
     g.fillAll();
 
-    // Grey made contrasting: black, since grey's perceived brightness is above one half.
-    const auto grey = juce::Colour (0xff808080);
-    const auto lineColour = grey.getPerceivedBrightness() >= 0.5f ? juce::Colours::black : juce::Colours::white;
+    // The contrasting colour of mid grey (its perceived brightness is just above one half).
+    const auto lineColour = juce::Colours::black;
 
     g.setColour (lineColour.withAlpha ((juce::uint8) 0x1a));
     g.fillRect (area.getX(), area.getY(), area.getWidth(), 1);

@@ -102,9 +102,7 @@ void QorBassDrive::setParameter (int index, float value)
 {
     if (index < 0 || index >= NumParams)
         return;
-    const auto& desc = kParams[(size_t) index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
+    const float n = storeNormalised (index, value);
 
     switch (index)
     {

@@ -3,7 +3,6 @@
 #include "effects/model/kit/ModelKit.h"
 #include "effects/stomps/eq/QorShelvingHighEq.h"
 
-#include <algorithm>
 #include <bit>
 
 namespace qor
@@ -22,11 +21,8 @@ QorHpf::QorHpf (double sr) : QorEffectDsp (sr)
 
 void QorHpf::setParameter (int index, float value)
 {
-    if (index < 0 || index >= NumParams)
-        return;
-    const auto& d = kParams[(size_t) index];
     // The corner is kept for read-back only: the pole stays fixed.
-    setParamState (index, value == value ? std::clamp (value, d.min, d.max) : d.min);
+    storeLimited (index, value);
 }
 
 void QorHpf::process (void*, const float* const* in, float* const* out, int numSamples) noexcept

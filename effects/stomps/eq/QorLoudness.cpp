@@ -2,7 +2,6 @@
 
 #include "effects/model/kit/ModelKit.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -102,9 +101,8 @@ void QorLoudness::setParameter (int index, float value)
 {
     if (index < 0 || index >= NumParams)
         return;
-    const auto& d = kParams[(size_t) index];
-    const float v = value == value ? std::clamp (value, d.min, d.max) : d.min;
-    setParamState (index, v);
+    storeLimited (index, value);
+    const float v = getParamState (index);
 
     switch (index)
     {

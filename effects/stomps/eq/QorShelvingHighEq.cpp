@@ -2,7 +2,6 @@
 
 #include "effects/model/kit/ModelKit.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -10,11 +9,11 @@
 namespace qor
 {
 QorShelvingHighEq::QorShelvingHighEq (double sr, const std::array<ParamDesc, NumParams>& table)
-    : QorEffectDsp (sr), params (table)
+    : QorEffectDsp (sr)
 {
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
     writeModelFloat (b0Offset, 1.0f);
-    setParameterTable (params.data(), NumParams);
+    setParameterTable (table.data(), NumParams);
 }
 
 float QorShelvingHighEq::flushTiny (float x) noexcept
@@ -56,8 +55,7 @@ void QorShelvingHighEq::setParameter (int index, float value)
 {
     if (index < 0 || index >= NumParams)
         return;
-    const auto& d = params[(size_t) index];
-    setParamState (index, value == value ? std::clamp (value, d.min, d.max) : d.min);
+    storeLimited (index, value);
 
     const auto c = design (getParamState (Fc), getParamState (Gain), (double) getSampleRate());
     writeModelFloat (b0Offset, c.b0);

@@ -49,7 +49,6 @@ protected:
     QorShelvingHighEq (double sampleRate, const std::array<ParamDesc, NumParams>& table);
 
 private:
-    const std::array<ParamDesc, NumParams>& params;
     float x1 = 0.0f, y1 = 0.0f;   // [audio] previous input and (clipped) output
 };
 } // namespace qor

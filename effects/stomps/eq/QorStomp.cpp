@@ -54,8 +54,7 @@ void QorStomp::setParameter (int index, float value)
 {
     if (index < 0 || index >= NumParams)
         return;
-    const auto& desc = kParams[(size_t) index];
-    setParamState (index, kit::normalise (value, desc.min, desc.max));
+    storeNormalised (index, value);
     handOver.post (coreIndexOf[(size_t) index], translate (index, value));
 }
 
