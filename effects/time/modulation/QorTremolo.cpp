@@ -47,14 +47,6 @@ float QorTremolo::rateHzFor (float value) noexcept
     return tremoloRateTable[(size_t) rateTableIndex (value, kParams[Rate].max, (int) tremoloRateTable.size())];
 }
 
-float QorTremolo::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = kParams[(size_t) index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 void QorTremolo::setParameter (int index, float value)
 {
     switch (index)
