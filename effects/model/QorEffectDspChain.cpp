@@ -2,8 +2,6 @@
 
 #include "effects/model/kit/ModelKit.h"
 
-#include <cstring>
-
 namespace qor
 {
 namespace

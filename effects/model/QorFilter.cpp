@@ -1,11 +1,9 @@
 #include "effects/model/QorFilter.h"
 
 #include "effects/model/QorEffectDspRegistry.h"
-
-#include <cmath>
 #include "effects/model/kit/ModelKit.h"
 
-#include <cstring>
+#include <cmath>
 
 namespace qor
 {

@@ -22,8 +22,6 @@ QorDelayBase::QorDelayBase (double sampleRate, const DelayRouting& r) : QorEffec
     tapRatio.store (r.tapRatio);
 }
 
-
-
 int QorDelayBase::getSecondTapSamples() const noexcept
 {
     const int d = delaySamples.load();

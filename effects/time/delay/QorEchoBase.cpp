@@ -23,7 +23,6 @@ QorEchoBase::QorEchoBase (double sampleRate, const EchoVoicing& v) : QorEffectDs
     ring = kit::DelayRing (reinterpret_cast<float*> (getModelData() + ringOffset), ringFrames, 1);
 }
 
-
 int QorEchoBase::getMaxDelaySamples() const noexcept
 {
     // Room for the older of the two taps and for the modulation's swing above the set time.

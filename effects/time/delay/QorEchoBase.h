@@ -61,7 +61,6 @@ protected:
     /** The DC blocker's corner in Hz. */
     void setLowCutHz (float hz) noexcept;
 
-
     void setHighPassPole (float pole) noexcept { hpPoleTarget.store (pole); }
     void setLfoIncrement (int increment) noexcept { lfoIncrementTarget.store (increment); }
     void setSensitivity (float s) noexcept { sensitivityTarget.store (s); }

@@ -15,8 +15,6 @@ QorHoldBase::QorHoldBase (double sampleRate, bool isReverse) : QorEffectDsp (sam
     ring = kit::DelayRing (reinterpret_cast<float*> (getModelData() + ringOffset), ringSamples, 1);
 }
 
-
-
 void QorHoldBase::setDelayTime (int index) noexcept
 {
     // Kept fractional; process truncates.

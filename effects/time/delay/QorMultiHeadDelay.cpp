@@ -41,7 +41,6 @@ QorMultiHeadDelay::QorMultiHeadDelay (double sampleRate) : QorEffectDsp (sampleR
     hpB1 = static_cast<float> (e);
 }
 
-
 int QorMultiHeadDelay::getHeadSamples (int head) const noexcept
 {
     const int d = delaySamples.load();

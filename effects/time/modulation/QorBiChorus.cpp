@@ -58,14 +58,6 @@ QorBiChorus::QorBiChorus (double sampleRate) : QorEffectDsp (sampleRate)
     setParameterTable (kParams.data(), NumParams);
 }
 
-float QorBiChorus::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = kParams[(size_t) index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 void QorBiChorus::setSpeed (int index, float value, kit::RelaxedFloat& target) noexcept
 {
     // 0..99 spans the whole table: 99 and 100 both reach its last entry.

@@ -54,7 +54,6 @@ public:
 private:
     void setSpeed (int index, float value, kit::RelaxedFloat& target) noexcept;
     void setMode (float value) noexcept;
-    float storeNormalised (int index, float value) noexcept;
 
     // Written by setParameter, read by process.
     kit::RelaxedFloat incrementTargetA { 0.0f }, incrementTargetB { 0.0f }, depthComplementTarget { 0.0f };

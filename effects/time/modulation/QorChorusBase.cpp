@@ -18,16 +18,6 @@ QorChorusBase::QorChorusBase (double sampleRate, const Voicing& v) : QorEffectDs
     routing.store (v.routing);
 }
 
-float QorChorusBase::storeNormalised (int index, float value) noexcept
-{
-    if (index < 0 || index >= getParamCount())
-        return 0.0f;
-    const auto& desc = getParamTable()[index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 void QorChorusBase::setSpeed (int index, float value) noexcept
 {
     const float rate = sweep::speedRate (value);

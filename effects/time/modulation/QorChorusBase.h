@@ -65,8 +65,6 @@ public:
 protected:
     QorChorusBase (double sampleRate, const Voicing& voicing);
 
-    /** Stores the clamped, normalised value of index and returns it. */
-    float storeNormalised (int index, float value) noexcept;
     /** A speed control at index: stores the rate and sets the increment target. */
     void setSpeed (int index, float value) noexcept;
     /** The sweep smoothing control at index, counted in 0.01 Hz. */

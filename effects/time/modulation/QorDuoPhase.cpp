@@ -55,14 +55,6 @@ QorDuoPhase::QorDuoPhase (double sampleRate) : QorEffectDsp (sampleRate)
     setParameterTable (kParams.data(), NumParams);
 }
 
-float QorDuoPhase::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = kParams[(size_t) index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 void QorDuoPhase::setSpeed (int index, float value, kit::RelaxedFloat& target) noexcept
 {
     const float rate = sweep::speedRate (value);

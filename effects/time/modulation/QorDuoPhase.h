@@ -63,7 +63,6 @@ public:
     float getFeedback() const noexcept { return state.feedback; }
 
 private:
-    float storeNormalised (int index, float value) noexcept;
     void setSpeed (int index, float value, kit::RelaxedFloat& target) noexcept;
 
     // Written by setParameter, read by process.

@@ -23,14 +23,6 @@ QorMultiTapChorus::QorMultiTapChorus (double sampleRate) : QorEffectDsp (sampleR
     setParameterTable (kParams.data(), NumParams);
 }
 
-float QorMultiTapChorus::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = kParams[(size_t) index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 void QorMultiTapChorus::setParameter (int index, float value)
 {
     switch (index)

@@ -47,8 +47,6 @@ public:
     float getShape (Tap tap) const noexcept { return state.shapes[(size_t) tap]; }
 
 private:
-    float storeNormalised (int index, float value) noexcept;
-
     // Written by setParameter, read by process.
     kit::RelaxedFloat incrementTarget { 0.0f }, depthTarget { 0.0f }, mixTarget { 0.0f }, sweepSmoothing { 0.0f };
     kit::RelaxedInt delayOffset { 0 };

@@ -13,16 +13,6 @@ QorPhaserBase::QorPhaserBase (double sampleRate) : QorEffectDsp (sampleRate)
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
 }
 
-float QorPhaserBase::storeNormalised (int index, float value) noexcept
-{
-    if (index < 0 || index >= getParamCount())
-        return 0.0f;
-    const auto& desc = getParamTable()[index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 float QorPhaserBase::rateFromTable (const std::array<float, 101>& table, float value, float limit) noexcept
 {
     const float share = std::clamp (value, 0.0f, limit) / limit;

@@ -48,8 +48,6 @@ protected:
     /** The LFO's one-pole coefficient from the corner in Hz the model stored at index. */
     void applySweepSmoothing (int index) noexcept;
 
-    /** Stores the clamped, normalised value of index and returns it. */
-    float storeNormalised (int index, float value) noexcept;
     /** The rate of a 0..limit speed control read from a 101-entry table (quotient in float,
         product in double, ties to even). */
     static float rateFromTable (const std::array<float, 101>& table, float value, float limit) noexcept;

@@ -26,14 +26,6 @@ double QorRingModulator::carrierHzFor (float frequencyValue) noexcept
     return 0.5 * static_cast<double> (rateScale) * 44100.0 * n * n * n * n;
 }
 
-float QorRingModulator::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = kParams[(size_t) index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 void QorRingModulator::setParameter (int index, float value)
 {
     if (index < 0 || index >= NumParams)

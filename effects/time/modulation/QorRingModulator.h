@@ -42,8 +42,6 @@ public:
     float getRingTarget() const noexcept { return ringTarget.load(); }     // [any]
 
 private:
-    float storeNormalised (int index, float value) noexcept;
-
     kit::RelaxedFloat toneTarget { 0.0f }, directTarget { 0.0f }, ringTarget { 0.0f }, frequencyTarget { 0.0f }; // [any]
 
     struct State

@@ -1,6 +1,7 @@
 #include "effects/time/modulation/QorRotary.h"
 
 #include "effects/model/kit/ModelKit.h"
+#include "effects/time/modulation/ModulationSweep.h"
 #include "effects/time/modulation/RotorRateTable.h"
 
 #include <algorithm>
@@ -11,14 +12,8 @@ namespace qor
 {
 namespace
 {
-using kit::twoToMinus31;
 // The right channel hears the rotor an eighth of a turn (a quarter of half a turn) later.
 constexpr auto rightOffset = static_cast<std::uint32_t> (0.25 * 2147483648.0);
-
-inline float magnitude (std::uint32_t phase) noexcept
-{
-    return std::abs (static_cast<float> (static_cast<std::int32_t> (phase)) * twoToMinus31);
-}
 
 /** Fetches a tap d samples behind write position w: the two ring values and the fraction. */
 inline void fetchTap (const kit::DelayRing& ring, std::uint32_t w, float d, float& a, float& b, float& fraction) noexcept
@@ -133,8 +128,8 @@ void QorRotary::process (void*, const float* const* in, float* const* out, int n
         }
         s.phase += static_cast<std::uint32_t> (static_cast<std::int32_t> (s.speed[2] * 0.00390625f * 2147483648.0f));
 
-        const float ua = magnitude (s.phase);
-        const float ub = std::min (1.0f, magnitude (s.phase + rightOffset));
+        const float ua = sweep::triangle (s.phase);
+        const float ub = std::min (1.0f, sweep::triangle (s.phase + rightOffset));
         s.triangleR = kit::denormalGuard (ub * (1.0f - b) + s.triangleR * b);
         s.triangleL = kit::denormalGuard (ua * (1.0f - b) + s.triangleL * b);
 

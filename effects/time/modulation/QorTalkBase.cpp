@@ -21,14 +21,6 @@ QorTalkBase::QorTalkBase (double sampleRate, const TalkImage& imageIn) : QorEffe
     }
 }
 
-float QorTalkBase::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = getParamTable()[index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 float QorTalkBase::directedEnvelope (float envelope, std::int32_t mask) noexcept
 {
     // The envelope as a 31-bit fraction; a full envelope (2^31) wraps to -2^31, which the

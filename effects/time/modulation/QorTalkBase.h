@@ -70,7 +70,6 @@ protected:
 
     /** Every index but 2, which each model handles itself. */
     void setCommonParameter (int index, float value);
-    float storeNormalised (int index, float value) noexcept;
 
     // Written by setParameter, read by process.  // [any]
     kit::RelaxedFloat dampingTarget { 0.0f }, positionTarget { 0.0f };

@@ -1,6 +1,7 @@
 #include "effects/time/modulation/QorTremolo.h"
 
 #include "effects/model/kit/ModelKit.h"
+#include "effects/time/modulation/ModulationSweep.h"
 #include "effects/time/modulation/RotorRateTable.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ inline float glideDouble (float now, float target, float g) noexcept
 /** How far the phase is from the start of its turn: 0 at the start, 1 half a turn on. */
 inline float gatePosition (std::uint32_t phase) noexcept
 {
-    return std::min (1.0f, std::abs (static_cast<float> (static_cast<std::int32_t> (phase)) * (1.0f / 2147483648.0f)));
+    return std::min (1.0f, sweep::triangle (phase));
 }
 } // namespace
 
@@ -45,14 +46,6 @@ QorTremolo::QorTremolo (double sampleRate) : QorEffectDsp (sampleRate)
 float QorTremolo::rateHzFor (float value) noexcept
 {
     return tremoloRateTable[(size_t) rateTableIndex (value, kParams[Rate].max, (int) tremoloRateTable.size())];
-}
-
-float QorTremolo::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = kParams[(size_t) index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
 }
 
 void QorTremolo::setParameter (int index, float value)

@@ -37,8 +37,6 @@ public:
     float getEdgePole() const noexcept { return edgePole.load(); }    // [any]
 
 private:
-    float storeNormalised (int index, float value) noexcept;
-
     kit::RelaxedFloat edgePole { 1.0f }, incrementTarget { 0.0f }, rightOffset { 0.0f }, threshold { 0.15625f }; // [any]
     kit::RelaxedFloat depthComplementTarget { 0.0f }, levelTarget { 0.0f };                                   // [any]
 

@@ -21,14 +21,6 @@ QorWahBase::QorWahBase (double sampleRate, const WahImage& image) : QorEffectDsp
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
 }
 
-float QorWahBase::storeNormalised (int index, float value) noexcept
-{
-    const auto& desc = getParamTable()[index];
-    const float n = kit::normalise (value, desc.min, desc.max);
-    setParamState (index, n);
-    return n;
-}
-
 QorWahBase::BoostCoefficients QorWahBase::designBoost (double frequencyHz, double gainDb, float width, double sampleRate) noexcept
 {
     BoostCoefficients c;

@@ -85,8 +85,6 @@ protected:
 
     /** Entries 3 to 7, the same for both models. */
     void setCommonParameter (int index, float value);
-    /** Stores the clamped, normalised value of index and returns it. */
-    float storeNormalised (int index, float value) noexcept;
 
     // Written by setParameter, read by process.  // [any]
     kit::RelaxedFloat sensitivityTarget { 0.0f }, responseTarget { 0.0f }, positionTarget { 0.0f };

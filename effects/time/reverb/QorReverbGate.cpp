@@ -10,7 +10,7 @@ namespace
 {
 constexpr double gateBlockRate = 44100.0;
 
-/** The gateStore of every state: the guard, then the limit to [-1, 1]. */
+/** The store of every state: the guard, then the limit to [-1, 1]. */
 float gateStore (float v) noexcept { return kit::clampUnit (kit::denormalGuard (v)); }
 } // namespace
 

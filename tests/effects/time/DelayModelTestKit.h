@@ -1,27 +1,18 @@
 #pragma once
 
 #include "effects/model/QorEffectDspRegistry.h"
-#include "effects/time/TimeRegistry.h"
 #include "tests/effects/support/EffectTestKit.h"
+#include "tests/effects/time/TimeModelFactory.h"
 
 #include <memory>
 
 namespace qor::test
 {
-inline void ensureTimeModels()
-{
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-}
-
 /** A model of the time registry built at rate, as the factory builds it. */
 template <class Model>
 std::shared_ptr<Model> makeDelayModel (double sampleRate = 44100.0)
 {
-    ensureTimeModels();
+    ensureTimeModelsRegistered();
     auto model = std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, sampleRate));
     if (model != nullptr)
         model->prepare (4096, sampleRate);

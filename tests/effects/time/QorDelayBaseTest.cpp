@@ -304,7 +304,7 @@ class MixZero : public ::testing::TestWithParam<MixCase>
 
 TEST_P (MixZero, LeavesBothInputsUnchangedAfterTheFlushAndTheLimit)
 {
-    ensureTimeModels();
+    ensureTimeModelsRegistered();
     for (const double sr : { 44100.0, 48000.0 })
     {
         auto model = QorEffectDspRegistry::create (GetParam().id, sr);

@@ -1,7 +1,6 @@
-#include "effects/model/QorEffectDspRegistry.h"
-#include "effects/time/TimeRegistry.h"
 #include "effects/time/modulation/QorDuoPhase.h"
 #include "tests/effects/support/EffectTestKit.h"
+#include "tests/effects/time/TimeModelFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +14,7 @@ using P = QorDuoPhase;
 
 std::shared_ptr<P> makePhaser (double rate = 44100.0)
 {
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-    return std::dynamic_pointer_cast<P> (QorEffectDspRegistry::create (P::kTypeId, rate));
+    return make<P> (rate);
 }
 
 TEST (QorDuoPhase, ParameterTableAsDefined)

@@ -2,9 +2,9 @@
 
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/QorEffectDspRegistry.h"
-#include "effects/time/TimeRegistry.h"
 #include "effects/time/reverb/QorReverbBase.h"
 #include "tests/effects/GoldenRenderFiles.h"
+#include "tests/effects/time/TimeModelFactory.h"
 #include "tests/support/PluckedString.h"
 
 #include <juce_core/juce_core.h>
@@ -78,12 +78,7 @@ inline void setAll (QorEffectDsp& dsp, bool toMax)
 
 inline std::shared_ptr<QorEffectDsp> create (const Case& c)
 {
-    static const bool registered = [] {
-        registerTimeModels();
-        return true;
-    }();
-    (void) registered;
-
+    test::ensureTimeModelsRegistered();
     auto dsp = QorEffectDspRegistry::create (c.typeId, sampleRate);
     if (dsp == nullptr)
         return nullptr;

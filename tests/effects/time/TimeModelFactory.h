@@ -17,12 +17,12 @@ inline void ensureTimeModelsRegistered()
     (void) registered;
 }
 
-/** A model of the time registry built at 44.1 kHz through the registry (not yet prepared). */
+/** A model of the time registry built at sampleRate through the registry (not yet prepared). */
 template <class Model>
-std::shared_ptr<Model> make()
+std::shared_ptr<Model> make (double sampleRate = 44100.0)
 {
     ensureTimeModelsRegistered();
-    return std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, 44100.0));
+    return std::dynamic_pointer_cast<Model> (QorEffectDspRegistry::create (Model::kTypeId, sampleRate));
 }
 
 /** A model of the time registry built at sampleRate and prepared for blocks of up to 4096 samples. */

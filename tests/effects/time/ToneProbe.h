@@ -66,10 +66,7 @@ inline double zeroCrossingFrequency (const std::vector<float>& x, size_t from, s
     }
     return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
 }
-} // namespace qor::test
 
-namespace qor::test
-{
 /** The share of x[from, to)'s power that lies within [lowHz, highHz], from Hann-windowed DFT
     bins one bin width apart, normalised so that a sine inside the band reads 1. */
 inline double bandShare (const std::vector<float>& x, double lowHz, double highHz, size_t from, size_t to,
@@ -79,7 +76,10 @@ inline double bandShare (const std::vector<float>& x, double lowHz, double highH
     const auto powerIn = [&] (const std::vector<float>& v) {
         double sum = 0.0;
         for (double f = lowHz; f <= highHz; f += binHz)
-            sum += amplitudeAt (v, f, from, to, sampleRate) * amplitudeAt (v, f, from, to, sampleRate);
+        {
+            const double a = amplitudeAt (v, f, from, to, sampleRate);
+            sum += a * a;
+        }
         double total = 0.0;
         for (size_t i = from; i < to; ++i)
             total += (double) v[i] * v[i];
