@@ -227,7 +227,7 @@ QorClientWnd::~QorClientWnd()
 
     if (isMainClient())
     {
-        if (auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr)
+        if (auto* adapter = QorMain::getAdapterWithoutCreating())
             if (adapter->midiCtrlManager != nullptr)
                 adapter->midiCtrlManager->setNavigationGate ({});
         writeShortcutsAndControllers();
@@ -251,7 +251,7 @@ void QorClientWnd::writeShortcutsAndControllers()
 
     settings->removeValue (controllersKey);
     std::unique_ptr<juce::XmlElement> controllers;
-    if (auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr)
+    if (auto* adapter = QorMain::getAdapterWithoutCreating())
         if (auto manager = adapter->midiCtrlManager)
             if (auto* mappings = manager->getMappingSet())
             {
@@ -292,7 +292,7 @@ bool QorClientWnd::initialise()
     }
 
     // MIDI preset navigation never asks; with auto-save on it saves the cell it leaves.
-    if (auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    if (auto* adapter = QorMain::getAdapterWithoutCreating();
         adapter != nullptr && adapter->midiCtrlManager != nullptr && isMainClient())
     {
         juce::WeakReference<QorClientWnd> weak (this);
@@ -476,7 +476,7 @@ std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<c
     auto toolsPanel = std::make_shared<juce::Component::SafePointer<QorToolsManager>>();
     services.createToolsPanel = [toolsPanel, dm = deviceManager.get()] (QorEditorManager& screen)
     {
-        auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+        auto* adapter = QorMain::getAdapterWithoutCreating();
         QorToolsEditor::Services pageServices;
         pageServices.transport = adapter != nullptr ? adapter->transport : nullptr;
         pageServices.deviceManager = dm;
@@ -624,7 +624,7 @@ void QorClientWnd::runStartupUpdateCheck()
     auto* settings = clientSettings();
     if (settings != nullptr && settings->getBoolValue ("qor.check.updates.on.startup", true) && runUpdateCheck)
     {
-        auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+        auto* adapter = QorMain::getAdapterWithoutCreating();
         const bool wasIdle = adapter != nullptr && adapter->idle;
         if (adapter != nullptr)
             adapter->idle = false;
@@ -642,7 +642,7 @@ bool& QorClientWnd::mutedAtFirstShowing()
 
 void QorClientWnd::handleFirstTimeEditorShowing()
 {
-    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    auto* adapter = QorMain::getAdapterWithoutCreating();
     if (! isMainClient())
     {
         showQuickStartWizard ({});
@@ -665,7 +665,7 @@ void QorClientWnd::handleFirstTimeMainClientShowing()
             self->afterQuickStart();
     };
     auto* settings = clientSettings();
-    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    auto* adapter = QorMain::getAdapterWithoutCreating();
     const bool off = settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false);
     if (off || (adapter != nullptr && adapter->quickStartShown))
         juce::MessageManager::callAsync (std::move (next));
@@ -676,7 +676,7 @@ void QorClientWnd::handleFirstTimeMainClientShowing()
 void QorClientWnd::showQuickStartWizard (std::function<void()> callback)
 {
     auto* settings = clientSettings();
-    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    auto* adapter = QorMain::getAdapterWithoutCreating();
     const bool off = settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false);
     if (off || (adapter != nullptr && adapter->quickStartShown))
     {
@@ -708,7 +708,7 @@ void QorClientWnd::afterQuickStart()
         });
 
     juce::MessageManager::callAsync ([] {
-        auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+        auto* adapter = QorMain::getAdapterWithoutCreating();
         if (adapter != nullptr && adapter->transport != nullptr && adapter->transport->isOutputMuted()
             && mutedAtFirstShowing())
             adapter->transport->setOutputMute (false, true);
