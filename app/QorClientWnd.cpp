@@ -52,6 +52,15 @@ juce::PropertiesFile* clientSettings()
     return app != nullptr ? app->getSettings() : nullptr;
 }
 
+// The quick start is not shown when the user switched it off or it was shown in this run.
+bool clientQuickStartSkipped()
+{
+    auto* settings = clientSettings();
+    auto* adapter = QorMain::getAdapterWithoutCreating();
+    return (settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false))
+           || (adapter != nullptr && adapter->quickStartShown);
+}
+
 // Categories of the command table: general, preset, or a tool page (rhythm player, backing
 // track, ideas recorder, loop station).
 enum ClientCommandCategory
@@ -664,10 +673,7 @@ void QorClientWnd::handleFirstTimeMainClientShowing()
         if (auto* self = weak.get())
             self->afterQuickStart();
     };
-    auto* settings = clientSettings();
-    auto* adapter = QorMain::getAdapterWithoutCreating();
-    const bool off = settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false);
-    if (off || (adapter != nullptr && adapter->quickStartShown))
+    if (clientQuickStartSkipped())
         juce::MessageManager::callAsync (std::move (next));
     else
         showQuickStartWizard (std::move (next));
@@ -675,16 +681,13 @@ void QorClientWnd::handleFirstTimeMainClientShowing()
 
 void QorClientWnd::showQuickStartWizard (std::function<void()> callback)
 {
-    auto* settings = clientSettings();
-    auto* adapter = QorMain::getAdapterWithoutCreating();
-    const bool off = settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false);
-    if (off || (adapter != nullptr && adapter->quickStartShown))
+    if (clientQuickStartSkipped())
     {
         if (callback)
             callback();
         return;
     }
-    if (adapter != nullptr)
+    if (auto* adapter = QorMain::getAdapterWithoutCreating())
         adapter->quickStartShown = true;
     QorQuickStartWizard::show (QorQuickStartWizard::quickStartMode, this, std::move (callback));
 }
