@@ -52,6 +52,15 @@ juce::PropertiesFile* clientSettings()
     return app != nullptr ? app->getSettings() : nullptr;
 }
 
+// The quick start is not shown when the user switched it off or it was shown in this run.
+bool clientQuickStartSkipped()
+{
+    auto* settings = clientSettings();
+    auto* adapter = QorMain::getAdapterWithoutCreating();
+    return (settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false))
+           || (adapter != nullptr && adapter->quickStartShown);
+}
+
 // Categories of the command table: general, preset, or a tool page (rhythm player, backing
 // track, ideas recorder, loop station).
 enum ClientCommandCategory
@@ -227,7 +236,7 @@ QorClientWnd::~QorClientWnd()
 
     if (isMainClient())
     {
-        if (auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr)
+        if (auto* adapter = QorMain::getAdapterWithoutCreating())
             if (adapter->midiCtrlManager != nullptr)
                 adapter->midiCtrlManager->setNavigationGate ({});
         writeShortcutsAndControllers();
@@ -251,7 +260,7 @@ void QorClientWnd::writeShortcutsAndControllers()
 
     settings->removeValue (controllersKey);
     std::unique_ptr<juce::XmlElement> controllers;
-    if (auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr)
+    if (auto* adapter = QorMain::getAdapterWithoutCreating())
         if (auto manager = adapter->midiCtrlManager)
             if (auto* mappings = manager->getMappingSet())
             {
@@ -292,7 +301,7 @@ bool QorClientWnd::initialise()
     }
 
     // MIDI preset navigation never asks; with auto-save on it saves the cell it leaves.
-    if (auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    if (auto* adapter = QorMain::getAdapterWithoutCreating();
         adapter != nullptr && adapter->midiCtrlManager != nullptr && isMainClient())
     {
         juce::WeakReference<QorClientWnd> weak (this);
@@ -476,7 +485,7 @@ std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<c
     auto toolsPanel = std::make_shared<juce::Component::SafePointer<QorToolsManager>>();
     services.createToolsPanel = [toolsPanel, dm = deviceManager.get()] (QorEditorManager& screen)
     {
-        auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+        auto* adapter = QorMain::getAdapterWithoutCreating();
         QorToolsEditor::Services pageServices;
         pageServices.transport = adapter != nullptr ? adapter->transport : nullptr;
         pageServices.deviceManager = dm;
@@ -624,7 +633,7 @@ void QorClientWnd::runStartupUpdateCheck()
     auto* settings = clientSettings();
     if (settings != nullptr && settings->getBoolValue ("qor.check.updates.on.startup", true) && runUpdateCheck)
     {
-        auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+        auto* adapter = QorMain::getAdapterWithoutCreating();
         const bool wasIdle = adapter != nullptr && adapter->idle;
         if (adapter != nullptr)
             adapter->idle = false;
@@ -642,7 +651,7 @@ bool& QorClientWnd::mutedAtFirstShowing()
 
 void QorClientWnd::handleFirstTimeEditorShowing()
 {
-    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+    auto* adapter = QorMain::getAdapterWithoutCreating();
     if (! isMainClient())
     {
         showQuickStartWizard ({});
@@ -664,10 +673,7 @@ void QorClientWnd::handleFirstTimeMainClientShowing()
         if (auto* self = weak.get())
             self->afterQuickStart();
     };
-    auto* settings = clientSettings();
-    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
-    const bool off = settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false);
-    if (off || (adapter != nullptr && adapter->quickStartShown))
+    if (clientQuickStartSkipped())
         juce::MessageManager::callAsync (std::move (next));
     else
         showQuickStartWizard (std::move (next));
@@ -675,16 +681,13 @@ void QorClientWnd::handleFirstTimeMainClientShowing()
 
 void QorClientWnd::showQuickStartWizard (std::function<void()> callback)
 {
-    auto* settings = clientSettings();
-    auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
-    const bool off = settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false);
-    if (off || (adapter != nullptr && adapter->quickStartShown))
+    if (clientQuickStartSkipped())
     {
         if (callback)
             callback();
         return;
     }
-    if (adapter != nullptr)
+    if (auto* adapter = QorMain::getAdapterWithoutCreating())
         adapter->quickStartShown = true;
     QorQuickStartWizard::show (QorQuickStartWizard::quickStartMode, this, std::move (callback));
 }
@@ -708,7 +711,7 @@ void QorClientWnd::afterQuickStart()
         });
 
     juce::MessageManager::callAsync ([] {
-        auto* adapter = QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
+        auto* adapter = QorMain::getAdapterWithoutCreating();
         if (adapter != nullptr && adapter->transport != nullptr && adapter->transport->isOutputMuted()
             && mutedAtFirstShowing())
             adapter->transport->setOutputMute (false, true);

@@ -35,14 +35,9 @@ namespace
 constexpr const char* commandsOnlineGuideOffKey = "qor.dont.show.online-guide";
 constexpr const char* commandsForumFolder = "forums";
 
-QorAppAdapter* commandsAdapter()
-{
-    return QorMain::getInstanceWithoutCreating() != nullptr ? QorMain::getAdapter() : nullptr;
-}
-
 std::shared_ptr<QorTransport> commandsTransport()
 {
-    auto* adapter = commandsAdapter();
+    auto* adapter = QorMain::getAdapterWithoutCreating();
     return adapter != nullptr ? adapter->transport : nullptr;
 }
 
@@ -387,7 +382,7 @@ void QorClientWnd::checkForUpdatesByUser()
     if (juce::ModifierKeys::getCurrentModifiers().isCtrlDown())
         return;
 
-    auto* adapter = commandsAdapter();
+    auto* adapter = QorMain::getAdapterWithoutCreating();
     const bool wasIdle = adapter != nullptr && adapter->idle;
     if (adapter != nullptr)
         adapter->idle = false;
@@ -402,7 +397,7 @@ void QorClientWnd::checkForUpdatesByUser()
 void QorClientWnd::showOnlineGuide()
 {
     auto* settings = cmn::AppBase::getInstance() != nullptr ? cmn::AppBase::getInstance()->getSettings() : nullptr;
-    auto* adapter = commandsAdapter();
+    auto* adapter = QorMain::getAdapterWithoutCreating();
     if ((settings != nullptr && settings->getBoolValue (commandsOnlineGuideOffKey, false))
         || (adapter != nullptr && adapter->onlineGuideShown))
         return;

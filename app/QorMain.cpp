@@ -33,6 +33,11 @@ QorAppAdapter* QorMain::getAdapter()
     return instance != nullptr ? instance->adapter.get() : nullptr;
 }
 
+QorAppAdapter* QorMain::getAdapterWithoutCreating()
+{
+    return getInstanceWithoutCreating() != nullptr ? getAdapter() : nullptr;
+}
+
 QorMain::QorMain()
 {
     auto newAdapter = std::make_unique<QorAppAdapter> (this);

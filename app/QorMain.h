@@ -25,6 +25,8 @@ public:
     static QorMain* getInstanceWithoutCreating() noexcept;
     /** The adapter of getInstance(). */
     static QorAppAdapter* getAdapter();
+    /** The adapter when an instance is published, without creating one; else null. */
+    static QorAppAdapter* getAdapterWithoutCreating();
 
     QorMain();
     ~QorMain() override;

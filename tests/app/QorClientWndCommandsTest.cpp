@@ -17,6 +17,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/CommandIsolation.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PostedMessages.h"
 #include "transport/QorPlayerStandIns.h"
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
@@ -64,12 +65,7 @@ protected:
     bool invoke (int command) { return app->invokeCommand (command, false); }
 
     /** Lets everything posted so far run. */
-    static void drain()
-    {
-        bool done = false;
-        juce::MessageManager::callAsync ([&done] { done = true; });
-        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&done] { return done; }));
-    }
+    static void drain() { qor::test::deliverPosted(); }
 
     static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
     qor::QorEditorManager* editor() const { return client->getEditorScreen(); }
