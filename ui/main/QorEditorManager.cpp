@@ -29,13 +29,6 @@ void leave (const std::shared_ptr<Panel>& panel, Listener* listener)
 }
 } // namespace
 
-juce::Font getLookAndFeelBaseFont()
-{
-    if (auto* lf = cmn::getAppLookAndFeel())
-        return lf->baseFont;
-    return juce::Font();
-}
-
 void QorEditorManager::setOnlineBrowserFactory (OnlineBrowserFactory factory)
 {
     QorOnlineBrowserRegistry::setFactory (std::move (factory));
