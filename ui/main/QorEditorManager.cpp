@@ -67,12 +67,9 @@ QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, S
     presetListEditor->createComponents();
     presetListEditor->addListener (this);
 
-    if (presetListEditor != nullptr)
-    {
-        leftSideBar = std::make_shared<QorLeftSideBar> (this, presetListEditor, nullptr, false);
-        leftSideBar->dock (cmn::BaseDockingPanel::left);
-        leftSideBar->addListener (this);
-    }
+    leftSideBar = std::make_shared<QorLeftSideBar> (this, presetListEditor, nullptr, false);
+    leftSideBar->dock (cmn::BaseDockingPanel::left);
+    leftSideBar->addListener (this);
 
     buildRightSideBar();
 
@@ -80,8 +77,7 @@ QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, S
     if (services.createToolsPanel && (toolsPanel = services.createToolsPanel (*this)) != nullptr)
         toolsPanel->dock (cmn::BaseDockingPanel::bottom);
 
-    if (presetListEditor != nullptr)
-        presetListEditor->getListBox().updateContent();
+    presetListEditor->getListBox().updateContent();
 
     const bool open = dm.getDevice() != nullptr;
     if (open && (listenedFileManager = dm.getFileManager()) != nullptr)
