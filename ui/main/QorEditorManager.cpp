@@ -186,7 +186,7 @@ void QorEditorManager::paintOverChildren (juce::Graphics& g)
 {
     if (dropHighlight && deviceManager->getDevice() != nullptr)
     {
-        g.setColour (juce::Colours::red.darker (0.4f));
+        g.setColour (juce::Colour (dropFrameColour));
         g.drawRect (getLocalBounds().toFloat(), dropFrameThickness);
     }
 }
