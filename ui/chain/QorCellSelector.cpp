@@ -26,11 +26,6 @@ juce::Font cellSelectorBaseFont()
         return lf->baseFont;
     return juce::Font (15.0f);
 }
-
-int cellSelectorUnitHeight()
-{
-    return cmn::getLookAndFeelUnitHeight();
-}
 } // namespace
 
 QorCellSelector::QorCellSelector (const QorDeviceManager* manager, int command)
@@ -79,7 +74,7 @@ QorCellSelector::QorCellSelector (const QorDeviceManager* manager, int command)
     }
     addAndMakeVisible (listBox);
 
-    const int u = cellSelectorUnitHeight();
+    const int u = cmn::getLookAndFeelUnitHeight();
     const int buttonHeight = cellSelectorRound (1.8f, (float) u);
     for (auto* button : { &okButton, &cancelButton })
     {
@@ -168,7 +163,7 @@ void QorCellSelector::paint (juce::Graphics& g)
 
 void QorCellSelector::resized()
 {
-    const int u = cellSelectorUnitHeight();
+    const int u = cmn::getLookAndFeelUnitHeight();
     const int W = getWidth(), H = getHeight();
     const int m = cellSelectorRound (0.6f, (float) u);
     const int f = juce::jmax (W - 2 * m, 0);
