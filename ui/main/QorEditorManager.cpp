@@ -202,10 +202,7 @@ void QorEditorManager::resized()
     auto area = getLocalBounds();
     if (toolbar != nullptr && toolbar->isVisible())
     {
-        int barHeight = juce::roundToInt (2.6f * (float) cmn::getLookAndFeelUnitHeight());
-        if (auto* app = cmn::AppBase::getInstance())
-            barHeight = app->getDefaultBarHeight();
-        const int t = std::min (h, barHeight);
+        const int t = std::min (h, QorEditorToolbar::getDefaultThickness());
         toolbar->setBounds (0, 0, w, t);
         area = { 0, t, w, h - t };
     }

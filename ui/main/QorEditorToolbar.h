@@ -77,6 +77,8 @@ public:
     cmn::LevelWatcher::MeterCompBase* getMeter() const noexcept { return meter; }
     /** Every command of the toolbar's buttons, left to right. */
     static const std::vector<int>& getCommands();
+    /** The application's default bar height (2.6 unit heights without an application). */
+    static int getDefaultThickness();
 
 private:
     struct CommandButton
