@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "ui/main/QorAuditionButton.h"
 #include "ui/main/QorUndoManager.h"
@@ -156,7 +157,7 @@ void QorEditorToolbar::updateButtonStates()
     getButton (cmdUndo)->setEnabled (canUndo);
     getButton (cmdRedo)->setEnabled (canRedo);
 
-    const bool scratch = deviceManager.getDevice() != nullptr && deviceManager.getCurrentCell() == scratchCell;
+    const bool scratch = deviceManager.getDevice() != nullptr && deviceManager.getCurrentCell() == QorDevice::scratchCell;
     setItemHidden (getButton (cmdDiscard), ! canUndo);
     setItemHidden (getButton (cmdSave), ! canUndo || scratch);
     setItemHidden (getButton (cmdSaveChain), ! canUndo || scratch);

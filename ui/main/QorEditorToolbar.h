@@ -41,7 +41,6 @@ public:
         cmdHelp = 10011
     };
 
-    static constexpr int scratchCell = 128;
     static constexpr int meterWidth = 100;
     static constexpr int meterPopupHoverMs = 2000;
     static constexpr juce::uint32 globalOutputOnColour = 0xffb8140c;
