@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/AudioFormats.h"
+#include "common/core/MathUtil.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
@@ -9,18 +10,10 @@
 #include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorUndoManager.h"
 
-#include <cmath>
-
 namespace qor
 {
 namespace
 {
-/** round() with halves to even, of a single-precision product. */
-int roundUnits (float factor, int units)
-{
-    return (int) std::nearbyint (factor * (float) units);
-}
-
 template <typename Panel, typename Listener>
 void leave (const std::shared_ptr<Panel>& panel, Listener* listener)
 {
@@ -170,8 +163,8 @@ void QorEditorManager::evaluateOverlap (int leftWidth, int rightWidth)
 
 void QorEditorManager::lookAndFeelChanged()
 {
-    minimumCentreWidth = roundUnits (minimumCentreWidthFactor, cmn::getLookAndFeelUnitWidth());
-    minimumHeight = roundUnits (minimumHeightFactor, cmn::getLookAndFeelUnitHeight());
+    minimumCentreWidth = cmn::roundHalfEvenToInt (minimumCentreWidthFactor * (float) cmn::getLookAndFeelUnitWidth());
+    minimumHeight = cmn::roundHalfEvenToInt (minimumHeightFactor * (float) cmn::getLookAndFeelUnitHeight());
 }
 
 void QorEditorManager::paint (juce::Graphics& g)
