@@ -54,8 +54,8 @@ void QorImpulsesListEditor::ImpulseListBox::startDragAndDrop (const juce::MouseE
                                                               const juce::var& description,
                                                               bool allowDraggingToOtherWindows)
 {
-    const auto first = getSelectedRow (0);
-    if (getNumSelectedRows() > 0 && first <= 99 && page.isSlotFilled (first))
+    // No selection gives row -1, which holds no slot.
+    if (page.isSlotFilled (getSelectedRow (0)))
         cmn::AppListBox::startDragAndDrop (event, rowsToDrag, description, allowDraggingToOtherWindows);
 }
 
