@@ -1,5 +1,6 @@
 #include "ui/chain/QorCellSelector.h"
 
+#include "common/core/MathUtil.h"
 #include "common/ui/dialogs/CloseEnclosingDialog.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/QorPresetManager.h"
@@ -8,28 +9,15 @@
 #include "engine/device/QorPresetData.h"
 #include "engine/device/QorScopedDeviceLock.h"
 
-#include <cmath>
-
 namespace qor
 {
 namespace
 {
-/** round() with halves to even, of a single-precision product. */
-int cellSelectorRound (float factor, float value)
-{
-    return (int) std::nearbyint (factor * value);
-}
-
 juce::Font cellSelectorBaseFont()
 {
     if (const auto* lf = cmn::getAppLookAndFeel())
         return lf->baseFont;
     return juce::Font (15.0f);
-}
-
-int cellSelectorUnitHeight()
-{
-    return cmn::getLookAndFeelUnitHeight();
 }
 } // namespace
 
@@ -79,8 +67,8 @@ QorCellSelector::QorCellSelector (const QorDeviceManager* manager, int command)
     }
     addAndMakeVisible (listBox);
 
-    const int u = cellSelectorUnitHeight();
-    const int buttonHeight = cellSelectorRound (1.8f, (float) u);
+    const int u = cmn::getLookAndFeelUnitHeight();
+    const int buttonHeight = cmn::roundHalfEvenToInt (1.8f * (float) u);
     for (auto* button : { &okButton, &cancelButton })
     {
         button->setSize (3 * buttonHeight, buttonHeight);
@@ -100,7 +88,7 @@ QorCellSelector::~QorCellSelector()
 
 int QorCellSelector::computeRowHeight (const juce::Font& baseFont)
 {
-    return juce::jmax (1, cellSelectorRound (1.8f, baseFont.getHeight()));
+    return juce::jmax (1, cmn::roundHalfEvenToInt (1.8f * baseFont.getHeight()));
 }
 
 //==============================================================================
@@ -168,13 +156,13 @@ void QorCellSelector::paint (juce::Graphics& g)
 
 void QorCellSelector::resized()
 {
-    const int u = cellSelectorUnitHeight();
+    const int u = cmn::getLookAndFeelUnitHeight();
     const int W = getWidth(), H = getHeight();
-    const int m = cellSelectorRound (0.6f, (float) u);
+    const int m = cmn::roundHalfEvenToInt (0.6f * (float) u);
     const int f = juce::jmax (W - 2 * m, 0);
     const int e0 = juce::jmax (H - 2 * m, 0);
     const int e1 = e0 - juce::jmin (e0, m);
-    const int b = juce::jmin (e1, cellSelectorRound (1.8f, (float) u));
+    const int b = juce::jmin (e1, cmn::roundHalfEvenToInt (1.8f * (float) u));
     const int e = e1 - b;
     const int okW = okButton.getWidth(), cancelW = cancelButton.getWidth();
     const int s = (f - okW - cancelW) / 3;
@@ -186,7 +174,7 @@ void QorCellSelector::resized()
 
     okButton.setBounds (m + a1, m + e, w1, b);
     cancelButton.setBounds (m + a1 + w1 + a2, m + e, w2, b);
-    listBox.setBounds (m, m, f, e - juce::jmin (e, cellSelectorRound (1.7f, (float) u) / 2));
+    listBox.setBounds (m, m, f, e - juce::jmin (e, cmn::roundHalfEvenToInt (1.7f * (float) u) / 2));
 
     if (scrollPending && listBox.getHeight() > 0)
     {

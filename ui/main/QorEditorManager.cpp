@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/AudioFormats.h"
+#include "common/core/MathUtil.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
@@ -9,18 +10,10 @@
 #include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorUndoManager.h"
 
-#include <cmath>
-
 namespace qor
 {
 namespace
 {
-/** round() with halves to even, of a single-precision product. */
-int roundUnits (float factor, int units)
-{
-    return (int) std::nearbyint (factor * (float) units);
-}
-
 template <typename Panel, typename Listener>
 void leave (const std::shared_ptr<Panel>& panel, Listener* listener)
 {
@@ -28,13 +21,6 @@ void leave (const std::shared_ptr<Panel>& panel, Listener* listener)
         panel->removeListener (listener);
 }
 } // namespace
-
-juce::Font getLookAndFeelBaseFont()
-{
-    if (auto* lf = cmn::getAppLookAndFeel())
-        return lf->baseFont;
-    return juce::Font();
-}
 
 void QorEditorManager::setOnlineBrowserFactory (OnlineBrowserFactory factory)
 {
@@ -74,12 +60,9 @@ QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, S
     presetListEditor->createComponents();
     presetListEditor->addListener (this);
 
-    if (presetListEditor != nullptr)
-    {
-        leftSideBar = std::make_shared<QorLeftSideBar> (this, presetListEditor, nullptr, false);
-        leftSideBar->dock (cmn::BaseDockingPanel::left);
-        leftSideBar->addListener (this);
-    }
+    leftSideBar = std::make_shared<QorLeftSideBar> (this, presetListEditor, nullptr, false);
+    leftSideBar->dock (cmn::BaseDockingPanel::left);
+    leftSideBar->addListener (this);
 
     buildRightSideBar();
 
@@ -87,8 +70,7 @@ QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, S
     if (services.createToolsPanel && (toolsPanel = services.createToolsPanel (*this)) != nullptr)
         toolsPanel->dock (cmn::BaseDockingPanel::bottom);
 
-    if (presetListEditor != nullptr)
-        presetListEditor->getListBox().updateContent();
+    presetListEditor->getListBox().updateContent();
 
     const bool open = dm.getDevice() != nullptr;
     if (open && (listenedFileManager = dm.getFileManager()) != nullptr)
@@ -181,8 +163,8 @@ void QorEditorManager::evaluateOverlap (int leftWidth, int rightWidth)
 
 void QorEditorManager::lookAndFeelChanged()
 {
-    minimumCentreWidth = roundUnits (minimumCentreWidthFactor, cmn::getLookAndFeelUnitWidth());
-    minimumHeight = roundUnits (minimumHeightFactor, cmn::getLookAndFeelUnitHeight());
+    minimumCentreWidth = cmn::roundHalfEvenToInt (minimumCentreWidthFactor * (float) cmn::getLookAndFeelUnitWidth());
+    minimumHeight = cmn::roundHalfEvenToInt (minimumHeightFactor * (float) cmn::getLookAndFeelUnitHeight());
 }
 
 void QorEditorManager::paint (juce::Graphics& g)
@@ -197,7 +179,7 @@ void QorEditorManager::paintOverChildren (juce::Graphics& g)
 {
     if (dropHighlight && deviceManager->getDevice() != nullptr)
     {
-        g.setColour (juce::Colours::red.darker (0.4f));
+        g.setColour (juce::Colour (dropFrameColour));
         g.drawRect (getLocalBounds().toFloat(), dropFrameThickness);
     }
 }
@@ -213,10 +195,7 @@ void QorEditorManager::resized()
     auto area = getLocalBounds();
     if (toolbar != nullptr && toolbar->isVisible())
     {
-        int barHeight = juce::roundToInt (2.6f * (float) cmn::getLookAndFeelUnitHeight());
-        if (auto* app = cmn::AppBase::getInstance())
-            barHeight = app->getDefaultBarHeight();
-        const int t = std::min (h, barHeight);
+        const int t = std::min (h, QorEditorToolbar::getDefaultThickness());
         toolbar->setBounds (0, 0, w, t);
         area = { 0, t, w, h - t };
     }

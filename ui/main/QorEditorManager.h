@@ -29,9 +29,6 @@ class QorRightSideBar;
 class QorTransport;
 class QorUndoManager;
 
-/** The copy of the default look-and-feel's base font that the list pages use. [message] */
-juce::Font getLookAndFeelBaseFont();
-
 /**
     The editor screen: the page of the main window on which the current preset cell is edited. It
     owns the toolbar, the left side bar with the preset list, the preset information and tempo

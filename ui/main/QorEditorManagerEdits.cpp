@@ -25,10 +25,12 @@ namespace qor
 namespace
 {
 constexpr std::uint16_t editsAllFlags = 0xffff;
-constexpr std::uint16_t editsCellFlags = 0x1 | 0x2;
-constexpr std::uint16_t editsCellAddedFlags = 0x1e2;
-constexpr std::uint16_t editsRebuildFlags = 0x22;
-constexpr std::uint16_t editsStateFlags = 0x414;
+constexpr std::uint16_t editsCellFlags = QorChangeFlags::paramValues | QorChangeFlags::structure;
+constexpr std::uint16_t editsCellAddedFlags = QorChangeFlags::structure | QorChangeFlags::selection
+                                                | QorChangeFlags::name | QorChangeFlags::description
+                                                | QorChangeFlags::tempo;
+constexpr std::uint16_t editsRebuildFlags = QorChangeFlags::structure | QorChangeFlags::selection;
+constexpr std::uint16_t editsStateFlags = QorChangeFlags::onOff | QorChangeFlags::paramValue | QorChangeFlags::ctrlBindings;
 constexpr int editsImportPauseMs = 50;
 
 bool editsDeviceOpen (const QorDeviceManager* manager)
@@ -157,7 +159,7 @@ void QorEditorManager::applyDeviceChanges (QorDeviceManager* manager, QorChangeF
     if (preset == nullptr)
         return;
 
-    if (flags.has (0x1))
+    if (flags.has (QorChangeFlags::paramValues))
     {
         shownCell = cell;
         if (presetListEditor != nullptr)
@@ -179,7 +181,7 @@ void QorEditorManager::applyDeviceChanges (QorDeviceManager* manager, QorChangeF
         flags.raise (editsCellAddedFlags);
     }
 
-    if (flags.has (0x40))
+    if (flags.has (QorChangeFlags::name))
     {
         if (infoEditor != nullptr)
             infoEditor->setPresetName (preset->name);
@@ -187,10 +189,10 @@ void QorEditorManager::applyDeviceChanges (QorDeviceManager* manager, QorChangeF
             presetListEditor->getListBox().repaint();
     }
 
-    if (flags.has (0x80) && infoEditor != nullptr)
+    if (flags.has (QorChangeFlags::description) && infoEditor != nullptr)
         infoEditor->setPresetDescription (preset->description);
 
-    if (flags.has (0x100) && bpmEditor != nullptr)
+    if (flags.has (QorChangeFlags::tempo) && bpmEditor != nullptr)
     {
         const int tempoMode = device->getTempoMode();
         const int tempo = tempoMode == 0 ? device->getHostBpm() : device->getEffectiveBpm();
@@ -659,7 +661,7 @@ void QorEditorManager::updateCurrentPresetCtrlAssignments (const std::shared_ptr
     juce::MessageManager::callAsync ([weakThis, preset] {
         if (auto* self = weakThis.get())
             if (self->centreEditor != nullptr)
-                self->centreEditor->updateEffectStates (preset, QorChangeFlags (0x400));
+                self->centreEditor->updateEffectStates (preset, QorChangeFlags (QorChangeFlags::ctrlBindings));
     });
 }
 } // namespace qor

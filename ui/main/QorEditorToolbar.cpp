@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "ui/main/QorAuditionButton.h"
 #include "ui/main/QorUndoManager.h"
@@ -15,14 +16,14 @@ constexpr float commandImageOpacity = 0.9f;
 
 const char* const auditionTooltip =
     "Use the Audition function to tune an effect chain without having to play your guitar";
+} // namespace
 
-int defaultThickness()
+int QorEditorToolbar::getDefaultThickness()
 {
     if (auto* app = cmn::AppBase::getInstance())
         return app->getDefaultBarHeight();
     return juce::roundToInt (2.6f * (float) cmn::getLookAndFeelUnitHeight());
 }
-} // namespace
 
 const std::vector<int>& QorEditorToolbar::getCommands()
 {
@@ -36,7 +37,7 @@ QorEditorToolbar::QorEditorToolbar (QorDeviceManager& manager, QorUndoManager& u
     : deviceManager (manager), undoManager (undo), transport (std::move (transportToUse))
 {
     // The items are square at the toolbar's thickness: give it its height before they are made.
-    setSize (800, std::max (1, defaultThickness()));
+    setSize (800, std::max (1, getDefaultThickness()));
     laidOutThickness = getThickness();
 
     addSpacer (0.5f);
@@ -156,7 +157,7 @@ void QorEditorToolbar::updateButtonStates()
     getButton (cmdUndo)->setEnabled (canUndo);
     getButton (cmdRedo)->setEnabled (canRedo);
 
-    const bool scratch = deviceManager.getDevice() != nullptr && deviceManager.getCurrentCell() == scratchCell;
+    const bool scratch = deviceManager.getDevice() != nullptr && deviceManager.getCurrentCell() == QorDevice::scratchCell;
     setItemHidden (getButton (cmdDiscard), ! canUndo);
     setItemHidden (getButton (cmdSave), ! canUndo || scratch);
     setItemHidden (getButton (cmdSaveChain), ! canUndo || scratch);

@@ -41,7 +41,6 @@ public:
         cmdHelp = 10011
     };
 
-    static constexpr int scratchCell = 128;
     static constexpr int meterWidth = 100;
     static constexpr int meterPopupHoverMs = 2000;
     static constexpr juce::uint32 globalOutputOnColour = 0xffb8140c;
@@ -77,6 +76,8 @@ public:
     cmn::LevelWatcher::MeterCompBase* getMeter() const noexcept { return meter; }
     /** Every command of the toolbar's buttons, left to right. */
     static const std::vector<int>& getCommands();
+    /** The application's default bar height (2.6 unit heights without an application). */
+    static int getDefaultThickness();
 
 private:
     struct CommandButton

@@ -5,6 +5,7 @@
 #include "engine/QorImpulseManager.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
+#include "ui/main/QorChainItemTile.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorLeftSideBar.h"
 #include "ui/main/QorListPageMechanics.h"
@@ -31,7 +32,8 @@ bool isImpulseSlotRow (int row) noexcept
 }
 } // namespace
 
-const char* const QorImpulsesListEditor::dragDescription = "_EffectItem_";
+// The chain takes a dragged slot as it takes a palette item, so both drags carry the same text.
+const char* const QorImpulsesListEditor::dragDescription = QorChainItemTile::dragDescription;
 
 //==============================================================================
 QorImpulsesListEditor::ImpulseListBox::ImpulseListBox (QorImpulsesListEditor& p) : page (p) {}
@@ -52,8 +54,8 @@ void QorImpulsesListEditor::ImpulseListBox::startDragAndDrop (const juce::MouseE
                                                               const juce::var& description,
                                                               bool allowDraggingToOtherWindows)
 {
-    const auto first = getSelectedRow (0);
-    if (getNumSelectedRows() > 0 && first <= 99 && page.isSlotFilled (first))
+    // No selection gives row -1, which holds no slot.
+    if (page.isSlotFilled (getSelectedRow (0)))
         cmn::AppListBox::startDragAndDrop (event, rowsToDrag, description, allowDraggingToOtherWindows);
 }
 
