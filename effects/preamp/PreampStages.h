@@ -15,8 +15,8 @@ namespace qor::preamp
 // c = 1 / tan (pi fc / fs). The blocks share one header because they are the vocabulary of every
 // schematic and each is a few lines; all arithmetic is double precision.
 
-/** The rate the schematics are designed for: 0, negative rates and NaN become 1, rates above
-    192000 become 192000. */
+/** The rate the schematics and the tone stacks are designed for: 0, negative rates and NaN
+    become 1, rates above 192000 become 192000. */
 inline double clampSchematicRate (double sampleRate) noexcept
 {
     return sampleRate >= 1.0 ? std::min (sampleRate, 192000.0) : 1.0;
