@@ -29,8 +29,7 @@ QorTubePreamp::FeedbackSchematic::FeedbackSchematic (QorTubePreamp& owningPreamp
 
 preamp::TriodeStage::Constants QorTubePreamp::FeedbackSchematic::stageConstants (int stage) const noexcept
 {
-    const size_t k = stage <= 1 ? 0 : (stage <= 3 ? 1 : 2);
-    return { ratios[k], cathodeCornersHz[k], row.vk0[k], row.offset[k], row.divider };
+    return preamp::triodeConstants (row, stage <= 1 ? 0 : (stage <= 3 ? 1 : 2));
 }
 
 void QorTubePreamp::FeedbackSchematic::reset()

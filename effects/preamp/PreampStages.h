@@ -410,6 +410,19 @@ struct TriodeStage
     }
 };
 
+/** The cathode feedback ratio and the cathode corner of the first, second and third small-signal
+    triode position, the same in every schematic. */
+inline constexpr std::array<double, 3> triodeRatios { 0.027, 0.015, 0.0082 };
+inline constexpr std::array<double, 3> triodeCathodeCornersHz { 86.0, 132.0, 194.0 };
+
+/** The constants of the small-signal triode at position k (0..2) with a schematic row's bias,
+    plate offset and divider. */
+template <typename Row>
+TriodeStage::Constants triodeConstants (const Row& row, size_t k) noexcept
+{
+    return { triodeRatios[k], triodeCathodeCornersHz[k], row.vk0[k], row.offset[k], row.divider };
+}
+
 /** The stage gain between two triodes. */
 struct InterstageGain
 {

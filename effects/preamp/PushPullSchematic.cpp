@@ -30,8 +30,7 @@ QorTubePreamp::PushPullSchematic::PushPullSchematic (QorTubePreamp& owningPreamp
 
 preamp::TriodeStage::Constants QorTubePreamp::PushPullSchematic::stageConstants (int stage) const noexcept
 {
-    const size_t k = stage <= 1 ? 0 : (stage <= 3 ? 1 : 2);
-    return { ratios[k], cathodeCornersHz[k], row.vk0[k], row.offset[k], row.divider };
+    return preamp::triodeConstants (row, stage <= 1 ? 0 : (stage <= 3 ? 1 : 2));
 }
 
 void QorTubePreamp::PushPullSchematic::reset()
