@@ -103,6 +103,14 @@ struct SecondOrderCore
         w2 = w1;
         w1 = w;
     }
+    /** One sample of the section as a low-pass, with the output (w + 2 w1 + w2) / a0. */
+    double lowPass (double x) noexcept
+    {
+        const double w = inner (x);
+        const double y = (w + 2.0 * w1 + w2) / a0;
+        push (w);
+        return y;
+    }
 };
 
 /** Second-order Butterworth low-pass (s = 1.414213562373095). */
@@ -113,13 +121,7 @@ struct ButterworthLowPass2
 
     void prepare (double cornerHz, double sampleRate) noexcept { core.prepare (cornerHz, sampleRate, s); }
     void reset() noexcept { core.reset(); }
-    double process (double x) noexcept
-    {
-        const double w = core.inner (x);
-        const double y = (w + 2.0 * core.w1 + core.w2) / core.a0;
-        core.push (w);
-        return y;
-    }
+    double process (double x) noexcept { return core.lowPass (x); }
 };
 
 /** The middle term of the third-order sections' quadratic: kept two steps of double precision
@@ -142,13 +144,7 @@ struct ButterworthLowPass3
         first.reset();
         core.reset();
     }
-    double process (double x) noexcept
-    {
-        const double w = core.inner (first.process (x));
-        const double y = (w + 2.0 * core.w1 + core.w2) / core.a0;
-        core.push (w);
-        return y;
-    }
+    double process (double x) noexcept { return core.lowPass (first.process (x)); }
 };
 
 /** Third-order Butterworth high-pass: a first-order high-pass, then the quadratic section with
