@@ -78,7 +78,7 @@ void QorTubePreamp::FeedbackSchematic::process (void*, const float* in, float* o
         const double s = clipper.process (x);
         const double wet = m * s;
         const double dry = (1.0 - m) * s;
-        const double clip = drive.clipper.process (drive.splitter.process (drive.highPass31.process (drive.lowPass15k.process (wet))));
+        const double clip = drive.clipPath (wet);
         const double blended = WetClipper::process (wet, lowMidGain) + clip * blend.clipWeight + wet * blend.wetWeight + dry
                              + 1.25 * blend.drive * ((4.0 - 4.0 * std::abs (dry)) * dry - dry);
 

@@ -333,13 +333,18 @@ struct DriveSection
         clipper.setDrive (drive);
         blend.setDrive (drive);
     }
+    /** The band path of a wet sample: the 15 kHz low-pass, the 31 Hz high-pass, the splitter and
+        the band clipper. */
+    double clipPath (double wet) noexcept
+    {
+        return clipper.process (splitter.process (highPass31.process (lowPass15k.process (wet))));
+    }
     /** One sample s with the smoothed mix m. */
     double process (double s, double m) noexcept
     {
         const double wet = m * s + DenormalGuard::offset;
         const double dry = (1.0 - m) * s;
-        const double clip = clipper.process (splitter.process (highPass31.process (lowPass15k.process (wet))));
-        return blend.process (wet, clip, dry);
+        return blend.process (wet, clipPath (wet), dry);
     }
 };
 

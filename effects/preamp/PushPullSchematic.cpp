@@ -98,7 +98,7 @@ void QorTubePreamp::PushPullSchematic::process (void*, const float* in, float* o
         // The clipped wet share drives the band path; the dry share takes the clean path.
         const double wet = clipper.process (m * x);
         const double dry = (1.0 - m) * x;
-        const double clip = drive.clipper.process (drive.splitter.process (drive.highPass31.process (drive.lowPass15k.process (wet))));
+        const double clip = drive.clipPath (wet);
         const double blended = blendWithoutGuard (drive.blend, wet, clip, dry);
 
         const double p = powerLowPass.process (masterLowPass.process (blended) * v + DenormalGuard::offset);
