@@ -31,49 +31,10 @@ std::vector<float> preampBenchNoise()
     return x;
 }
 
-void toneStackSecond (benchmark::State& state)
+/** A second of noise through the preamp with a schematic and a tone stack (0 for none) in blocks,
+    each block timed: the median and the worst block as counters. */
+void timeSecondInBlocks (benchmark::State& state, int schematic, int toneStack, int blockSize)
 {
-    const int toneStack = (int) state.range (0);
-    const int blockSize = (int) state.range (1);
-    qor::QorTubePreamp preamp (preampBenchRate);
-    preamp.setParameter (qor::QorTubePreamp::ToneStack, (float) toneStack);
-    preamp.prepare (blockSize, preampBenchRate);
-
-    const auto x = preampBenchNoise();
-    std::vector<float> y (x.size());
-    std::vector<double> blockSeconds;
-    blockSeconds.reserve (x.size() / (size_t) blockSize + 1);
-    double worst = 0.0;
-
-    for (auto _ : state)
-    {
-        blockSeconds.clear();
-        for (size_t start = 0; start < x.size(); start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, x.size() - start);
-            const float* in[] = { x.data() + start, x.data() + start, nullptr };
-            float* out[] = { y.data() + start, nullptr };
-            const auto t0 = std::chrono::steady_clock::now();
-            preamp.process (nullptr, in, out, n);
-            blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
-        }
-        benchmark::DoNotOptimize (y.data());
-        worst = std::max (worst, *std::max_element (blockSeconds.begin(), blockSeconds.end()));
-    }
-    std::sort (blockSeconds.begin(), blockSeconds.end());
-    state.counters["median_block_us"] = 1.0e6 * blockSeconds[blockSeconds.size() / 2];
-    state.counters["worst_block_us"] = 1.0e6 * worst;
-}
-BENCHMARK (toneStackSecond)
-    ->ArgsProduct ({ benchmark::CreateDenseRange (1, qor::QorTubePreamp::numToneStacks, 1), { 64, 256 } })
-    ->ArgNames ({ "stack", "block" })
-    ->Unit (benchmark::kMillisecond);
-
-void schematicSecond (benchmark::State& state)
-{
-    const int schematic = (int) state.range (0);
-    const int toneStack = (int) state.range (1);
-    const int blockSize = (int) state.range (2);
     qor::QorTubePreamp preamp (preampBenchRate);
     preamp.setParameter (qor::QorTubePreamp::Schematic, (float) schematic);
     preamp.setParameter (qor::QorTubePreamp::ToneStack, (float) toneStack);
@@ -102,6 +63,20 @@ void schematicSecond (benchmark::State& state)
     std::sort (blockSeconds.begin(), blockSeconds.end());
     state.counters["median_block_us"] = 1.0e6 * blockSeconds[blockSeconds.size() / 2];
     state.counters["worst_block_us"] = 1.0e6 * worst;
+}
+
+void toneStackSecond (benchmark::State& state)
+{
+    timeSecondInBlocks (state, 0, (int) state.range (0), (int) state.range (1));
+}
+BENCHMARK (toneStackSecond)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (1, qor::QorTubePreamp::numToneStacks, 1), { 64, 256 } })
+    ->ArgNames ({ "stack", "block" })
+    ->Unit (benchmark::kMillisecond);
+
+void schematicSecond (benchmark::State& state)
+{
+    timeSecondInBlocks (state, (int) state.range (0), (int) state.range (1), (int) state.range (2));
 }
 BENCHMARK (schematicSecond)
     ->ArgsProduct ({ benchmark::CreateDenseRange (1, 6, 1), { 1, 2 }, { 64, 256 } })

@@ -29,8 +29,7 @@ QorTubePreamp::FeedbackSchematic::FeedbackSchematic (QorTubePreamp& owningPreamp
 
 preamp::TriodeStage::Constants QorTubePreamp::FeedbackSchematic::stageConstants (int stage) const noexcept
 {
-    const size_t k = stage <= 1 ? 0 : (stage <= 3 ? 1 : 2);
-    return { ratios[k], cathodeCornersHz[k], row.vk0[k], row.offset[k], row.divider };
+    return preamp::triodeConstants (row, stage <= 1 ? 0 : (stage <= 3 ? 1 : 2));
 }
 
 void QorTubePreamp::FeedbackSchematic::reset()
@@ -79,7 +78,7 @@ void QorTubePreamp::FeedbackSchematic::process (void*, const float* in, float* o
         const double s = clipper.process (x);
         const double wet = m * s;
         const double dry = (1.0 - m) * s;
-        const double clip = drive.clipper.process (drive.splitter.process (drive.highPass31.process (drive.lowPass15k.process (wet))));
+        const double clip = drive.clipPath (wet);
         const double blended = WetClipper::process (wet, lowMidGain) + clip * blend.clipWeight + wet * blend.wetWeight + dry
                              + 1.25 * blend.drive * ((4.0 - 4.0 * std::abs (dry)) * dry - dry);
 

@@ -42,7 +42,7 @@ void QorTubePreamp::MasterVolumeSchematic::prepare (int, double sampleRate)
 {
     rate = preamp::clampSchematicRate (sampleRate);
     for (size_t i = 0; i < triodes.size(); ++i)
-        triodes[i].prepare ({ ratios[i], cathodeCornersHz[i], row.vk0[i], row.offset[i], row.divider }, rate);
+        triodes[i].prepare (preamp::triodeConstants (row, i), rate);
     interstage.prepare (rate, 1.0);
     drive.prepare (rate);
     masterLowPass.prepare (preamp::BandSoftClipper::cornerHz, rate);

@@ -30,9 +30,6 @@ public:
         double divider, supply;
     };
 
-    static constexpr std::array<double, 3> ratios { 0.027, 0.015, 0.0082 };
-    static constexpr std::array<double, 3> cathodeCornersHz { 86.0, 132.0, 194.0 };
-
     /** The rows of selector values 11..14 (index 0 is value 11). */
     static const std::array<Row, 4> rows;
     static constexpr int firstSelectorValue = 11;

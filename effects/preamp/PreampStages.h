@@ -15,8 +15,8 @@ namespace qor::preamp
 // c = 1 / tan (pi fc / fs). The blocks share one header because they are the vocabulary of every
 // schematic and each is a few lines; all arithmetic is double precision.
 
-/** The rate the schematics are designed for: 0, negative rates and NaN become 1, rates above
-    192000 become 192000. */
+/** The rate the schematics and the tone stacks are designed for: 0, negative rates and NaN
+    become 1, rates above 192000 become 192000. */
 inline double clampSchematicRate (double sampleRate) noexcept
 {
     return sampleRate >= 1.0 ? std::min (sampleRate, 192000.0) : 1.0;
@@ -103,6 +103,14 @@ struct SecondOrderCore
         w2 = w1;
         w1 = w;
     }
+    /** One sample of the section as a low-pass, with the output (w + 2 w1 + w2) / a0. */
+    double lowPass (double x) noexcept
+    {
+        const double w = inner (x);
+        const double y = (w + 2.0 * w1 + w2) / a0;
+        push (w);
+        return y;
+    }
 };
 
 /** Second-order Butterworth low-pass (s = 1.414213562373095). */
@@ -113,13 +121,7 @@ struct ButterworthLowPass2
 
     void prepare (double cornerHz, double sampleRate) noexcept { core.prepare (cornerHz, sampleRate, s); }
     void reset() noexcept { core.reset(); }
-    double process (double x) noexcept
-    {
-        const double w = core.inner (x);
-        const double y = (w + 2.0 * core.w1 + core.w2) / core.a0;
-        core.push (w);
-        return y;
-    }
+    double process (double x) noexcept { return core.lowPass (x); }
 };
 
 /** The middle term of the third-order sections' quadratic: kept two steps of double precision
@@ -142,13 +144,7 @@ struct ButterworthLowPass3
         first.reset();
         core.reset();
     }
-    double process (double x) noexcept
-    {
-        const double w = core.inner (first.process (x));
-        const double y = (w + 2.0 * core.w1 + core.w2) / core.a0;
-        core.push (w);
-        return y;
-    }
+    double process (double x) noexcept { return core.lowPass (first.process (x)); }
 };
 
 /** Third-order Butterworth high-pass: a first-order high-pass, then the quadratic section with
@@ -337,13 +333,18 @@ struct DriveSection
         clipper.setDrive (drive);
         blend.setDrive (drive);
     }
+    /** The band path of a wet sample: the 15 kHz low-pass, the 31 Hz high-pass, the splitter and
+        the band clipper. */
+    double clipPath (double wet) noexcept
+    {
+        return clipper.process (splitter.process (highPass31.process (lowPass15k.process (wet))));
+    }
     /** One sample s with the smoothed mix m. */
     double process (double s, double m) noexcept
     {
         const double wet = m * s + DenormalGuard::offset;
         const double dry = (1.0 - m) * s;
-        const double clip = clipper.process (splitter.process (highPass31.process (lowPass15k.process (wet))));
-        return blend.process (wet, clip, dry);
+        return blend.process (wet, clipPath (wet), dry);
     }
 };
 
@@ -409,6 +410,19 @@ struct TriodeStage
         return output.process (plate);
     }
 };
+
+/** The cathode feedback ratio and the cathode corner of the first, second and third small-signal
+    triode position, the same in every schematic. */
+inline constexpr std::array<double, 3> triodeRatios { 0.027, 0.015, 0.0082 };
+inline constexpr std::array<double, 3> triodeCathodeCornersHz { 86.0, 132.0, 194.0 };
+
+/** The constants of the small-signal triode at position k (0..2) with a schematic row's bias,
+    plate offset and divider. */
+template <typename Row>
+TriodeStage::Constants triodeConstants (const Row& row, size_t k) noexcept
+{
+    return { triodeRatios[k], triodeCathodeCornersHz[k], row.vk0[k], row.offset[k], row.divider };
+}
 
 /** The stage gain between two triodes. */
 struct InterstageGain

@@ -30,8 +30,7 @@ QorTubePreamp::PushPullSchematic::PushPullSchematic (QorTubePreamp& owningPreamp
 
 preamp::TriodeStage::Constants QorTubePreamp::PushPullSchematic::stageConstants (int stage) const noexcept
 {
-    const size_t k = stage <= 1 ? 0 : (stage <= 3 ? 1 : 2);
-    return { ratios[k], cathodeCornersHz[k], row.vk0[k], row.offset[k], row.divider };
+    return preamp::triodeConstants (row, stage <= 1 ? 0 : (stage <= 3 ? 1 : 2));
 }
 
 void QorTubePreamp::PushPullSchematic::reset()
@@ -99,7 +98,7 @@ void QorTubePreamp::PushPullSchematic::process (void*, const float* in, float* o
         // The clipped wet share drives the band path; the dry share takes the clean path.
         const double wet = clipper.process (m * x);
         const double dry = (1.0 - m) * x;
-        const double clip = drive.clipper.process (drive.splitter.process (drive.highPass31.process (drive.lowPass15k.process (wet))));
+        const double clip = drive.clipPath (wet);
         const double blended = blendWithoutGuard (drive.blend, wet, clip, dry);
 
         const double p = powerLowPass.process (masterLowPass.process (blended) * v + DenormalGuard::offset);

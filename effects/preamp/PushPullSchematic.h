@@ -34,9 +34,6 @@ public:
         double divider, inputGain, loopGain, supply;
     };
 
-    static constexpr std::array<double, 3> ratios { 0.027, 0.015, 0.0082 };
-    static constexpr std::array<double, 3> cathodeCornersHz { 86.0, 132.0, 194.0 };
-
     /** The rows of selector values 15..18 (index 0 is value 15). */
     static const std::array<Row, 4> rows;
     static constexpr int firstSelectorValue = 15;

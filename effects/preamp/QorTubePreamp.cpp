@@ -67,12 +67,6 @@ double QorTubePreamp::PreampToneStack::bassLaw (double bass) noexcept
     return std::exp ((bass - 1.0) * 3.4);
 }
 
-double QorTubePreamp::PreampToneStack::clampRate (double sampleRate) noexcept
-{
-    // NaN lands on the low end rather than through the clamp.
-    return sampleRate >= 1.0 ? std::min (sampleRate, 192000.0) : 1.0;
-}
-
 //==============================================================================
 QorTubePreamp::QorTubePreamp (double rate)
     : QorEffectDspChain (rate)

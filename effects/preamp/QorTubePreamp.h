@@ -173,9 +173,6 @@ public:
     /** The bass taper: exp ((bass - 1) * 3.4), 0.0333733 at 0 to 1 at 1. */
     static double bassLaw (double bass) noexcept;
 
-    /** A rate clamped to the range the stacks are designed for, 1..192000 Hz. */
-    static double clampRate (double sampleRate) noexcept;
-
 protected:
     QorTubePreamp& preampOwner() const noexcept { return *static_cast<QorTubePreamp*> (owner); }
 };

@@ -36,8 +36,8 @@ struct UnwarpedHighPass
     }
 };
 
-/** Fourth-order Butterworth low-pass at 12 kHz: two second-order sections in series, each with
-    the output (w + 2 w1 + w2) / a0 and its own middle term. */
+/** Fourth-order Butterworth low-pass at 12 kHz: two second-order low-pass sections in series,
+    each with its own middle term. */
 struct ButterworthLowPass4
 {
     static constexpr double cornerHz = 12000.0;
@@ -56,14 +56,7 @@ struct ButterworthLowPass4
         first.reset();
         second.reset();
     }
-    static double section (SecondOrderCore& core, double x) noexcept
-    {
-        const double w = core.inner (x);
-        const double y = (w + 2.0 * core.w1 + core.w2) / core.a0;
-        core.push (w);
-        return y;
-    }
-    double process (double x) noexcept { return section (second, section (first, x)); }
+    double process (double x) noexcept { return second.lowPass (first.lowPass (x)); }
 };
 
 /** A triode inside a one-sample loop: the node N = incoming + loopGain * (stage output), where the

@@ -54,8 +54,8 @@ void QorTubePreamp::SingleTubeSchematic::prepare (int, double sampleRate)
     rate = preamp::clampSchematicRate (sampleRate);
     drive.prepare (rate);
     for (size_t i = 0; i < triodes.size(); ++i)
-        triodes[i].prepare ({ ratios[i], cathodeCornersHz[i], row.vk0[i], row.offset[i], row.divider }, rate);
-    parallelTriode.prepare ({ ratios[2], cathodeCornersHz[2], row.parallelVk0, row.parallelOffset, row.divider }, rate);
+        triodes[i].prepare (preamp::triodeConstants (row, i), rate);
+    parallelTriode.prepare ({ preamp::triodeRatios[2], preamp::triodeCathodeCornersHz[2], row.parallelVk0, row.parallelOffset, row.divider }, rate);
     for (auto& s : interstage)
         s.prepare (rate, row.interstageGain);
     resonator.prepare (rate);

@@ -41,9 +41,6 @@ public:
         double divider, supply, interstageGain, outputFactor;
     };
 
-    static constexpr std::array<double, 3> ratios { 0.027, 0.015, 0.0082 };
-    static constexpr std::array<double, 3> cathodeCornersHz { 86.0, 132.0, 194.0 };
-
     /** The rows of selector values 1..6 (index 0 is value 1). */
     static const std::array<Row, 6> rows;
     static constexpr int firstSelectorValue = 1;

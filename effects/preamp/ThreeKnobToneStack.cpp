@@ -1,5 +1,7 @@
 #include "effects/preamp/ThreeKnobToneStack.h"
 
+#include "effects/preamp/PreampStages.h"
+
 namespace qor
 {
 QorTubePreamp::ThreeKnobToneStack::ThreeKnobToneStack (QorTubePreamp& owningPreamp, int selectorValue,
@@ -71,7 +73,7 @@ void QorTubePreamp::ThreeKnobToneStack::reset()
 
 void QorTubePreamp::ThreeKnobToneStack::prepare (int, double sampleRate)
 {
-    rate = clampRate (sampleRate);
+    rate = preamp::clampSchematicRate (sampleRate);
     c = 2.0 * rate;
     cSquared = c * c;
     reset();

@@ -1,5 +1,7 @@
 #include "effects/preamp/ToneDefault.h"
 
+#include "effects/preamp/PreampStages.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -40,7 +42,7 @@ void QorTubePreamp::Tone_Default::reset()
 
 void QorTubePreamp::Tone_Default::prepare (int, double sampleRate)
 {
-    rate = clampRate (sampleRate);
+    rate = preamp::clampSchematicRate (sampleRate);
     const double wHigh = 2.0 * std::numbers::pi * highCornerHz / rate;
     const double wLow = 2.0 * std::numbers::pi * lowCornerHz / rate;
     cosHigh = std::cos (wHigh);

@@ -28,9 +28,6 @@ FeedbackTrace runFeedbackReference (QorTubePreamp& owner, int value, const Feedb
     const SmallSignalHolders holders (value - 7);
     const double fs = clampSchematicRate (rate);
 
-    auto constants = [&] (size_t k) {
-        return TriodeStage::Constants { Feedback::ratios[k], Feedback::cathodeCornersHz[k], row.vk0[k], row.offset[k], row.divider };
-    };
     ControlSmoother mixS, volS, gainS;
     BiasShiftClipper clipper;
     clipper.prepare (fs);
@@ -45,12 +42,12 @@ FeedbackTrace runFeedbackReference (QorTubePreamp& owner, int value, const Feedb
     DriveBlend blend;
     FixedLowPass3 firstLp;
     TriodeStage s1, s3, s5;
-    s1.prepare (constants (0), fs);
-    s3.prepare (constants (1), fs);
-    s5.prepare (constants (2), fs);
+    s1.prepare (triodeConstants (row, 0), fs);
+    s3.prepare (triodeConstants (row, 1), fs);
+    s5.prepare (triodeConstants (row, 2), fs);
     RegenerativeLoop loop1, loop2;
-    loop1.prepare (constants (1), row.loopGain, fs);
-    loop2.prepare (constants (2), row.loopGain, fs);
+    loop1.prepare (triodeConstants (row, 1), row.loopGain, fs);
+    loop2.prepare (triodeConstants (row, 2), row.loopGain, fs);
     InterstageLowPass into3, into5;
     into3.prepare (fs, 1.0);
     into5.prepare (fs, 1.0);
@@ -118,7 +115,7 @@ TEST (FeedbackSchematic, RowOffsetsAreTheSupplyLessTheBiasOverTheRatio)
 {
     for (const auto& row : Feedback::rows)
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_NEAR (row.offset[i], row.supply - row.vk0[i] / Feedback::ratios[i], 1.0e-9) << row.vk0[0] << " " << i;
+            EXPECT_NEAR (row.offset[i], row.supply - row.vk0[i] / qor::preamp::triodeRatios[i], 1.0e-9) << row.vk0[0] << " " << i;
 }
 
 TEST (FeedbackSchematic, MatchesTheFlowWrittenOutFromTheBlocks)

@@ -38,7 +38,7 @@ MasterReference runMasterReference (QorTubePreamp& owner, const MasterSchematic:
     FixedLowPass3 in3, third3, power3;
     TriodeStage stages[3];
     for (size_t i = 0; i < 3; ++i)
-        stages[i].prepare ({ MasterSchematic::ratios[i], MasterSchematic::cathodeCornersHz[i], row.vk0[i], row.offset[i], row.divider }, fs);
+        stages[i].prepare (triodeConstants (row, i), fs);
     InterstageLowPass between;
     between.prepare (fs, 1.0);
     DriveSection drive;
@@ -97,7 +97,7 @@ TEST (MasterVolumeSchematic, RowOffsetsAreTheSupplyLessTheBiasOverTheRatio)
 {
     for (const auto& row : MasterSchematic::rows)
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_NEAR (row.offset[i], row.supply - row.vk0[i] / MasterSchematic::ratios[i], 1.0e-9) << row.vk0[0] << " " << i;
+            EXPECT_NEAR (row.offset[i], row.supply - row.vk0[i] / qor::preamp::triodeRatios[i], 1.0e-9) << row.vk0[0] << " " << i;
     // The power pair's constants follow the 6V6's supply of 250 in the same way.
     using Power = qor::preamp::ParallelPowerStage;
     for (const auto& half : { Power::halfA, Power::halfB })

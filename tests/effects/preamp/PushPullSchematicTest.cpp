@@ -30,9 +30,6 @@ PushPullTrace runPushPullReference (QorTubePreamp& owner, int value, const PushP
     const qor::QorTube_6V6_250k powerB;
     const double fs = clampSchematicRate (rate);
 
-    auto constants = [&] (size_t k) {
-        return TriodeStage::Constants { PushPull::ratios[k], PushPull::cathodeCornersHz[k], row.vk0[k], row.offset[k], row.divider };
-    };
     ControlSmoother mixS, volS, gainS;
     UnwarpedHighPass hpA, hpB;
     hpA.prepare (fs);
@@ -41,12 +38,12 @@ PushPullTrace runPushPullReference (QorTubePreamp& owner, int value, const PushP
     lp4.prepare (fs);
     FixedLowPass3 firstLp, fifthLp, powerLp;
     TriodeStage s1, s3, s5;
-    s1.prepare (constants (0), fs);
-    s3.prepare (constants (1), fs);
-    s5.prepare (constants (2), fs);
+    s1.prepare (triodeConstants (row, 0), fs);
+    s3.prepare (triodeConstants (row, 1), fs);
+    s5.prepare (triodeConstants (row, 2), fs);
     RegenerativeLoop loop1, loop2;
-    loop1.prepare (constants (1), row.loopGain, fs);
-    loop2.prepare (constants (2), row.loopGain, fs);
+    loop1.prepare (triodeConstants (row, 1), row.loopGain, fs);
+    loop2.prepare (triodeConstants (row, 2), row.loopGain, fs);
     InterstageLowPass between;
     between.prepare (fs, 1.0);
     BiasShiftClipper clipper;
@@ -136,7 +133,7 @@ TEST (PushPullSchematic, RowOffsetsAreTheSupplyLessTheBiasOverTheRatio)
 {
     for (const auto& row : PushPull::rows)
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_NEAR (row.offset[i], row.supply - row.vk0[i] / PushPull::ratios[i], 1.0e-9) << row.vk0[0] << " " << i;
+            EXPECT_NEAR (row.offset[i], row.supply - row.vk0[i] / qor::preamp::triodeRatios[i], 1.0e-9) << row.vk0[0] << " " << i;
 }
 
 TEST (PushPullSchematic, MatchesTheFlowWrittenOutFromTheBlocks)

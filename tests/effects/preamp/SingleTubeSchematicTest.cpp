@@ -92,10 +92,10 @@ TEST (SingleTubeSchematic, RowOffsetsAreTheSupplyLessTheBiasOverTheRatio)
     {
         const auto& row = Schematic::rows[r];
         for (size_t s = 0; s < 3; ++s)
-            EXPECT_NEAR (row.offset[s], row.supply - row.vk0[s] / Schematic::ratios[s], 1.0e-9) << r << " " << s;
+            EXPECT_NEAR (row.offset[s], row.supply - row.vk0[s] / qor::preamp::triodeRatios[s], 1.0e-9) << r << " " << s;
         if (row.flow == Schematic::Flow::ParallelPair)
         {
-            EXPECT_NEAR (row.parallelOffset, row.supply - row.parallelVk0 / Schematic::ratios[2], 1.0e-9);
+            EXPECT_NEAR (row.parallelOffset, row.supply - row.parallelVk0 / qor::preamp::triodeRatios[2], 1.0e-9);
         }
     }
     // Spot literals: kept as tuned, not recomputed.
