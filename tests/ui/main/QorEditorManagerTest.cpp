@@ -137,8 +137,10 @@ TEST_F (EditorManagerTest, TheLayoutStacksToolbarStripsAndCentreBesideTheLeftBar
     auto& s = make (1200, 800);
     auto* bar = s.getLeftSideBar();
     ASSERT_NE (bar, nullptr);
-    bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
+    // The right bar goes to its strip first: at 1200 px beside an expanded right bar the left bar
+    // floats, and a floating bar folds itself away when the keyboard focus moves.
     collapseRightBar();
+    bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
     s.resized();
 
     EXPECT_EQ (s.getToolbar()->getBounds(), juce::Rectangle<int> (0, 0, 1200, 42));
@@ -160,9 +162,9 @@ TEST_F (EditorManagerTest, ANarrowScreenFloatsTheLeftBarAndAWideOneDocksIt)
 {
     auto& s = make (1200, 800);
     auto* bar = s.getLeftSideBar();
-    bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
     const int strip = cmn::BaseDockingPanel::getStripThickness();
-    collapseRightBar();
+    collapseRightBar();   // first, so that the left bar is expanded docked (see above)
+    bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
 
     // Narrower than the minimum centre plus the bar and the right strip: the bar floats and the
     // centre starts after the strip.
@@ -180,9 +182,9 @@ TEST_F (EditorManagerTest, CollapsingAFloatingBarDocksItAgainWithTheStripsWidth)
 {
     auto& s = make (1200, 800);
     auto* bar = s.getLeftSideBar();
-    bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
     const int strip = cmn::BaseDockingPanel::getStripThickness();
-    collapseRightBar();
+    collapseRightBar();   // first, so that the left bar is expanded docked (see above)
+    bar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
     s.setSize (720 + bar->thickness + strip - 1, 800);
     ASSERT_TRUE (bar->isOverlapMode());
 
