@@ -187,7 +187,7 @@ bool FftConvolver::buildPartitions (int blockLength, const float* h, size_t leng
 
     for (size_t k = 0; k < count; ++k)
     {
-        auto spectrum = std::make_unique<ComplexBins>();
+        auto spectrum = std::make_unique<SpectrumBuffer>();
 
         if (! spectrum->resize (b + 1))
             return false;
@@ -202,7 +202,7 @@ bool FftConvolver::buildPartitions (int blockLength, const float* h, size_t leng
         fftBuffer.zero();
         std::memcpy (fftBuffer.getData(), h + start, taken * sizeof (float));
 
-        auto spectrum = std::make_unique<ComplexBins>();
+        auto spectrum = std::make_unique<SpectrumBuffer>();
 
         if (! spectrum->resize (b + 1))
             return false;

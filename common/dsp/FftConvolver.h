@@ -3,7 +3,7 @@
 #include "common/core/Ramp.h"
 #include "common/dsp/ConvolverBuffer.h"
 #include "common/dsp/FftImpl.h"
-#include "common/dsp/ComplexBins.h"
+#include "common/dsp/SpectrumBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -108,12 +108,12 @@ private:
     size_t segmentLength = 0;
     size_t numSegments = 0;
     size_t numBins = 0;
-    std::vector<std::unique_ptr<ComplexBins>> inputSpectra;
-    std::vector<std::unique_ptr<ComplexBins>> impulseSpectra;
+    std::vector<std::unique_ptr<SpectrumBuffer>> inputSpectra;
+    std::vector<std::unique_ptr<SpectrumBuffer>> impulseSpectra;
     ConvolverBuffer<float> fftBuffer;
     FftImpl fft;
-    ComplexBins premultiplied;
-    ComplexBins convolution;
+    SpectrumBuffer premultiplied;
+    SpectrumBuffer convolution;
     ConvolverBuffer<float> overlap;
     size_t currentSegment = 0;
     ConvolverBuffer<float> inputBuffer;

@@ -96,8 +96,8 @@ bool FftTailConvolver::build (size_t stepLength, size_t tailPartition, const flo
         transform.zero();
         std::memcpy (transform.getData(), tail + start, std::min (t, length - start) * sizeof (float));
 
-        auto spectrum = std::make_unique<ComplexBins>();
-        auto input = std::make_unique<ComplexBins>();
+        auto spectrum = std::make_unique<SpectrumBuffer>();
+        auto input = std::make_unique<SpectrumBuffer>();
 
         if (! spectrum->resize (t + 1) || ! input->resize (t + 1))
             return false;
@@ -123,7 +123,7 @@ bool FftTailConvolver::build (size_t stepLength, size_t tailPartition, const flo
 
         for (size_t r = 0; r < radix; ++r)
         {
-            auto spectrum = std::make_unique<ComplexBins>();
+            auto spectrum = std::make_unique<SpectrumBuffer>();
 
             if (! spectrum->resize (subSize / 2 + 1))
                 return false;

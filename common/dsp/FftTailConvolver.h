@@ -2,7 +2,7 @@
 
 #include "common/dsp/ConvolverBuffer.h"
 #include "common/dsp/FftImpl.h"
-#include "common/dsp/ComplexBins.h"
+#include "common/dsp/SpectrumBuffer.h"
 
 #include <memory>
 #include <vector>
@@ -83,9 +83,9 @@ private:
 
     size_t step = 0, partition = 0, stepsPerBlock = 0, numPartitions = 0, numBins = 0;
     FftImpl fft;
-    std::vector<std::unique_ptr<ComplexBins>> impulseSpectra;
-    std::vector<std::unique_ptr<ComplexBins>> inputSpectra;   // ring, newest at newestSlot
-    ComplexBins accumulator;
+    std::vector<std::unique_ptr<SpectrumBuffer>> impulseSpectra;
+    std::vector<std::unique_ptr<SpectrumBuffer>> inputSpectra;   // ring, newest at newestSlot
+    SpectrumBuffer accumulator;
     ConvolverBuffer<float> window;     // 2T: the previous block, then the block being filled
     ConvolverBuffer<float> transform;  // 2T work array for both transforms
     ConvolverBuffer<float> outputs[2]; // T each: the tail's output playing in the current
@@ -100,8 +100,8 @@ private:
     FftImpl subFft;
     ConvolverBuffer<float> frozen;        // 2T: the window as it stood at the block boundary
     ConvolverBuffer<float> subTime;       // m: one sub-transform's samples
-    std::vector<std::unique_ptr<ComplexBins>> subSpectra; // radix spectra of m / 2 + 1 bins
-    ComplexBins subWork;               // m / 2 + 1: the inverse's input for one output phase
+    std::vector<std::unique_ptr<SpectrumBuffer>> subSpectra; // radix spectra of m / 2 + 1 bins
+    SpectrumBuffer subWork;               // m / 2 + 1: the inverse's input for one output phase
     ConvolverBuffer<float> twiddleRe, twiddleIm; // 2T: e^(-2 pi i k / 2T)
 };
 } // namespace cmn

@@ -5,10 +5,10 @@
 namespace cmn
 {
 /** One split spectrum: real and imaginary parts of a number of bins, each an aligned array. */
-class ComplexBins
+class SpectrumBuffer
 {
 public:
-    ComplexBins() = default;
+    SpectrumBuffer() = default;
 
     /** Sizes both halves to n zeroed bins; false (and empty) when memory cannot be obtained. */
     bool resize (size_t n) noexcept;
@@ -20,7 +20,7 @@ public:
     void zero() noexcept;
 
     /** Becomes a copy of other; false when memory cannot be obtained. */
-    bool copyFrom (const ComplexBins& other) noexcept;
+    bool copyFrom (const SpectrumBuffer& other) noexcept;
 
     size_t getSize() const noexcept { return size; }
 
@@ -36,5 +36,5 @@ private:
 };
 
 /** acc += a * b over the first bins, complex, bin by bin (the partitioned convolvers' products). */
-void multiplyAccumulate (ComplexBins& acc, const ComplexBins& a, const ComplexBins& b, size_t bins) noexcept;
+void multiplyAccumulate (SpectrumBuffer& acc, const SpectrumBuffer& a, const SpectrumBuffer& b, size_t bins) noexcept;
 } // namespace cmn

@@ -1,8 +1,8 @@
-#include "common/dsp/ComplexBins.h"
+#include "common/dsp/SpectrumBuffer.h"
 
 namespace cmn
 {
-bool ComplexBins::resize (size_t n) noexcept
+bool SpectrumBuffer::resize (size_t n) noexcept
 {
     if (! re.resize (n) || ! im.resize (n))
     {
@@ -14,20 +14,20 @@ bool ComplexBins::resize (size_t n) noexcept
     return true;
 }
 
-void ComplexBins::clear() noexcept
+void SpectrumBuffer::clear() noexcept
 {
     re.clear();
     im.clear();
     size = 0;
 }
 
-void ComplexBins::zero() noexcept
+void SpectrumBuffer::zero() noexcept
 {
     re.zero();
     im.zero();
 }
 
-bool ComplexBins::copyFrom (const ComplexBins& other) noexcept
+bool SpectrumBuffer::copyFrom (const SpectrumBuffer& other) noexcept
 {
     if (! re.copyFrom (other.re) || ! im.copyFrom (other.im))
     {
@@ -39,7 +39,7 @@ bool ComplexBins::copyFrom (const ComplexBins& other) noexcept
     return true;
 }
 
-void multiplyAccumulate (ComplexBins& acc, const ComplexBins& a, const ComplexBins& b, size_t bins) noexcept
+void multiplyAccumulate (SpectrumBuffer& acc, const SpectrumBuffer& a, const SpectrumBuffer& b, size_t bins) noexcept
 {
     float* __restrict accRe = acc.real();
     float* __restrict accIm = acc.imag();
