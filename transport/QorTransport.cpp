@@ -361,21 +361,12 @@ int QorTransport::getBlockSize() const
 
 // ---- Master level and mute ----
 
-cmn::DeviceLevelMeter* QorTransport::getMasterMeter() const
-{
-    // The meter counts only while a level watcher holds it besides the chain.
-    auto* c = chain.get();
-    if (c == nullptr || ! c->getOutputMeterRef().isWatched())
-        return nullptr;
-    return &c->getOutputMeterRef();
-}
-
 float QorTransport::getMasterLevelDb() const
 {
-    const auto* meter = getMasterMeter();
-    if (meter == nullptr)
+    const auto* c = chain.get();
+    if (c == nullptr)
         return 0.0f;
-    const float g = meter->getGainTarget();
+    const float g = c->getMasterGainTarget();
     return g > 0.0f ? juce::jmax (20.0f * std::log10 (g), minimumLevelDb) : minimumLevelDb;
 }
 
@@ -387,8 +378,8 @@ void QorTransport::setMasterLevelDb (float dB)
         return;
 
     const float gain = dB > minimumLevelDb ? std::pow (10.0f, dB * 0.05f) : 0.0f;
-    if (auto* meter = getMasterMeter())
-        meter->setGainTarget (gain);
+    if (auto* c = chain.get())
+        c->setMasterGainTarget (gain);
 
     const float now = getMasterLevelDb();
     post ([now] (Listener& l) { l.masterLevelChanged (now); });

@@ -32,8 +32,8 @@ namespace qor
     device start holds the callback lock while it re-prepares the processor; setProcessor
     prepares outside it and only swaps under it.
 
-    The master level is a gain that the chain's master output meter applies to what it measures;
-    the audio sent to the device is never scaled by it.
+    The master level is the target of the chain's smoothed master output gain: it scales the
+    summed output sent to the device, which the master output meter then measures.
 */
 class QorTransport : public juce::AudioIODeviceCallback,
                      public juce::MidiInputCallback,
@@ -104,11 +104,12 @@ public:
     /** True when the last device start found no microphone among the input names. [any] */
     bool isInputNotMicrophone() const noexcept { return inputNotMicrophone.load(); }
 
-    /** Sets the master level (clamped at -100 dB, which means gain 0) and posts
-        masterLevelChanged; nothing when the level is already in force. [message] */
+    /** Sets the master level (clamped at -100 dB, which means gain 0) as the target of the
+        chain's master output gain and posts masterLevelChanged; nothing when the level is
+        already in force. [message] */
     void setMasterLevelDb (float dB);
-    /** The master level read back from the master meter's gain target; 0 dB while no level
-        watcher holds the meter. [message] */
+    /** The master level read back from the chain's master output gain target; 0 dB without a
+        chain. [message] */
     float getMasterLevelDb() const;
 
     /** Switches the output mute, passes it to the rhythm player, the backing-track player and
@@ -170,7 +171,6 @@ public:
 private:
     template <typename Call>
     void post (Call&& call);
-    cmn::DeviceLevelMeter* getMasterMeter() const;
     void buildPlayers();
     void setRhythmPlaybackStarted (bool started);
     void setAudioPlaybackStarted (bool started);

@@ -8,6 +8,7 @@ DeviceCallbackChain::DeviceCallbackChain (juce::CriticalSection& callbackLock, D
     : lock (callbackLock), callbacks (std::make_unique<List>()), scratch (1, 1),
       inputMeter (new DeviceLevelMeter (clock)), outputMeter (new DeviceLevelMeter (clock))
 {
+    masterGain.setRampLength (masterGainRampLength);
 }
 
 DeviceCallbackChain::DeviceCallbackChain (juce::AudioDeviceManager& manager, DeviceLevelMeter::Clock clock)
@@ -115,7 +116,29 @@ void DeviceCallbackChain::audioDeviceIOCallbackWithContext (const float* const* 
             runLaterCallbacks (list, inputs, numInputs, outputs, numOutputs, numSamples, context);
     }
 
+    applyMasterGain (outputs, numOutputs, numSamples);
     outputMeter->update (outputs, numOutputs, numSamples);
+}
+
+void DeviceCallbackChain::applyMasterGain (float* const* outputs, int numOutputs, int numSamples) noexcept
+{
+    masterGain.update();
+    if (masterGain.isRamping())
+    {
+        // One step per sample, the same on every channel.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = masterGain.getNext();
+            for (int c = 0; c < numOutputs; ++c)
+                outputs[c][i] *= g;
+        }
+        return;
+    }
+
+    const float g = masterGain.getTarget();
+    if (g != 1.0f)
+        for (int c = 0; c < numOutputs; ++c)
+            juce::FloatVectorOperations::multiply (outputs[c], g, numSamples);
 }
 
 void DeviceCallbackChain::runLaterCallbacks (const List& list, const float* const* inputs, int numInputs,

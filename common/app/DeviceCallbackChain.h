@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/app/DeviceLevelMeter.h"
+#include "common/core/Ramp.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -19,7 +20,11 @@ namespace cmn
     2. the callbacks run in registration order, all with the same input: the first writes into
        the device outputs, each later one into a cleared scratch buffer that is then added to
        the outputs (with no callback the outputs are cleared);
-    3. the master meter sees the summed output.
+    3. the master output gain scales the summed output, which the master meter then sees.
+
+    The master output gain is a linear ramp of 2205 samples whose target another thread may set
+    at any time (the master level); the audio thread takes the target over at the start of the
+    next cycle.
 
     Start, stop and error hooks also run in registration order. A callback added while a device
     runs gets audioDeviceAboutToStart before it joins, and one removed while a device runs gets
@@ -51,6 +56,13 @@ public:
     /** The callbacks in registration order. [message] */
     std::vector<juce::AudioIODeviceCallback*> getCallbacks() const;
 
+    static constexpr int masterGainRampLength = 2205;
+
+    /** [any] The master output gain (linear, 0 silences) that later cycles ramp to. */
+    void setMasterGainTarget (float gain) noexcept { masterGain.setTarget (gain); }
+    /** [any] The most recently requested master output gain. */
+    float getMasterGainTarget() const noexcept { return masterGain.getRequestedTarget(); }
+
     /** The meters: counted references, so a level watcher can keep one while it reads it. */
     DeviceLevelMeter::Ptr getInputMeter() const noexcept { return inputMeter; }
     DeviceLevelMeter::Ptr getOutputMeter() const noexcept { return outputMeter; }
@@ -75,6 +87,7 @@ private:
     using List = std::vector<juce::AudioIODeviceCallback*>;
     void runLaterCallbacks (const List& list, const float* const* inputs, int numInputs, float* const* outputs,
                             int numOutputs, int numSamples, const juce::AudioIODeviceCallbackContext& context) noexcept;
+    void applyMasterGain (float* const* outputs, int numOutputs, int numSamples) noexcept; // [audio]
 
     juce::CriticalSection& lock;
     juce::AudioDeviceManager* deviceManager = nullptr;
@@ -84,6 +97,7 @@ private:
     int scratchCapacity = 0;                      // [audio] samples per scratch channel
     std::vector<const float*> inputPieces;        // [audio] input pointers offset for a piece
     DeviceLevelMeter::Ptr inputMeter, outputMeter;
+    AtomicTargetRamp masterGain { 1.0f };         // ramp [audio], target [any]
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceCallbackChain)
     JUCE_DECLARE_NON_COPYABLE (DeviceCallbackChain)

@@ -213,70 +213,93 @@ TEST (QorTransport, ProcessorRefusingTheDeviceLayoutStillGetsEveryDeviceChannel)
     EXPECT_EQ (rig.stub.seen[1][255], TransportRig::input (1, 255));
 }
 
-TEST (QorTransport, MasterLevelWithoutAWatcherIsZeroDecibels)
+TEST (QorTransport, MasterLevelSetsTheOutputGainWithOrWithoutAWatcherAndPostsOnlyChanges)
 {
-    TransportRig rig;
-    test::TransportEvents events;
-    rig.transport.addListener (&events);
-    rig.transport.setMasterLevelDb (-6.0f);
-    EXPECT_EQ (rig.transport.getMasterLevelDb(), 0.0f);
-    EXPECT_EQ (rig.chain.getOutputMeterRef().getGainTarget(), 1.0f);
-    deliverPosted();
-    EXPECT_EQ (events.levels, std::vector<float> { 0.0f });
-    rig.transport.removeListener (&events);
-}
-
-TEST (QorTransport, MasterLevelSetsTheMeterGainAndPostsOnlyChanges)
-{
-    TransportRig rig;
-    const auto watcher = rig.chain.getOutputMeter();
-    test::TransportEvents events;
-    rig.transport.addListener (&events);
-
-    EXPECT_EQ (rig.transport.getMasterLevelDb(), 0.0f);
-    rig.transport.setMasterLevelDb (-6.0f);
-    EXPECT_FLOAT_EQ (watcher->getGainTarget(), std::pow (10.0f, -0.3f));
-    EXPECT_NEAR (rig.transport.getMasterLevelDb(), -6.0f, 1.0e-4f);
-    rig.transport.setMasterLevelDb (-6.0f);
-
-    rig.transport.setMasterLevelDb (-120.0f);
-    EXPECT_EQ (watcher->getGainTarget(), 0.0f);
-    EXPECT_EQ (rig.transport.getMasterLevelDb(), -100.0f);
-    rig.transport.setMasterLevelDb (-100.0f);
-    rig.transport.setMasterLevelDb (-150.0f);
-
-    deliverPosted();
-    ASSERT_EQ (events.levels.size(), 2u);
-    EXPECT_NEAR (events.levels[0], -6.0f, 1.0e-4f);
-    EXPECT_EQ (events.levels[1], -100.0f);
-    rig.transport.removeListener (&events);
-}
-
-TEST (QorTransport, MasterLevelScalesTheMeterNotTheAudio)
-{
-    TransportRig rig;
-    const auto watcher = rig.chain.getOutputMeter();
-    rig.stub.gain = 0.0f;
-    rig.stub.offset = 0.5f; // a constant 0.5 on every output
-    rig.transport.setProcessor (&rig.stub);
-    rig.device->start (&rig.chain);
-    // A constant input peaks at 0.5 and decays by one step on every sample that does not
-    // exceed the level: it ends a block at 0.5 or 0.5 * 0.99992.
-    rig.pump (64);
-    EXPECT_NEAR (watcher->getLeftLevel(), 0.5f, 0.5f * 1.0e-4f);
-
-    rig.transport.setMasterLevelDb (12.0f);
-    bool crossed = false;
-    for (int k = 0; k < 40; ++k) // 2560 samples: the whole 2205-sample ramp
+    for (const bool watched : { false, true })
     {
-        rig.pump (64);
-        EXPECT_EQ (rig.out (0, 63), 0.5f);
-        crossed = crossed || watcher->getLeftLevel() > 1.0f;
+        TransportRig rig;
+        const auto watcher = watched ? rig.chain.getOutputMeter() : nullptr;
+        test::TransportEvents events;
+        rig.transport.addListener (&events);
+
+        EXPECT_EQ (rig.transport.getMasterLevelDb(), 0.0f);
+        rig.transport.setMasterLevelDb (-6.0f);
+        EXPECT_FLOAT_EQ (rig.chain.getMasterGainTarget(), std::pow (10.0f, -0.3f));
+        EXPECT_NEAR (rig.transport.getMasterLevelDb(), -6.0f, 1.0e-4f);
+        rig.transport.setMasterLevelDb (-6.0f);
+
+        rig.transport.setMasterLevelDb (-120.0f);
+        EXPECT_EQ (rig.chain.getMasterGainTarget(), 0.0f);
+        EXPECT_EQ (rig.transport.getMasterLevelDb(), -100.0f);
+        rig.transport.setMasterLevelDb (-100.0f);
+        rig.transport.setMasterLevelDb (-150.0f);
+
+        // The meter measures what is sent: its own gain stays at 1.
+        EXPECT_EQ (rig.chain.getOutputMeterRef().getGainTarget(), 1.0f);
+
+        deliverPosted();
+        ASSERT_EQ (events.levels.size(), 2u) << watched;
+        EXPECT_NEAR (events.levels[0], -6.0f, 1.0e-4f);
+        EXPECT_EQ (events.levels[1], -100.0f);
+        rig.transport.removeListener (&events);
     }
-    EXPECT_TRUE (crossed);
-    EXPECT_EQ (watcher->getLeftClip(), 1);
-    const float full = 0.5f * std::pow (10.0f, 0.6f);
-    EXPECT_NEAR (watcher->getLeftLevel(), full, full * 1.0e-4f);
+}
+
+// The level scales the audio sent to the device, ramping linearly over 2205 samples whatever the
+// block size, and the master meter reports the scaled output.
+TEST (QorTransport, MasterLevelScalesTheAudioSentToTheDeviceAndTheMeterSeesIt)
+{
+    struct Case
+    {
+        float fromDb, toDb;
+        int block;
+    };
+    for (const auto& k : { Case { 0.0f, 12.0f, 64 }, Case { 0.0f, -100.0f, 1 }, Case { -100.0f, -6.0f, 256 },
+                           Case { -20.0f, 0.0f, 4096 } })
+    {
+        TransportRig rig (2, 2, 48000.0, 4096);
+        rig.stub.gain = 0.0f;
+        rig.stub.offset = 0.5f; // a constant 0.5 on every output
+        rig.transport.setProcessor (&rig.stub);
+        rig.device->start (&rig.chain);
+        const auto gainOf = [] (float dB) { return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f; };
+
+        // The starting level is in force after one whole ramp.
+        rig.transport.setMasterLevelDb (k.fromDb);
+        for (int n = 0; n < 2205; n += k.block)
+            rig.pump (k.block);
+        rig.pump (k.block);
+        const float from = 0.5f * gainOf (k.fromDb);
+        EXPECT_NEAR (rig.out (0, k.block - 1), from, 1.0e-6f) << k.toDb;
+
+        // Watched from here on: the meter starts from silence and sees only the new ramp.
+        const auto watcher = rig.chain.getOutputMeter();
+        rig.transport.setMasterLevelDb (k.toDb);
+        const float to = 0.5f * gainOf (k.toDb);
+        int sample = 0;
+        bool crossed = false;
+        while (sample < 3000)
+        {
+            rig.pump (k.block);
+            for (int i = 0; i < k.block; ++i, ++sample)
+            {
+                const int step = juce::jmin (sample + 1, 2205);
+                const float expected = from + (to - from) * (float) step / 2205.0f;
+                ASSERT_NEAR (rig.out (0, i), expected, 2.0e-4f * juce::jmax (1.0f, expected)) << k.toDb << " block " << k.block << " sample " << sample;
+                ASSERT_EQ (rig.out (1, i), rig.out (0, i));
+            }
+            crossed = crossed || watcher->getLeftLevel() > 1.0f;
+        }
+        EXPECT_EQ (rig.out (0, k.block - 1), to);
+        // A rising output is a new peak at every sample: the meter ends on the output's level.
+        if (to > from)
+        {
+            EXPECT_NEAR (watcher->getLeftLevel(), to, to * 1.0e-3f) << k.toDb;
+        }
+        // +12 dB takes 0.5 past full scale on the way: the meter sees the clipping output.
+        EXPECT_EQ (crossed, to > 1.0f);
+        EXPECT_EQ (watcher->getLeftClip(), to > 1.0f ? 1 : 0);
+    }
 }
 
 TEST (QorTransport, OutputMuteNotifiesOnlyWhenAskedAndOnlyOnChange)
