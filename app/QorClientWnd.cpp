@@ -287,6 +287,12 @@ bool QorClientWnd::initialise()
     setWantsKeyboardFocus (isMainClient());
     document.reset();
 
+    // The quick start will mute the output when the editor first shows; the editor may unmute it
+    // as soon as the device starts, so until then the output is held silent.
+    if (auto* adapter = QorMain::getAdapterWithoutCreating();
+        adapter != nullptr && adapter->transport != nullptr && isMainClient() && ! clientQuickStartSkipped())
+        adapter->transport->setOutputHeld (true);
+
     if (auto* app = clientApp(); app != nullptr && isMainClient())
     {
         auto& commands = app->getCommandManager();
@@ -662,6 +668,7 @@ void QorClientWnd::handleFirstTimeEditorShowing()
         mutedAtFirstShowing() = ! adapter->transport->isOutputMuted();
         if (mutedAtFirstShowing())
             adapter->transport->setOutputMute (true, true);
+        adapter->transport->setOutputHeld (false);
     }
     handleFirstTimeMainClientShowing();
 }
@@ -694,8 +701,12 @@ void QorClientWnd::showQuickStartWizard (std::function<void()> callback)
 
 void QorClientWnd::afterQuickStart()
 {
+    // Without any real device the one message of the device start has said why nothing is
+    // heard; there is nothing to select yet.
     auto* settings = clientSettings();
-    if (settings != nullptr && ! settings->getBoolValue ("qor.audio.device.selected", false))
+    auto* app = clientApp();
+    if (settings != nullptr && ! settings->getBoolValue ("qor.audio.device.selected", false)
+        && (app == nullptr || ! app->isNullDeviceFallback()))
         juce::MessageManager::callAsync ([] {
             auto* app = clientApp();
             if (app == nullptr)

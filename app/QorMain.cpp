@@ -59,6 +59,8 @@ QorMain::~QorMain()
 void QorMain::initialise()
 {
     cmn::AppBase::initialise();
+    if (QorTestEvents::isEnabled())
+        setAlertPresenter (QorTestEvents::createReportingAlertPresenter());
     registerEffectModels();
     QorProgressWindowRunner::install();
     QorFileChooserService::install();

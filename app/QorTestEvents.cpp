@@ -4,6 +4,36 @@
 
 namespace qor
 {
+namespace
+{
+class ReportingAlertPresenter final : public cmn::AlertWindowPresenter
+{
+public:
+    void present (const Alert& alert, juce::ModalComponentManager::Callback* callback) override
+    {
+        reportAlert (alert);
+        cmn::AlertWindowPresenter::present (alert, callback);
+    }
+
+    int ask (const Alert& alert) override
+    {
+        reportAlert (alert);
+        return cmn::AlertWindowPresenter::ask (alert);
+    }
+
+private:
+    static void reportAlert (const Alert& alert)
+    {
+        QorTestEvents::report ("alert " + alert.message.replaceCharacters ("\r\n", "  "));
+    }
+};
+} // namespace
+
+std::unique_ptr<cmn::AlertPresenter> QorTestEvents::createReportingAlertPresenter()
+{
+    return std::make_unique<ReportingAlertPresenter>();
+}
+
 bool QorTestEvents::isEnabled()
 {
     static const bool enabled = juce::SystemStats::getEnvironmentVariable ("QOR_TEST_EVENTS", {}).isNotEmpty();

@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+#if JUCE_LINUX
+ #include <unistd.h>
+#endif
+
 namespace qor
 {
 namespace
@@ -15,6 +19,10 @@ namespace
 // busy controller stream between two blocks.
 constexpr size_t reservedMidiBytes = 16384;
 constexpr double defaultCollectorRate = 44100.0;
+#if JUCE_LINUX
+// The device node of the ALSA sequencer, through which every MIDI input is listed.
+constexpr const char* midiSequencerNode = "/dev/snd/seq";
+#endif
 } // namespace
 
 QorTransport::QorTransport (cmn::DeviceCallbackChain& chainToUse)
@@ -30,7 +38,7 @@ QorTransport::QorTransport (cmn::DeviceCallbackChain& chainToUse)
     positionTimeSignature.store ((4u << 16) | 4u);
     buildPlayers();
 
-    midiDeviceLister = [] { return juce::MidiInput::getAvailableDevices(); };
+    midiDeviceLister = [this] { return listSystemMidiInputs(); };
     midiInputEnabler = [this] (const juce::String& identifier)
     {
         if (deviceManager != nullptr && chain != nullptr)
@@ -142,7 +150,7 @@ void QorTransport::audioDeviceIOCallbackWithContext (const float* const* inputs,
                                                      int numOutputs, int numSamples,
                                                      const juce::AudioIODeviceCallbackContext&)
 {
-    const bool mutedNow = outputMute.load();
+    const bool mutedNow = outputMute.load() || outputHeld.load();
     numSamples = juce::jmax (0, numSamples);
     numInputs = inputs != nullptr ? juce::jmax (0, numInputs) : 0;
     numOutputs = outputs != nullptr ? juce::jmax (0, numOutputs) : 0;
@@ -435,6 +443,25 @@ void QorTransport::setMidiInputAccess (MidiDeviceLister lister, MidiInputEnabler
 {
     midiDeviceLister = std::move (lister);
     midiInputEnabler = std::move (enabler);
+}
+
+juce::Array<juce::MidiDeviceInfo> QorTransport::listSystemMidiInputs()
+{
+#if JUCE_LINUX
+    // Listing the inputs opens the sequencer, and the sound library prints an error at every
+    // failed open: without a usable sequencer node the poll looks only at the node, and says
+    // once that there are no MIDI inputs.
+    if (::access (midiSequencerNode, R_OK | W_OK) != 0)
+    {
+        if (! midiSequencerMissingSaid)
+            juce::Logger::writeToLog (juce::String ("No MIDI inputs: the MIDI sequencer ") + midiSequencerNode
+                                      + " cannot be opened; it is looked for again every half second.");
+        midiSequencerMissingSaid = true;
+        return {};
+    }
+    midiSequencerMissingSaid = false;
+#endif
+    return juce::MidiInput::getAvailableDevices();
 }
 
 void QorTransport::timerCallback()

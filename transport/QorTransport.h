@@ -118,6 +118,13 @@ public:
     void setOutputMute (bool mute, bool notify);
     bool isOutputMuted() const noexcept { return muted; }
 
+    /** Keeps the transport's output silent whatever the mute value, from the next cycle on, until
+        released; the mute value and its notifications are left alone. The first start holds the
+        output this way until the quick-start flow has muted it, so that no block sounds before
+        that. [message] */
+    void setOutputHeld (bool hold) noexcept { outputHeld.store (hold); }
+    bool isOutputHeld() const noexcept { return outputHeld.load(); }
+
     // ---- Players ----
     std::shared_ptr<QorRhythmPlayer> getRhythmPlayer() const { return rhythmPlayer; }
     std::shared_ptr<QorAudioPlayer> getAudioPlayer() const { return audioPlayer; }
@@ -160,7 +167,8 @@ public:
     using MidiDeviceLister = std::function<juce::Array<juce::MidiDeviceInfo>()>;
     using MidiInputEnabler = std::function<void (const juce::String& identifier)>;
     /** Replaces where the MIDI input list comes from and how an input is enabled (tests);
-        by default JUCE's list and the device manager. [message] */
+        by default the system's list (empty, said once, while the system has no usable MIDI
+        sequencer) and the device manager. [message] */
     void setMidiInputAccess (MidiDeviceLister lister, MidiInputEnabler enabler);
     const juce::StringArray& getKnownMidiInputs() const noexcept { return knownMidiInputs; }
 
@@ -178,6 +186,7 @@ private:
     void setLooperStarted (bool started);
     bool runMicrophoneTest (juce::AudioIODevice& device) const;
     bool processChannels (int numChannels, int numSamples) noexcept; // [audio] under callbackLock
+    juce::Array<juce::MidiDeviceInfo> listSystemMidiInputs();
 
     juce::WeakReference<cmn::DeviceCallbackChain> chain;
     juce::AudioDeviceManager* deviceManager = nullptr;
@@ -196,12 +205,14 @@ private:
     juce::MidiMessageCollector midiCollector; // [any] its own lock
 
     std::atomic<bool> outputMute { false };         // [any] read once per cycle
+    std::atomic<bool> outputHeld { false };         // [any] read once per cycle
     bool muted = false;                             // [message]
     std::atomic<bool> inputNotMicrophone { false }; // [any]
 
     std::atomic<double> positionBpm { 120.0 };                // [any] written by the message thread
     std::atomic<std::uint32_t> positionTimeSignature { 0 };   // [any] numerator << 16 | denominator
     juce::StringArray knownMidiInputs;                        // [message]
+    bool midiSequencerMissingSaid = false;                    // [message]
 
     std::shared_ptr<QorRecorder> recorder;         // [message]
     std::shared_ptr<QorRhythmPlayer> rhythmPlayer; // [message]

@@ -167,6 +167,9 @@ public:
     /** True when only the null audio device may be opened (the environment variable
         QOR_NULL_AUDIO is set): for machines without a sound card. */
     virtual bool useNullAudioDeviceOnly() const;
+    /** True when real devices may be opened but none is playing: the null device stands in, or
+        no device opened at all. */
+    bool isNullDeviceFallback() const;
 
     juce::AudioFormatManager& getAudioFormats() noexcept { return audioFormats; }
 

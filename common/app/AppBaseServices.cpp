@@ -45,9 +45,42 @@ std::unique_ptr<DeviceCallbackChain>& deviceCallbackChain()
     return chain;
 }
 
+// When real devices were asked for but only the null device (or none) opened: the one message
+// that says why nothing is heard, naming each device type tried and what it offered. Empty while
+// a real device plays.
+bool playsNullDevice (juce::AudioDeviceManager& manager)
+{
+    const auto* device = manager.getCurrentAudioDevice();
+    return device == nullptr || device->getTypeName() == NullAudioIODeviceType::typeName;
+}
+
+juce::String describeNullDeviceFallback (juce::AudioDeviceManager& manager, const juce::String& error)
+{
+    if (! playsNullDevice (manager))
+        return {};
+
+    juce::StringArray tried;
+    for (auto* type : manager.getAvailableDeviceTypes())
+    {
+        if (type->getTypeName() == NullAudioIODeviceType::typeName)
+            continue;
+        const auto names = type->getDeviceNames (false);
+        tried.add (type->getTypeName() + ": "
+                   + (names.isEmpty() ? TRANS ("no output device found") : names.joinIntoString (", ")));
+    }
+
+    auto text = TRANS ("No audio device could be opened: the program plays through its silent null device, "
+                       "so nothing will be heard.");
+    text << "\n\n" << TRANS ("Tried:") << "\n" << (tried.isEmpty() ? TRANS ("no device type") : tried.joinIntoString ("\n"));
+    if (error.isNotEmpty())
+        text << "\n\n" << error;
+    text << "\n\n" << TRANS ("Connect a sound card, then choose it on the Audio devices page.");
+    return text;
+}
+
 // Opens the devices from the stored setup (a state whose root is not "DEVICESETUP" is ignored),
-// falling back to the default devices. The error text is dropped: a manager without a device is
-// a state the engine handles by asking again later.
+// falling back to the default devices. A manager without a real device is a state the engine
+// handles by asking again later; the player is told once why nothing is heard.
 void initialiseDevices (juce::AudioDeviceManager& manager, AppBase* app, bool granted)
 {
     // The stored text goes through the guarded reader: a hostile value must not reach JUCE's
@@ -57,7 +90,9 @@ void initialiseDevices (juce::AudioDeviceManager& manager, AppBase* app, bool gr
     if (app != nullptr)
         state = GuardedXmlReader::parse (app->getSettings()->getValue (deviceStateKey), "DEVICESETUP", error);
 
-    manager.initialise (granted ? 2 : 0, 2, state.get(), true);
+    const auto openError = manager.initialise (granted ? 2 : 0, 2, state.get(), true);
+    if (app != nullptr && ! app->useNullAudioDeviceOnly())
+        app->showMessage (describeNullDeviceFallback (manager, openError));
 }
 
 class AskUserModalCallback final : public juce::ModalComponentManager::Callback
@@ -115,6 +150,12 @@ bool AppBase::useNullAudioDeviceOnly() const
     return juce::SystemStats::getEnvironmentVariable ("QOR_NULL_AUDIO", {}).isNotEmpty();
 }
 
+bool AppBase::isNullDeviceFallback() const
+{
+    const auto& manager = audioDeviceManager();
+    return ! useNullAudioDeviceOnly() && manager != nullptr && playsNullDevice (*manager);
+}
+
 void AppBase::saveAudioDeviceState()
 {
     auto* manager = getAudioDeviceManager();
@@ -130,7 +171,7 @@ void AppBase::askUserForAudioDeviceSelect (std::function<void()> onAccept) const
 {
     const auto text = TRANS ("You have not yet selected an audio device. Would you like to select your audio "
                              "device driver now (_DRV_ recommended)?")
-                          .replace ("_DRV_", "ALSA or JACK ");
+                          .replace ("_DRV_", "ALSA or JACK");
     showAskUser (text, new AskUserModalCallback (std::move (onAccept)), TRANS ("OK"));
 }
 

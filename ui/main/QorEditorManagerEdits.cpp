@@ -78,6 +78,9 @@ public:
         if (prompt.toggleText.isNotEmpty())
         {
             toggle = std::make_unique<juce::ToggleButton> (prompt.toggleText);
+            // The window draws a custom component's name as a label above it: the toggle's text
+            // would show twice.
+            toggle->setName ({});
             toggle->setToggleState (prompt.toggleState, juce::dontSendNotification);
             toggle->setWantsKeyboardFocus (false);
             toggle->setSize (10, juce::roundToInt (1.8 * cmn::getLookAndFeelUnitHeight()));

@@ -745,6 +745,11 @@ TEST_F (EditorEditsTest, ThePromptWindowShowsTheQuestionButtonsAndToggle)
     EXPECT_FALSE (toggle->getWantsKeyboardFocus());
     EXPECT_EQ (toggle->getHeight(), 29); // round (1.8 * 16)
     EXPECT_GT (toggle->getWidth(), 10);
+    // The toggle's text shows once, on the toggle: the window draws a custom component's name
+    // as a label of its own.
+    EXPECT_EQ (toggle->getButtonText(), "Don't show this message again (Auto-save)");
+    ASSERT_EQ (window->getNumCustomComponents(), 1);
+    EXPECT_EQ (window->getCustomComponent (0)->getName(), juce::String()) << "the text is drawn twice";
 
     prompt.toggleText = {};
     toggle = nullptr;
