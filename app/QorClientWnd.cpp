@@ -519,6 +519,8 @@ void QorClientWnd::setDocument (std::shared_ptr<cmn::DocBase> newDocument)
 void QorClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase> page)
 {
     QorTestEvents::report ("page " + clientPageName (page.get()));
+    if (dynamic_cast<QorEditorManager*> (page.get()) != nullptr)
+        QorTestEvents::reportEditorControls (*page);
     if (dynamic_cast<QorEditorManager*> (page.get()) != nullptr && pendingCommandLine.isNotEmpty())
         openCommandLine (std::exchange (pendingCommandLine, {}));
 

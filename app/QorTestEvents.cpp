@@ -1,5 +1,9 @@
 #include "app/QorTestEvents.h"
 
+#include "transport/QorTransport.h"
+#include "ui/main/QorEditorManager.h"
+#include "ui/main/QorEditorToolbar.h"
+
 #include <cstdio>
 
 namespace qor
@@ -24,10 +28,58 @@ public:
 private:
     static void reportAlert (const Alert& alert)
     {
-        QorTestEvents::report ("alert " + alert.message.replaceCharacters ("\r\n", "  "));
+        // One line: the message's lines joined by " | ", blank ones left out.
+        auto lines = juce::StringArray::fromLines (alert.message);
+        lines.removeEmptyStrings();
+        QorTestEvents::report ("alert " + lines.joinIntoString (" | "));
     }
 };
+
+class MasterLevelReporter final : public QorTransport::Listener
+{
+public:
+    void masterLevelChanged (float dB) override { QorTestEvents::report ("master level " + juce::String (juce::roundToInt (dB))); }
+};
+
+/** The visible slider among the component's descendants, or null. */
+juce::Slider* findVisibleSlider (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->isVisible())
+            return slider;
+        if (auto* found = findVisibleSlider (*child))
+            return found;
+    }
+    return nullptr;
+}
 } // namespace
+
+void QorTestEvents::reportEditorControls (juce::Component& editorPage)
+{
+    if (! isEnabled())
+        return;
+    juce::Component::SafePointer<juce::Component> page (&editorPage);
+    juce::MessageManager::callAsync ([page] {
+        auto* editor = dynamic_cast<QorEditorManager*> (page.getComponent());
+        auto* toolbar = editor != nullptr ? editor->getToolbar() : nullptr;
+        auto* meter = toolbar != nullptr ? toolbar->getMeter() : nullptr;
+        auto* slider = meter != nullptr ? findVisibleSlider (*meter) : nullptr;
+        if (slider == nullptr || ! slider->isShowing())
+            return;
+        const auto r = slider->getScreenBounds();
+        report ("control master-level " + juce::String (r.getX()) + " " + juce::String (r.getY()) + " "
+                + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
+    });
+}
+
+void QorTestEvents::followMasterLevel (QorTransport& transport)
+{
+    // Lives to the end of the process: the transport never outlives it.
+    static MasterLevelReporter reporter;
+    if (isEnabled())
+        transport.addListener (&reporter);
+}
 
 std::unique_ptr<cmn::AlertPresenter> QorTestEvents::createReportingAlertPresenter()
 {

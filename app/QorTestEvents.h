@@ -8,10 +8,12 @@
 
 namespace qor
 {
+class QorTransport;
+
 /** Lifecycle lines for tests that drive the real application: with QOR_TEST_EVENTS set, each
     step a test waits on (a page shown, the device opened, the current cell changed, shut-down)
-    writes one line to standard error, and so does every message box ("alert " and its text on
-    one line). [message] */
+    writes one line to standard error, and so does every message box ("alert " and its lines
+    joined by " | "). [message] */
 class QorTestEvents
 {
 public:
@@ -19,5 +21,11 @@ public:
     static void report (const juce::String& line);
     /** The message boxes of the application, each reported before it shows. */
     static std::unique_ptr<cmn::AlertPresenter> createReportingAlertPresenter();
+    /** Reports where the player finds the editor page's controls that tests drive with the
+        pointer: "control master-level x y w h", the toolbar's master level slider on the screen.
+        Posted, so that the page has been laid out. */
+    static void reportEditorControls (juce::Component& editorPage);
+    /** Reports every master level the transport takes ("master level <dB>", whole dB). */
+    static void followMasterLevel (QorTransport& transport);
 };
 } // namespace qor

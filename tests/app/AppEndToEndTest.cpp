@@ -26,18 +26,21 @@ constexpr double playSeconds = 3.0;
 
 struct Sandbox
 {
-    Sandbox()
+    /** A returning player by default; a first start has no settings file yet. */
+    explicit Sandbox (bool firstStart = false, bool deviceSelected = true)
     {
         root.createDirectory();
         config.createDirectory();
         runtime.createDirectory();
         ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+        if (firstStart)
+            return;
         // A player who switched the quick start off and chose the device earlier: the first
         // showing of the editor page unmutes at once and asks nothing.
         settingsFile().getParentDirectory().createDirectory();
         juce::PropertiesFile stored (settingsFile(), {});
         stored.setValue ("qor.dont.show.quick-start", true);
-        stored.setValue ("qor.audio.device.selected", true);
+        stored.setValue ("qor.audio.device.selected", deviceSelected);
         stored.save();
     }
 
@@ -363,5 +366,160 @@ TEST (ApplicationEndToEnd, QuitsCleanlyOnTerminate)
     for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
         hasWindowState = hasWindowState || value->getStringAttribute ("name") == "wnd.pos";
     EXPECT_TRUE (hasWindowState);
+}
+
+/** The lines read so far that start with the text. */
+int countLinesStartingWith (const ChildProgram& app, const juce::String& text)
+{
+    int n = 0;
+    for (const auto& line : app.getLines())
+        n += line.startsWith (text) ? 1 : 0;
+    return n;
+}
+
+/** Lets `seconds` more of audio reach the capture, then interrupts the program and waits for its
+    clean end. */
+void playOnAndQuit (ChildProgram& app, const juce::File& capture, double seconds)
+{
+    ASSERT_TRUE (waitForCapture (app, capture, capturedSamples (capture) + (juce::int64) (rate * seconds)));
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+}
+
+// A first start shows the quick start over the editor page with the output muted: not one block
+// of the guitar may reach the output before or while it shows.
+TEST (ApplicationEndToEnd, FirstStartSendsNothingToTheOutputWhileTheQuickStartShows)
+{
+    Sandbox sandbox (true);
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    playOnAndQuit (app, sandbox.capture, 2.0);
+
+    double captureRate = 0.0;
+    const auto captured = readCapture (sandbox.capture, captureRate);
+    ASSERT_GE (captured.getNumSamples(), (int) (rate * 2.0));
+    for (int c = 0; c < captured.getNumChannels(); ++c)
+    {
+        const auto range = captured.findMinMax (c, 0, captured.getNumSamples());
+        EXPECT_EQ (range.getStart(), 0.0f) << "sound reached output " << c;
+        EXPECT_EQ (range.getEnd(), 0.0f) << "sound reached output " << c;
+    }
+}
+
+// The toolbar's master level, dragged by the player to its bottom ("-inf"), silences what the
+// program sends to the device; dragged back to the top, the sound returns louder than at 0 dB.
+TEST (ApplicationEndToEnd, MasterLevelSliderScalesTheOutput)
+{
+    qor::test::XTestKeyboard pointer;
+    ASSERT_TRUE (pointer.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("control master-level ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    int left = 0, centreX = 0, centreY = 0;
+    for (const auto& line : app.getLines())
+        if (line.startsWith ("control master-level "))
+        {
+            const auto parts = juce::StringArray::fromTokens (line.fromLastOccurrenceOf ("level ", false, false), " ", {});
+            ASSERT_EQ (parts.size(), 4) << line;
+            left = parts[0].getIntValue();
+            centreX = left + parts[2].getIntValue() / 2;
+            centreY = parts[1].getIntValue() + parts[3].getIntValue() / 2;
+        }
+    ASSERT_GT (centreX, left);
+
+    unsigned long window = 0;
+    const auto windowDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    while ((window = pointer.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < windowDeadline)
+        app.readFor (50);
+    ASSERT_NE (window, 0u);
+
+    // Half a second at 0 dB, then the slider dragged to its left end and held there.
+    const auto settle = (juce::int64) (rate * 0.5);
+    const auto loudStart = capturedSamples (sandbox.capture) + settle;
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, loudStart + (juce::int64) rate));
+    ASSERT_TRUE (pointer.drag (centreX, centreY, left - 40, centreY));
+    ASSERT_TRUE (app.waitForLine ("master level -100", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    const auto quietStart = capturedSamples (sandbox.capture) + settle;
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, quietStart + (juce::int64) rate));
+    playOnAndQuit (app, sandbox.capture, 0.1);
+
+    double captureRate = 0.0;
+    const auto captured = readCapture (sandbox.capture, captureRate);
+    ASSERT_GE ((juce::int64) captured.getNumSamples(), quietStart + (juce::int64) rate);
+    const float* output = captured.getReadPointer (0);
+    const double loud = rmsOf (output, (int) loudStart, (int) rate);
+    const double quiet = rmsOf (output, (int) quietStart, (int) rate);
+    EXPECT_GT (loud, 1.0e-3) << "the capture is silent at 0 dB";
+    EXPECT_EQ (quiet, 0.0) << "the output still sounds at -inf: " << quiet << " against " << loud;
+}
+
+// Without a sound card the program plays the null device: it says so once, naming what it
+// tried, and does not ask every start to select a device; with the null device chosen on
+// purpose the question reads cleanly.
+TEST (ApplicationEndToEnd, SaysOnceWhyNothingIsHeardWithoutASoundCard)
+{
+    if (juce::File ("/dev/snd").getNumberOfChildFiles (juce::File::findFiles, "pcm*") > 0)
+        GTEST_SKIP() << "this machine has a sound card";
+
+    struct Case
+    {
+        bool nullOnly;
+        const char* expectedAlert;
+        const char* unexpectedAlert;
+    };
+    for (const auto& c : { Case { false, "alert No audio device could be opened", "alert You have not yet selected" },
+                           Case { true, "alert You have not yet selected", "alert No audio device could be opened" } })
+    {
+        SCOPED_TRACE (c.nullOnly ? "null device chosen" : "no sound card");
+        Sandbox sandbox (false, false);
+        writeInput (sandbox.input);
+        auto env = sandbox.environment();
+        if (! c.nullOnly)
+            env.remove ("QOR_NULL_AUDIO");
+        ChildProgram app (QOR_APP_BINARY, {}, env, sandbox.root);
+        ASSERT_TRUE (app.isStarted());
+        ASSERT_TRUE (app.waitForLine (c.expectedAlert, lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+        ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+        // A second of the device's clock: whatever the first showing posts has run by then.
+        playOnAndQuit (app, sandbox.capture, 1.0);
+
+        EXPECT_EQ (countLinesStartingWith (app, c.expectedAlert), 1) << app.getLines().joinIntoString ("\n");
+        EXPECT_EQ (countLinesStartingWith (app, c.unexpectedAlert), 0) << app.getLines().joinIntoString ("\n");
+        EXPECT_EQ (countLinesStartingWith (app, "alert "), 1) << app.getLines().joinIntoString ("\n");
+        for (const auto& line : app.getLines())
+            if (line.startsWith ("alert "))
+            {
+                EXPECT_FALSE (line.contains ("  ")) << "a double space: " << line;
+                if (c.nullOnly)
+                    EXPECT_TRUE (line.contains ("(ALSA or JACK recommended)")) << line;
+                else
+                    EXPECT_TRUE (line.contains ("ALSA") && line.contains ("JACK")) << "what was tried: " << line;
+            }
+    }
+}
+
+// With no MIDI sequencer on the machine, the MIDI input poll (every half second) says so once
+// instead of printing the sound library's error at every tick.
+TEST (ApplicationEndToEnd, MidiInputPollWithoutASequencerSaysItOnce)
+{
+    if (juce::File ("/dev/snd/seq").exists())
+        GTEST_SKIP() << "this machine has a MIDI sequencer";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    // Three seconds of the device's clock: six ticks of the poll.
+    playOnAndQuit (app, sandbox.capture, 3.0);
+
+    EXPECT_EQ (countLinesStartingWith (app, "ALSA lib seq"), 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_EQ (countLinesStartingWith (app, "No MIDI inputs: "), 1) << app.getLines().joinIntoString ("\n");
 }
 } // namespace

@@ -149,4 +149,20 @@ bool XTestKeyboard::pressKey (const juce::String& key, const juce::StringArray& 
     XSync (d, False);
     return true;
 }
+
+bool XTestKeyboard::drag (int fromX, int fromY, int toX, int toY)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    constexpr int steps = 20;
+    XTestFakeMotionEvent (d, -1, fromX, fromY, CurrentTime);
+    XSync (d, False);
+    XTestFakeButtonEvent (d, 1, True, CurrentTime);
+    for (int i = 1; i <= steps; ++i)
+        XTestFakeMotionEvent (d, -1, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps, CurrentTime);
+    XTestFakeButtonEvent (d, 1, False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
 } // namespace qor::test

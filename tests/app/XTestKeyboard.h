@@ -6,7 +6,8 @@ namespace qor::test
 {
 /**
     Real key presses for a program under test on the X display of $DISPLAY, made through the
-    XTEST extension: the X server delivers them as it would a keyboard's, to the window that holds
+    XTEST extension (and pointer drags the same way): the X server delivers them as it would a
+    keyboard's, to the window that holds
     the input focus. Without a window manager nothing gives a window the focus and the server's
     default focus follows the pointer, so a caller first moves the pointer into the window and
     gives it the focus explicitly (focusWindow), then presses keys.
@@ -30,6 +31,11 @@ public:
     /** Presses and releases a key (a keysym name such as "Down") with the modifiers (keysym names
         such as "Shift_L" or "Control_L") held, and waits until the server has processed it. */
     bool pressKey (const juce::String& key, const juce::StringArray& modifiers = {});
+
+    /** Moves the pointer to (fromX, fromY) of the screen, presses the left button, moves in small
+        steps to (toX, toY) and releases it there, as a hand on a mouse drags; waits until the
+        server has processed it. */
+    bool drag (int fromX, int fromY, int toX, int toY);
 
 private:
     void* display = nullptr;

@@ -207,7 +207,7 @@ TEST (AudioDevices, AskingForADeviceRunsTheActionOnlyOnOk)
 
     const auto& alert = app->alerts().shown[0].alert;
     EXPECT_EQ (alert.kind, cmn::AlertPresenter::Kind::question);
-    EXPECT_TRUE (alert.message.contains ("(ALSA or JACK  recommended)")) << alert.message;
+    EXPECT_TRUE (alert.message.contains ("(ALSA or JACK recommended)")) << alert.message;
     EXPECT_FALSE (alert.message.contains ("_DRV_"));
     EXPECT_EQ (alert.buttons[0], "OK");
 
