@@ -19,6 +19,7 @@
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorClipboard.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorPopupMenus.h"
 #include "ui/main/QorPresetInfoEditor.h"
 #include "ui/main/QorPresetListEditor.h"
 #include "ui/main/QorPresetTextExport.h"
@@ -353,25 +354,49 @@ void QorClientWnd::askToDiscardChanges()
 
 void QorClientWnd::openPresetTextEditor (bool presetName)
 {
-    auto* focused = findFocusedComponent ? findFocusedComponent() : juce::Component::getCurrentlyFocusedComponent();
-    if (focused == nullptr)
-        return;
-
-    if (presetName)
-        for (auto* c = focused->getParentComponent(); c != nullptr; c = c->getParentComponent())
-            if (auto* list = dynamic_cast<QorPresetListEditor*> (c))
-            {
-                list->showRenameEditor (list->getListBox().getSelectedRow (0));
-                return;
-            }
-
-    for (auto* c = focused->getParentComponent(); c != nullptr; c = c->getParentComponent())
+    // A menu's command acts on the list row or the box whose menu was used; a key's on the list
+    // or the box holding the keyboard focus.
+    auto openFor = [presetName] (juce::Component* c, int row) {
+        if (auto* list = dynamic_cast<QorPresetListEditor*> (c))
+        {
+            if (! presetName)
+                return false;
+            list->showRenameEditor (row >= 0 ? row : list->getListBox().getSelectedRow (0));
+            return true;
+        }
         if (auto* info = dynamic_cast<QorPresetInfoEditor*> (c))
         {
             if (presetName)
                 info->getNameLabel().showEditor();
             else
                 info->getDescriptionLabel().showEditor();
+            return true;
+        }
+        return false;
+    };
+
+    if (const auto source = QorPopupMenus::takeChosenMenuSource(); source.component != nullptr)
+    {
+        openFor (source.component.getComponent(), source.row);
+        return;
+    }
+
+    auto* focused = findFocusedComponent ? findFocusedComponent() : juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr)
+        return;
+
+    if (presetName)
+        for (auto* c = focused->getParentComponent(); c != nullptr; c = c->getParentComponent())
+            if (dynamic_cast<QorPresetListEditor*> (c) != nullptr)
+            {
+                openFor (c, -1);
+                return;
+            }
+
+    for (auto* c = focused->getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<QorPresetInfoEditor*> (c) != nullptr)
+        {
+            openFor (c, -1);
             return;
         }
 }

@@ -24,6 +24,7 @@
 #include "ui/main/QorImpulsesListEditor.h"
 #include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorListPageMechanics.h"
 #include "ui/main/QorListRenameCallback.h"
 #include "ui/main/QorPresetInfoEditor.h"
 #include "ui/main/QorPresetListEditor.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -571,6 +573,116 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     EXPECT_TRUE (invoke (10052));
     EXPECT_EQ (renameEditorRow(), 4);
     closeEditors();
+}
+
+//==============================================================================
+// A menu click gives no keyboard focus: Rename and Edit description chosen in a menu act on the
+// row or the box whose menu it was, wherever the focus is.
+TEST_F (QorClientWndCommandsTest, RenameAndDescriptionFromAMenuActOnTheRowOrBoxOfThatMenu)
+{
+    auto& wnd = start();
+    selectCell (4);
+    auto* list = editor()->getPresetListEditor();
+    auto* info = editor()->getPresetInfoEditor();
+    ASSERT_NE (list, nullptr);
+    ASSERT_NE (info, nullptr);
+    if (auto* leftBar = editor()->getLeftSideBar(); leftBar->getPanelState() != cmn::BaseDockingPanel::expanded)
+    {
+        leftBar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
+        leftBar->getPages().setCurrentTabIndex (0, true);
+    }
+    drain();
+    // The focus is elsewhere, as after a click into the menu.
+    wnd.findFocusedComponent = [] { return nullptr; };
+
+    auto renameEditorRow = [&]() -> int
+    {
+        for (auto* child : list->getListBox().getChildren())
+            if (dynamic_cast<qor::QorListRenameCallback::RenameEditor*> (child) != nullptr)
+                return list->getListBox().getRowContainingPosition (child->getBounds().getCentreX(), child->getBounds().getCentreY());
+        return -1;
+    };
+    auto closeEditors = [&]
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        info->getNameLabel().hideEditor (true);
+        info->getDescriptionLabel().hideEditor (true);
+        drain();
+    };
+    // Picks the menu's n-th item (from 1) with the keys a player uses in an open menu.
+    auto chooseMenuItem = [&] (int n)
+    {
+        juce::Component* menu = nullptr;
+        if (! qor::test::pumpMessagesUntil ([&] { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr; }))
+            return false;
+        for (int i = 0; i < n; ++i)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        return true;
+    };
+    auto rowMenuButton = [&] (int row)
+    {
+        list->getListBox().scrollToEnsureRowIsOnscreen (row);
+        auto* button = dynamic_cast<juce::Button*> (
+            qor::QorListPageMechanics::menuButtonOf (list->getListBox().getComponentForRowNumber (row)));
+        return button;
+    };
+
+    struct Case
+    {
+        const char* how;
+        std::function<void()> openMenu;
+        int item;
+        int expectedRenameRow; // -1: the box's editors instead
+        bool expectName, expectDescription;
+    };
+    const Case cases[] {
+        { "the row's menu button", [&] { if (auto* b = rowMenuButton (7)) b->triggerClick(); }, 1, 7, false, false },
+        { "a right click on a row",
+          [&] {
+              auto* row = list->getListBox().getComponentForRowNumber (9);
+              ASSERT_NE (row, nullptr);
+              const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {},
+                                            juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, 0.0f,
+                                            0.0f, 0.0f, row, row, juce::Time::getCurrentTime(), {},
+                                            juce::Time::getCurrentTime(), 1, false);
+              list->listBoxItemClicked (9, click);
+          },
+          1, 9, false, false },
+        { "the box's menu, Rename", [&] { info->getMenuButton().triggerClick(); }, 1, -1, true, false },
+        { "the box's menu, Edit description", [&] { info->getMenuButton().triggerClick(); }, 2, -1, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        c.openMenu();
+        ASSERT_TRUE (chooseMenuItem (c.item));
+        if (c.expectedRenameRow >= 0)
+        {
+            EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return renameEditorRow() == c.expectedRenameRow; }))
+                << "rename editor on row " << renameEditorRow();
+        }
+        else
+        {
+            EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] {
+                return info->getNameLabel().isBeingEdited() == c.expectName
+                       && info->getDescriptionLabel().isBeingEdited() == c.expectDescription
+                       && (c.expectName || c.expectDescription);
+            }));
+            EXPECT_EQ (renameEditorRow(), -1);
+        }
+        closeEditors();
+    }
+
+    // A menu dismissed without a choice leaves nothing behind for a later command.
+    info->getMenuButton().triggerClick();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    drain();
+    EXPECT_TRUE (invoke (10053));
+    drain();
+    EXPECT_FALSE (info->getDescriptionLabel().isBeingEdited());
+    wnd.findFocusedComponent = nullptr;
 }
 
 //==============================================================================

@@ -2,8 +2,27 @@
 
 #include "common/app/AppBase.h"
 
+#include <utility>
+
 namespace qor
 {
+namespace
+{
+// The source of the preset menu shown last, kept from its showing until its rename or
+// description command takes it; the serial tells a later menu's source from an earlier one's.
+QorPopupMenus::MenuSource& pendingMenuSource()
+{
+    static QorPopupMenus::MenuSource source;
+    return source;
+}
+
+int& menuSerial()
+{
+    static int serial = 0;
+    return serial;
+}
+} // namespace
+
 juce::PopupMenu QorPopupMenus::buildPresetPopupMenu (juce::ApplicationCommandManager& commands, bool scratchCell,
                                                      bool withRename, bool withDescription)
 {
@@ -29,8 +48,13 @@ juce::PopupMenu QorPopupMenus::buildPresetPopupMenu (juce::ApplicationCommandMan
     return menu;
 }
 
+QorPopupMenus::MenuSource QorPopupMenus::takeChosenMenuSource()
+{
+    return std::exchange (pendingMenuSource(), {});
+}
+
 void QorPopupMenus::showPresetPopupMenu (bool scratchCell, juce::Component* target, bool withRename,
-                                         bool withDescription)
+                                         bool withDescription, juce::Component* source, int row)
 {
     auto* app = cmn::AppBase::getInstance();
 
@@ -47,6 +71,13 @@ void QorPopupMenus::showPresetPopupMenu (bool scratchCell, juce::Component* targ
     if (target != nullptr)
         options = options.withTargetComponent (target);
 
-    menu.showMenuAsync (options);
+    // Chosen, the command is posted by the menu and runs after this callback: the source stays
+    // for it. Dismissed or another item: the source goes.
+    const int serial = ++menuSerial();
+    pendingMenuSource() = { source, row };
+    menu.showMenuAsync (options, [serial] (int result) {
+        if (serial == menuSerial() && result != cmdRenamePreset && result != cmdEditDescription)
+            pendingMenuSource() = {};
+    });
 }
 } // namespace qor

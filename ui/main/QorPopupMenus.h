@@ -28,8 +28,22 @@ public:
                                                  bool withRename, bool withDescription);
 
     /** Shows the preset menu asynchronously at the target, or at the mouse without one. The
-        commands run themselves; the menu's result is not used. */
+        commands run themselves; the menu's result is not used. source is the component whose
+        menu it is (a preset list, with the row the menu was opened on, or -1; or the preset
+        information box), for the rename and description commands the menu runs. */
     static void showPresetPopupMenu (bool scratchCell, juce::Component* target, bool withRename,
-                                     bool withDescription);
+                                     bool withDescription, juce::Component* source = nullptr, int row = -1);
+
+    /** Where the rename or description command chosen in a preset menu applies. */
+    struct MenuSource
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        int row = -1;
+    };
+
+    /** The source of the preset menu whose rename or description item was just chosen, handed
+        over once (the command runs after the menu has closed, and a menu click gives no keyboard
+        focus to go by); empty otherwise. */
+    static MenuSource takeChosenMenuSource();
 };
 } // namespace qor

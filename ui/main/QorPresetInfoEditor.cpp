@@ -226,7 +226,7 @@ float QorPresetInfoEditor::chooseNumberScale (const juce::Font& bold, int boxWid
 
 void QorPresetInfoEditor::showPresetMenu (bool scratchCell)
 {
-    QorPopupMenus::showPresetPopupMenu (scratchCell, nullptr, true, true);
+    QorPopupMenus::showPresetPopupMenu (scratchCell, nullptr, true, true, this);
 }
 
 void QorPresetInfoEditor::paint (juce::Graphics& g)
@@ -362,6 +362,6 @@ void QorPresetInfoEditor::buttonClicked (juce::Button* button)
     else if (button == nextButton.get())
         post (cmdNextPreset);
     else if (button == &menuButton)
-        QorPopupMenus::showPresetPopupMenu (readCurrentCell() == QorDevice::scratchCell, &menuButton, true, true);
+        QorPopupMenus::showPresetPopupMenu (readCurrentCell() == QorDevice::scratchCell, &menuButton, true, true, this);
 }
 } // namespace qor

@@ -318,27 +318,27 @@ void QorPresetListEditor::setCurrentCell (int cell, bool notify)
 }
 
 //==============================================================================
-void QorPresetListEditor::showMenu (juce::Component* target)
+void QorPresetListEditor::showMenu (juce::Component* target, int row)
 {
     const auto scratch = readCurrentCell() == QorDevice::scratchCell;
-    QorPopupMenus::showPresetPopupMenu (scratch, target, true, false);
+    QorPopupMenus::showPresetPopupMenu (scratch, target, true, false, this, row);
 }
 
-void QorPresetListEditor::listBoxItemClicked (int, const juce::MouseEvent& e)
+void QorPresetListEditor::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
-        showMenu (nullptr);
+        showMenu (nullptr, row);
 }
 
 void QorPresetListEditor::backgroundClicked (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
-        showMenu (nullptr);
+        showMenu (nullptr, -1);
 }
 
-void QorPresetListEditor::menuButtonClicked (int, juce::WeakReference<juce::Component> rowComponent)
+void QorPresetListEditor::menuButtonClicked (int row, juce::WeakReference<juce::Component> rowComponent)
 {
-    showMenu (QorListPageMechanics::menuButtonOf (rowComponent.get()));
+    showMenu (QorListPageMechanics::menuButtonOf (rowComponent.get()), row);
 }
 
 void QorPresetListEditor::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

@@ -156,7 +156,7 @@ public:
 private:
     void handleDrop (const juce::StringArray& files, juce::Point<int> position);
     void renamePreset (int cell, const juce::String& text);
-    void showMenu (juce::Component* target);
+    void showMenu (juce::Component* target, int row);
     bool acceptsDrag (const juce::StringArray& files, const SourceDetails* details);
 
     QorPresetListOwner* owner;
