@@ -161,6 +161,50 @@ TEST_F (Chain, InputMeterSeesTheRawInputAndMasterMeterTheSum)
     EXPECT_EQ (outputWatcher->getLeftClip(), 0);
 }
 
+// The master output gain scales the sum of every callback (the players' shares too), ramping
+// over 2205 samples, and the master meter sees the scaled sum; the cycle allocates nothing.
+TEST_F (Chain, MasterGainScalesTheSummedOutputBeforeTheMasterMeter)
+{
+    auto& first = make ("first", 0.125f, true);
+    auto& second = make ("second", 0.25f);
+    chain.addCallback (&first);
+    chain.addCallback (&second);
+    const auto outputWatcher = chain.getOutputMeter();
+    device.start (&chain);
+    pump (64);
+    EXPECT_EQ (out (0, 63), 0.375f);
+
+    chain.setMasterGainTarget (0.5f);
+    EXPECT_EQ (chain.getMasterGainTarget(), 0.5f);
+    qor::test::AllocationCounter counter;
+    int sample = 0;
+    for (int block = 0; block < 40; ++block)
+    {
+        pump (64);
+        for (int i = 0; i < 64; ++i, ++sample)
+        {
+            const float gain = 1.0f - 0.5f * (float) juce::jmin (sample + 1, 2205) / 2205.0f;
+            ASSERT_NEAR (out (0, i), 0.375f * gain, 1.0e-4f) << sample; // the float ramp steps accumulate
+            ASSERT_EQ (out (1, i), out (0, i)) << sample;
+        }
+    }
+    EXPECT_EQ (counter.count(), 0);
+    EXPECT_EQ (out (0, 63), 0.1875f);
+
+    chain.setMasterGainTarget (0.0f);
+    for (int block = 0; block < 40; ++block)
+        pump (64);
+    EXPECT_EQ (device.getOutputs().getMagnitude (0, 0, 64), 0.0f);
+    EXPECT_EQ (device.getOutputs().getMagnitude (1, 0, 64), 0.0f);
+
+    // Rising past the sum itself: every sample is a new peak, so the meter ends on the scaled sum.
+    chain.setMasterGainTarget (2.0f);
+    for (int block = 0; block < 40; ++block)
+        pump (64);
+    EXPECT_EQ (out (0, 63), 0.75f);
+    EXPECT_NEAR (outputWatcher->getLeftLevel(), 0.75f, 0.75e-4f);
+}
+
 TEST_F (Chain, LongBlocksReachLaterCallbacksInPiecesWithoutAllocation)
 {
     auto& first = make ("first", 1.0f, true);
