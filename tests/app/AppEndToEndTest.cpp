@@ -224,6 +224,16 @@ bool waitForCapture (ChildProgram& app, const juce::File& capture, juce::int64 s
     return capturedSamples (capture) >= samples;
 }
 
+/** The program's main window once it shows on the X display; 0 after the time-out. */
+unsigned long waitForMainWindow (ChildProgram& app, const qor::test::XTestKeyboard& display)
+{
+    unsigned long window = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    while ((window = display.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (50);
+    return window;
+}
+
 /** The level in dB of each third-octave band from 63 Hz to 12.5 kHz, averaged over the stretch
     with Hann-windowed transforms of 4096 samples at half overlap. */
 std::vector<double> bandLevels (const float* samples, int start, int length)
@@ -297,10 +307,7 @@ TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)
 
     // The program's main window takes the keyboard: the pointer is moved into it and the X
     // input focus set to it (no window manager does that here).
-    unsigned long window = 0;
-    const auto windowDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
-    while ((window = keyboard.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < windowDeadline)
-        app.readFor (50);
+    const auto window = waitForMainWindow (app, keyboard);
     ASSERT_NE (window, 0u) << "the program's window never showed";
     ASSERT_TRUE (keyboard.focusWindow (window));
 
@@ -409,7 +416,7 @@ TEST (ApplicationEndToEnd, FirstStartSendsNothingToTheOutputWhileTheQuickStartSh
 }
 
 // The toolbar's master level, dragged by the player to its bottom ("-inf"), silences what the
-// program sends to the device; dragged back to the top, the sound returns louder than at 0 dB.
+// program sends to the device, not only the meter.
 TEST (ApplicationEndToEnd, MasterLevelSliderScalesTheOutput)
 {
     qor::test::XTestKeyboard pointer;
@@ -433,11 +440,7 @@ TEST (ApplicationEndToEnd, MasterLevelSliderScalesTheOutput)
         }
     ASSERT_GT (centreX, left);
 
-    unsigned long window = 0;
-    const auto windowDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
-    while ((window = pointer.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < windowDeadline)
-        app.readFor (50);
-    ASSERT_NE (window, 0u);
+    ASSERT_NE (waitForMainWindow (app, pointer), 0u) << "the program's window never showed";
 
     // Half a second at 0 dB, then the slider dragged to its left end and held there.
     const auto settle = (juce::int64) (rate * 0.5);

@@ -69,6 +69,37 @@ protected:
     /** Lets everything posted so far run. */
     static void drain() { qor::test::deliverPosted(); }
 
+    /** The row of the preset list's open rename editor, or -1. */
+    int renameEditorRow() const
+    {
+        auto& box = editor()->getPresetListEditor()->getListBox();
+        for (auto* child : box.getChildren())
+            if (dynamic_cast<qor::QorListRenameCallback::RenameEditor*> (child) != nullptr)
+                return box.getRowContainingPosition (child->getBounds().getCentreX(), child->getBounds().getCentreY());
+        return -1;
+    }
+
+    /** Opens the left bar on the preset list, as a player would on a narrow window where it
+        floats collapsed. */
+    void expandPresetList()
+    {
+        if (auto* leftBar = editor()->getLeftSideBar(); leftBar->getPanelState() != cmn::BaseDockingPanel::expanded)
+        {
+            leftBar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
+            leftBar->getPages().setCurrentTabIndex (0, true);
+        }
+    }
+
+    /** Closes the rename editor and the information box's text editors. */
+    void closeTextEditors()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        auto* info = editor()->getPresetInfoEditor();
+        info->getNameLabel().hideEditor (true);
+        info->getDescriptionLabel().hideEditor (true);
+        drain();
+    }
+
     static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
     qor::QorEditorManager* editor() const { return client->getEditorScreen(); }
 
@@ -512,20 +543,6 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
 
     juce::Component* focus = nullptr;
     wnd.findFocusedComponent = [&focus] { return focus; };
-    auto renameEditorRow = [&]() -> int
-    {
-        for (auto* child : list->getListBox().getChildren())
-            if (dynamic_cast<qor::QorListRenameCallback::RenameEditor*> (child) != nullptr)
-                return list->getListBox().getRowContainingPosition (child->getBounds().getCentreX(), child->getBounds().getCentreY());
-        return -1;
-    };
-    auto closeEditors = [&]
-    {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        info->getNameLabel().hideEditor (true);
-        info->getDescriptionLabel().hideEditor (true);
-        drain();
-    };
 
     // No focus: nothing opens.
     EXPECT_TRUE (invoke (10052));
@@ -542,18 +559,18 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     EXPECT_EQ (renameEditorRow(), -1);
     EXPECT_TRUE (invoke (10052));
     EXPECT_EQ (renameEditorRow(), 4);
-    closeEditors();
+    closeTextEditors();
 
     // Inside the information strip: the name or the description label's editor.
     focus = &info->getTitleLabel();
     EXPECT_TRUE (invoke (10052));
     EXPECT_TRUE (info->getNameLabel().isBeingEdited());
     EXPECT_FALSE (info->getDescriptionLabel().isBeingEdited());
-    closeEditors();
+    closeTextEditors();
     EXPECT_TRUE (invoke (10053));
     EXPECT_TRUE (info->getDescriptionLabel().isBeingEdited());
     EXPECT_FALSE (info->getNameLabel().isBeingEdited());
-    closeEditors();
+    closeTextEditors();
 
     // The lookup starts at the focused component's parent: the strip itself is not inside it.
     focus = info;
@@ -563,16 +580,12 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     // The real keyboard focus, given to the list by the user (on a narrow window the left bar
     // floats collapsed, so it is opened first, as the user would).
     wnd.findFocusedComponent = nullptr;
-    if (auto* leftBar = editor()->getLeftSideBar(); leftBar->getPanelState() != cmn::BaseDockingPanel::expanded)
-    {
-        leftBar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
-        leftBar->getPages().setCurrentTabIndex (0, true);
-    }
+    expandPresetList();
     list->getListBox().grabKeyboardFocus();
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return list->getListBox().hasKeyboardFocus (true); }));
     EXPECT_TRUE (invoke (10052));
     EXPECT_EQ (renameEditorRow(), 4);
-    closeEditors();
+    closeTextEditors();
 }
 
 //==============================================================================
@@ -586,29 +599,11 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionFromAMenuActOnTheRowOrBoxO
     auto* info = editor()->getPresetInfoEditor();
     ASSERT_NE (list, nullptr);
     ASSERT_NE (info, nullptr);
-    if (auto* leftBar = editor()->getLeftSideBar(); leftBar->getPanelState() != cmn::BaseDockingPanel::expanded)
-    {
-        leftBar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
-        leftBar->getPages().setCurrentTabIndex (0, true);
-    }
+    expandPresetList();
     drain();
     // The focus is elsewhere, as after a click into the menu.
     wnd.findFocusedComponent = [] { return nullptr; };
 
-    auto renameEditorRow = [&]() -> int
-    {
-        for (auto* child : list->getListBox().getChildren())
-            if (dynamic_cast<qor::QorListRenameCallback::RenameEditor*> (child) != nullptr)
-                return list->getListBox().getRowContainingPosition (child->getBounds().getCentreX(), child->getBounds().getCentreY());
-        return -1;
-    };
-    auto closeEditors = [&]
-    {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        info->getNameLabel().hideEditor (true);
-        info->getDescriptionLabel().hideEditor (true);
-        drain();
-    };
     // Picks the menu's n-th item (from 1) with the keys a player uses in an open menu.
     auto chooseMenuItem = [&] (int n)
     {
@@ -671,7 +666,7 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionFromAMenuActOnTheRowOrBoxO
             }));
             EXPECT_EQ (renameEditorRow(), -1);
         }
-        closeEditors();
+        closeTextEditors();
     }
 
     // A menu dismissed without a choice leaves nothing behind for a later command.

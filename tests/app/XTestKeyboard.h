@@ -5,10 +5,9 @@
 namespace qor::test
 {
 /**
-    Real key presses for a program under test on the X display of $DISPLAY, made through the
-    XTEST extension (and pointer drags the same way): the X server delivers them as it would a
-    keyboard's, to the window that holds
-    the input focus. Without a window manager nothing gives a window the focus and the server's
+    Real key presses (and pointer drags) for a program under test on the X display of $DISPLAY,
+    made through the XTEST extension: the X server delivers them as it would a keyboard's (or a
+    mouse's), the keys to the window that holds the input focus. Without a window manager nothing gives a window the focus and the server's
     default focus follows the pointer, so a caller first moves the pointer into the window and
     gives it the focus explicitly (focusWindow), then presses keys.
 */
