@@ -507,6 +507,16 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     auto* info = editor()->getPresetInfoEditor();
     ASSERT_NE (list, nullptr);
     ASSERT_NE (info, nullptr);
+    // On a narrow window the left bar starts as its strip, which shows no rows: the user opens it.
+    const auto openLeftBar = [this]
+    {
+        if (auto* leftBar = editor()->getLeftSideBar(); leftBar->getPanelState() != cmn::BaseDockingPanel::expanded)
+        {
+            leftBar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
+            leftBar->getPages().setCurrentTabIndex (0, true);
+        }
+    };
+    openLeftBar();
 
     juce::Component* focus = nullptr;
     wnd.findFocusedComponent = [&focus] { return focus; };
@@ -558,14 +568,9 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     EXPECT_TRUE (invoke (10052));
     EXPECT_FALSE (info->getNameLabel().isBeingEdited());
 
-    // The real keyboard focus, given to the list by the user (on a narrow window the left bar
-    // floats collapsed, so it is opened first, as the user would).
+    // The real keyboard focus, given to the list by the user.
     wnd.findFocusedComponent = nullptr;
-    if (auto* leftBar = editor()->getLeftSideBar(); leftBar->getPanelState() != cmn::BaseDockingPanel::expanded)
-    {
-        leftBar->setPanelState (cmn::BaseDockingPanel::expanded, false, false);
-        leftBar->getPages().setCurrentTabIndex (0, true);
-    }
+    openLeftBar();
     list->getListBox().grabKeyboardFocus();
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return list->getListBox().hasKeyboardFocus (true); }));
     EXPECT_TRUE (invoke (10052));
