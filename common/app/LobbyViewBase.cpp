@@ -104,6 +104,12 @@ void LobbyViewBase::selectedRowsChanged (int lastRowSelected)
     repaint();
 }
 
+void LobbyViewBase::paint (juce::Graphics& g)
+{
+    // The view is opaque, so whatever the client showed before would stay in the header band.
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+}
+
 void LobbyViewBase::resized()
 {
     constexpr int unit = 60;

@@ -63,6 +63,7 @@ public:
     int getNumRows() override { return pages.size(); }
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
     void selectedRowsChanged (int lastRowSelected) override;
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
 protected:

@@ -540,6 +540,8 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     auto* info = editor()->getPresetInfoEditor();
     ASSERT_NE (list, nullptr);
     ASSERT_NE (info, nullptr);
+    // On a narrow window the left bar starts as its strip, which shows no rows: the user opens it.
+    expandPresetList();
 
     juce::Component* focus = nullptr;
     wnd.findFocusedComponent = [&focus] { return focus; };
@@ -577,8 +579,7 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     EXPECT_TRUE (invoke (10052));
     EXPECT_FALSE (info->getNameLabel().isBeingEdited());
 
-    // The real keyboard focus, given to the list by the user (on a narrow window the left bar
-    // floats collapsed, so it is opened first, as the user would).
+    // The real keyboard focus, given to the list by the user.
     wnd.findFocusedComponent = nullptr;
     expandPresetList();
     list->getListBox().grabKeyboardFocus();

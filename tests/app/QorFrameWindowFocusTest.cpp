@@ -5,6 +5,9 @@
 #include "app/QorMain.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/MessagePump.h"
+#include "ui/main/QorEditorManager.h"
+#include "ui/main/QorImpulsesListEditor.h"
+#include "ui/main/QorRightSideBar.h"
 
 #include <gtest/gtest.h>
 
@@ -50,5 +53,50 @@ TEST_F (FrameWindowFocusTest, TheFocusGivenToTheWindowGoesToItsContentAndTheKeys
     ASSERT_NE (peer, nullptr);
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_EQ (manager->getCurrentCell(), 4);
+}
+
+TEST_F (FrameWindowFocusTest, TheWindowsPresetStepsWorkWhileTheImpulseListHoldsTheFocus)
+{
+    // A click, a slot's menu or the import dialog it opens leaves the focus in the impulse list;
+    // Shift and Ctrl with Up or Down still step through the presets and leave the slot selected.
+    auto& app = *QorMain::getInstance();
+    auto* settings = app.getSettings();
+    settings->setValue ("qor.dont.show.quick-start", true);
+    settings->setValue ("qor.audio.device.selected", true);
+    app.initialise();
+    app.start ({});
+    auto client = [&] { return dynamic_cast<qor::QorClientWnd*> (app.getMainClient()); };
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client() != nullptr && client()->getEditorScreen() != nullptr; }, 20000));
+    auto* frame = dynamic_cast<qor::QorFrameWindow*> (app.getMainWindow());
+    ASSERT_NE (frame, nullptr);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return frame->isShowing() && frame->getPeer() != nullptr; }));
+
+    auto* editor = client()->getEditorScreen();
+    editor->showImpulsesPage();
+    auto* page = dynamic_cast<qor::QorImpulsesListEditor*> (editor->getRightSideBar()->getImpulsesPage().get());
+    ASSERT_NE (page, nullptr);
+    auto& list = page->getListBox();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return list.isShowing(); }));
+    list.selectRow (2);
+    list.grabKeyboardFocus();
+    ASSERT_TRUE (list.hasKeyboardFocus (true));
+
+    auto manager = QorMain::getAdapter()->deviceManager;
+    manager->getDevice()->setCurrentCell (1, nullptr);
+    auto* peer = frame->getPeer();
+    const juce::KeyPress presetDown (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0);
+    for (int expected : { 2, 3, 4 })
+    {
+        EXPECT_TRUE (peer->handleKeyPress (presetDown));
+        EXPECT_EQ (manager->getCurrentCell(), expected);
+    }
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (manager->getCurrentCell(), 3);
+    EXPECT_EQ (list.getSelectedRow(), 2);
+
+    // Plain Down still moves the slot selection.
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (list.getSelectedRow(), 3);
+    EXPECT_EQ (manager->getCurrentCell(), 3);
 }
 } // namespace

@@ -12,8 +12,9 @@ class FileChooser;
 namespace qor
 {
 /** Answers the engine's dialog requests with juce::FileChooser, launched asynchronously: the
-    desktop's chooser where one exists, otherwise (or when asked to) JUCE's own dialog. One
-    dialog at a time; a new request replaces the open one. [message] */
+    desktop's chooser where one exists, otherwise (or when asked to) JUCE's own dialog, given
+    readable colours and a window frame. One dialog at a time; a new request replaces the open
+    one. [message] */
 class QorFileChooserService : public QorFileDialogService
 {
 public:
@@ -26,7 +27,11 @@ public:
     static void install (bool useDesktopDialogs = true);
 
 private:
+    struct OwnDialog;
+    void launchOwnDialog (const Request& request, int flags, Answer answer);
+
     bool useDesktop;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::shared_ptr<OwnDialog> ownDialog;
 };
 } // namespace qor

@@ -209,13 +209,13 @@ void QorEditorManager::resized()
     if (toolsPanel != nullptr)
     {
         toolsPanel->setOverlapMode (h < minimumHeight || (onlineBrowser != nullptr && onlineBrowser->isVisible()));
-        toolsPanel->layoutInArea (area, toolsPanel->thickness);
+        toolsPanel->layoutInArea (area, toolsPanel->getCurrentSize());
     }
 
     if (leftSideBar != nullptr)
-        leftSideBar->layoutInArea (area, leftSideBar->thickness);
+        leftSideBar->layoutInArea (area, leftSideBar->getCurrentSize());
     if (rightSideBar != nullptr)
-        rightSideBar->layoutInArea (area, rightSideBar->thickness);
+        rightSideBar->layoutInArea (area, rightSideBar->getCurrentSize());
 
     int strip = std::max (0, infoEditor != nullptr ? QorPresetInfoEditor::getPreferredHeight() : 0);
     if (bpmEditor != nullptr)

@@ -43,6 +43,15 @@ QorImpulsesListEditor::ImpulseListBox::~ImpulseListBox()
     releaseDragItem();
 }
 
+bool QorImpulsesListEditor::ImpulseListBox::keyPressed (const juce::KeyPress& key)
+{
+    // Left with the focus by a click, a menu or a dialog, the list must not take the window's
+    // steps through the presets.
+    if (QorListPageMechanics::isWindowStepKey (key))
+        return false;
+    return cmn::AppListBox::keyPressed (key);
+}
+
 void QorImpulsesListEditor::ImpulseListBox::colourChanged()
 {
     if (auto* viewport = getViewport())

@@ -65,6 +65,8 @@ public:
         ~ImpulseListBox() override;
 
         void colourChanged() override;
+        /** Passes the window's preset and bank steps on to its shortcut keys. */
+        bool keyPressed (const juce::KeyPress& key) override;
 
         /** The list's drag start, refused unless the first selected row is a filled slot. */
         void startDragAndDrop (const juce::MouseEvent& event, const juce::SparseSet<int>& rowsToDrag,

@@ -141,4 +141,10 @@ juce::Component* QorListPageMechanics::menuButtonOf (juce::Component* rowCompone
         return row->getMenuButton();
     return nullptr;
 }
+
+bool QorListPageMechanics::isWindowStepKey (const juce::KeyPress& key)
+{
+    const bool upOrDown = key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey);
+    return upOrDown && (key.getModifiers().isShiftDown() || key.getModifiers().isCommandDown());
+}
 } // namespace qor

@@ -63,5 +63,9 @@ public:
 
     /** The menu button of a list row component; null for none (the menu then opens at the mouse). */
     static juce::Component* menuButtonOf (juce::Component* rowComponent);
+
+    /** Up and down with Shift or the command key: the window's preset and bank steps, which a
+        list holding the focus passes on instead of moving its selection. */
+    static bool isWindowStepKey (const juce::KeyPress& key);
 };
 } // namespace qor

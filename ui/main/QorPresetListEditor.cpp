@@ -90,10 +90,7 @@ bool QorPresetListEditor::PresetListBox::keyPressed (const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::deleteKey)
         return false;
-    // Up and down with Shift or the command key are the window's preset and bank steps: they
-    // pass on to its shortcut keys instead of moving the selection by one.
-    const bool upOrDown = key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey);
-    if (upOrDown && (key.getModifiers().isShiftDown() || key.getModifiers().isCommandDown()))
+    if (QorListPageMechanics::isWindowStepKey (key))
         return false;
 
     return cmn::AppListBox::keyPressed (key);

@@ -205,6 +205,16 @@ void BaseDockingPanel::layoutInArea (juce::Rectangle<int>& area, int size)
     }
 }
 
+int BaseDockingPanel::getCurrentSize() const noexcept
+{
+    if (panelState == hidden)
+        return 0;
+    // While it animates the panel keeps the size the animation gives it.
+    if (isAnimating())
+        return (side == left || side == right) ? getWidth() : getHeight();
+    return panelState == collapsed ? getStripThickness() : thickness;
+}
+
 void BaseDockingPanel::setOverlapMode (bool overlap)
 {
     if (overlap == overlapMode)
@@ -265,8 +275,9 @@ void BaseDockingPanel::setPanelState (int state, bool animate, bool notify)
         bar.orientation = TabbedPagesBar::TabsAtTop;
         layoutBar (animate);
 
-        sizeTo (thickness, animate);
+        // The state first: the host lays the panel out again as its bounds change.
         panelState = expanded;
+        sizeTo (thickness, animate);
 
         if (overlapMode)
         {
@@ -300,8 +311,9 @@ void BaseDockingPanel::collapse (bool animate)
         layoutBar (animate);
     }
 
-    sizeTo (getStripThickness(), animate);
+    // The state first: the host lays the panel out again as its bounds change.
     panelState = collapsed;
+    sizeTo (getStripThickness(), animate);
     stopTimer();
 
     if (hasCollapseButtons && bar.expandButton != nullptr)

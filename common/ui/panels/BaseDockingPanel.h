@@ -100,6 +100,9 @@ public:
 
     virtual void setPanelState (int state, bool animate, bool notify);
     int getPanelState() const noexcept { return panelState; }
+    /** The size across the side that the state gives the panel, for layoutInArea: the strip when
+        collapsed, nothing when hidden, else the thickness. */
+    int getCurrentSize() const noexcept;
     int getSide() const noexcept { return side; }
 
     /** Collapses to the strip. */

@@ -298,6 +298,28 @@ TEST_F (ClientWndBaseTest, LobbySlidesInFromTheLeftOverTheEditorAndBack)
     EXPECT_TRUE (client->lastLobby.expired());
 }
 
+TEST_F (ClientWndBaseTest, LobbyPaintsItsWholeAreaSoNothingOfThePageBeforeShowsThrough)
+{
+    // The lobby is opaque: JUCE paints nothing behind it, so its header band must be painted by it.
+    putOnScreen();
+    client->showView (ClientWndBase::welcomeKind);
+    client->showView (ClientWndBase::lobbyKind, nullptr, FakeLobby::generalPage, 0);
+    ASSERT_TRUE (client->settle());
+    auto lobby = client->lastLobby.lock();
+    ASSERT_NE (lobby, nullptr);
+    ASSERT_TRUE (lobby->isOpaque());
+
+    juce::Image image (juce::Image::ARGB, lobby->getWidth(), lobby->getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        lobby->paintEntireComponent (g, true);
+    }
+    const auto background = lobby->findColour (juce::ResizableWindow::backgroundColourId);
+    // Right of the Back button in the header band, and the band's far corner.
+    for (auto point : { juce::Point<int> (lobby->getWidth() / 2, 4), juce::Point<int> (lobby->getWidth() - 1, 0) })
+        EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), background.getARGB()) << point.toString();
+}
+
 TEST_F (ClientWndBaseTest, ShowLobbyPageTwiceSelectsThePageInTheOpenLobby)
 {
     putOnScreen();

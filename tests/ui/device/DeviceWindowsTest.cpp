@@ -8,6 +8,8 @@
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 
+#include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
+#include "common/ui/lookandfeel/StandardLookAndFeel.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
@@ -190,4 +192,67 @@ TEST_F (DeviceWindowsTest, ChooserOpensAndADismissedOneDoesNothing)
     test::pumpMessagesFor (20);
     EXPECT_TRUE (app->alerts().shown.empty());
 }
+
+// Without a desktop chooser JUCE's own dialog is shown; the program's look-and-feels answer the
+// colour ids only that dialog reads with magenta, so the dialog sets its own.
+class OwnChooserLook : public DeviceWindowsTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (OwnChooserLook, HasReadableColoursAFrameAndAnswersWithTheChosenFile)
+{
+    std::unique_ptr<juce::LookAndFeel> look;
+    if (GetParam())
+        look = std::make_unique<cmn::DarkGrayLookAndFeel>();
+    else
+        look = std::make_unique<cmn::StandardLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+    const juce::ScopeGuard restoreLook { [] { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); } };
+
+    const auto folder = app->getRoot().getChildFile ("Chooser");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Lead.vndvo").replaceWithText ("x"));
+    ASSERT_TRUE (folder.getChildFile ("Rhythm.vndvo").replaceWithText ("x"));
+
+    QorFileChooserService service (false);
+    QorFileDialogService::Request request;
+    request.title = "Open file";
+    request.startFile = folder;
+    request.wildcard = "*.vndvo;";
+    request.flags = QorFileDialogService::openMode | QorFileDialogService::canSelectFiles;
+    std::vector<std::optional<cmn::FileURL>> answers;
+    service.launch (request, [&] (std::optional<cmn::FileURL> chosen) { answers.push_back (chosen); });
+
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (topModal());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isUsingNativeTitleBar());
+    auto* browser = dynamic_cast<juce::FileBrowserComponent*> (dialog->getContentComponent()->getChildComponent (0));
+    ASSERT_NE (browser, nullptr);
+    browser->setFileName ("Lead.vndvo");
+    // The list reads the folder on a thread of its own: wait for both files' rows.
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] {
+        auto* list = dynamic_cast<juce::ListBox*> (browser->getDisplayComponent());
+        return list != nullptr && list->getModel()->getNumRows() == 2;
+    }));
+
+    juce::Image image (juce::Image::ARGB, dialog->getWidth(), dialog->getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        dialog->paintEntireComponent (g, true);
+    }
+    int magenta = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getRed() > 200 && c.getBlue() > 200 && c.getGreen() < 60)
+                ++magenta;
+    EXPECT_EQ (magenta, 0);
+
+    dialog->exitModalState (1);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! answers.empty(); }));
+    ASSERT_TRUE (answers.front().has_value());
+    EXPECT_EQ (answers.front()->getLocalFile(), folder.getChildFile ("Lead.vndvo"));
+    EXPECT_FALSE (dialog->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P (BothSchemes, OwnChooserLook, ::testing::Bool());
 } // namespace

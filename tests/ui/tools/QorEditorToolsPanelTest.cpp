@@ -1,5 +1,7 @@
 #include "tests/ui/main/EditorScreenFixture.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorRightSideBar.h"
 #include "ui/tools/QorToolPageStandIns.h"
 #include "ui/tools/QorToolsManager.h"
 
@@ -56,6 +58,69 @@ public:
     std::shared_ptr<QorEditorManager> screen;
     juce::Component::SafePointer<QorToolsManager> tools;
 };
+
+// After any mix of folding, unfolding and resizing, every panel stays inside the screen, a folded
+// panel is only its strip, and the screen's children leave no part of it unpainted.
+TEST_F (EditorToolsPanel, FoldingUnfoldingAndResizingLeaveNoPanelOutsideAndNoAreaUnpainted)
+{
+    using Panel = cmn::BaseDockingPanel;
+    auto& s = make (1280, 758);
+    flushMessages();
+    const int strip = Panel::getStripThickness();
+    Panel* const panels[] = { s.getLeftSideBar(), s.getRightSideBar(), s.getToolsPanel() };
+    for (auto* panel : panels)
+        ASSERT_NE (panel, nullptr);
+
+    const auto check = [&] (const juce::String& step)
+    {
+        SCOPED_TRACE (step);
+        flushMessages();
+        const auto screenArea = s.getLocalBounds();
+        for (auto* panel : panels)
+        {
+            if (! panel->isVisible())
+                continue;
+            EXPECT_TRUE (screenArea.contains (panel->getBounds())) << panel->getBounds().toString();
+            if (panel->getPanelState() == Panel::collapsed && ! panel->isAnimating())
+                EXPECT_EQ (panel->getSide() == Panel::bottom ? panel->getHeight() : panel->getWidth(), strip) << panel->getBounds().toString();
+        }
+        juce::RectangleList<int> unpainted (screenArea);
+        for (auto* child : s.getChildren())
+            if (child->isVisible())
+                unpainted.subtract (child->getBounds());
+        EXPECT_TRUE (unpainted.isEmpty()) << unpainted.getBounds().toString();
+        EXPECT_GT (s.getBpmEditor()->getWidth(), 0);
+        EXPECT_GT (s.getCentreEditor()->getWidth(), 0);
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const auto state = [] (Panel* panel, int newState) { return [panel, newState] { panel->setPanelState (newState, false, true); }; };
+    const std::vector<Step> steps {
+        { "start at 1280", [] {} },
+        { "left folded", state (panels[0], Panel::collapsed) },
+        { "right unfolded", state (panels[1], Panel::expanded) },
+        { "left unfolded", state (panels[0], Panel::expanded) },
+        { "tools folded", state (panels[2], Panel::collapsed) },
+        { "shrunk to the minimum", [&] { s.setSize (720, 420); } },
+        { "right folded", state (panels[1], Panel::collapsed) },
+        { "enlarged to 1366", [&] { s.setSize (1366, 758); } },
+        { "tools unfolded", state (panels[2], Panel::expanded) },
+        { "left folded again", state (panels[0], Panel::collapsed) },
+        { "wide", [&] { s.setSize (1920, 1040); } },
+        { "right unfolded again", state (panels[1], Panel::expanded) },
+        { "left unfolded again", state (panels[0], Panel::expanded) },
+        { "narrow again", [&] { s.setSize (1024, 700); } },
+    };
+    for (const auto& step : steps)
+    {
+        step.run();
+        check (step.name);
+    }
+}
 
 TEST_F (EditorToolsPanel, IsDockedAlongTheBottomAndFloatsOnLowScreens)
 {
