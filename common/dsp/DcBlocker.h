@@ -16,6 +16,9 @@ public:
         high enough that the offset a nonlinear stage makes is gone within a few notes. */
     static constexpr double outputCornerHz = 10.0;
 
+    /** Ready at 44.1 kHz and the output corner until prepared. */
+    DcBlocker() noexcept { prepare (44100.0); }
+
     /** Sets the corner (clamped to 0..fs/4) and clears the state. */
     void prepare (double sampleRate, double cornerHz = outputCornerHz) noexcept;
 

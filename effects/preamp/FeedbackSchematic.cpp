@@ -45,6 +45,7 @@ void QorTubePreamp::FeedbackSchematic::reset()
     secondLoop.reset();
     thirdStageInput.reset();
     fifthStageInput.reset();
+    resetOutput();
 }
 
 void QorTubePreamp::FeedbackSchematic::prepare (int, double sampleRate)
@@ -59,6 +60,7 @@ void QorTubePreamp::FeedbackSchematic::prepare (int, double sampleRate)
     fifth.prepare (stageConstants (5), rate);
     thirdStageInput.prepare (rate, 1.0);
     fifthStageInput.prepare (rate, 1.0);
+    prepareOutput (rate);
     reset();
 }
 
@@ -87,7 +89,7 @@ void QorTubePreamp::FeedbackSchematic::process (void*, const float* in, float* o
         const double p3 = third.process (thirdStageInput.process (InterstageGain::process (n1, g)), t250);
         const double n2 = secondLoop.process (p3, t250);
         const double p5 = fifth.process (fifthStageInput.process (n2), t250);
-        out[i] = static_cast<float> (v * (gain * p5));
+        out[i] = outputSample (v * (gain * p5));
     }
 }
 } // namespace qor

@@ -53,6 +53,7 @@ void QorTubePreamp::PushPullSchematic::reset()
     masterLowPass.reset();
     power.reset();
     allPass.reset();
+    resetOutput();
 }
 
 void QorTubePreamp::PushPullSchematic::prepare (int, double sampleRate)
@@ -71,6 +72,7 @@ void QorTubePreamp::PushPullSchematic::prepare (int, double sampleRate)
     drive.prepare (rate);
     masterLowPass.prepare (preamp::BandSoftClipper::cornerHz, rate);
     power.prepare (rate);
+    prepareOutput (rate);
     reset();
 }
 
@@ -102,7 +104,7 @@ void QorTubePreamp::PushPullSchematic::process (void*, const float* in, float* o
         const double blended = blendWithoutGuard (drive.blend, wet, clip, dry);
 
         const double p = powerLowPass.process (masterLowPass.process (blended) * v + DenormalGuard::offset);
-        out[i] = static_cast<float> (allPass.process (power.process (p, powerA, powerB)) * gain);
+        out[i] = outputSample (allPass.process (power.process (p, powerA, powerB)) * gain);
     }
 }
 } // namespace qor

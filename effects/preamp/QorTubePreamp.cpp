@@ -180,6 +180,14 @@ std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeToneStack (QorTubePre
     }
 }
 
+double QorTubePreamp::schematicOutputTrim (int value) noexcept
+{
+    // In dB, per schematic value 1..18.
+    static constexpr double trimsDb[] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                                          0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+    return value >= 1 && value <= numSchematics ? std::pow (10.0, trimsDb[value - 1] / 20.0) : 1.0;
+}
+
 std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeSchematic (QorTubePreamp& preamp, int value)
 {
     std::shared_ptr<PreampSchematic> schematic;
@@ -210,6 +218,9 @@ std::shared_ptr<QorEffectDspChain::Dsp> QorTubePreamp::makeSchematic (QorTubePre
         default:
             break;
     }
+
+    if (schematic != nullptr)
+        schematic->setOutputTrim (schematicOutputTrim (value));
 
     if (schematic != nullptr && ! schematic->tubesLoaded())
     {

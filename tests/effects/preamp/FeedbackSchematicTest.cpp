@@ -52,6 +52,11 @@ FeedbackTrace runFeedbackReference (QorTubePreamp& owner, int value, const Feedb
     into3.prepare (fs, 1.0);
     into5.prepare (fs, 1.0);
 
+    // The output coupling and the builder's level trim end every schematic.
+    cmn::DcBlocker coupling;
+    coupling.prepare (fs);
+    const double trim = QorTubePreamp::schematicOutputTrim (value);
+
     FeedbackTrace r;
     for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
     {
@@ -81,7 +86,7 @@ FeedbackTrace runFeedbackReference (QorTubePreamp& owner, int value, const Feedb
             r.wet.push_back (w);
             r.dry.push_back (c);
             r.band.push_back (kBand);
-            r.out.push_back ((float) (v * (1.0 * p5)));
+            r.out.push_back ((float) (coupling.process (v * (1.0 * p5)) * trim));
         }
     }
     return r;

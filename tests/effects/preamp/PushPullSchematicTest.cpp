@@ -63,6 +63,11 @@ PushPullTrace runPushPullReference (QorTubePreamp& owner, int value, const PushP
     power.prepare (fs);
     LatticeAllPass4 allPass;
 
+    // The output coupling and the builder's level trim end every schematic.
+    cmn::DcBlocker coupling;
+    coupling.prepare (fs);
+    const double trim = QorTubePreamp::schematicOutputTrim (value);
+
     PushPullTrace r;
     for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
     {
@@ -91,7 +96,7 @@ PushPullTrace runPushPullReference (QorTubePreamp& owner, int value, const PushP
             r.wet.push_back (q);
             r.dry.push_back (c);
             r.powerInput.push_back (p);
-            r.out.push_back ((float) (allPass.process (power.process (p, powerA, powerB)) * 1.0));
+            r.out.push_back ((float) (coupling.process (allPass.process (power.process (p, powerA, powerB)) * 1.0) * trim));
         }
     }
     return r;
