@@ -17,15 +17,7 @@ void DcBlocker::prepare (double sampleRate, double cornerHz) noexcept
 
 void DcBlocker::process (float* data, int numSamples) noexcept
 {
-    double previousIn = x1, previousOut = y1;
     for (int i = 0; i < numSamples; ++i)
-    {
-        const double x = data[i];
-        previousOut = gain * (x - previousIn) + pole * previousOut;
-        previousIn = x;
-        data[i] = (float) previousOut;
-    }
-    x1 = previousIn;
-    y1 = previousOut;
+        data[i] = (float) process ((double) data[i]);
 }
 } // namespace cmn

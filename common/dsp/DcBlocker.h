@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace cmn
 {
 /**
@@ -25,12 +27,20 @@ public:
     /** Clears the previous input and output.  // [audio] */
     void reset() noexcept { x1 = y1 = 0.0; }
 
-    /** One sample.  // [audio] */
+    /** One sample. A non-finite input or result passes out, so that the owner sees it, but is
+        not kept: the blocker starts again from rest with the next sample.  // [audio] */
     double process (double x) noexcept
     {
         const double y = gain * (x - x1) + pole * y1;
-        x1 = x;
-        y1 = y;
+        if (std::isfinite (y))
+        {
+            x1 = x;
+            y1 = y;
+        }
+        else
+        {
+            x1 = y1 = 0.0;
+        }
         return y;
     }
 

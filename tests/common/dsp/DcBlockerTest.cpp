@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -90,5 +91,26 @@ TEST (DcBlocker, BlocksInAnySplitMatchOneRunAndResetStartsAgain)
     auto again = input;
     whole.process (again.data(), (int) again.size());
     EXPECT_EQ (once, again);
+}
+TEST (DcBlocker, ANonFiniteSamplePassesOutButIsNotKept)
+{
+    DcBlocker blocker;
+    blocker.prepare (44100.0);
+    std::vector<float> data (64, 0.25f);
+    data[10] = std::numeric_limits<float>::quiet_NaN();
+    data[20] = std::numeric_limits<float>::infinity();
+    blocker.process (data.data(), (int) data.size());
+    EXPECT_TRUE (std::isnan (data[10]));
+    EXPECT_FALSE (std::isfinite (data[20]));
+    for (size_t i = 21; i < data.size(); ++i)
+        EXPECT_TRUE (std::isfinite (data[i])) << i;
+
+    // After it, the same as a fresh blocker fed the samples that follow.
+    DcBlocker fresh;
+    fresh.prepare (44100.0);
+    std::vector<float> tail (43, 0.25f);
+    fresh.process (tail.data(), (int) tail.size());
+    for (size_t i = 0; i < tail.size(); ++i)
+        EXPECT_EQ (data[21 + i], tail[i]) << i;
 }
 } // namespace

@@ -22,20 +22,11 @@ using namespace qor::test;
 constexpr double outputTestRate = 44100.0;
 constexpr int outputTestBlock = 256;
 
-/** Three seconds of strummed strings at a peak of 0.5, their own mean taken out by a first-order
-    high-pass at 5 Hz (a pickup passes none), so that a mean at the output is the schematic's. */
+/** Three seconds of strummed strings at a peak of 0.5 without DC, so that a mean at the output
+    is the schematic's. */
 std::vector<float> strummedDi()
 {
-    auto di = PluckedString::generate (outputTestRate, 3 * (int) outputTestRate, 0.5f);
-    const double pole = std::exp (-2.0 * std::numbers::pi * 5.0 / outputTestRate);
-    double previousIn = 0.0, previousOut = 0.0;
-    for (auto& v : di)
-    {
-        previousOut = (double) v - previousIn + pole * previousOut;
-        previousIn = v;
-        v = (float) previousOut;
-    }
-    return di;
+    return PluckedString::generateWithoutDc (outputTestRate, 3 * (int) outputTestRate, 0.5f);
 }
 
 /** The whole effect with one schematic, no tone stack, prepared with its ramps at their targets;
