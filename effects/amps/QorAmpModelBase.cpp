@@ -448,6 +448,7 @@ void QorAmpModelBase::prepare (int newBlockSize, double newSampleRate)
         item->prepare (newSampleRate, newBlockSize);
 
     outputStage.setRate (newSampleRate);
+    outputCoupling.prepare (newSampleRate);
     updateGlideCoefficient();
     glides.primed = false;
 }
@@ -461,6 +462,7 @@ void QorAmpModelBase::updateGlideCoefficient() noexcept
 void QorAmpModelBase::setSampleRate (float newSampleRate)
 {
     QorEffectDsp::setSampleRate (newSampleRate);
+    outputCoupling.prepare ((double) newSampleRate);
     updateGlideCoefficient();
     glides.primed = false;
 
@@ -502,6 +504,7 @@ void QorAmpModelBase::clearSignalState() noexcept
     if (toneStack != nullptr)
         toneStack->clearState();
     outputStage.clearState();
+    outputCoupling.reset();
 }
 
 void QorAmpModelBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
@@ -525,6 +528,7 @@ void QorAmpModelBase::process (void*, const float* const* in, float* const* out,
             postEq[i]->process (out[0], numSamples);
 
     outputStage.process (out[0], numSamples);
+    outputCoupling.process (out[0], numSamples);
 
     if (! SampleGuard::allFinite (out[0], numSamples))
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/Ramp.h"
+#include "common/dsp/DcBlocker.h"
 #include "effects/amps/AmpCoefficientDesign.h"
 #include "effects/amps/AmpImage.h"
 #include "effects/amps/AmpOutputStage.h"
@@ -23,7 +24,8 @@ namespace qor
     Signal path per block: processCore (input stage, coupling high-pass, pre-EQ, a fourfold
     oversampled preamp clipper, the tone stage, interstage high-pass, a fourfold oversampled
     power stage with feedback, output shelf, power-section EQ, presence and level), then five
-    post-EQ filter items, then the output stage. The core keeps its state in the image.
+    post-EQ filter items, then the output stage, then the output coupling: a 10 Hz DC blocker
+    that takes away the offset the asymmetric stages make. The core keeps its state in the image.
 
     Parameters arrive on the chain-update thread while process runs: image words are relaxed
     atomic stores, the level goes through an atomic-target ramp, and the filter items and the
@@ -144,6 +146,7 @@ private:
     // parameter thread so that the audio thread never reads the items' plain fields.
     std::array<std::atomic<bool>, 5> postEqActive {};
     AmpOutputStage outputStage;
+    cmn::DcBlocker outputCoupling;  // [audio] after prepare
     std::unique_ptr<ToneStackCircuit> toneStack;
 };
 } // namespace qor

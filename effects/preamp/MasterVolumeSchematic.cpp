@@ -36,6 +36,7 @@ void QorTubePreamp::MasterVolumeSchematic::reset()
     drive.reset();
     masterLowPass.reset();
     power.reset();
+    resetOutput();
 }
 
 void QorTubePreamp::MasterVolumeSchematic::prepare (int, double sampleRate)
@@ -47,6 +48,7 @@ void QorTubePreamp::MasterVolumeSchematic::prepare (int, double sampleRate)
     drive.prepare (rate);
     masterLowPass.prepare (preamp::BandSoftClipper::cornerHz, rate);
     power.prepare (rate);
+    prepareOutput (rate);
     reset();
 }
 
@@ -69,7 +71,7 @@ void QorTubePreamp::MasterVolumeSchematic::process (void*, const float* in, floa
 
         const double blended = drive.process (x, m);
         const double p = powerLowPass.process (masterLowPass.process (blended + DenormalGuard::offset) * v + DenormalGuard::offset);
-        out[i] = static_cast<float> (power.process (p, powerA, powerB) * gain);
+        out[i] = outputSample (power.process (p, powerA, powerB) * gain);
     }
 }
 } // namespace qor

@@ -530,9 +530,9 @@ struct ResonatorStage
 /** The output: the smoothed volume times the last stage's output times the schematic's gain. */
 struct OutputLevel
 {
-    static float process (double smoothedVolume, double y, double gain) noexcept
+    static double process (double smoothedVolume, double y, double gain) noexcept
     {
-        return static_cast<float> (smoothedVolume * y * gain);
+        return smoothedVolume * y * gain;
     }
 };
 

@@ -9,18 +9,23 @@ using PushPullRow = QorTubePreamp::PushPullSchematic::Row;
 
 // Vk0 and offset per stage pair, divider, input gain, loop gain, supply. The loops run at 0.6 where
 // their small-signal gain (loop gain x divider x the curve's slope at rest) stays below 1; where
-// it would pass 1 the member sings a loud high tone with nothing plugged in, so those members run
-// at 90 % of the largest loop gain that still settles on silence (measured at 44.1, 48 and 96 kHz,
-// from rest and after a full-scale burst).
+// it would pass 1 the member sings a loud high tone with nothing plugged in. Driven hard (stage
+// gain and drive at maximum) the working point moves up the curve, where it is steeper: there a
+// loop that settles on silence can still break into a tone of its own beside the note. So those
+// members run at 90 % of the largest loop gain that neither sings on silence nor beside a sine
+// of any level with stage gain and drive at maximum (measured at 44.1, 48 and 96 kHz).
 const std::array<PushPullRow, 4> QorTubePreamp::PushPullSchematic::rows { {
     // 12AX7
     { { 1.581656, 1.204285, 0.840703 }, { 191.42014814814814, 169.71433333333334, 147.47524390243905 }, 0.025, 1.0, 0.6, 250.0 },
-    // 12AU7: its first stage hears twice the stage gain; the loops settle up to 0.2953.
-    { { 1.25724, 0.776162, 0.445487 }, { 83.43555555555557, 78.25586666666666, 75.67231707317073 }, 0.1, 2.0, 0.265, 130.0 },
+    // 12AU7: its first stage hears twice the stage gain; the loops settle on silence up to 0.2953
+    // and stay clear of a tone of their own, driven hard, up to 0.2.
+    { { 1.25724, 0.776162, 0.445487 }, { 83.43555555555557, 78.25586666666666, 75.67231707317073 }, 0.1, 2.0, 0.18, 130.0 },
     // 12AT7
     { { 2.617753, 1.887333, 1.256962 }, { 153.04618518518518, 124.17779999999999, 96.7119512195122 }, 0.025, 1.0, 0.6, 250.0 },
-    // 6DJ8: the loops settle up to 0.5906.
-    { { 1.863946, 1.271609, 0.797043 }, { 60.96496296296296, 45.22606666666667, 32.799634146341475 }, 0.05, 1.0, 0.531, 130.0 },
+    // 6DJ8: the loops settle on silence up to 0.5906 and stay clear of a tone of their own, driven
+    // hard, up to 0.40 (from 0.41 a 3 kHz note at a third of full scale brings a line of its own
+    // as loud as the note).
+    { { 1.863946, 1.271609, 0.797043 }, { 60.96496296296296, 45.22606666666667, 32.799634146341475 }, 0.05, 1.0, 0.36, 130.0 },
 } };
 
 QorTubePreamp::PushPullSchematic::PushPullSchematic (QorTubePreamp& owningPreamp, const Row& constants)
@@ -53,6 +58,7 @@ void QorTubePreamp::PushPullSchematic::reset()
     masterLowPass.reset();
     power.reset();
     allPass.reset();
+    resetOutput();
 }
 
 void QorTubePreamp::PushPullSchematic::prepare (int, double sampleRate)
@@ -71,6 +77,7 @@ void QorTubePreamp::PushPullSchematic::prepare (int, double sampleRate)
     drive.prepare (rate);
     masterLowPass.prepare (preamp::BandSoftClipper::cornerHz, rate);
     power.prepare (rate);
+    prepareOutput (rate);
     reset();
 }
 
@@ -102,7 +109,7 @@ void QorTubePreamp::PushPullSchematic::process (void*, const float* in, float* o
         const double blended = blendWithoutGuard (drive.blend, wet, clip, dry);
 
         const double p = powerLowPass.process (masterLowPass.process (blended) * v + DenormalGuard::offset);
-        out[i] = static_cast<float> (allPass.process (power.process (p, powerA, powerB)) * gain);
+        out[i] = outputSample (allPass.process (power.process (p, powerA, powerB)) * gain);
     }
 }
 } // namespace qor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/Ramp.h"
+#include "common/dsp/DcBlocker.h"
 #include "effects/model/QorEffectDspChain.h"
 
 #include <array>
@@ -113,6 +114,10 @@ public:
     /** The tone stack of a selector value 1..11, built with its output constant; null otherwise. */
     static std::shared_ptr<Dsp> makeToneStack (QorTubePreamp& preamp, int value);
 
+    /** The level trim the builder gives schematic 1..18 (1 otherwise): each plays at about one
+        level at the effect's defaults. */
+    static double schematicOutputTrim (int value) noexcept;
+
     /** The output constant of tone stack 1..11 (0 otherwise). */
     static double toneStackGain (int value) noexcept;
 
@@ -145,7 +150,12 @@ private:
 };
 
 /** A preamp schematic: reads the effect's input and writes the output buffer. Built with gain 1,
-    and `owner` and `preamp` both the effect. A schematic keeps its tube holders as members. */
+    and `owner` and `preamp` both the effect. A schematic keeps its tube holders as members.
+
+    Every schematic ends in its output coupling, a 10 Hz DC blocker as a real preamp's coupling
+    capacitor (the asymmetric triode curves leave an offset that would shift the bias of whatever
+    follows), and its output trim, which the builder sets so that the schematics play at about
+    one level at their defaults. */
 class QorTubePreamp::PreampSchematic : public QorEffectDspChain::Dsp
 {
 public:
@@ -154,13 +164,28 @@ public:
     /** True when every tube table of the schematic loaded; the builder drops one that did not. */
     virtual bool tubesLoaded() const noexcept { return true; }
 
+    /** The linear level trim of the output (1 as built).  // [message] before the list goes live */
+    void setOutputTrim (double trim) noexcept { outputTrim = trim; }
+    double getOutputTrim() const noexcept { return outputTrim; }
+
     QorTubePreamp* preamp;
 
 protected:
+    /** The output coupling's corner for a rate already limited to 1..192000; clears it. */
+    void prepareOutput (double sampleRate) noexcept { outputCoupling.prepare (sampleRate); }
+    void resetOutput() noexcept { outputCoupling.reset(); }
+
+    /** [audio] A sample's last value through the output coupling and the trim. */
+    float outputSample (double y) noexcept { return static_cast<float> (outputCoupling.process (y) * outputTrim); }
+
     /** [audio] The drive for a call of numSamples samples: the drive ramp advances by the call's
         samples (none for an empty call) and the drive stays constant within the call, so a drive
         change settles in 50 ms at every block size. */
     float takeDrive (int numSamples) noexcept { return preamp->driveRamp.skip (numSamples); }
+
+private:
+    cmn::DcBlocker outputCoupling;  // [audio] after prepare
+    double outputTrim = 1.0;
 };
 
 /** A tone stack: filters the output buffer in place with the effect's bass, middle and treble

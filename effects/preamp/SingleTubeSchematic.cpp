@@ -47,6 +47,7 @@ void QorTubePreamp::SingleTubeSchematic::reset()
     for (auto& s : interstage)
         s.reset();
     resonator.reset();
+    resetOutput();
 }
 
 void QorTubePreamp::SingleTubeSchematic::prepare (int, double sampleRate)
@@ -59,6 +60,7 @@ void QorTubePreamp::SingleTubeSchematic::prepare (int, double sampleRate)
     for (auto& s : interstage)
         s.prepare (rate, row.interstageGain);
     resonator.prepare (rate);
+    prepareOutput (rate);
     reset();
 }
 
@@ -86,7 +88,7 @@ void QorTubePreamp::SingleTubeSchematic::runReference (const float* in, float* o
         double x = inputLowPass.process (drive.process (s, c.mix) + DenormalGuard::doubleOffset);
         x = interstage[0].process (InterstageGain::process (triodes[0].process (x, t68), c.stageGain));
         x = interstage[1].process (InterstageGain::process (triodes[1].process (x, t250), c.stageGain));
-        out[i] = OutputLevel::process (c.volume, triodes[2].process (x, t250), outputGain);
+        out[i] = outputSample (OutputLevel::process (c.volume, triodes[2].process (x, t250), outputGain));
     }
 }
 
@@ -104,7 +106,7 @@ void QorTubePreamp::SingleTubeSchematic::runParallelPair (const float* in, float
         x = interstage[0].process (InterstageGain::process (triodes[0].process (x, t68), c.stageGain));
         x = interstage[1].process (InterstageGain::process (triodes[1].process (x, t250), c.stageGain));
         const double pair = triodes[2].process (x, t250) + parallelTriode.process (x, t68);
-        out[i] = OutputLevel::process (c.volume, pair, outputGain);
+        out[i] = outputSample (OutputLevel::process (c.volume, pair, outputGain));
     }
 }
 
@@ -126,7 +128,7 @@ void QorTubePreamp::SingleTubeSchematic::runResonator (const float* in, float* o
         // The volume acts here, ahead of the last triode, so it changes that stage's distortion.
         const double ahead = resonator.process (interstage[1].lowPass.process (y) * c.volume);
         x = interstage[1].fixed.process (ahead + DenormalGuard::offset);
-        out[i] = static_cast<float> (outputGain * triodes[2].process (x, t250));
+        out[i] = outputSample (outputGain * triodes[2].process (x, t250));
     }
 }
 } // namespace qor

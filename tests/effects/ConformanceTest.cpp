@@ -1,6 +1,7 @@
 // Every model the factory can build, run through the contract all models share.
 #include "effects/EffectModels.h"
 #include "effects/model/QorEffectDspRegistry.h"
+#include "tests/effects/RegisteredModels.h"
 #include "tests/effects/model/ModelConformance.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/support/AllocationCounter.h"
@@ -109,16 +110,6 @@ const char* designedException (std::int32_t id, const char* check)
     if (id == 0x000E0800 && what == "outOfRange")
         return "the dual-channel amp forwards indices up to its channels' 58-row tables";
     return nullptr;
-}
-
-std::vector<std::int32_t> registeredIds()
-{
-    registerEffectModels();
-    std::vector<std::int32_t> ids;
-    for (const auto& entry : QorEffectDspRegistry::entries())
-        if (QorEffectDspRegistry::find (entry.typeId) != nullptr)
-            ids.push_back (entry.typeId);
-    return ids;
 }
 
 std::string className (std::int32_t id)
@@ -372,14 +363,7 @@ TEST_P (ModelConformance, OutOfRangeIndexChangesNothing)
     expectTwins (a.right, b.right, id);
 }
 
-std::string idName (const ::testing::TestParamInfo<std::int32_t>& info)
-{
-    char text[16];
-    std::snprintf (text, sizeof (text), "id%08X", (unsigned) info.param);
-    return text;
-}
-
-INSTANTIATE_TEST_SUITE_P (Registered, ModelConformance, ::testing::ValuesIn (registeredIds()), idName);
+INSTANTIATE_TEST_SUITE_P (Registered, ModelConformance, ::testing::ValuesIn (registeredModelIds()), typeIdTestName);
 
 // Every effect id of the factory's list builds its own model once the program has registered the
 // effect models; none plays as the pass-through placeholder.
@@ -393,6 +377,6 @@ TEST (EffectModels, EveryListedIdHasItsOwnModel)
     EXPECT_TRUE (placeholders.empty()) << placeholders.size() << " ids still build the placeholder, the first "
                                        << (placeholders.empty() ? std::string() : placeholders.front());
     EXPECT_EQ (QorEffectDspRegistry::entries().size(), 127u);
-    EXPECT_EQ (registeredIds().size(), QorEffectDspRegistry::entries().size());
+    EXPECT_EQ (registeredModelIds().size(), QorEffectDspRegistry::entries().size());
 }
 } // namespace

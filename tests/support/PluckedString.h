@@ -63,5 +63,22 @@ struct PluckedString
             result[i] = (float) (mix[i] * (maxAbs > 0.0 ? peak / maxAbs : 0.0));
         return result;
     }
+
+    /** The default strings with no DC: the noise bursts carry a mean of their own (about
+        -57 dBFS at a peak of 0.5), which a pickup would not pass, so a first-order high-pass at
+        5 Hz takes it out. For checks of the DC a model adds itself. */
+    static std::vector<float> generateWithoutDc (double sampleRate, int numSamples, float peak)
+    {
+        auto strings = generate (sampleRate, numSamples, peak);
+        const double pole = std::exp (-2.0 * 3.141592653589793 * 5.0 / sampleRate);
+        double previousIn = 0.0, previousOut = 0.0;
+        for (auto& v : strings)
+        {
+            previousOut = (double) v - previousIn + pole * previousOut;
+            previousIn = v;
+            v = (float) previousOut;
+        }
+        return strings;
+    }
 };
 } // namespace qor::test

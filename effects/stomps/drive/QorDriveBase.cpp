@@ -74,6 +74,7 @@ QorDriveBase::QorDriveBase (double sampleRate, const DriveVoicing& v)
 {
     numInputChannels = 1;
     numOutputChannels = 1;
+    outputCoupling.prepare (sampleRate);
 }
 
 double QorDriveBase::clipCurve (double v) noexcept
@@ -302,7 +303,7 @@ void QorDriveBase::process (void*, const float* const* in, float* const* out, in
         st.shelfIn = e;
         st.shelfOut = yF;
 
-        out[0][i] = static_cast<float> (settle (2.0 * (e + st.tone * (yF - e))));
+        out[0][i] = static_cast<float> (settle (outputCoupling.process (2.0 * (e + st.tone * (yF - e)))));
     }
     state = st.as<float>();
 }

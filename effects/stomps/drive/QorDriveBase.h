@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/dsp/DcBlocker.h"
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/kit/RelaxedValue.h"
 
@@ -19,7 +20,8 @@ struct DriveVoicing
     Base of the drive pedal family and the engine of the boutique drives: input high-pass, a
     peak filter blended in by the drive amount, 4x polyphase oversampling into a quadratic soft
     clipper, decimation, trim and level, three tone peaks, a clean blend, a first-order high shelf
-    blended by Tone, and a final doubling with a hard limit. Every stage ends clamped to [-1, 1].
+    blended by Tone, and a final doubling through the output coupling (a 10 Hz DC blocker at the
+    rate the model was built for) with a hard limit. Every stage ends clamped to [-1, 1].
 
     Mono. Drive, Level and Tone glide towards their targets (about 40 ms); the voicing rows
     (frequencies, gains in tenths of a dB, Q in tenths) design the filters when they are set.
@@ -110,5 +112,6 @@ private:
     };
 
     States<float> state;   // [audio]
+    cmn::DcBlocker outputCoupling;  // [audio] its own double state, carried between calls
 };
 } // namespace qor

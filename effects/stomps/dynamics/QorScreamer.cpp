@@ -57,6 +57,7 @@ void QorScreamer::prepare (int, double newSampleRate)
     b1 = fourA2 * sr2 - twoA1 * sr + a0;
     invD0 = 1.0 / d0;
     rateSquaredOverD0 = sr2 / d0;
+    outputCoupling.prepare (sr);
 }
 
 void QorScreamer::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
@@ -74,7 +75,7 @@ void QorScreamer::process (void*, const float* const* in, float* const* out, int
         const double w = input - (c0 * w1 + b1 * w2) * invD0;
         const double v = rateSquaredOverD0 * ((twoNSlope * glidedDrive + twoNFloor) * w1
                                               - (nSlope * glidedDrive + nFloor) * (w + w2));
-        y[i] = static_cast<float> (std::clamp (v, clipLow, clipHigh));
+        y[i] = static_cast<float> (outputCoupling.process (std::clamp (v, clipLow, clipHigh)));
         w2 = w1;
         w1 = w;
     }

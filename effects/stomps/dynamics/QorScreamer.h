@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/dsp/DcBlocker.h"
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/kit/RelaxedValue.h"
 
@@ -10,11 +11,13 @@ namespace qor
 /**
     A mono drive stage: an inverting second-order high-pass whose high-frequency gain follows
     the drive (1.87 at 0, 11.2 at the default, 20.6 at full drive; poles at 663 Hz and 2161 Hz),
-    then an asymmetric hard clipper at -0.2514 and +0.4514. In double precision; the drive glides
-    with a time constant of about 142 samples.
+    then an asymmetric hard clipper at -0.2514 and +0.4514 and the output coupling, a 10 Hz DC
+    blocker that takes away the offset the asymmetric clip makes. In double precision; the drive
+    glides with a time constant of about 142 samples.
 
-    prepare designs the filter for its rate (limited to 1..192000 Hz) and nothing else; before it
-    every coefficient is 0 and the output is silence. The states run on from construction.
+    prepare designs the filter and the coupling for its rate (limited to 1..192000 Hz) and clears
+    only the coupling; before it every filter coefficient is 0 and the output is silence. The
+    filter's states run on from construction.
 */
 class QorScreamer final : public QorEffectDsp
 {
@@ -43,5 +46,6 @@ private:
     double b1 = 0.0, c0 = 0.0, invD0 = 0.0, rateSquaredOverD0 = 0.0;
     // [audio]
     double w1 = 0.0, w2 = 0.0, glidedDrive = 0.0;
+    cmn::DcBlocker outputCoupling;
 };
 } // namespace qor

@@ -65,6 +65,8 @@ void QorStomp::prepare (int newBlockSize, double newSampleRate)
     fresh->reset();
     handOver.replayAll (*fresh, stompReplayOrder);
     core = std::move (fresh);
+    for (auto& coupling : outputCoupling)
+        coupling.prepare (newSampleRate);
 }
 
 void QorStomp::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
@@ -73,5 +75,8 @@ void QorStomp::process (void*, const float* const* in, float* const* out, int nu
         return;
     handOver.applyPending (*core, stompReplayOrder);
     processCoreInPieces (*core, in, out, numSamples);
+    for (size_t ch = 0; ch < outputCoupling.size(); ++ch)
+        if (out[ch] != nullptr)
+            outputCoupling[ch].process (out[ch], numSamples);
 }
 } // namespace qor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/dsp/DcBlocker.h"
 #include "common/dsp/FilterStomp.h"
 #include "effects/model/QorEffectDsp.h"
 #include "effects/stomps/eq/CoreParameterHandOver.h"
@@ -15,6 +16,9 @@ namespace qor
     -64..64, the pedal model as its own number.
 
     The inputs are only read: the core works on copies of them.
+
+    The outputs pass a 10 Hz DC blocker each, as the pedal's output coupling capacitor: the core's
+    asymmetric circuits leave an offset.
 
     Threads: setParameter (chain-update) only posts translated values; process (audio) hands them
     to the core at the start of a block. prepare builds a fresh core and replays every value.
@@ -47,5 +51,6 @@ public:
 private:
     std::unique_ptr<cmn::FilterStomp> core;  // [audio] once prepared
     CoreParameterHandOver handOver;
+    std::array<cmn::DcBlocker, 2> outputCoupling;  // [audio] left and right, set by prepare
 };
 } // namespace qor

@@ -52,6 +52,11 @@ FeedbackTrace runFeedbackReference (QorTubePreamp& owner, int value, const Feedb
     into3.prepare (fs, 1.0);
     into5.prepare (fs, 1.0);
 
+    // The output coupling and the builder's level trim end every schematic.
+    cmn::DcBlocker coupling;
+    coupling.prepare (fs);
+    const double trim = QorTubePreamp::schematicOutputTrim (value);
+
     FeedbackTrace r;
     for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
     {
@@ -81,7 +86,7 @@ FeedbackTrace runFeedbackReference (QorTubePreamp& owner, int value, const Feedb
             r.wet.push_back (w);
             r.dry.push_back (c);
             r.band.push_back (kBand);
-            r.out.push_back ((float) (v * (1.0 * p5)));
+            r.out.push_back ((float) (coupling.process (v * (1.0 * p5)) * trim));
         }
     }
     return r;
@@ -155,9 +160,9 @@ TEST (FeedbackSchematic, MixSplitsTheClippedInputBetweenWetAndDry)
 
 TEST (FeedbackSchematic, LoopGainsPerMember)
 {
-    // 0.6, except where a loop at the voiced gain sings on silence (the 12AU7 was voiced at 1, the
-    // 6DJ8 at 0.6): there 90 % of the largest gain that settles.
-    const double expected[] = { 0.6, 0.265, 0.6, 0.531 };
+    // 0.6, except where a loop at the voiced gain sings on silence or, driven hard, beside a note
+    // (the 12AU7 was voiced at 1, the 6DJ8 at 0.6): there 90 % of the largest gain that does not.
+    const double expected[] = { 0.6, 0.18, 0.6, 0.31 };
     for (int value = 7; value <= 10; ++value)
         EXPECT_EQ (Feedback::rows[(size_t) value - 7].loopGain, expected[value - 7]) << value;
     // The loop gain reaches the sound.

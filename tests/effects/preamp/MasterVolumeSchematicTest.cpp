@@ -49,6 +49,11 @@ MasterReference runMasterReference (QorTubePreamp& owner, const MasterSchematic:
     halfA.prepare ({ 0.0082, 6531.0, 1.13074, 112.10487804878048, 0.025 }, fs);
     halfB.prepare ({ 0.0082, 6531.0, 1.130462, 112.13878048780487, 0.025 }, fs);
 
+    // The output coupling and the builder's level trim end every schematic.
+    cmn::DcBlocker coupling;
+    coupling.prepare (fs);
+    const double trim = QorTubePreamp::schematicOutputTrim (11 + (int) (&row - MasterSchematic::rows.data()));
+
     MasterReference r;
     for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
     {
@@ -66,7 +71,7 @@ MasterReference runMasterReference (QorTubePreamp& owner, const MasterSchematic:
             const double p = power3.process (master.process (drive.process (x, m) + 1.0e-15) * v + 1.0e-15);
             r.preampSignal.push_back (x);
             r.powerInput.push_back (p);
-            r.out.push_back ((float) (halfA.process (p, powerA) + halfB.process (p, powerB)));
+            r.out.push_back ((float) (coupling.process (halfA.process (p, powerA) + halfB.process (p, powerB)) * trim));
         }
     }
     return r;

@@ -63,6 +63,11 @@ PushPullTrace runPushPullReference (QorTubePreamp& owner, int value, const PushP
     power.prepare (fs);
     LatticeAllPass4 allPass;
 
+    // The output coupling and the builder's level trim end every schematic.
+    cmn::DcBlocker coupling;
+    coupling.prepare (fs);
+    const double trim = QorTubePreamp::schematicOutputTrim (value);
+
     PushPullTrace r;
     for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
     {
@@ -91,7 +96,7 @@ PushPullTrace runPushPullReference (QorTubePreamp& owner, int value, const PushP
             r.wet.push_back (q);
             r.dry.push_back (c);
             r.powerInput.push_back (p);
-            r.out.push_back ((float) (allPass.process (power.process (p, powerA, powerB)) * 1.0));
+            r.out.push_back ((float) (coupling.process (allPass.process (power.process (p, powerA, powerB)) * 1.0) * trim));
         }
     }
     return r;
@@ -120,8 +125,9 @@ TEST (PushPullSchematic, BuilderMakesTheFourSchematicsWithTheirHolders)
     EXPECT_NE (dynamic_cast<QorTubePreamp::Pre_pre_12AT7_push_pull_6V6*> (QorTubePreamp::makeSchematic (preamp, 17).get()), nullptr);
     EXPECT_NE (dynamic_cast<QorTubePreamp::Pre_pre_6DJ8_push_pull_6V6*> (QorTubePreamp::makeSchematic (preamp, 18).get()), nullptr);
     // The 12AU7 member alone drives its first stage with twice the stage gain. The loops run at
-    // 0.6 except where that sings on silence: there 90 % of the largest gain that settles.
-    const double loopGains[] = { 0.6, 0.265, 0.6, 0.531 };
+    // 0.6 except where that sings on silence or, driven hard, beside a note: there 90 % of the
+    // largest gain that does not.
+    const double loopGains[] = { 0.6, 0.18, 0.6, 0.36 };
     for (int value = 15; value <= 18; ++value)
     {
         EXPECT_EQ (PushPull::rows[(size_t) value - 15].inputGain, value == 16 ? 2.0 : 1.0) << value;

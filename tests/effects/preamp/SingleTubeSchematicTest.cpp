@@ -54,6 +54,13 @@ void readyOwner (QorTubePreamp& preamp)
 }
 
 /** A schematic of the builder, prepared at rate, on a prepared owner. */
+/** The level trim the builder gave a schematic: probes built from rows take it over, so that they
+    compare the flow alone. */
+double builtTrim (const std::shared_ptr<QorTubePreamp::Dsp>& built)
+{
+    return static_cast<const QorTubePreamp::PreampSchematic&> (*built).getOutputTrim();
+}
+
 std::shared_ptr<QorTubePreamp::Dsp> builtSchematic (QorTubePreamp& preamp, int value, double rate)
 {
     readyOwner (preamp);
@@ -127,6 +134,7 @@ TEST (SingleTubeSchematic, ReferenceFlowTubesDifferOnlyByTheirConstantsAndTables
             row.offset = Schematic::rows[(size_t) c.value - 1].offset;
             readyOwner (probeOwner);
             RowProbeSchematic probe (probeOwner, row, QorTubePreamp::tubeTable68k, c.table250k);
+            probe.setOutputTrim (builtTrim (built));
             probe.prepare (512, rate);
             const auto expected = renderSchematic (probe, input, 97);
             EXPECT_TRUE (sameBits (renderSchematic (*built, input, 97), expected)) << rate << " " << c.value;
@@ -169,12 +177,14 @@ TEST (SingleTubeSchematic, TwelveAU7DoublesInItsInterstagesAndAtItsOutput)
     auto row = Schematic::rows[1];
     row.outputFactor = 1.0;
     RowProbeSchematic probe (probeOwner, row, QorTubePreamp::tubeTable68k, QorTubePreamp::tubeTable68k);
+    probe.setOutputTrim (builtTrim (built));
     probe.prepare (512, 48000.0);
     EXPECT_TRUE (sameBits (renderSchematic (*built, input, 256), renderSchematic (probe, input, 256)));
 
     // With interstage gain 1 the sound changes: the gain acts inside the flow, not as a level.
     row.interstageGain = 1.0;
     RowProbeSchematic plain (plainOwner, row, QorTubePreamp::tubeTable68k, QorTubePreamp::tubeTable68k);
+    plain.setOutputTrim (builtTrim (built));
     plain.prepare (512, 48000.0);
     const auto doubled = renderSchematic (probe, input, 256);
     const auto single = renderSchematic (plain, input, 256);
@@ -201,6 +211,8 @@ TEST (SingleTubeSchematic, SixDJ8OutputsTheSumOfItsParallelPair)
         rowB.offset[2] = rowA.parallelOffset;
         RowProbeSchematic a (aOwner, rowA, QorTubePreamp::tubeTable68k, QorTubePreamp::tubeTable68k);
         RowProbeSchematic b (bOwner, rowB, QorTubePreamp::tubeTable68k, QorTubePreamp::tubeTable68k);
+        a.setOutputTrim (builtTrim (built));
+        b.setOutputTrim (builtTrim (built));
         a.prepare (64, rate);
         b.prepare (64, rate);
         const auto pair = renderSchematic (*built, input, 64);

@@ -87,8 +87,16 @@ TEST (QorScreamer, ClipsAsymmetricallyAtMinus02514AndPlus04514)
         model.prepare (4096, 44100.0);
         const auto y = runMono (model, sine (5000.0, 1.0, 22050), 235);
         const auto [lo, hi] = std::minmax_element (y.begin() + 11025, y.end());
-        EXPECT_EQ (*lo, (float) QorScreamer::clipLow) << drive;
-        EXPECT_EQ (*hi, (float) QorScreamer::clipHigh) << drive;
+        // The output coupling moves both rails by the clipped wave's mean, so they stand 0.7028
+        // apart (the 10 Hz blocker tilts a 4-sample flat top by at most 0.0014 a sample of the
+        // 0.7 step) and the offset the asymmetric clip makes is gone.
+        EXPECT_NEAR (*hi - *lo, QorScreamer::clipHigh - QorScreamer::clipLow, 0.006) << drive;
+        EXPECT_GT (*hi, 0.3f) << drive;
+        EXPECT_LT (*lo, -0.3f) << drive;
+        double sum = 0.0;
+        for (auto it = y.begin() + 11025; it != y.end(); ++it)
+            sum += *it;
+        EXPECT_LT (std::abs (sum / 11025.0), 1.0e-3) << drive;
     }
 }
 

@@ -1,0 +1,75 @@
+// No model passes a constant offset on: DC at an output shifts the bias of every nonlinear stage
+// after it and eats headroom, so each model's output carries what a coupling capacitor would
+// leave of it while a guitar plays.
+#include "effects/model/QorEffectDspRegistry.h"
+#include "tests/effects/RegisteredModels.h"
+#include "tests/effects/support/EffectTestKit.h"
+#include "tests/support/PluckedString.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace qor;
+using namespace qor::test;
+
+constexpr double dcRate = 44100.0;
+constexpr int dcBlock = 256;
+
+/** Three seconds of strummed strings without DC on both inputs and the dry key, so that any DC
+    at an output is the model's. */
+StereoSignal dcInput()
+{
+    const auto di = PluckedString::generateWithoutDc (dcRate, 3 * (int) dcRate, 0.5f);
+    StereoSignal s (di.size());
+    s.left = s.right = s.dry = di;
+    return s;
+}
+
+double meanDb (const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (const float v : x)
+        sum += v;
+    return 20.0 * std::log10 (std::abs (sum) / (double) x.size() + 1.0e-20);
+}
+
+/** The larger mean of the channels the model owns while the DI plays through it, in dBFS. */
+double outputDcDb (std::int32_t id, bool atMax)
+{
+    auto model = QorEffectDspRegistry::create (id, dcRate);
+    if (atMax)
+        for (int i = 0; i < model->getParamCount(); ++i)
+            model->setParameter (i, model->getParamTable()[i].max);
+    model->prepare (dcBlock, dcRate);
+    const auto out = runModel (*model, dcInput(), dcBlock);
+    double dc = meanDb (out.left);
+    if (model->getNumOutputChannels() > 1)
+        dc = std::max (dc, meanDb (out.right));
+    return dc;
+}
+
+TEST (OutputDc, TheInputCarriesNone)
+{
+    EXPECT_LT (meanDb (dcInput().left), -90.0);
+}
+
+class OutputDc : public ::testing::TestWithParam<std::int32_t>
+{
+};
+
+TEST_P (OutputDc, BelowMinus60DbfsAtDefaults)
+{
+    EXPECT_LT (outputDcDb (GetParam(), false), -60.0);
+}
+
+TEST_P (OutputDc, BelowMinus50DbfsWithEveryControlAtMaximum)
+{
+    EXPECT_LT (outputDcDb (GetParam(), true), -50.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Registered, OutputDc, ::testing::ValuesIn (registeredModelIds()), typeIdTestName);
+} // namespace
