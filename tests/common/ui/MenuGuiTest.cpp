@@ -15,12 +15,20 @@ class MenuOnScreen : public qor::test::LookAndFeelTest, public ::testing::WithPa
 {
 protected:
     juce::Component window;
+    // Holds the keyboard focus: an open menu closes itself about 50 ms after it opened while none
+    // of the program's components has the focus and no focus event from the server has made the
+    // program active, so a test held up that long would look at a deleted menu window.
+    juce::Component focusHolder;
 
     void SetUp() override
     {
         window.setBounds (100, 100, 300, 200);
         window.addToDesktop (0);
         window.setVisible (true);
+        focusHolder.setWantsKeyboardFocus (true);
+        window.addAndMakeVisible (focusHolder);
+        focusHolder.grabKeyboardFocus();
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([this] { return focusHolder.hasKeyboardFocus (false); }));
     }
 
     void TearDown() override

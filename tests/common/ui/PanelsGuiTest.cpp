@@ -15,10 +15,22 @@ namespace
 {
 const juce::StringArray twoPages { "Presets", "Effects" };
 
+/** A component that takes the keyboard focus. */
+struct Focusable : juce::Component
+{
+    Focusable() { setWantsKeyboardFocus (true); }
+};
+
 class PanelsOnScreen : public qor::test::DockingPanelTest
 {
 protected:
     juce::Component window;
+    // Holds the keyboard focus from the start of every test. An open popup menu closes itself
+    // about 50 ms after it opened unless one of the program's components has the focus or the
+    // program counts as active, which on X only an asynchronous focus event from the server
+    // makes so: a test that stalls that long between opening a menu and looking at it would
+    // find the menu gone.
+    Focusable focusHolder;
 
     void SetUp() override
     {
@@ -26,7 +38,10 @@ protected:
         window.setBounds (100, 100, 800, 600);
         window.addToDesktop (0);
         window.setVisible (true);
+        window.addAndMakeVisible (focusHolder);
         window.addAndMakeVisible (host);
+        focusHolder.grabKeyboardFocus();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return focusHolder.hasKeyboardFocus (false); }));
     }
 
     void TearDown() override
@@ -35,12 +50,6 @@ protected:
         window.removeFromDesktop();
         DockingPanelTest::TearDown();
     }
-};
-
-/** A component that takes the keyboard focus. */
-struct Focusable : juce::Component
-{
-    Focusable() { setWantsKeyboardFocus (true); }
 };
 } // namespace
 
@@ -66,6 +75,14 @@ TEST_F (PanelsOnScreen, OverflowPopupBorrowsTheItemsAndGivesThemBackWhenItCloses
     EXPECT_TRUE (overflowed->isVisible());
     EXPECT_EQ (fits->getParentComponent(), &toolbar);
     EXPECT_EQ (popup->getItemIndices(), std::vector<int> { 1 });
+
+    // Still open after the menu's own watch has looked at the focus a few times, as when a
+    // loaded machine holds the test up between opening the menu and looking at it.
+    bool watched = false;
+    juce::Timer::callAfterDelay (250, [&watched] { watched = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return watched; }));
+    EXPECT_TRUE (overflowed->isShowing());
+    EXPECT_EQ (overflowed->getParentComponent(), popup);
 
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return overflowed->getParentComponent() == &toolbar; }));

@@ -1,7 +1,10 @@
 #include "tests/ui/main/PanelTestFixture.h"
 
+#include "common/ui/lookandfeel/QorDravoLookAndFeel.h"
 #include "engine/QorPresetManager.h"
+#include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/TestApp.h"
+#include "ui/main/QorPopupMenus.h"
 #include "ui/main/QorPresetInfoEditor.h"
 
 #include <cmath>
@@ -315,6 +318,128 @@ TEST_F (QorPresetInfoEditorTest, MenuButtonOpensThePresetMenuOnceCommandsExist)
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     flushMessages();
 
+    strip->removeFromDesktop();
+    strip.reset();
+    app->getCommandManager().clearCommands();
+}
+} // namespace qor::test
+
+namespace qor::test
+{
+namespace
+{
+/** The preset menu's commands with keys, as the main window registers them, so that items show
+    shortcut texts. */
+class PresetMenuCommandsWithKeys : public juce::ApplicationCommandTarget
+{
+public:
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override
+    {
+        for (const auto& command : commands)
+            ids.add (command.id);
+    }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        for (const auto& command : commands)
+            if (command.id == id)
+            {
+                info.setInfo (command.name, {}, "Preset", 0);
+                info.addDefaultKeypress (command.key, command.modifiers);
+            }
+    }
+    bool perform (const InvocationInfo&) override { return true; }
+
+private:
+    struct Command
+    {
+        int id;
+        const char* name;
+        int key;
+        juce::ModifierKeys modifiers;
+    };
+    const std::vector<Command> commands {
+        { QorPopupMenus::cmdRenamePreset, "Rename the preset", juce::KeyPress::F2Key, {} },
+        { QorPopupMenus::cmdImportPreset, "Import the preset data from a file", 'I', juce::ModifierKeys::commandModifier },
+        { QorPopupMenus::cmdCopyPreset, "Copy the preset data and put it on the Clipboard", 'C',
+          juce::ModifierKeys::commandModifier },
+        { QorPopupMenus::cmdClearPreset, "Clear current preset", juce::KeyPress::deleteKey,
+          juce::ModifierKeys::commandModifier },
+    };
+};
+
+/** The desktop window that was not there before. */
+juce::Component* findNewDesktopWindow (const juce::Array<juce::Component*>& before)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); ! before.contains (c) && c->isShowing())
+            return c;
+    return nullptr;
+}
+
+/** The rightmost column left of the frame's right edge that holds a pixel other than the menu's
+    background, -1 when none. */
+int rightmostInkColumn (const juce::Image& image, juce::Colour background)
+{
+    for (int x = image.getWidth() - 2; x > 0; --x)
+        for (int y = 1; y < image.getHeight() - 1; ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                    + std::abs (c.getBlue() - background.getBlue())
+                > 24)
+                return x;
+        }
+    return -1;
+}
+} // namespace
+
+TEST_F (QorPresetInfoEditorTest, PresetMenuAtTheDisplaysRightEdgeStaysInsideItsUserArea)
+{
+    auto app = TestApp::create();
+    // The product's look, as the application makes it the default.
+    QorDravoLookAndFeel lf;
+    lf.updateColourScheme();
+    const ScopedDefaultLookAndFeel look (lf);
+    PresetMenuCommandsWithKeys commands;
+    app->getCommandManager().registerAllCommandsForTarget (&commands);
+
+    // The box's right edge on the right edge of the display's user area, where the menu has no
+    // room to open to the right of its button.
+    const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    auto strip = make (false);
+    strip->setTopLeftPosition (userArea.getRight() - strip->getWidth(), userArea.getY() + 40);
+    strip->setCurrentCell (2, QorPresetManager::formatPresetNumber (2, 1));
+    strip->setWantsKeyboardFocus (true);
+    strip->addToDesktop (0);
+    strip->setVisible (true);
+    // An open menu closes itself unless one of the program's components has the keyboard focus.
+    strip->grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return strip->hasKeyboardFocus (true); }));
+
+    juce::Array<juce::Component*> before;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        before.add (juce::Desktop::getInstance().getComponent (i));
+
+    strip->getMenuButton().triggerClick();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (menu = findNewDesktopWindow (before)) != nullptr; }))
+        << "the menu opens in a window of its own, not inside the box's window";
+
+    const auto bounds = menu->getScreenBounds();
+    EXPECT_TRUE (userArea.contains (bounds)) << bounds.toString() << " in " << userArea.toString();
+    EXPECT_GE (bounds.getWidth(), 200) << "the menu is not squeezed";
+
+    // The shortcut texts end right-aligned in the items, clear of the frame.
+    const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
+    const auto inkRight = rightmostInkColumn (image, juce::Colour (lf.menuColours.background));
+    const auto frameX = image.getWidth() - 1;
+    EXPECT_GT (inkRight, frameX - 30) << "the shortcut texts are drawn at the right";
+    EXPECT_GE (frameX - inkRight - 1, 3) << "pixels between the shortcut texts and the frame";
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    flushMessages();
     strip->removeFromDesktop();
     strip.reset();
     app->getCommandManager().clearCommands();
