@@ -26,6 +26,29 @@ bool creating = false;
 const juce::Identifier darkThemeKey ("dark.theme");
 const char* const windowPositionKey = "wnd.pos";
 
+// Every stored value goes through JUCE's parser again when the settings are saved (a value that
+// reads as XML is stored as an element), so a value that will be read as XML must pass the same
+// checks as the file: escaped markup in one attribute can nest deeper than the file itself. The
+// value is taken as the properties file takes it: its first child element written out, or its
+// "val" attribute. JUCE's parser gives up at once on text that does not begin with '<'.
+juce::Result checkStoredXmlValues (const juce::XmlElement& properties)
+{
+    for (auto* entry : properties.getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto* child = entry->getFirstChildElement();
+        const auto value = child != nullptr
+                             ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                             : entry->getStringAttribute ("val");
+        if (! value.trimStart().startsWithChar ('<'))
+            continue;
+        const auto checked = GuardedXmlReader::check (value);
+        if (checked.failed())
+            return juce::Result::fail ("the value of " + entry->getStringAttribute ("name").quoted() + ": "
+                                       + checked.getErrorMessage());
+    }
+    return juce::Result::ok();
+}
+
 // The version record's build suffix comes from the published service object, when there is one.
 juce::String publishedBuildSuffix()
 {
@@ -289,7 +312,9 @@ juce::File AppBase::checkedSettingsFile()
     // ".bad" sibling and the user is told once. When it cannot be moved, the settings live in
     // memory only for this run, so the user's file is never overwritten.
     juce::Result error = juce::Result::ok();
-    if (GuardedXmlReader::parseFile (file, "PROPERTIES", error) != nullptr)
+    if (const auto root = GuardedXmlReader::parseFile (file, "PROPERTIES", error))
+        error = checkStoredXmlValues (*root);
+    if (error.wasOk())
         return file;
 
     const auto movedTo = GuardedXmlReader::moveAside (file);
