@@ -5,6 +5,7 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/FrameWndBase.h"
 #include "common/app/Localization.h"
+#include "common/app/NetworkProbes.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/Version.h"
@@ -96,6 +97,7 @@ AppBase::AppBase()
     Version::setBuildSuffixSource (publishedBuildSuffix);
     registerAudioFormats (audioFormats);
     errorHandler = std::make_unique<SysErrorHandler>();
+    NetworkProbes::resumeProbes();
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
 }
@@ -141,6 +143,10 @@ void AppBase::shutdown()
 {
     if (tornDown)
         return;
+
+    // A network probe on a worker would keep the exit waiting for its time-out, candidate after
+    // candidate: every probe ends now, and none starts until another service object is made.
+    NetworkProbes::stopProbes();
 
     releaseServices();
     tornDown = true;
