@@ -40,6 +40,9 @@ QorAppAdapter* QorMain::getAdapterWithoutCreating()
 
 QorMain::QorMain()
 {
+    // Before the settings are read: a message about them is reported as well.
+    if (QorTestEvents::isEnabled())
+        setAlertPresenter (QorTestEvents::makeReportingAlertPresenter());
     auto newAdapter = std::make_unique<QorAppAdapter> (this);
     newAdapter->midiCtrlManager = std::make_shared<QorMidiCtrlManager> (getSettings());
     for (auto* key : { "qor.backup", "qor.preset", "qor.impulse", "qor.audio" })

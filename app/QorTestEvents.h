@@ -1,6 +1,10 @@
 #pragma once
 
+#include "common/app/AlertPresenter.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 namespace qor
 {
@@ -12,5 +16,9 @@ class QorTestEvents
 public:
     static bool isEnabled();
     static void report (const juce::String& line);
+
+    /** Shows message boxes as the default presenter does and reports each as one line,
+        "alert " and its text with line breaks as blanks. */
+    static std::unique_ptr<cmn::AlertPresenter> makeReportingAlertPresenter();
 };
 } // namespace qor
