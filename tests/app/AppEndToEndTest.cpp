@@ -398,6 +398,14 @@ class SilentPort
 public:
     SilentPort() { listener.createListener (0, "127.0.0.1"); }
     juce::String getAddress() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
+    /** Takes and drops the connections of earlier probes. */
+    void forgetEarlierProbes()
+    {
+        while (listener.waitUntilReady (true, 0) == 1)
+            std::unique_ptr<juce::StreamingSocket> (listener.waitForNextConnection());
+    }
+    /** True once a connection waits to be taken (a probe is running); false after the time-out. */
+    bool waitForAProbe (int timeoutMs) { return listener.waitUntilReady (true, timeoutMs) == 1; }
 
 private:
     juce::StreamingSocket listener;
@@ -409,9 +417,10 @@ struct HostileSettingsCase
     std::string bytes;
     bool setAside;               // kept as "_app.cfg.bad", one message naming it
     juce::String vendorSites;    // the environment's probe list; empty leaves the stored one
+    bool probesSilentSites = false; // quit only once the vendor probe waits on the silent port
 };
 
-std::vector<HostileSettingsCase> hostileSettingsCases (const SilentPort& silent)
+std::vector<HostileSettingsCase> hostileSettingsCases (SilentPort& silent)
 {
     const auto loopback = juce::String ("http://127.0.0.1:1");
     // As many silent addresses as one stored value (64 KB) and one environment variable (128 KB)
@@ -432,8 +441,8 @@ std::vector<HostileSettingsCase> hostileSettingsCases (const SilentPort& silent)
         { "HugeWindowSize", settingsText (settingsEntry ("wnd.pos", "0 0 2000000000 2000000000")), false, loopback },
         { "HundredThousandEntitiesInOneValue", settingsText (settingsEntry ("qor.x", repeatedText ("&lt;", 100000))), true, loopback },
         { "HundredThousandEntries", settingsText (manyEntries), true, loopback },
-        { "ThousandsOfSilentVendorSitesStored", settingsText (settingsEntry ("net.vendor.sites", storedAddresses)), false, {} },
-        { "ThousandsOfSilentVendorSitesInTheEnvironment", settingsText ({}), false, environmentAddresses.joinIntoString (",") },
+        { "ThousandsOfSilentVendorSitesStored", settingsText (settingsEntry ("net.vendor.sites", storedAddresses)), false, {}, true },
+        { "ThousandsOfSilentVendorSitesInTheEnvironment", settingsText ({}), false, environmentAddresses.joinIntoString (","), true },
         { "TenThousandVendorSitesInOneValue", settingsText (settingsEntry ("net.vendor.sites", repeatedText ("http://127.0.0.1:1 ", 10000))), true, loopback },
     };
 }
@@ -443,7 +452,7 @@ std::vector<HostileSettingsCase> hostileSettingsCases (const SilentPort& silent)
 // program cleanly with exit code 0.
 TEST (ApplicationEndToEnd, HostileSettingsFilesStartTheProgramAndAreSetAsideWhenRefused)
 {
-    const SilentPort silent;
+    SilentPort silent;
     for (const auto& c : hostileSettingsCases (silent))
     {
         SCOPED_TRACE (c.name);
@@ -451,12 +460,17 @@ TEST (ApplicationEndToEnd, HostileSettingsFilesStartTheProgramAndAreSetAsideWhen
         writeInput (sandbox.input);
         const auto file = sandbox.settingsFile();
         ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        silent.forgetEarlierProbes();
         auto environment = sandbox.environment();
         environment.set ("QOR_VENDOR_SITES", c.vendorSites);
 
         ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
         ASSERT_TRUE (app.isStarted());
         ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+        if (c.probesSilentSites)
+        {
+            ASSERT_TRUE (silent.waitForAProbe (lineTimeoutMs));
+        }
         ASSERT_TRUE (app.sendSignal (SIGINT));
         EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
         EXPECT_TRUE (app.getLines().contains ("shutdown")) << app.getLines().joinIntoString ("\n");
