@@ -437,6 +437,8 @@ std::vector<HostileSettingsCase> hostileSettingsCases (SilentPort& silent)
 
     return {
         { "EscapedXmlNestedDeepInAValue", settingsText (settingsEntry ("qor.x", repeatedText ("&lt;a&gt;", 30000))), true, loopback },
+        { "EscapedXmlNestedTooDeepInAValue",
+          settingsText (settingsEntry ("qor.x", repeatedText ("&lt;a>", 300) + repeatedText ("&lt;/a>", 300))), true, loopback },
         { "LargestNumbersAsWindowState", settingsText (settingsEntry ("wnd.pos", "2147483647 2147483647 2147483647 2147483647")), false, loopback },
         { "HugeWindowSize", settingsText (settingsEntry ("wnd.pos", "0 0 2000000000 2000000000")), false, loopback },
         { "HundredThousandEntitiesInOneValue", settingsText (settingsEntry ("qor.x", repeatedText ("&lt;", 100000))), true, loopback },

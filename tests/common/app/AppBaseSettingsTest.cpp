@@ -286,6 +286,19 @@ std::string settingsWithValue (const std::string& escapedValue)
          + "\"/>\n</PROPERTIES>\n";
 }
 
+// Markup nested to the given depth, escaped in one value with one entity a level: the file
+// itself is shallow and holds few entities.
+std::string nestedInAValue (int depth)
+{
+    std::string open, close;
+    for (int i = 0; i < depth; ++i)
+    {
+        open += "&lt;a>";
+        close += "&lt;/a>";
+    }
+    return settingsWithValue (open + close);
+}
+
 std::string manyEntries (int count)
 {
     std::string text = "<PROPERTIES>";
@@ -341,6 +354,7 @@ INSTANTIATE_TEST_SUITE_P (Files, DamagedSettingsFile,
                                              DamagedSettingsCase { "OtherRoot", "<impulses/>" },
                                              DamagedSettingsCase { "DeeplyNested", deepSettings (false) },
                                              DamagedSettingsCase { "DeeplyNestedInAValue", deepSettings (true) },
+                                             DamagedSettingsCase { "NestedOneTooDeepInAValue", nestedInAValue (cmn::GuardedXmlReader::maxDepth + 1) },
                                              DamagedSettingsCase { "DocumentTypeInAValue", settingsWithValue ("  &lt;!DOCTYPE a [&lt;!ENTITY e 'x'&gt;]&gt;&lt;a&gt;&amp;e;&lt;/a&gt;") },
                                              DamagedSettingsCase { "UnclosedMarkupInAValue", settingsWithValue ("&lt;a&gt;&lt;b&gt;") },
                                              DamagedSettingsCase { "TooManyEntries", manyEntries (cmn::GuardedXmlReader::maxElements) }),
