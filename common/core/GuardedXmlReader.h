@@ -29,7 +29,7 @@ class GuardedXmlReader
 public:
     static constexpr int maxDepth = 256;
     static constexpr juce::int64 maxBytes = 32 * 1024 * 1024;
-    static constexpr int maxElements = 4096;
+    static constexpr int maxElements = 2048;
     static constexpr int maxEntities = 8192;
     static constexpr size_t maxValueBytes = 64 * 1024;
 
