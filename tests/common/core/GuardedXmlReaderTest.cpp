@@ -128,7 +128,7 @@ std::vector<ComplexityCase> complexityCases()
         { "EntitiesInOneAttribute", [] (int n) { return "<r a=\"" + repeated ("&lt;", n) + "\"/>"; },
           GuardedXmlReader::maxEntities },
         { "EntitiesAcrossAttributes",
-          [] (int n) { return "<r>" + repeated ("<e a=\"&#10;&#10;&#10;&#10;\"/>", n / 4) + "<e a=\"" + repeated ("&#10;", n % 4) + "\"/></r>"; },
+          [] (int n) { return "<r>" + repeated ("<e a=\"" + repeated ("&#10;", 8) + "\"/>", n / 8) + "<e a=\"" + repeated ("&#10;", n % 8) + "\"/></r>"; },
           GuardedXmlReader::maxEntities },
         { "EntitiesInText", [] (int n) { return "<r>" + repeated ("&amp;", n) + "</r>"; }, GuardedXmlReader::maxEntities },
         { "AttributeLength", [] (int n) { return "<r a=\"" + std::string ((size_t) n, 'x') + "\"/>"; }, valueBytes },
