@@ -50,6 +50,21 @@ juce::Result checkStoredXmlValues (const juce::XmlElement& properties)
     return juce::Result::ok();
 }
 
+// Ends the start-up's hold on error boxes when the first editor page never shows.
+class StartUpDeadline : public juce::Timer
+{
+public:
+    explicit StartUpDeadline (AppBase& appToTell) : app (appToTell) {}
+    void timerCallback() override
+    {
+        stopTimer();
+        app.startUpFinished(); // deletes this timer
+    }
+
+private:
+    AppBase& app;
+};
+
 // The version record's build suffix comes from the published service object, when there is one.
 juce::String publishedBuildSuffix()
 {
@@ -168,6 +183,11 @@ void AppBase::foregroundStateChanged (bool) {}
 
 void AppBase::start (const juce::String& newCommandLine)
 {
+    // Error boxes wait for the first editor page (or the deadline, should it never show).
+    startingUp = true;
+    startUpDeadline = std::make_unique<StartUpDeadline> (*this);
+    startUpDeadline->startTimer (startUpHoldMs);
+
     backgroundJobs.reset();
     backgroundJobs = std::make_unique<BackgroundJobManager>();
     commandLine = newCommandLine;

@@ -473,6 +473,11 @@ TEST (ApplicationEndToEnd, HostileSettingsFilesStartTheProgramAndAreSetAsideWhen
         {
             ASSERT_TRUE (silent.waitForAProbe (lineTimeoutMs));
         }
+        if (c.setAside)
+        {
+            // The box waits for the editor page, so that it is drawn whole at once.
+            ASSERT_TRUE (app.waitForLine ("alert ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+        }
         ASSERT_TRUE (app.sendSignal (SIGINT));
         EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
         EXPECT_TRUE (app.getLines().contains ("shutdown")) << app.getLines().joinIntoString ("\n");
@@ -489,6 +494,8 @@ TEST (ApplicationEndToEnd, HostileSettingsFilesStartTheProgramAndAreSetAsideWhen
             EXPECT_TRUE (kept.matches (c.bytes.data(), c.bytes.size())) << "the refused file is kept byte for byte";
             ASSERT_EQ (messages.size(), 1) << app.getLines().joinIntoString ("\n");
             EXPECT_TRUE (messages[0].contains (bad.getFileName())) << messages[0];
+            EXPECT_GT (app.getLines().indexOf (messages[0]), app.getLines().indexOf ("page editor"))
+                << app.getLines().joinIntoString ("\n");
         }
         else
         {

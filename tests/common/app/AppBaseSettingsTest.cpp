@@ -396,6 +396,32 @@ TEST (AppBaseSettings, ValuesThatReadAsSoundXmlOrPlainTextKeepTheFile)
     EXPECT_TRUE (app->alerts().shown.empty());
 }
 
+// The start-up keeps the message thread busy for a while: an error box raised meanwhile (the
+// settings file, read before the main window is made) waits for the first editor page, so that
+// it is drawn at once and whole. Boxes raised later show at once.
+TEST (AppBaseSettings, ErrorBoxRaisedBeforeTheStartUpEndsWaitsForIt)
+{
+    auto app = ConfigurableApp::create();
+    const auto file = app->getAppDataFile (app->getSettingsFileName(), app->getSettingsFileSuffix(), false);
+    ASSERT_TRUE (file.create().wasOk());
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"qor.a\" val=\"trunc"));
+
+    app->getSettings();
+    app->start ({});
+    deliverPostedMessages();
+    EXPECT_TRUE (app->alerts().shown.empty()) << "shown while the start-up runs";
+
+    app->startUpFinished();
+    deliverPostedMessages();
+    ASSERT_EQ (app->alerts().shown.size(), 1u);
+    EXPECT_TRUE (app->alerts().shown[0].alert.message.contains (file.getFullPathName()));
+
+    app->showErrorMessage (juce::Result::fail ("later"));
+    deliverPostedMessages();
+    ASSERT_EQ (app->alerts().shown.size(), 2u);
+    EXPECT_EQ (app->alerts().shown[1].alert.message, "later");
+}
+
 TEST (AppBaseSettings, SoundFileRaisesNoMessage)
 {
     auto app = ConfigurableApp::create();
