@@ -363,7 +363,11 @@ juce::String AppBase::getWindowPosition()
     const auto stored = getSettings()->getValue (windowPositionKey);
     if (stored.isNotEmpty())
         return stored;
+    return defaultWindowPositionOnMainDisplay();
+}
 
+juce::String AppBase::defaultWindowPositionOnMainDisplay()
+{
     juce::Rectangle<int> area (0, 0, 1366, 800);
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         area = display->userArea;

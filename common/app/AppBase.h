@@ -124,6 +124,8 @@ public:
 
     /** The default "wnd.pos" text for a display whose user area is given. */
     static juce::String defaultWindowPosition (juce::Rectangle<int> userArea);
+    /** The same for the main display now (1366 x 800 when there is none). */
+    static juce::String defaultWindowPositionOnMainDisplay();
 
     //==============================================================================
     // Windows and views.

@@ -21,11 +21,7 @@ juce::String placeableWindowState (const juce::String& stored, const WindowState
     const auto state = WindowState::parse (text);
     if (! state.refused && (! state.valid || WindowState::isWithinReach (state.bounds, displays)))
         return text;
-
-    juce::Rectangle<int> area (0, 0, 1366, 800);
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        area = display->userArea;
-    return AppBase::defaultWindowPosition (area);
+    return AppBase::defaultWindowPositionOnMainDisplay();
 }
 } // namespace
 

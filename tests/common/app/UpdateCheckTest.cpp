@@ -369,6 +369,7 @@ TEST (NetworkProbes, StoppingEndsRunningProbesAndRefusesNewOnesUntilResumed)
     LoopbackHttpServer server;
     server.setReply ("/_check_online.txt", { 200, "ok", true });
     server.setReply ("/held", { 200, "ok", true });
+    server.setReply ("/", { 200, "ok", true });
     juce::StringArray silent;
     for (int i = 0; i < cmn::NetworkProbes::maxAddresses; ++i)
         silent.add (server.getBase());
