@@ -40,6 +40,9 @@ QorAppAdapter* QorMain::getAdapterWithoutCreating()
 
 QorMain::QorMain()
 {
+    // Before the settings are read: a message about them is reported as well.
+    if (QorTestEvents::isEnabled())
+        setAlertPresenter (QorTestEvents::createReportingAlertPresenter());
     auto newAdapter = std::make_unique<QorAppAdapter> (this);
     newAdapter->midiCtrlManager = std::make_shared<QorMidiCtrlManager> (getSettings());
     for (auto* key : { "qor.backup", "qor.preset", "qor.impulse", "qor.audio" })
@@ -59,8 +62,6 @@ QorMain::~QorMain()
 void QorMain::initialise()
 {
     cmn::AppBase::initialise();
-    if (QorTestEvents::isEnabled())
-        setAlertPresenter (QorTestEvents::createReportingAlertPresenter());
     registerEffectModels();
     QorProgressWindowRunner::install();
     QorFileChooserService::install();

@@ -5,6 +5,7 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/FrameWndBase.h"
 #include "common/app/Localization.h"
+#include "common/app/NetworkProbes.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/Version.h"
@@ -25,6 +26,44 @@ bool creating = false;
 
 const juce::Identifier darkThemeKey ("dark.theme");
 const char* const windowPositionKey = "wnd.pos";
+
+// Every stored value goes through JUCE's parser again when the settings are saved (a value that
+// reads as XML is stored as an element), so a value that will be read as XML must pass the same
+// checks as the file: escaped markup in one attribute can nest deeper than the file itself. The
+// value is taken as the properties file takes it: its first child element written out, or its
+// "val" attribute. JUCE's parser gives up at once on text that does not begin with '<'.
+juce::Result checkStoredXmlValues (const juce::XmlElement& properties)
+{
+    for (auto* entry : properties.getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto* child = entry->getFirstChildElement();
+        const auto value = child != nullptr
+                             ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                             : entry->getStringAttribute ("val");
+        if (! value.trimStart().startsWithChar ('<'))
+            continue;
+        const auto checked = GuardedXmlReader::check (value);
+        if (checked.failed())
+            return juce::Result::fail ("the value of " + entry->getStringAttribute ("name").quoted() + ": "
+                                       + checked.getErrorMessage());
+    }
+    return juce::Result::ok();
+}
+
+// Ends the start-up's hold on error boxes when the first editor page never shows.
+class StartUpDeadline : public juce::Timer
+{
+public:
+    explicit StartUpDeadline (AppBase& appToTell) : app (appToTell) {}
+    void timerCallback() override
+    {
+        stopTimer();
+        app.startUpFinished(); // deletes this timer
+    }
+
+private:
+    AppBase& app;
+};
 
 // The version record's build suffix comes from the published service object, when there is one.
 juce::String publishedBuildSuffix()
@@ -73,6 +112,7 @@ AppBase::AppBase()
     Version::setBuildSuffixSource (publishedBuildSuffix);
     registerAudioFormats (audioFormats);
     errorHandler = std::make_unique<SysErrorHandler>();
+    NetworkProbes::resumeProbes();
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
 }
@@ -119,6 +159,10 @@ void AppBase::shutdown()
     if (tornDown)
         return;
 
+    // A network probe on a worker would keep the exit waiting for its time-out, candidate after
+    // candidate: every probe ends now, and none starts until another service object is made.
+    NetworkProbes::stopProbes();
+
     releaseServices();
     tornDown = true;
 }
@@ -139,6 +183,11 @@ void AppBase::foregroundStateChanged (bool) {}
 
 void AppBase::start (const juce::String& newCommandLine)
 {
+    // Error boxes wait for the first editor page (or the deadline, should it never show).
+    startingUp = true;
+    startUpDeadline = std::make_unique<StartUpDeadline> (*this);
+    startUpDeadline->startTimer (startUpHoldMs);
+
     backgroundJobs.reset();
     backgroundJobs = std::make_unique<BackgroundJobManager>();
     commandLine = newCommandLine;
@@ -289,7 +338,9 @@ juce::File AppBase::checkedSettingsFile()
     // ".bad" sibling and the user is told once. When it cannot be moved, the settings live in
     // memory only for this run, so the user's file is never overwritten.
     juce::Result error = juce::Result::ok();
-    if (GuardedXmlReader::parseFile (file, "PROPERTIES", error) != nullptr)
+    if (const auto root = GuardedXmlReader::parseFile (file, "PROPERTIES", error))
+        error = checkStoredXmlValues (*root);
+    if (error.wasOk())
         return file;
 
     const auto movedTo = GuardedXmlReader::moveAside (file);
@@ -312,7 +363,11 @@ juce::String AppBase::getWindowPosition()
     const auto stored = getSettings()->getValue (windowPositionKey);
     if (stored.isNotEmpty())
         return stored;
+    return defaultWindowPositionOnMainDisplay();
+}
 
+juce::String AppBase::defaultWindowPositionOnMainDisplay()
+{
     juce::Rectangle<int> area (0, 0, 1366, 800);
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         area = display->userArea;

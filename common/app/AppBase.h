@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace cmn
 {
@@ -62,6 +63,11 @@ public:
     virtual void shutdown();
     virtual void foregroundStateChanged (bool isForeground);
     virtual void start (const juce::String& commandLine);
+    /** The main client's first editor page has shown: error boxes that arrived during the
+        start-up are shown now. Until then (at most startUpHoldMs after start) they are held, as
+        the start-up keeps the message thread busy and a box shown then stays half drawn. */
+    void startUpFinished();
+    static constexpr int startUpHoldMs = 5000;
     virtual void closeAllWindows();
     /** Asks an editor page with a document first (canLeaveDocument (true)); a refusal keeps the
         application running, otherwise quitApplication. */
@@ -118,6 +124,8 @@ public:
 
     /** The default "wnd.pos" text for a display whose user area is given. */
     static juce::String defaultWindowPosition (juce::Rectangle<int> userArea);
+    /** The same for the main display now (1366 x 800 when there is none). */
+    static juce::String defaultWindowPositionOnMainDisplay();
 
     //==============================================================================
     // Windows and views.
@@ -247,6 +255,14 @@ private:
     juce::Component::SafePointer<juce::Component> openDialog;
     RecentLists recentLists;
     std::unique_ptr<AlertPresenter> alertPresenter;
+    struct HeldAlert
+    {
+        AlertPresenter::Alert alert;
+        std::unique_ptr<juce::ModalComponentManager::Callback> callback;
+    };
+    bool startingUp = false;                   // from start() to startUpFinished()
+    std::vector<HeldAlert> heldAlerts;         // error boxes that arrived meanwhile
+    std::unique_ptr<juce::Timer> startUpDeadline;
     juce::OpenGLContext openGLContext;
     bool openGLAttached = false;
 

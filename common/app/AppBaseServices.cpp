@@ -8,6 +8,8 @@
 #include "common/core/GuardedXmlReader.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
+#include <utility>
+
 namespace cmn
 {
 namespace
@@ -190,10 +192,25 @@ void AppBase::post (AlertPresenter::Alert alert, juce::ModalComponentManager::Ca
         auto* self = weak.get();
         if (self == nullptr)
             return;
+        if (self->startingUp && alert.kind == AlertPresenter::Kind::error)
+        {
+            self->heldAlerts.push_back ({ alert, std::move (*owned) });
+            return;
+        }
         if (self->alertPresenter == nullptr)
             self->alertPresenter = std::make_unique<AlertWindowPresenter>();
         self->alertPresenter->present (alert, owned->release());
     });
+}
+
+void AppBase::startUpFinished()
+{
+    if (! startingUp)
+        return;
+    startingUp = false;
+    startUpDeadline.reset();
+    for (auto& held : std::exchange (heldAlerts, {}))
+        post (held.alert, held.callback.release());
 }
 
 void AppBase::showErrorMessage (const juce::Result& result, juce::ModalComponentManager::Callback* callback) const

@@ -478,6 +478,8 @@ void ClientWndBase::finishPageAnimation()
                 page.grabKeyboardFocus();
             if (auto* model = dynamic_cast<juce::MenuBarModel*> (&page))
                 model->menuItemsChanged();
+            if (auto* app = AppBase::getInstance(); app != nullptr && self->isMainClient())
+                app->startUpFinished();
             self->handleFirstTimeEditorShowing();
         });
     }

@@ -11,6 +11,18 @@ juce::Colour defaultWindowBackground()
 {
     return juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 }
+
+// The saved state as the window may use it: without a frame suffix, and the default placement
+// in place of a state no display can hold (huge numbers would overflow the placement arithmetic
+// here and in JUCE's restore).
+juce::String placeableWindowState (const juce::String& stored, const WindowState::Displays& displays)
+{
+    const auto text = WindowState::withoutFrame (stored);
+    const auto state = WindowState::parse (text);
+    if (! state.refused && (! state.valid || WindowState::isWithinReach (state.bounds, displays)))
+        return text;
+    return AppBase::defaultWindowPositionOnMainDisplay();
+}
 } // namespace
 
 FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWndBase> clientToShow)
@@ -22,11 +34,12 @@ FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWnd
     setResizable (true, false);
 
     auto* app = AppBase::getInstance();
-    const auto saved = app != nullptr ? WindowState::parse (app->getWindowPosition()) : WindowState();
+    const auto displays = WindowState::currentDisplays();
+    const auto stateText = app != nullptr ? placeableWindowState (app->getWindowPosition(), displays) : juce::String();
+    const auto saved = WindowState::parse (stateText);
     juce::Rectangle<int> fullScreenBounds;
     if (saved.valid)
     {
-        const auto displays = WindowState::currentDisplays();
         setBounds (saved.placeOn (displays));
         if (saved.fullScreen)
             fullScreenBounds = WindowState::fitToDisplays (saved.bounds, displays);
@@ -55,8 +68,10 @@ FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWnd
     const auto minimum = WindowState::minimumSize (mainArea);
     setResizeLimits (minimum.x, minimum.y, WindowState::maximumSize, WindowState::maximumSize);
 
-    if (app != nullptr)
-        restoreWindowStateFromString (app->getWindowPosition());
+    // JUCE's restore adds the native frame when it knows it and takes it off again, so the
+    // content comes back to the saved bounds. Only a state that passed the checks reaches it.
+    if (saved.valid)
+        restoreWindowStateFromString (stateText);
 
     if (saved.valid && saved.fullScreen)
     {
@@ -72,7 +87,7 @@ FrameWndBase::~FrameWndBase()
 {
     if (auto* app = AppBase::getInstance())
     {
-        app->saveWindowPosition (getWindowStateAsString());
+        app->saveWindowPosition (WindowState::withoutFrame (getWindowStateAsString()));
         app->saveSettings();
     }
     clearContentComponent();

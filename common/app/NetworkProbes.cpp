@@ -2,7 +2,9 @@
 
 #include "common/app/VendorSiteFinder.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace cmn
 {
@@ -14,6 +16,8 @@ struct NetworkProbeSettings
     juce::StringArray vendorCandidates = NetworkProbes::getDefaultVendorCandidates();
     juce::StringArray publicSites = NetworkProbes::getDefaultPublicSites();
     NetworkProbes::RequestObserver observer;
+    bool stopped = false;                            // under the lock
+    std::vector<juce::WebInputStream*> running;      // the probes connecting now, under the lock
 };
 
 NetworkProbeSettings& networkProbeSettings()
@@ -28,6 +32,12 @@ juce::StringArray splitProbeAddressList (const juce::String& text)
     list.addTokens (text, " ,\t\r\n", "");
     list.trim();
     list.removeEmptyStrings();
+    return list;
+}
+
+juce::StringArray firstProbeAddresses (juce::StringArray list)
+{
+    list.removeRange (NetworkProbes::maxAddresses, list.size());
     return list;
 }
 
@@ -67,7 +77,7 @@ void NetworkProbes::setVendorCandidates (const juce::StringArray& bases)
 {
     auto& s = networkProbeSettings();
     std::lock_guard<std::mutex> guard (s.lock);
-    s.vendorCandidates = bases;
+    s.vendorCandidates = firstProbeAddresses (bases);
 }
 
 juce::StringArray NetworkProbes::getPublicSites()
@@ -81,7 +91,7 @@ void NetworkProbes::setPublicSites (const juce::StringArray& addresses)
 {
     auto& s = networkProbeSettings();
     std::lock_guard<std::mutex> guard (s.lock);
-    s.publicSites = addresses;
+    s.publicSites = firstProbeAddresses (addresses);
 }
 
 void NetworkProbes::applySettings (const juce::PropertySet& settings)
@@ -93,6 +103,31 @@ void NetworkProbes::applyEnvironment()
 {
     applyProbeAddressLists (juce::SystemStats::getEnvironmentVariable ("QOR_VENDOR_SITES", {}),
                             juce::SystemStats::getEnvironmentVariable ("QOR_PUBLIC_SITES", {}));
+}
+
+void NetworkProbes::stopProbes()
+{
+    auto& s = networkProbeSettings();
+    std::lock_guard<std::mutex> guard (s.lock);
+    s.stopped = true;
+    // Cancelling makes a connecting stream give up at its next wait (under a second); the probe
+    // removes itself under this lock before its stream is destroyed.
+    for (auto* stream : s.running)
+        stream->cancel();
+}
+
+void NetworkProbes::resumeProbes()
+{
+    auto& s = networkProbeSettings();
+    std::lock_guard<std::mutex> guard (s.lock);
+    s.stopped = false;
+}
+
+bool NetworkProbes::areProbesStopped()
+{
+    auto& s = networkProbeSettings();
+    std::lock_guard<std::mutex> guard (s.lock);
+    return s.stopped;
 }
 
 void NetworkProbes::setRequestObserver (RequestObserver observer)
@@ -115,20 +150,47 @@ void NetworkProbes::notifyRequest (const juce::URL& address)
 }
 
 //==============================================================================
+bool isProbeCallerStopping()
+{
+    if (auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob())
+        if (job->shouldExit())
+            return true;
+    return juce::Thread::currentThreadShouldExit();
+}
+
 bool probeUrl (const juce::URL& address, int timeoutMs)
 {
+    if (isProbeCallerStopping())
+        return false;
     NetworkProbes::notifyRequest (address);
-    auto stream = address.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                 .withConnectionTimeoutMs (timeoutMs)
-                                                 .withNumRedirectsToFollow (5));
-    return stream != nullptr;
+
+    // The same request as URL::createInputStream makes, on a stream that stopProbes can cancel.
+    juce::WebInputStream stream (address, false);
+    stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (5);
+    auto& s = networkProbeSettings();
+    {
+        std::lock_guard<std::mutex> guard (s.lock);
+        if (s.stopped)
+            return false;
+        s.running.push_back (&stream);
+    }
+    const bool opened = stream.connect (nullptr) && ! stream.isError();
+    {
+        std::lock_guard<std::mutex> guard (s.lock);
+        s.running.erase (std::find (s.running.begin(), s.running.end(), &stream));
+        return opened && ! s.stopped;
+    }
 }
 
 bool isInternetAvailable()
 {
     for (const auto& site : NetworkProbes::getPublicSites())
+    {
+        if (NetworkProbes::areProbesStopped() || isProbeCallerStopping())
+            return false;
         if (probeUrl (juce::URL (site), NetworkProbes::internetProbeTimeoutMs))
             return true;
+    }
     return false;
 }
 

@@ -19,6 +19,10 @@ public:
     static constexpr int vendorProbeTimeoutMs = 1000;
     static constexpr const char* reachabilityPath = "/_check_online.txt";
 
+    /** The most addresses a list holds; a longer list from the settings or the environment keeps
+        its first ones (each probe may wait its whole time-out). */
+    static constexpr int maxAddresses = 16;
+
     /** Settings keys that may replace the lists: addresses separated by spaces or commas. */
     static constexpr const char* vendorSitesKey = "net.vendor.sites";
     static constexpr const char* publicSitesKey = "net.public.sites";
@@ -40,6 +44,13 @@ public:
         over the settings (test runs of the whole program keep the probes on the loopback). */
     static void applyEnvironment();
 
+    /** Cancels every probe that runs now (each ends within a second) and makes later ones fail at
+        once, until resumeProbes: the application stops them when it shuts down, so that no worker
+        keeps the exit waiting. */
+    static void stopProbes();
+    static void resumeProbes();
+    static bool areProbesStopped();
+
     /** Told of every address before this application's network code asks for it (tests fail any
         address off the loopback); null removes the observer. */
     using RequestObserver = std::function<void (const juce::URL& address)>;
@@ -48,11 +59,16 @@ public:
 };
 
 /** True when an input stream to the address opens within the connection time-out (GET, no extra
-    headers, at most 5 redirects); the stream is closed at once without being read. [any] */
+    headers, at most 5 redirects); the stream is closed at once without being read. False at once
+    while the probes are stopped or when the calling thread or pool job was asked to exit. [any] */
 bool probeUrl (const juce::URL& address, int timeoutMs);
 
-/** Probes the public sites in order (2000 ms each); true at the first that opens. [any] */
+/** Probes the public sites in order (2000 ms each); true at the first that opens. Stops early
+    when the probes are stopped or the calling thread or pool job was asked to exit. [any] */
 bool isInternetAvailable();
+
+/** True when the calling thread, or the thread-pool job it runs, was asked to exit. [any] */
+bool isProbeCallerStopping();
 
 /** Finds and caches, once per process, the base address of the vendor's web site that answers
     its reachability file; the first candidate when none does. A caller arriving while the probe

@@ -20,6 +20,9 @@ juce::String VendorSiteFinder::find()
     juce::String chosen = list.isEmpty() ? juce::String() : list[0];
     for (const auto& candidate : list)
     {
+        // Asked to stop (the application quits): the first candidate is kept untried.
+        if (NetworkProbes::areProbesStopped() || isProbeCallerStopping())
+            break;
         const auto base = candidate.trimCharactersAtEnd ("/");
         if (probe && probe (juce::URL (base + NetworkProbes::reachabilityPath), NetworkProbes::vendorProbeTimeoutMs))
         {

@@ -1,13 +1,16 @@
 #include "common/app/WindowState.h"
 
+#include <cstdlib>
+
 namespace cmn
 {
 namespace
 {
-// A number token is read up to its first non-digit; a token without leading digits reads 0.
-int leadingInteger (const juce::String& token)
+// A number token is read up to its first non-digit; a token without leading digits reads 0. Read
+// wide, so that a number beyond the range of int is seen as such rather than wrapped.
+juce::int64 leadingInteger (const juce::String& token)
 {
-    return token.getIntValue();
+    return token.getLargeIntValue();
 }
 
 juce::int64 overlapArea (juce::Rectangle<int> a, juce::Rectangle<int> b)
@@ -33,10 +36,39 @@ WindowState WindowState::parse (const juce::String& text)
     if (tokens.size() != first + 4)
         return state;
 
-    state.bounds = { leadingInteger (tokens[first]), leadingInteger (tokens[first + 1]),
-                     leadingInteger (tokens[first + 2]), leadingInteger (tokens[first + 3]) };
-    state.valid = state.bounds.getWidth() >= 1 && state.bounds.getHeight() >= 1;
+    const auto x = leadingInteger (tokens[first]), y = leadingInteger (tokens[first + 1]);
+    const auto w = leadingInteger (tokens[first + 2]), h = leadingInteger (tokens[first + 3]);
+    if (w < 1 || h < 1)
+        return state;
+
+    state.refused = w > maximumSize || h > maximumSize || std::abs (x) > maximumCoordinate || std::abs (y) > maximumCoordinate;
+    if (state.refused)
+        return state;
+
+    state.bounds = { (int) x, (int) y, (int) w, (int) h };
+    state.valid = true;
     return state;
+}
+
+juce::String WindowState::withoutFrame (const juce::String& text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, " \n\r\t", {});
+    tokens.trim();
+    tokens.removeEmptyStrings (true);
+    const int first = ! tokens.isEmpty() && tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
+    if (tokens.size() != first + 9 || tokens[first + 4] != "frame")
+        return text;
+    tokens.removeRange (first + 4, 5);
+    return tokens.joinIntoString (" ");
+}
+
+bool WindowState::isWithinReach (juce::Rectangle<int> rect, const Displays& displays)
+{
+    for (const auto& display : displays)
+        if (display.totalArea.expanded (maximumSize).intersects (rect))
+            return true;
+    return false;
 }
 
 int WindowState::findBestDisplay (juce::Rectangle<int> rect, const Displays& displays)

@@ -22,13 +22,26 @@ public:
 
     bool valid = false;
     bool fullScreen = false;
+    /** Four numbers were there but no window can be placed there: a width or height above
+        maximumSize, or a corner farther out than maximumCoordinate. The default placement is
+        used instead (rectangle arithmetic on such numbers overflows). */
+    bool refused = false;
     juce::Rectangle<int> bounds;
 
     /** Reads a state text. Tokens are split at blanks, new lines, carriage returns and tabs; the
         state is full screen when the first token begins with "fs" in any case. It is valid only
-        with exactly 4 tokens (5 with "fs") and a width and height of at least 1; a number token is
-        read up to its first non-digit ("100x" is 100, "x" is 0). */
+        with exactly 4 tokens (5 with "fs") and a width and height of at least 1 and at most
+        maximumSize; a number token is read up to its first non-digit ("100x" is 100, "x" is 0). */
     static WindowState parse (const juce::String& text);
+
+    /** The state text without the native frame's insets that JUCE's window state appends on
+        Linux (" frame t l b r"): the state holds the content's bounds only, so restoring it can
+        never take the frame off a second time. Any other text is returned unchanged. */
+    static juce::String withoutFrame (const juce::String& text);
+
+    /** True when the rectangle lies within maximumSize pixels of some display's total area; a
+        saved place beyond that belongs to no display this desktop can have. */
+    static bool isWithinReach (juce::Rectangle<int> rect, const Displays& displays);
 
     /** The index of the display whose total area overlaps the rectangle most; on equal overlap
         the later display wins. -1 for an empty list. */
@@ -46,6 +59,7 @@ public:
     /** The smallest window for the main display's user area: min(1024, width) x min(640, height). */
     static juce::Point<int> minimumSize (juce::Rectangle<int> mainUserArea);
     static constexpr int maximumSize = 10000;
+    static constexpr int maximumCoordinate = 1 << 20;
 
     /** The displays of the desktop now. */
     static Displays currentDisplays();

@@ -173,6 +173,12 @@ private:
             return;
         }
 
+        if (++entities > GuardedXmlReader::maxEntities)
+        {
+            fail ("too many entity references");
+            return;
+        }
+
         const auto name = text.substr (pos + 1, end - pos - 1);
         pos = end + 1;
         if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
@@ -212,6 +218,11 @@ private:
         if (name.empty())
         {
             fail ("a tag without a name");
+            return false;
+        }
+        if (++elements > GuardedXmlReader::maxElements)
+        {
+            fail ("too many elements");
             return false;
         }
 
@@ -259,6 +270,7 @@ private:
                 return false;
             }
             ++pos;
+            const auto valueStart = pos;
             for (;;)
             {
                 const auto c = at (pos);
@@ -269,6 +281,8 @@ private:
                 }
                 if (c == quote)
                 {
+                    if (! checkValueLength (valueStart))
+                        return false;
                     ++pos;
                     break;
                 }
@@ -297,6 +311,7 @@ private:
         if (! readStartTag())
             return;
 
+        auto runStart = pos; // where the current text run began
         while (! failed && ! open.empty())
         {
             if (pos >= text.size())
@@ -306,15 +321,17 @@ private:
             }
 
             const auto c = at (pos);
-            if (c == '&')
+            if (c != '<')
             {
-                readEntity();
+                if (c == '&')
+                    readEntity();
+                else
+                    ++pos;
+                checkValueLength (runStart);
+                continue;
             }
-            else if (c != '<')
-            {
-                ++pos;
-            }
-            else if (startsWith ("</"))
+
+            if (startsWith ("</"))
             {
                 pos += 2;
                 const auto name = readName();
@@ -334,7 +351,10 @@ private:
             else if (startsWith ("<![CDATA["))
             {
                 pos += 9;
+                const auto sectionStart = pos;
                 skipPast ("]]>", "an unclosed CDATA section");
+                if (! failed && pos - 3 - sectionStart > GuardedXmlReader::maxValueBytes)
+                    fail ("a value that is too long");
             }
             else if (startsWith ("<?"))
             {
@@ -350,12 +370,22 @@ private:
             {
                 readStartTag();
             }
+            runStart = pos;
         }
+    }
+
+    // A value (attribute value or text run) from start to the current position.
+    bool checkValueLength (size_t start)
+    {
+        if (pos - start > GuardedXmlReader::maxValueBytes)
+            fail ("a value that is too long");
+        return ! failed;
     }
 
     std::string_view text;
     size_t pos = 0;
     std::vector<std::string_view> open;
+    int elements = 0, entities = 0;
     bool failed = false;
     const char* reason = "";
 };
@@ -464,11 +494,11 @@ juce::String GuardedXmlReader::setAsideMessage (const juce::File& file, const ju
 {
     const auto why = reason.failed() ? reason.getErrorMessage() : juce::String();
     if (movedTo == juce::File())
-        return TRANS ("The file _FILE_NAME_ could not be read (_REASON_) and was left as it is; the defaults are used.")
+        return TRANS ("The file _FILE_NAME_ could not be read: _REASON_. It was left as it is and the defaults are used.")
             .replace ("_FILE_NAME_", file.getFullPathName())
             .replace ("_REASON_", why);
 
-    return TRANS ("The file _FILE_NAME_ could not be read (_REASON_). It was kept as _BAD_FILE_ and the defaults are used.")
+    return TRANS ("The file _FILE_NAME_ could not be read: _REASON_. It was kept as _BAD_FILE_ and the defaults are used.")
         .replace ("_FILE_NAME_", file.getFullPathName())
         .replace ("_REASON_", why)
         .replace ("_BAD_FILE_", movedTo.getFileName());

@@ -17,12 +17,21 @@ namespace cmn
     matching end tags, no document type declaration, only the predefined and numeric entity
     references, no '<' inside attribute values, and at most maxDepth nested elements. Only text
     that passes is parsed. The rules are stricter than the XML standard where the standard allows
-    what none of our files hold; everything JUCE writes passes. */
+    what none of our files hold; everything JUCE writes passes.
+
+    JUCE's parser also slows down quadratically on some text well below the size cap (each entity
+    reference in an attribute copies the value read so far; the settings file looks every entry up
+    in a flat list), so the check counts as well: at most maxElements elements, maxEntities entity
+    references and maxValueBytes bytes in one attribute value, text run or CDATA section. A file
+    at these limits is read in well under a second. */
 class GuardedXmlReader
 {
 public:
     static constexpr int maxDepth = 256;
     static constexpr juce::int64 maxBytes = 32 * 1024 * 1024;
+    static constexpr int maxElements = 2048;
+    static constexpr int maxEntities = 8192;
+    static constexpr size_t maxValueBytes = 64 * 1024;
 
     /** Checks raw bytes (UTF-8, an optional byte-order mark); a failure says why, in English. */
     static juce::Result check (const void* data, size_t numBytes);

@@ -526,3 +526,152 @@ TEST (ApplicationEndToEnd, MidiInputPollWithoutASequencerSaysItOnce)
     EXPECT_EQ (countLinesStartingWith (app, "No MIDI inputs: "), 1) << app.getLines().joinIntoString ("\n");
 }
 } // namespace
+
+namespace
+{
+// A settings file as the program writes it, with the two stored choices that keep the first
+// start free of prompts and the given extra entries (already escaped).
+std::string settingsText (const std::string& extraEntries)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+           "  <VALUE name=\"qor.dont.show.quick-start\" val=\"1\"/>\n"
+           "  <VALUE name=\"qor.audio.device.selected\" val=\"1\"/>\n"
+         + extraEntries + "</PROPERTIES>\n";
+}
+
+std::string settingsEntry (const std::string& name, const std::string& escapedValue)
+{
+    return "  <VALUE name=\"" + name + "\" val=\"" + escapedValue + "\"/>\n";
+}
+
+std::string repeatedText (const std::string& piece, int count)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += piece;
+    return s;
+}
+
+/** A loopback port that takes connections and never answers them: every probe to it waits for
+    its whole time-out. */
+class SilentPort
+{
+public:
+    SilentPort() { listener.createListener (0, "127.0.0.1"); }
+    juce::String getAddress() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
+    /** Takes and drops the connections of earlier probes. */
+    void forgetEarlierProbes()
+    {
+        while (listener.waitUntilReady (true, 0) == 1)
+            std::unique_ptr<juce::StreamingSocket> (listener.waitForNextConnection());
+    }
+    /** True once a connection waits to be taken (a probe is running); false after the time-out. */
+    bool waitForAProbe (int timeoutMs) { return listener.waitUntilReady (true, timeoutMs) == 1; }
+
+private:
+    juce::StreamingSocket listener;
+};
+
+struct HostileSettingsCase
+{
+    const char* name;
+    std::string bytes;
+    bool setAside;               // kept as "_app.cfg.bad", one message naming it
+    juce::String vendorSites;    // the environment's probe list; empty leaves the stored one
+    bool probesSilentSites = false; // quit only once the vendor probe waits on the silent port
+};
+
+std::vector<HostileSettingsCase> hostileSettingsCases (SilentPort& silent)
+{
+    const auto loopback = juce::String ("http://127.0.0.1:1");
+    // As many silent addresses as one stored value (64 KB) and one environment variable (128 KB)
+    // can hold: probed one after another, each would wait its whole time-out.
+    std::string storedAddresses;
+    for (int i = 0; i < 2000; ++i)
+        storedAddresses += silent.getAddress().toStdString() + " ";
+    juce::StringArray environmentAddresses;
+    for (int i = 0; i < 4000; ++i)
+        environmentAddresses.add (silent.getAddress());
+    std::string manyEntries;
+    for (int i = 0; i < 100000; ++i)
+        manyEntries += settingsEntry ("qor.k" + std::to_string (i), "1");
+
+    return {
+        { "EscapedXmlNestedDeepInAValue", settingsText (settingsEntry ("qor.x", repeatedText ("&lt;a&gt;", 30000))), true, loopback },
+        { "EscapedXmlNestedTooDeepInAValue",
+          settingsText (settingsEntry ("qor.x", repeatedText ("&lt;a>", 300) + repeatedText ("&lt;/a>", 300))), true, loopback },
+        { "LargestNumbersAsWindowState", settingsText (settingsEntry ("wnd.pos", "2147483647 2147483647 2147483647 2147483647")), false, loopback },
+        { "HugeWindowSize", settingsText (settingsEntry ("wnd.pos", "0 0 2000000000 2000000000")), false, loopback },
+        { "HundredThousandEntitiesInOneValue", settingsText (settingsEntry ("qor.x", repeatedText ("&lt;", 100000))), true, loopback },
+        { "HundredThousandEntries", settingsText (manyEntries), true, loopback },
+        { "ThousandsOfSilentVendorSitesStored", settingsText (settingsEntry ("net.vendor.sites", storedAddresses)), false, {}, true },
+        { "ThousandsOfSilentVendorSitesInTheEnvironment", settingsText ({}), false, environmentAddresses.joinIntoString (","), true },
+        { "TenThousandVendorSitesInOneValue", settingsText (settingsEntry ("net.vendor.sites", repeatedText ("http://127.0.0.1:1 ", 10000))), true, loopback },
+    };
+}
+
+// Hostile settings files started in the real program: it starts, a refused file is kept aside
+// byte for byte with one message naming it (never overwritten), and an interrupt ends the
+// program cleanly with exit code 0.
+TEST (ApplicationEndToEnd, HostileSettingsFilesStartTheProgramAndAreSetAsideWhenRefused)
+{
+    SilentPort silent;
+    for (const auto& c : hostileSettingsCases (silent))
+    {
+        SCOPED_TRACE (c.name);
+        Sandbox sandbox;
+        writeInput (sandbox.input);
+        const auto file = sandbox.settingsFile();
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        silent.forgetEarlierProbes();
+        auto environment = sandbox.environment();
+        environment.set ("QOR_VENDOR_SITES", c.vendorSites);
+
+        ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
+        ASSERT_TRUE (app.isStarted());
+        ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+        if (c.probesSilentSites)
+        {
+            ASSERT_TRUE (silent.waitForAProbe (lineTimeoutMs));
+        }
+        if (c.setAside)
+        {
+            // The box waits for the editor page, so that it is drawn whole at once.
+            ASSERT_TRUE (app.waitForLine ("alert ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+        }
+        ASSERT_TRUE (app.sendSignal (SIGINT));
+        EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (app.getLines().contains ("shutdown")) << app.getLines().joinIntoString ("\n");
+
+        const auto bad = file.getSiblingFile (file.getFileName() + ".bad");
+        juce::StringArray messages;
+        for (const auto& line : app.getLines())
+            if (line.startsWith ("alert ") && line.contains (file.getFullPathName()))
+                messages.add (line);
+        if (c.setAside)
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (bad.loadFileAsData (kept));
+            EXPECT_TRUE (kept.matches (c.bytes.data(), c.bytes.size())) << "the refused file is kept byte for byte";
+            ASSERT_EQ (messages.size(), 1) << app.getLines().joinIntoString ("\n");
+            EXPECT_TRUE (messages[0].contains (bad.getFileName())) << messages[0];
+            EXPECT_GT (app.getLines().indexOf (messages[0]), app.getLines().indexOf ("page editor"))
+                << app.getLines().joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_FALSE (bad.exists());
+            EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        }
+
+        // The settings written at the quit are readable, and a window state is one a display holds.
+        const auto values = readStoredSettings (file);
+        const auto windowState = values["wnd.pos"];
+        juce::StringArray numbers;
+        numbers.addTokens (windowState, " ", {});
+        ASSERT_EQ (numbers.size(), 4) << windowState;
+        EXPECT_LE (numbers[2].getLargeIntValue(), 10000) << windowState;
+        EXPECT_LE (numbers[3].getLargeIntValue(), 10000) << windowState;
+    }
+}
+} // namespace

@@ -1,3 +1,4 @@
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/Version.h"
 #include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
@@ -279,6 +280,33 @@ std::string deepSettings (bool escapedInAValue)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + nesting;
 }
 
+std::string settingsWithValue (const std::string& escapedValue)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"qor.c\" val=\"" + escapedValue
+         + "\"/>\n</PROPERTIES>\n";
+}
+
+// Markup nested to the given depth, escaped in one value with one entity a level: the file
+// itself is shallow and holds few entities.
+std::string nestedInAValue (int depth)
+{
+    std::string open, close;
+    for (int i = 0; i < depth; ++i)
+    {
+        open += "&lt;a>";
+        close += "&lt;/a>";
+    }
+    return settingsWithValue (open + close);
+}
+
+std::string manyEntries (int count)
+{
+    std::string text = "<PROPERTIES>";
+    for (int i = 0; i < count; ++i)
+        text += "<VALUE name=\"qor.k" + std::to_string (i) + "\" val=\"1\"/>";
+    return text + "</PROPERTIES>";
+}
+
 class DamagedSettingsFile : public ::testing::TestWithParam<DamagedSettingsCase>
 {
 };
@@ -324,10 +352,15 @@ INSTANTIATE_TEST_SUITE_P (Files, DamagedSettingsFile,
                                              DamagedSettingsCase { "Garbage", std::string ("PROP\xff\xff\xff\x7f\x01\x02", 10) },
                                              DamagedSettingsCase { "Truncated", "<PROPERTIES><VALUE name=\"qor.a\" val=\"trunc" },
                                              DamagedSettingsCase { "OtherRoot", "<impulses/>" },
-                                             DamagedSettingsCase { "DeeplyNested", deepSettings (false) }),
+                                             DamagedSettingsCase { "DeeplyNested", deepSettings (false) },
+                                             DamagedSettingsCase { "DeeplyNestedInAValue", deepSettings (true) },
+                                             DamagedSettingsCase { "NestedOneTooDeepInAValue", nestedInAValue (cmn::GuardedXmlReader::maxDepth + 1) },
+                                             DamagedSettingsCase { "DocumentTypeInAValue", settingsWithValue ("  &lt;!DOCTYPE a [&lt;!ENTITY e 'x'&gt;]&gt;&lt;a&gt;&amp;e;&lt;/a&gt;") },
+                                             DamagedSettingsCase { "UnclosedMarkupInAValue", settingsWithValue ("&lt;a&gt;&lt;b&gt;") },
+                                             DamagedSettingsCase { "TooManyEntries", manyEntries (cmn::GuardedXmlReader::maxElements) }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (AppBaseSettings, DeeplyNestedDeviceStateValueIsIgnored)
+TEST (AppBaseSettings, DeeplyNestedDeviceStateValueIsSetAsideAndTheDevicesStillOpen)
 {
     auto app = TestApp::create();
     const auto file = app->getAppDataFile (app->getSettingsFileName(), app->getSettingsFileSuffix(), false);
@@ -335,11 +368,58 @@ TEST (AppBaseSettings, DeeplyNestedDeviceStateValueIsIgnored)
     const auto text = deepSettings (true);
     ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
 
-    // The file itself is sound; the stored device state is text that would nest 30000 deep.
-    ASSERT_NE (app->getSettings()->getValue ("audio.device.state"), "");
+    // The stored device state is text that would nest 30000 deep when the settings are saved.
+    EXPECT_EQ (app->getSettings()->getValue ("audio.device.state"), "");
     auto* manager = cmn::AppBase::getAudioDeviceManager();
     ASSERT_NE (manager, nullptr);
-    EXPECT_TRUE (file.existsAsFile()) << "a sound file is not set aside";
+    EXPECT_TRUE (file.getSiblingFile (file.getFileName() + ".bad").existsAsFile());
+    app->saveSettings();
+}
+
+// Text that only looks like markup further in, or sound XML in a value, stays where it is.
+TEST (AppBaseSettings, ValuesThatReadAsSoundXmlOrPlainTextKeepTheFile)
+{
+    auto app = ConfigurableApp::create();
+    const auto file = app->getAppDataFile (app->getSettingsFileName(), app->getSettingsFileSuffix(), false);
+    ASSERT_TRUE (file.create().wasOk());
+    const auto text = "<PROPERTIES><VALUE name=\"qor.a\" val=\"a &lt;b&gt; c\"/>"
+                      "<VALUE name=\"qor.b\" val=\"&lt;EQ gain=&quot;1&quot;/&gt;\"/>"
+                      "<VALUE name=\"qor.c\"><MAP><KEY id=\"1\"/></MAP></VALUE></PROPERTIES>";
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    auto* settings = app->getSettings();
+    EXPECT_EQ (settings->getValue ("qor.a"), "a <b> c");
+    EXPECT_EQ (settings->getValue ("qor.b"), "<EQ gain=\"1\"/>");
+    EXPECT_TRUE (settings->getValue ("qor.c").startsWith ("<MAP>"));
+    EXPECT_FALSE (file.getSiblingFile (file.getFileName() + ".bad").exists());
+    deliverPostedMessages();
+    EXPECT_TRUE (app->alerts().shown.empty());
+}
+
+// The start-up keeps the message thread busy for a while: an error box raised meanwhile (the
+// settings file, read before the main window is made) waits for the first editor page, so that
+// it is drawn at once and whole. Boxes raised later show at once.
+TEST (AppBaseSettings, ErrorBoxRaisedBeforeTheStartUpEndsWaitsForIt)
+{
+    auto app = ConfigurableApp::create();
+    const auto file = app->getAppDataFile (app->getSettingsFileName(), app->getSettingsFileSuffix(), false);
+    ASSERT_TRUE (file.create().wasOk());
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"qor.a\" val=\"trunc"));
+
+    app->getSettings();
+    app->start ({});
+    deliverPostedMessages();
+    EXPECT_TRUE (app->alerts().shown.empty()) << "shown while the start-up runs";
+
+    app->startUpFinished();
+    deliverPostedMessages();
+    ASSERT_EQ (app->alerts().shown.size(), 1u);
+    EXPECT_TRUE (app->alerts().shown[0].alert.message.contains (file.getFullPathName()));
+
+    app->showErrorMessage (juce::Result::fail ("later"));
+    deliverPostedMessages();
+    ASSERT_EQ (app->alerts().shown.size(), 2u);
+    EXPECT_EQ (app->alerts().shown[1].alert.message, "later");
 }
 
 TEST (AppBaseSettings, SoundFileRaisesNoMessage)

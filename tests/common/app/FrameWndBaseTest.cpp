@@ -3,6 +3,7 @@
 // quit request. Runs under a virtual display (1280 x 1024, no window manager).
 #include "common/app/FrameWndBase.h"
 #include "tests/common/app/ClientWindowFixtures.h"
+#include "tests/common/app/SimulatedFrameInsets.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,59 @@ TEST_F (FrameWndBaseTest, OffScreenStateIsMovedOntoTheDisplay)
     EXPECT_TRUE (display.contains (frame->getBounds())) << frame->getBounds().toString();
     EXPECT_EQ (frame->getBounds().getWidth(), 1100);
     EXPECT_EQ (frame->getBounds().getHeight(), 700);
+}
+
+// A state no display can hold (numbers whose sums overflow, sizes beyond the window's maximum,
+// places far beyond every display) gives the default placement, and that is what is saved.
+struct HostileStateCase
+{
+    const char* what;
+    const char* text;
+};
+
+class FrameHostileState : public FrameWndBaseTest, public ::testing::WithParamInterface<HostileStateCase>
+{
+};
+
+TEST_P (FrameHostileState, OpensAtTheDefaultPlacement)
+{
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto defaultText = cmn::AppBase::defaultWindowPosition (display);
+    openFrame (GetParam().text);
+    EXPECT_EQ (frame->getBounds(), cmn::WindowState::parse (defaultText).bounds) << GetParam().what;
+    EXPECT_FALSE (frame->isFullScreen());
+    frame.reset();
+    EXPECT_EQ (app->getSettings()->getValue ("wnd.pos"), defaultText) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, FrameHostileState,
+    ::testing::Values (HostileStateCase { "largest numbers", "2147483647 2147483647 2147483647 2147483647" },
+                       HostileStateCase { "huge size", "0 0 2000000000 2000000000" },
+                       HostileStateCase { "smallest numbers", "-2147483648 -2147483648 800 600" },
+                       HostileStateCase { "full screen far out", "fs 2147483647 0 800 600" },
+                       HostileStateCase { "beyond every display", "50000 50000 800 600" },
+                       HostileStateCase { "one above the maximum size", "0 0 10001 700" },
+                       HostileStateCase { "with a frame suffix", "0 0 2147483647 2147483647 frame 1 1 1 1" }),
+    [] (const auto& info) { return std::to_string (info.index); });
+
+// Under a window manager the native frame surrounds the content; the saved state is the
+// content's place, so restarting puts the window back where it was, every time.
+TEST_F (FrameWndBaseTest, TenRestartsUnderANativeFrameKeepTheSameBounds)
+{
+    const juce::BorderSize<int> insets (25, 1, 0, 1);
+    app->saveWindowPosition ("100 120 1100 700");
+    for (int start = 0; start < 10; ++start)
+    {
+        frame = std::make_unique<FrameWndBase> ("Frame", client);
+        flushMessages();
+        ASSERT_NE (frame->getPeer(), nullptr);
+        EXPECT_EQ (frame->getBounds(), R (100, 120, 1100, 700)) << "start " << start;
+        ASSERT_TRUE (qor::test::announceFrameInsets (*frame->getPeer(), insets));
+        ASSERT_TRUE (pumpMessagesUntil ([this, insets] { return frame->getNativeFrameBorder() == insets; }));
+        frame.reset();
+        EXPECT_EQ (app->getSettings()->getValue ("wnd.pos"), "100 120 1100 700") << "start " << start;
+    }
 }
 
 TEST_F (FrameWndBaseTest, SizeLimitsFollowTheMainDisplay)

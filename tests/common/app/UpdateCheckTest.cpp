@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 namespace qor::test
@@ -328,6 +331,91 @@ TEST (NetworkProbes, SettingsReplaceTheListsAndEmptyValuesKeepThem)
     cmn::NetworkProbes::applySettings (settings);
     EXPECT_EQ (cmn::NetworkProbes::getVendorCandidates(), juce::StringArray ({ "http://127.0.0.1:5", "http://127.0.0.1:6" }));
     EXPECT_EQ (cmn::NetworkProbes::getPublicSites(), juce::StringArray ({ "http://127.0.0.1:7" }));
+}
+
+// A list of 10,000 addresses, each of which may wait its whole time-out, would keep a probe
+// running for hours: the settings and the environment give at most the first sixteen.
+TEST (NetworkProbes, ListsFromTheSettingsAndTheEnvironmentKeepTheirFirstSixteenAddresses)
+{
+    const ScopedLoopbackNetwork network;
+    juce::StringArray many;
+    for (int i = 0; i < 10000; ++i)
+        many.add ("http://127.0.0.1:" + juce::String (1 + i % 60000));
+    const auto first = juce::StringArray (many.begin(), cmn::NetworkProbes::maxAddresses);
+    ASSERT_EQ (cmn::NetworkProbes::maxAddresses, 16);
+
+    juce::PropertySet settings;
+    settings.setValue (cmn::NetworkProbes::vendorSitesKey, many.joinIntoString (" "));
+    settings.setValue (cmn::NetworkProbes::publicSitesKey, many.joinIntoString (","));
+    cmn::NetworkProbes::applySettings (settings);
+    EXPECT_EQ (cmn::NetworkProbes::getVendorCandidates(), first);
+    EXPECT_EQ (cmn::NetworkProbes::getPublicSites(), first);
+
+    cmn::NetworkProbes::setVendorCandidates ({});
+    cmn::NetworkProbes::setPublicSites ({});
+    ::setenv ("QOR_VENDOR_SITES", many.joinIntoString (",").toRawUTF8(), 1);
+    ::setenv ("QOR_PUBLIC_SITES", many.joinIntoString ("\n").toRawUTF8(), 1);
+    cmn::NetworkProbes::applyEnvironment();
+    ::unsetenv ("QOR_VENDOR_SITES");
+    ::unsetenv ("QOR_PUBLIC_SITES");
+    EXPECT_EQ (cmn::NetworkProbes::getVendorCandidates(), first);
+    EXPECT_EQ (cmn::NetworkProbes::getPublicSites(), first);
+}
+
+// A server that never answers holds a probe for its whole time-out; stopping the probes ends the
+// running ones, the loops over the lists and every later probe until they are resumed.
+TEST (NetworkProbes, StoppingEndsRunningProbesAndRefusesNewOnesUntilResumed)
+{
+    LoopbackHttpServer server;
+    server.setReply ("/_check_online.txt", { 200, "ok", true });
+    server.setReply ("/held", { 200, "ok", true });
+    server.setReply ("/", { 200, "ok", true });
+    juce::StringArray silent;
+    for (int i = 0; i < cmn::NetworkProbes::maxAddresses; ++i)
+        silent.add (server.getBase());
+    const ScopedLoopbackNetwork network (silent, silent);
+
+    constexpr int longTimeoutMs = 600000;
+    std::promise<bool> probed, internet;
+    std::promise<juce::String> vendor;
+    cmn::VendorSiteFinder finder ([silent] { return silent; }, [] (const juce::URL& u, int) { return cmn::probeUrl (u, longTimeoutMs); });
+    std::thread probing ([&] { probed.set_value (cmn::probeUrl (juce::URL (server.getBase() + "/held"), longTimeoutMs)); });
+    std::thread checking ([&] { internet.set_value (cmn::isInternetAvailable()); });
+    std::thread finding ([&] { vendor.set_value (finder.find()); });
+    ASSERT_TRUE (server.waitForRequests ("/held", 1));
+    ASSERT_TRUE (server.waitForRequests ("/_check_online.txt", 1));
+    ASSERT_TRUE (server.waitForRequests ("/", 1));
+
+    cmn::NetworkProbes::stopProbes();
+    // A hang guard, far beyond the second a cancelled probe takes; the probes' own time-out is
+    // ten minutes.
+    const auto guard = std::chrono::seconds (60);
+    auto probedResult = probed.get_future();
+    auto internetResult = internet.get_future();
+    auto vendorResult = vendor.get_future();
+    const bool ended = probedResult.wait_for (guard) == std::future_status::ready
+                    && internetResult.wait_for (guard) == std::future_status::ready
+                    && vendorResult.wait_for (guard) == std::future_status::ready;
+    EXPECT_TRUE (ended) << "a probe outlived the stop";
+    if (ended)
+    {
+        EXPECT_FALSE (probedResult.get());
+        EXPECT_FALSE (internetResult.get());
+        EXPECT_EQ (vendorResult.get(), server.getBase());
+        EXPECT_EQ (server.requestsFor ("/_check_online.txt"), 1) << "the finder went on to the next candidate";
+        EXPECT_EQ (server.requestsFor ("/"), 1) << "the internet check went on to the next site";
+    }
+
+    const auto before = server.totalRequests();
+    EXPECT_FALSE (cmn::probeUrl (juce::URL (server.getBase() + "/held"), longTimeoutMs));
+    EXPECT_EQ (server.totalRequests(), before);
+
+    server.release();
+    cmn::NetworkProbes::resumeProbes();
+    EXPECT_TRUE (cmn::probeUrl (juce::URL (server.getBase() + "/held"), 5000));
+    probing.join();
+    checking.join();
+    finding.join();
 }
 
 //==============================================================================

@@ -137,3 +137,59 @@ TEST (WindowStateLimits, MinimumSizeIsCappedByTheMainDisplay)
     EXPECT_EQ (WindowState::maximumSize, 10000);
 }
 } // namespace
+
+namespace
+{
+struct RefusedStateCase
+{
+    const char* text;
+    bool refused;
+};
+
+class WindowStateBounds : public ::testing::TestWithParam<RefusedStateCase>
+{
+};
+
+// Four numbers no window can take are told apart from a state that is merely not one; sizes up
+// to the window's maximum and places up to the coordinate limit are read.
+TEST_P (WindowStateBounds, NumbersNoWindowCanTakeAreRefused)
+{
+    const auto& c = GetParam();
+    const auto state = WindowState::parse (c.text);
+    EXPECT_EQ (state.refused, c.refused) << c.text;
+    EXPECT_EQ (state.valid, ! c.refused) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, WindowStateBounds,
+    ::testing::Values (RefusedStateCase { "2147483647 2147483647 2147483647 2147483647", true },
+                       RefusedStateCase { "0 0 2000000000 2000000000", true },
+                       RefusedStateCase { "0 0 4294967397 700", true },
+                       RefusedStateCase { "0 0 10001 700", true },
+                       RefusedStateCase { "fs 0 0 700 10001", true },
+                       RefusedStateCase { "-1048577 0 800 600", true },
+                       RefusedStateCase { "0 99999999999 800 600", true },
+                       RefusedStateCase { "0 0 10000 10000", false },
+                       RefusedStateCase { "-1048576 1048576 800 600", false }));
+
+TEST (WindowState, ReachIsCountedFromEveryDisplay)
+{
+    const auto displays = twoDisplays();
+    EXPECT_TRUE (WindowState::isWithinReach (R (100, 100, 800, 600), displays));
+    EXPECT_TRUE (WindowState::isWithinReach (R (3200 + 9999, 0, 800, 600), displays));
+    EXPECT_FALSE (WindowState::isWithinReach (R (3200 + 10000, 0, 800, 600), displays));
+    EXPECT_TRUE (WindowState::isWithinReach (R (-10799, -10599, 800, 600), displays));
+    EXPECT_FALSE (WindowState::isWithinReach (R (-10800, -10600, 800, 600), displays));
+    EXPECT_FALSE (WindowState::isWithinReach (R (0, 0, 800, 600), {}));
+}
+
+TEST (WindowState, FrameSuffixIsDroppedAndEverythingElseKept)
+{
+    EXPECT_EQ (WindowState::withoutFrame ("100 120 1100 700 frame 25 1 0 1"), "100 120 1100 700");
+    EXPECT_EQ (WindowState::withoutFrame ("fs 0 0 1280 800 frame 25 1 0 1"), "fs 0 0 1280 800");
+    EXPECT_EQ (WindowState::withoutFrame ("100 120 1100 700"), "100 120 1100 700");
+    EXPECT_EQ (WindowState::withoutFrame ("100 120 1100 700 frame 25"), "100 120 1100 700 frame 25");
+    EXPECT_EQ (WindowState::withoutFrame ("100 120 1100 700 x 25 1 0 1"), "100 120 1100 700 x 25 1 0 1");
+    EXPECT_EQ (WindowState::withoutFrame (""), "");
+}
+} // namespace

@@ -101,6 +101,66 @@ TEST_P (GuardedXmlRefused, FailsWithAReasonAndNeverReachesTheParser)
 INSTANTIATE_TEST_SUITE_P (Xml, GuardedXmlRefused, ::testing::ValuesIn (refusedCases()),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// Text that JUCE's parser reads in a time that grows with the square of a count: each count is
+// accepted up to its limit and refused one above it.
+struct ComplexityCase
+{
+    const char* name;
+    std::string (*make) (int count);
+    int limit;
+};
+
+std::string repeated (const std::string& piece, int count)
+{
+    std::string s;
+    s.reserve (piece.size() * (size_t) count);
+    for (int i = 0; i < count; ++i)
+        s += piece;
+    return s;
+}
+
+std::vector<ComplexityCase> complexityCases()
+{
+    constexpr int valueBytes = (int) GuardedXmlReader::maxValueBytes;
+    return {
+        { "Elements", [] (int n) { return "<r>" + repeated ("<VALUE name=\"k\" val=\"1\"/>", n - 1) + "</r>"; },
+          GuardedXmlReader::maxElements },
+        { "EntitiesInOneAttribute", [] (int n) { return "<r a=\"" + repeated ("&lt;", n) + "\"/>"; },
+          GuardedXmlReader::maxEntities },
+        { "EntitiesAcrossAttributes",
+          [] (int n) { return "<r>" + repeated ("<e a=\"" + repeated ("&#10;", 8) + "\"/>", n / 8) + "<e a=\"" + repeated ("&#10;", n % 8) + "\"/></r>"; },
+          GuardedXmlReader::maxEntities },
+        { "EntitiesInText", [] (int n) { return "<r>" + repeated ("&amp;", n) + "</r>"; }, GuardedXmlReader::maxEntities },
+        { "AttributeLength", [] (int n) { return "<r a=\"" + std::string ((size_t) n, 'x') + "\"/>"; }, valueBytes },
+        { "TextLength", [] (int n) { return "<r>" + std::string ((size_t) n, 'x') + "</r>"; }, valueBytes },
+        { "TextLengthWithEntities",
+          [] (int n) { return "<r>" + repeated ("&gt;xxxxxxxx", n / 12) + std::string ((size_t) n % 12, 'x') + "</r>"; },
+          valueBytes },
+        { "CDataLength", [] (int n) { return "<r><![CDATA[" + std::string ((size_t) n, 'x') + "]]></r>"; }, valueBytes },
+    };
+}
+
+class GuardedXmlComplexity : public ::testing::TestWithParam<ComplexityCase>
+{
+};
+
+TEST_P (GuardedXmlComplexity, IsAcceptedUpToItsLimitAndRefusedAbove)
+{
+    const auto& c = GetParam();
+    const auto atLimit = c.make (c.limit);
+    const auto accepted = GuardedXmlReader::check (atLimit.data(), atLimit.size());
+    EXPECT_TRUE (accepted.wasOk()) << accepted.getErrorMessage();
+
+    const auto above = c.make (c.limit + 1);
+    const auto refused = GuardedXmlReader::check (above.data(), above.size());
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().startsWith ("too many") || refused.getErrorMessage().contains ("too long"))
+        << refused.getErrorMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P (Xml, GuardedXmlComplexity, ::testing::ValuesIn (complexityCases()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (GuardedXmlReader, NestingUpToTheLimitParsesToTheSameDepth)
 {
     juce::Result error = juce::Result::fail ("unset");
@@ -227,5 +287,11 @@ TEST (GuardedXmlReader, MovingAsideKeepsTheBytesAndNeverOverwritesAnEarlierBadFi
     EXPECT_TRUE (message.contains (second.getFileName()));
     EXPECT_TRUE (message.contains ("empty"));
     folder.deleteRecursively();
+
+    // The reason, which may hold parentheses of its own, is not set in parentheses.
+    const auto withReason = GuardedXmlReader::setAsideMessage (file, second, juce::Result::fail ("not a text file (invalid UTF-8)"));
+    EXPECT_TRUE (withReason.contains ("not a text file (invalid UTF-8)")) << withReason;
+    EXPECT_FALSE (withReason.contains ("((") || withReason.contains ("))")) << withReason;
+    EXPECT_FALSE (withReason.contains ("(not")) << withReason;
 }
 } // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qor::test
+{
+/** Gives a desktop window the frame insets a window manager would announce (the window's
+    "_NET_FRAME_EXTENTS" property), so that JUCE's peer reports a native frame on a virtual display
+    without a window manager. False when no X display can be opened. */
+bool announceFrameInsets (juce::ComponentPeer& peer, juce::BorderSize<int> insets);
+} // namespace qor::test
