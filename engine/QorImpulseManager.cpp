@@ -10,6 +10,7 @@
 #include "effects/model/QorTranslation.h"
 #include "engine/QorProgressTaskRunner.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -505,6 +506,46 @@ void QorImpulseManager::chooseImpulseFile (int slot, std::function<void (std::op
     });
 }
 
+namespace
+{
+/** Why an audio file cannot be an impulse although its format was recognised, or empty. A PCM
+    file whose header claims more frames than its bytes hold is damaged (not too long); a file
+    holding samples that are not finite numbers would make every cabinet using it silent. */
+juce::String findDamage (juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto format = reader.getFormatName();
+    if ((format == "WAV file" || format == "AIFF file") && reader.bitsPerSample >= 8)
+    {
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+        if (bytesPerFrame > 0 && reader.lengthInSamples > file.getSize() / bytesPerFrame)
+            return QorTranslation::translate ("Audio file import failed: the file is damaged, "
+                                              "its header claims more audio than it holds!");
+    }
+
+    // Only files short enough to be accepted are read through here; longer ones are refused next.
+    if ((double) reader.lengthInSamples / reader.sampleRate > QorImpulseConvertor::maxSeconds)
+        return {};
+
+    constexpr int chunk = 16384;
+    juce::AudioBuffer<float> piece ((int) juce::jmax (1u, reader.numChannels), chunk);
+    for (juce::int64 pos = 0; pos < reader.lengthInSamples; pos += chunk)
+    {
+        const int n = (int) juce::jmin ((juce::int64) chunk, reader.lengthInSamples - pos);
+        piece.clear();
+        reader.read (&piece, 0, n, pos, true, true);
+        for (int c = 0; c < piece.getNumChannels(); ++c)
+        {
+            const auto* x = piece.getReadPointer (c);
+            for (int i = 0; i < n; ++i)
+                if (! std::isfinite (x[i]))
+                    return QorTranslation::translate ("Audio file import failed: the file holds samples "
+                                                      "that are not numbers!");
+        }
+    }
+    return {};
+}
+} // namespace
+
 void QorImpulseManager::importImpulse (int slot, const juce::String& path)
 {
     auto* app = cmn::AppBase::getInstance();
@@ -526,6 +567,12 @@ void QorImpulseManager::importImpulse (int slot, const juce::String& path)
     if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
     {
         refuse (unknownFormat);
+        return;
+    }
+
+    if (const auto damage = findDamage (*reader, file); damage.isNotEmpty())
+    {
+        refuse (damage + "\n" + file.getFullPathName());
         return;
     }
 
@@ -569,10 +616,13 @@ void QorImpulseManager::impulseConverted (bool userPressedCancel, QorImpulseConv
         return;
     }
 
+    // The store's reason follows the generic text: a slot that could not be written says why.
     const auto name = juce::File (convertor.sourcePath).getFileNameWithoutExtension();
-    if (! setImpulse (convertor.slot, std::make_shared<QorNamedMemBlock> (name, convertor.data)))
+    juce::Result error = juce::Result::ok();
+    if (! setImpulse (convertor.slot, std::make_shared<QorNamedMemBlock> (name, convertor.data), &error))
         if (app != nullptr)
-            app->showMessage (QorTranslation::translate ("Unable to convert the impulse!"));
+            app->showMessage (QorTranslation::translate ("Unable to convert the impulse!") + "\n"
+                              + error.getErrorMessage());
 }
 
 void QorImpulseManager::watchedFileChanged (int)

@@ -167,12 +167,11 @@ std::shared_ptr<QorPresetData> QorPresetManager::readCell (int cell, Problems& p
             return preset;
         }
 
-        if (result.failed())
-        {
-            if (problems.readError.isEmpty())
-                problems.readError = result.getErrorMessage();
-            problems.damagedFiles.add (file.getFileName());
-        }
+        // A container without a record (an empty file, cut off before its first record) is as
+        // damaged as one that fails to read: a cell file always holds one preset.
+        if (problems.readError.isEmpty())
+            problems.readError = result.failed() ? result.getErrorMessage() : QorPresetContainer::corruptMessage();
+        problems.damagedFiles.add (file.getFileName());
         return device.createPresetData ({});
     }
 
