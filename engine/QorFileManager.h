@@ -77,6 +77,9 @@ public:
         variable names a folder, else a folder made with mkdtemp; mode 0700, created on first use
         and removed by removeTemporaryExportFolder. An invalid file when none can be made. */
     static juce::File getTemporaryExportFolder();
+    /** Removes the folder of temporary exports: the one this process made, and the one below
+        $XDG_RUNTIME_DIR that an earlier run left behind. The application calls it at start (the
+        single running instance owns that folder) and at quit. */
     static void removeTemporaryExportFolder();
 
     /** The clock that dates backup names (tests replace it). */

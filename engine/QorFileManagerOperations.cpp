@@ -83,6 +83,15 @@ bool makePrivateFolder (const juce::File& folder)
         return false;
     return ::chmod (path, 0700) == 0;
 }
+
+/** $XDG_RUNTIME_DIR/<product>/drag, or an invalid file when that variable names no folder. */
+juce::File runtimeExportFolder()
+{
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    if (runtime.isEmpty() || ! juce::File::isAbsolutePath (runtime) || ! juce::File (runtime).isDirectory())
+        return {};
+    return juce::File (runtime).getChildFile (juce::File::createLegalFileName (productName())).getChildFile ("drag");
+}
 } // namespace
 
 QorFileManager::~QorFileManager()
@@ -341,14 +350,9 @@ juce::File QorFileManager::getTemporaryExportFolder()
         return exportFolder;
     exportFolder = juce::File();
 
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    if (runtime.isNotEmpty() && juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
-    {
-        const auto product = juce::File (runtime).getChildFile (juce::File::createLegalFileName (productName()));
-        const auto drag = product.getChildFile ("drag");
-        if (makePrivateFolder (product) && makePrivateFolder (drag))
+    if (const auto drag = runtimeExportFolder(); drag != juce::File())
+        if (makePrivateFolder (drag.getParentDirectory()) && makePrivateFolder (drag))
             return exportFolder = drag;
-    }
 
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qor-drag-XXXXXX")
                        .getFullPathName().toStdString();
@@ -363,6 +367,13 @@ void QorFileManager::removeTemporaryExportFolder()
     if (exportFolder != juce::File())
         exportFolder.deleteRecursively (false);
     exportFolder = juce::File();
+
+    // Only a real folder of ours: a link planted there is left alone, and so is its target.
+    const auto drag = runtimeExportFolder();
+    struct stat info {};
+    if (drag != juce::File() && ::lstat (drag.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+        && info.st_uid == ::getuid())
+        drag.deleteRecursively (false);
 }
 
 juce::File QorFileManager::exportCurrentPresetToTempFile()

@@ -364,4 +364,28 @@ TEST (ApplicationEndToEnd, QuitsCleanlyOnTerminate)
         hasWindowState = hasWindowState || value->getStringAttribute ("name") == "wnd.pos";
     EXPECT_TRUE (hasWindowState);
 }
+
+// Presets exported for dragging go to a private folder below the runtime folder: one a crashed
+// run left behind is removed when the program starts, and the program's own at quit.
+TEST (ApplicationEndToEnd, RemovesTheTemporaryExportFolderAtStartAndAtQuit)
+{
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    const auto drag = sandbox.runtime.getChildFile ("Vantrel Dravo").getChildFile ("drag");
+    const auto leaveExport = [&drag] {
+        ASSERT_TRUE (drag.createDirectory().wasOk());
+        ASSERT_TRUE (drag.getChildFile ("Clean Lead.vndvo").replaceWithText ("an exported preset"));
+    };
+    leaveExport();
+
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (drag.exists()) << "the folder an earlier run left behind is still there";
+
+    leaveExport(); // as a drag out of the running program leaves it
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (drag.exists()) << "the folder of this run is still there after quitting";
+}
 } // namespace
