@@ -7,6 +7,8 @@
 #include "common/app/AppBase.h"
 #include "common/core/PresetConstants.h"
 #include "common/core/ResourceStore.h"
+#include "common/core/WriteDataToFile.h"
+#include "effects/model/QorTranslation.h"
 
 namespace qor
 {
@@ -117,9 +119,14 @@ void QorPresetManager::report (const Problems& problems, bool namingCells)
 
     if (problems.numWriteFailures > 0)
     {
-        // One message per operation: the file, or the folder when several of its files failed.
-        const auto where = problems.numWriteFailures == 1 ? problems.firstWriteFailure : presetsFolder;
-        reportError (problems.writeError + "\n" + where.getFullPathName(), namingCells);
+        // One message per operation: what could not be saved and why, then the file, or the
+        // folder when several of its files failed.
+        const bool one = problems.numWriteFailures == 1;
+        const auto where = one ? problems.firstWriteFailure : presetsFolder;
+        const auto what = one ? QorTranslation::translate ("Unable to save the preset file _FILE_")
+                                    .replace ("_FILE_", where.getFileName().quoted())
+                              : QorTranslation::translate ("Unable to save the preset files");
+        reportError (what + ": " + problems.writeError + "\n" + where.getFullPathName(), namingCells);
     }
 }
 
@@ -220,7 +227,10 @@ bool QorPresetManager::writeCellRecord (int cell, const juce::File& file, const 
 
     if (problems.numWriteFailures++ == 0)
     {
+        // The writer's text, and what the place the file goes to tells about why.
         problems.writeError = result.getErrorMessage();
+        if (const auto why = cmn::describeWriteFailure (file); why.isNotEmpty())
+            problems.writeError << " (" << why << ")";
         problems.firstWriteFailure = file;
     }
     return false;
@@ -239,19 +249,25 @@ bool QorPresetManager::saveCellFile (int cell, const juce::File& file, const std
 
 void QorPresetManager::cellChanged (int cell)
 {
+    writeCell (cell);
+}
+
+bool QorPresetManager::writeCell (int cell)
+{
     if (cell < 0 || cell >= numCells)
-        return;
+        return false;
 
     const auto file = getCellFilePath (cell);
     if (file == juce::File())
-        return;
+        return true;
 
     auto record = std::make_shared<QorPresetInfo>();
     record->setFromCell (device, cell);
 
     Problems problems;
-    writeCellRecord (cell, file, record, problems);
+    const bool written = writeCellRecord (cell, file, record, problems);
     report (problems, false);
+    return written;
 }
 
 void QorPresetManager::watchedFileChanged (int index)

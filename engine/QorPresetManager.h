@@ -60,6 +60,10 @@ public:
 
     /** The device's rewrite request for a changed cell. [message] */
     void cellChanged (int cell);
+    /** Writes the cell's preset as its file now; false, with one message saying what failed and
+        why, when that fails (the file keeps its previous content). True for a cell that is kept
+        in memory only. [message] */
+    bool writeCell (int cell);
 
     /** format 1: bank and letter (01A..32D); otherwise three digits (000..127). */
     static juce::String formatPresetNumber (int cell, int format);

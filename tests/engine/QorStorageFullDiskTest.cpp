@@ -46,6 +46,14 @@ bool holdsLeftovers (const juce::File& folder)
     return false;
 }
 
+/** What the cell store adds to the writer's text on a full disk: the reason, where the small
+    disk is a real file system (without the superuser the failure is injected and the disk has
+    room). */
+juce::String fullDiskReason (const test::SmallDisk& disk)
+{
+    return disk.isMounted() ? " (the disk is full)" : "";
+}
+
 class FullDisk : public ::testing::Test
 {
 protected:
@@ -59,7 +67,8 @@ TEST_F (FullDisk, FirstStartTellsOncePerStoreAndLeavesNoHalfWrittenFile)
 
     // One message for the 128 cell files, one for the impulse store, each naming its folder.
     ASSERT_EQ (stored.cellMessages.size(), 1) << stored.cellMessages.joinIntoString (" | ");
-    EXPECT_EQ (stored.cellMessages[0], "Write error!\n" + presetsFolderOf (disk.folder).getFullPathName());
+    EXPECT_EQ (stored.cellMessages[0], "Unable to save the preset files: Write error!" + fullDiskReason (disk) + "\n"
+                                           + presetsFolderOf (disk.folder).getFullPathName());
     ASSERT_EQ (stored.impulseMessages.size(), 1) << stored.impulseMessages.joinIntoString (" | ");
     EXPECT_EQ (stored.impulseMessages[0], "Write error!\n" + impulsesFolderOf (disk.folder).getFullPathName());
 
@@ -96,7 +105,8 @@ TEST_F (FullDisk, DeletedCellFileIsToldOnceAndNotRetriedAtEverySweep)
 
     presets->watchedFileChanged (12); // what the watcher's sweep reports
     ASSERT_EQ (stored.cellMessages.size(), 1);
-    EXPECT_EQ (stored.cellMessages[0], "Write error!\n" + file.getFullPathName());
+    EXPECT_EQ (stored.cellMessages[0], "Unable to save the preset file \"" + file.getFileName() + "\": Write error!"
+                                           + fullDiskReason (disk) + "\n" + file.getFullPathName());
     EXPECT_FALSE (presets->getWatcher().hasChanged (12)) << "the next sweep would write and tell again";
     EXPECT_EQ (stored.device->getCell (12)->name, presets->loadFactoryPreset (12)->name);
 
@@ -124,7 +134,8 @@ TEST_F (FullDisk, SavingACellKeepsThePreviousFileByteForByte)
     edited->name = "Never stored";
     EXPECT_FALSE (presets->saveCellFile (4, file, edited));
     ASSERT_EQ (stored.cellMessages.size(), 1);
-    EXPECT_EQ (stored.cellMessages[0], "Write error!\n" + file.getFullPathName());
+    EXPECT_EQ (stored.cellMessages[0], "Unable to save the preset file \"" + file.getFileName() + "\": Write error!"
+                                           + fullDiskReason (disk) + "\n" + file.getFullPathName());
 
     // The container writer's own text, exactly.
     QorPresetInfoList records { std::make_shared<QorPresetInfo>() };
