@@ -60,6 +60,8 @@ QorMain::~QorMain()
 void QorMain::initialise()
 {
     cmn::AppBase::initialise();
+    if (QorTestEvents::isEnabled())
+        setAlertPresenter (QorTestEvents::createReportingAlertPresenter());
     // Only the first instance gets here: what an earlier run exported for dragging is stale.
     QorFileManager::removeTemporaryExportFolder();
     registerEffectModels();

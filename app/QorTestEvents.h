@@ -1,6 +1,10 @@
 #pragma once
 
+#include "common/app/AlertPresenter.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 namespace qor
 {
@@ -12,5 +16,9 @@ class QorTestEvents
 public:
     static bool isEnabled();
     static void report (const juce::String& line);
+
+    /** The application's message boxes, each also reported as one line: "alert " and its text,
+        with every line break written as " | ". */
+    static std::unique_ptr<cmn::AlertPresenter> createReportingAlertPresenter();
 };
 } // namespace qor

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -40,6 +42,39 @@ juce::String writeFailureText (const juce::Result& error)
     if (text.endsWith ("!!!"))
         text = text.dropLastCharacters (3);
     return text.isNotEmpty() ? text : juce::String ("Write error!");
+}
+
+/** The write failure last told for each store folder, shared by every store of the process: a
+    store rebuilt on the same folder (the device reopened) does not tell it again. [any] */
+class ToldFailures
+{
+public:
+    /** True when the reason is news for the folder (and records it). */
+    bool tell (const juce::File& folder, const juce::String& reason)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& told = reasons[folder.getFullPathName()];
+        if (told == reason)
+            return false;
+        told = reason;
+        return true;
+    }
+
+    void forget (const juce::File& folder)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        reasons.erase (folder.getFullPathName());
+    }
+
+private:
+    std::mutex mutex;
+    std::map<juce::String, juce::String> reasons;
+};
+
+ToldFailures& toldFailures()
+{
+    static ToldFailures told;
+    return told;
 }
 
 juce::String appProductName()
@@ -146,11 +181,11 @@ void QorImpulseManager::reportFailures()
     numFailures = 0;
     firstFailure.clear();
 
-    // The same failure again (every refresh retries a missing slot file) is not shown again
+    // The same reason again (every refresh retries a missing slot file, each slot asked for
+    // tries its own file, a store rebuilt on the same folder starts over) is not shown again
     // until a write of the index has succeeded.
-    if (message == lastReported)
+    if (! toldFailures().tell (impulsesFolder, message.upToFirstOccurrenceOf ("\n", false, false)))
         return;
-    lastReported = message;
 
     juce::WeakReference<QorImpulseManager> weak (this);
     juce::MessageManager::callAsync ([weak, message] {
@@ -266,7 +301,7 @@ void QorImpulseManager::saveIndex()
     // reported as changed (and rewritten) at every sweep of the watcher.
     const auto index = getIndexFile();
     if (writeStoreFile (index, out.getMemoryBlock()))
-        lastReported.clear();
+        toldFailures().forget (impulsesFolder);
     fileWatcher.markWatchedFile (0, index);
 }
 
