@@ -58,8 +58,16 @@ public:
     juce::File exportCurrentPresetToTempFile();
     /** Asks for a preset file and imports it into the cell. */
     void importPresetFromFileToCellWithGrantedPermissions (int cell);
-    /** Reads the file and hands its first preset, posted, to the listeners for the cell. */
+    /** Reads the file and hands its first preset, posted, to the listeners for the cell. A file
+        that is missing, unreadable, holds no preset or a damaged one changes nothing and gives
+        one message naming it (see unusableFileMessage). */
     void importPatchFromFileAndSetToCell (const cmn::FileURL& url, int cell) const;
+
+    /** The message for a file given to the program that cannot be used: the reason, then the
+        file's name on a line of its own (unless the reason already names it). */
+    static juce::String unusableFileMessage (const juce::String& reason, const juce::String& fileName);
+    /** The reason for a file given to the program that does not exist. */
+    static juce::String missingFileReason();
 
     /** The one dialog launcher: a new launch replaces a pending request, whose answer is then
         dropped. The callback gets the chosen file only. */

@@ -445,12 +445,29 @@ bool QorFileManager::importWithoutNewerVersionQuestion (const cmn::FileURL& url)
     return true;
 }
 
+juce::String QorFileManager::unusableFileMessage (const juce::String& reason, const juce::String& fileName)
+{
+    if (fileName.isEmpty() || reason.contains (fileName))
+        return reason;
+    return reason + "\n" + fileName;
+}
+
+juce::String QorFileManager::missingFileReason()
+{
+    return QorTranslation::translate ("The file does not exist.");
+}
+
 void QorFileManager::importPatchFromFileAndSetToCell (const cmn::FileURL& url, int cell) const
 {
+    const auto name = url.isLocalFile() ? url.getLocalFile().getFullPathName() : url.getAddressText();
+    const auto refuse = [&name] (const juce::String& reason) { showError (unusableFileMessage (reason, name)); };
+
     QorPresetInfoList records;
     juce::Result result = juce::Result::ok();
     if (url.isLocalFile())
     {
+        if (! url.getLocalFile().existsAsFile())
+            return refuse (missingFileReason());
         result = readPresetsFile (url.getLocalFile(), records);
     }
     else
@@ -461,19 +478,20 @@ void QorFileManager::importPatchFromFileAndSetToCell (const cmn::FileURL& url, i
             result = readPresetsStream (stream.get(), records, url.getAddressText());
     }
     if (result.failed())
-    {
-        showError (result.getErrorMessage());
-        return;
-    }
+        return refuse (result.getErrorMessage());
 
-    if (records.empty() || records.front() == nullptr || device == nullptr)
+    if (device == nullptr)
         return;
-    const auto& bytes = records.front()->rawData;
+    // A container without a preset, or a preset too short to hold its own header, is as damaged
+    // as one the reader refused.
+    const auto bytes = records.empty() || records.front() == nullptr ? nullptr : records.front()->rawData;
     if (bytes == nullptr || bytes->size() < 8)
-        return;
+        return refuse (QorPresetContainer::corruptMessage());
     const auto preset = device->createPresetData (bytes);
     if (preset == nullptr)
         return;
+    if (preset->readError.isNotEmpty())
+        return refuse (preset->readError);
 
     addRecent (presetRecentKey, url);
     juce::WeakReference<QorFileManager> weak (const_cast<QorFileManager*> (this));

@@ -388,4 +388,47 @@ TEST (ApplicationEndToEnd, RemovesTheTemporaryExportFolderAtStartAndAtQuit)
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
     EXPECT_FALSE (drag.exists()) << "the folder of this run is still there after quitting";
 }
+
+// Files given to the program, on its command line or handed to the running instance, that it
+// cannot use: each gives one message naming the file and why, and the current cell keeps its
+// preset.
+TEST (ApplicationEndToEnd, FilesItCannotUseAreNamedWithTheReason)
+{
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    const auto missing = sandbox.root.getChildFile ("gone.vndvo");
+    const auto noise = sandbox.root.getChildFile ("noise.vndvo");
+    juce::MemoryBlock bytes;
+    juce::Random random (7);
+    for (int i = 0; i < 600; ++i)
+    {
+        const auto byte = (char) random.nextInt (256);
+        bytes.append (&byte, 1);
+    }
+    ASSERT_TRUE (noise.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ChildProgram app (QOR_APP_BINARY, { missing.getFullPathName() }, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    const auto alertFor = [] (const juce::String& reason, const juce::File& file) {
+        return "alert " + reason + " | " + file.getFullPathName();
+    };
+    EXPECT_TRUE (app.waitForLine (alertFor ("The file does not exist.", missing), lineTimeoutMs))
+        << app.getLines().joinIntoString ("\n");
+
+    {
+        ChildProgram second (QOR_APP_BINARY, { noise.getFileName() }, sandbox.environment(), sandbox.root);
+        EXPECT_EQ (second.waitForExit (lineTimeoutMs), 0);
+    }
+    EXPECT_TRUE (app.waitForLine (alertFor ("The preset data is corrupt.", noise), lineTimeoutMs))
+        << app.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    int alerts = 0;
+    for (const auto& line : app.getLines())
+        alerts += line.startsWith ("alert ") ? 1 : 0;
+    EXPECT_EQ (alerts, 2) << app.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (app.getLines().contains ("cell 0 Empty Preset")) << "the current cell lost its preset";
+}
 } // namespace

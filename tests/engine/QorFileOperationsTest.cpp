@@ -589,7 +589,7 @@ TEST_F (FileOperationsTest, ImportAsksAboutNewerFilesAndHandsThePresetToTheListe
     files->removeListener (&listener);
 }
 
-TEST_F (FileOperationsTest, UnusableImportsShowTheReadersErrorOrNothing)
+TEST_F (FileOperationsTest, UnusableImportsNameTheFileAndWhy)
 {
     ImportListener listener;
     files->addListener (&listener);
@@ -601,8 +601,9 @@ TEST_F (FileOperationsTest, UnusableImportsShowTheReadersErrorOrNothing)
     const auto small = folder.getChildFile ("Small.vndvo");
     small.replaceWithData (data.getData(), data.getSize());
     files->importPatchFromFileAndSetToCell (cmn::FileURL (small), 1);
-    test::pumpMessagesFor (20);
-    EXPECT_TRUE (shown().empty());
+    ASSERT_TRUE (waitForBoxes (1));
+    EXPECT_EQ (shown()[0].alert.message, "The preset data is corrupt.\n" + small.getFullPathName());
+    shown().clear();
 
     const auto garbage = folder.getChildFile ("Garbage.vndvo");
     const auto whole = QorPresetContainer::compose ({ backupRecords()[0] }, 140, false, {});
@@ -610,7 +611,7 @@ TEST_F (FileOperationsTest, UnusableImportsShowTheReadersErrorOrNothing)
     files->importPatchFromFileAndSetToCell (cmn::FileURL (garbage), 1);
     ASSERT_TRUE (waitForBoxes (1));
     EXPECT_EQ (shown()[0].alert.kind, cmn::AlertPresenter::Kind::error);
-    EXPECT_EQ (shown()[0].alert.message, "The preset data is corrupt.");
+    EXPECT_EQ (shown()[0].alert.message, "The preset data is corrupt.\n" + garbage.getFullPathName());
     EXPECT_TRUE (listener.names.isEmpty());
     files->removeListener (&listener);
 }
