@@ -281,17 +281,25 @@ void QorFileManager::checkAndRestoreBackup (const cmn::FileURL& url)
     if (manager == nullptr)
         return;
 
+    // The journal first: once a cell has changed, a restore stopped half-way is completed from
+    // it at the next start.
+    const bool open = manager->isDeviceOpen();
+    auto* presets = open ? device->getPresetManager() : nullptr;
+    if (presets != nullptr && ! presets->beginRestore (records))
+        return;
+
     if (! impulses.empty() && impulseStore != nullptr)
     {
         const auto stored = impulseStore->storeImpulses (impulses);
         if (stored.failed())
         {
+            if (presets != nullptr)
+                presets->endRestore();
             showError (stored.getErrorMessage());
             return;
         }
     }
 
-    const bool open = manager->isDeviceOpen();
     QorProgressTaskRunner::Options options;
     options.title = QorTranslation::translate ("Restoring \"_DEV_\" backup...")
                         .replace ("_DEV_", open ? device->editionName : juce::String());
@@ -304,7 +312,7 @@ void QorFileManager::checkAndRestoreBackup (const cmn::FileURL& url)
 
     if (open)
     {
-        if (auto* presets = device->getPresetManager(); presets != nullptr && presets->getWatcher().isThreadRunning())
+        if (presets != nullptr && presets->getWatcher().isThreadRunning())
             presets->getWatcher().stop();
         if (impulseStore != nullptr && impulseStore->getFileWatcher().isThreadRunning())
             impulseStore->getFileWatcher().stop();

@@ -6,6 +6,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/core/PresetConstants.h"
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/WriteDataToFile.h"
 #include "effects/model/QorTranslation.h"
@@ -197,9 +198,72 @@ std::shared_ptr<QorPresetData> QorPresetManager::loadCell (int cell, bool showEr
     return preset;
 }
 
+juce::File QorPresetManager::getRestoreJournal() const
+{
+    if (presetsFolder == juce::File())
+        return {};
+    return presetsFolder.getChildFile ("restore_journal." + presetFileExtension + backupExtensionSuffix);
+}
+
+bool QorPresetManager::beginRestore (const std::vector<std::shared_ptr<QorPresetInfo>>& records)
+{
+    const auto journal = getRestoreJournal();
+    if (journal == juce::File())
+        return true;
+    const auto written = device.getFileManager()->writePresetsFile (journal, records, false);
+    if (written.wasOk())
+        return true;
+    reportError (QorTranslation::translate ("Unable to start the restore") + ": " + written.getErrorMessage()
+                     + "\n" + journal.getFullPathName(),
+                 false);
+    return false;
+}
+
+void QorPresetManager::endRestore()
+{
+    if (const auto journal = getRestoreJournal(); journal != juce::File())
+        journal.deleteFile();
+}
+
+void QorPresetManager::completeInterruptedRestore (Problems& problems)
+{
+    const auto journal = getRestoreJournal();
+    if (journal == juce::File() || ! journal.existsAsFile())
+        return;
+
+    // The journal is written whole before the first cell changes: what it holds is the backup
+    // the user chose, and writing it again into every cell finishes what was stopped.
+    QorPresetInfoList records;
+    const auto read = device.getFileManager()->readPresetsFile (journal, records);
+    if (read.failed())
+    {
+        const auto movedTo = cmn::GuardedXmlReader::moveAside (journal);
+        reportError (QorTranslation::translate ("A restore of the presets was interrupted and cannot be completed; "
+                                                "the presets are as it left them.")
+                         + "\n" + read.getErrorMessage() + "\n" + movedTo.getFullPathName(),
+                     true);
+        return;
+    }
+
+    const int failuresBefore = problems.numWriteFailures;
+    for (const auto& record : records)
+    {
+        if (record == nullptr || record->rawData == nullptr || record->cellIndex < 0 || record->cellIndex >= numCells)
+            continue;
+        const auto preset = device.createPresetData (record->rawData);
+        writeCellRecord (record->cellIndex, getCellFilePath (record->cellIndex), recordOf (device, *preset), problems);
+    }
+    if (problems.numWriteFailures > failuresBefore)
+        return; // kept for the next start; the write failure is told
+
+    journal.deleteFile();
+    reportError (QorTranslation::translate ("A restore of the presets was interrupted; it has been completed now."), true);
+}
+
 std::vector<std::shared_ptr<QorPresetData>> QorPresetManager::loadAllCells()
 {
     Problems problems;
+    completeInterruptedRestore (problems);
     std::vector<std::shared_ptr<QorPresetData>> cells;
     cells.reserve ((size_t) numCells);
     for (int cell = 0; cell < numCells; ++cell)

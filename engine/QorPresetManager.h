@@ -58,6 +58,15 @@ public:
     /** Writes a preset as the cell's file (safely); false, with a message, when that fails. */
     bool saveCellFile (int cell, const juce::File& file, const std::shared_ptr<QorPresetData>& preset);
 
+    /** A restore writes its presets into the cell files one by one. Before the first, the whole
+        backup is written (safely) as a journal beside the cell files, and removed once the last
+        has been written: a restore stopped half-way (the program killed, the machine off) is
+        completed from the journal at the next start, which says so. False, with a message, when
+        the journal cannot be written: the restore must then not start. [message] */
+    bool beginRestore (const std::vector<std::shared_ptr<QorPresetInfo>>& records);
+    void endRestore();
+    juce::File getRestoreJournal() const;
+
     /** The device's rewrite request for a changed cell. [message] */
     void cellChanged (int cell);
     /** Writes the cell's preset as its file now; false, with one message saying what failed and
@@ -94,6 +103,7 @@ private:
     };
 
     std::shared_ptr<QorPresetData> readCell (int cell, Problems& problems);
+    void completeInterruptedRestore (Problems& problems);
     bool writeCellRecord (int cell, const juce::File& file, const std::shared_ptr<QorPresetInfo>& record,
                           Problems& problems);
     void report (const Problems& problems, bool namingCells);
