@@ -212,7 +212,11 @@ bool QorPresetManager::beginRestore (const std::vector<std::shared_ptr<QorPreset
         return true;
     const auto written = device.getFileManager()->writePresetsFile (journal, records, false);
     if (written.wasOk())
+    {
+        restoring = true;
+        restoreWriteFailed = false;
         return true;
+    }
     reportError (QorTranslation::translate ("Unable to start the restore") + ": " + written.getErrorMessage()
                      + "\n" + journal.getFullPathName(),
                  false);
@@ -221,8 +225,10 @@ bool QorPresetManager::beginRestore (const std::vector<std::shared_ptr<QorPreset
 
 void QorPresetManager::endRestore()
 {
-    if (const auto journal = getRestoreJournal(); journal != juce::File())
+    if (const auto journal = getRestoreJournal(); journal != juce::File() && ! restoreWriteFailed)
         journal.deleteFile();
+    restoring = false;
+    restoreWriteFailed = false;
 }
 
 void QorPresetManager::completeInterruptedRestore (Problems& problems)
@@ -289,6 +295,7 @@ bool QorPresetManager::writeCellRecord (int cell, const juce::File& file, const 
     if (result.wasOk())
         return true;
 
+    restoreWriteFailed = restoreWriteFailed || restoring;
     if (problems.numWriteFailures++ == 0)
     {
         // The writer's text, and what the place the file goes to tells about why.

@@ -62,7 +62,8 @@ public:
         backup is written (safely) as a journal beside the cell files, and removed once the last
         has been written: a restore stopped half-way (the program killed, the machine off) is
         completed from the journal at the next start, which says so. False, with a message, when
-        the journal cannot be written: the restore must then not start. [message] */
+        the journal cannot be written: the restore must then not start. A restore one of whose
+        cell files could not be written keeps its journal, so the next start tries again. [message] */
     bool beginRestore (const std::vector<std::shared_ptr<QorPresetInfo>>& records);
     void endRestore();
     juce::File getRestoreJournal() const;
@@ -114,6 +115,8 @@ private:
     juce::PropertiesFile* settings = nullptr; // the file this manager listens to, until detached
     int bankLetterNumbering = 1;
     juce::File presetsFolder;
+    bool restoring = false;          // between beginRestore and endRestore [message]
+    bool restoreWriteFailed = false; // a cell file of that restore was not written [message]
     QorFileWatchThread watcher { numCells };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorPresetManager)

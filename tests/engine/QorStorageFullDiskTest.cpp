@@ -224,7 +224,9 @@ TEST (BlockedFolder, PresetsFolderThatIsAFileIsToldOnceWithTheStreamsOwnText)
 
     StoredDevice stored (root);
     ASSERT_EQ (stored.cellMessages.size(), 1) << stored.cellMessages.joinIntoString (" | ");
-    EXPECT_EQ (stored.cellMessages[0], "Not a directory\n" + presetsFolderOf (root).getFullPathName());
+    const auto presets = presetsFolderOf (root).getFullPathName();
+    EXPECT_EQ (stored.cellMessages[0], "Unable to save the preset files: Not a directory (the folder " + presets.quoted()
+                                           + " cannot be made: " + presets.quoted() + " is a file)\n" + presets);
     EXPECT_EQ (presetsFolderOf (root).loadFileAsString(), "in the way");
     EXPECT_FALSE (stored.device->getCell (0)->chain.items.isEmpty());
 }
