@@ -210,6 +210,48 @@ TEST_F (FullDisk, FavouritesAndRecentEffectsKeepTheirFiles)
     test::flushMessages();
 }
 
+// A restore whose cell files stop fitting on the disk keeps its journal: the next start, with
+// room again, writes the whole backup and says so.
+TEST_F (FullDisk, ARestoreThatCouldNotWriteEveryCellIsCompletedAtTheNextStart)
+{
+    auto stored = std::make_unique<StoredDevice> (disk.folder);
+    auto* presets = stored->device->getPresetManager();
+    presets->getWatcher().stop();
+    QorPresetInfoList backup;
+    for (int cell = 0; cell < QorPresetManager::numCells; ++cell)
+    {
+        auto preset = stored->device->getCell (cell)->clone();
+        preset->name = "From the backup " + juce::String (cell);
+        auto record = std::make_shared<QorPresetInfo>();
+        record->cellIndex = cell;
+        record->rawData = preset->toRawData();
+        backup.push_back (record);
+    }
+    ASSERT_TRUE (presets->beginRestore (backup));
+
+    // The restore puts each cell and writes its file; the disk fills half-way.
+    for (int cell = 0; cell < QorPresetManager::numCells; ++cell)
+    {
+        if (cell == 64)
+            disk.fill();
+        stored->device->setCellData (cell, stored->device->createPresetData (backup[(size_t) cell]->rawData), nullptr, false);
+        presets->cellChanged (cell);
+    }
+    presets->endRestore();
+    EXPECT_TRUE (presets->getRestoreJournal().existsAsFile());
+    test::flushMessages();
+    EXPECT_FALSE (stored->cellMessages.isEmpty());
+    stored.reset();
+
+    disk.release();
+    StoredDevice next (disk.folder);
+    ASSERT_EQ (next.cellMessages.size(), 1) << next.cellMessages.joinIntoString (" | ");
+    EXPECT_EQ (next.cellMessages[0], "A restore of the presets was interrupted; it has been completed now.");
+    for (int cell = 0; cell < QorPresetManager::numCells; ++cell)
+        EXPECT_EQ (next.device->getCell (cell)->name, "From the backup " + juce::String (cell)) << cell;
+    EXPECT_FALSE (next.device->getPresetManager()->getRestoreJournal().exists());
+}
+
 // No superuser needed: a plain file where the presets folder belongs.
 TEST (BlockedFolder, PresetsFolderThatIsAFileIsToldOnceWithTheStreamsOwnText)
 {
