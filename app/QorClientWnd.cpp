@@ -392,6 +392,9 @@ bool QorClientWnd::openCommandLine (const juce::String& commandLine)
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
         if (file.existsAsFile())
             openPath (file);
+        else if (auto* app = clientApp())
+            app->showErrorMessage (juce::Result::fail (
+                QorFileManager::unusableFileMessage (QorFileManager::missingFileReason(), file.getFullPathName())));
     }
     return false;
 }
@@ -413,12 +416,14 @@ void QorClientWnd::openPath (const juce::File& file)
         auto files = deviceManager != nullptr && deviceManager->isDeviceOpen() ? deviceManager->getFileManager() : nullptr;
         if (files != nullptr)
         {
+            // A backup (more than one preset) is restored; anything else goes through the import,
+            // which names the file and why it cannot be used.
             QorPresetInfoList records;
             const auto read = files->readPresetsFile (file, records);
-            if (read.wasOk() && records.size() == 1)
-                files->importPatchFromFileAndSetToCell (cmn::FileURL (file), deviceManager->getCurrentCell());
-            else if (read.wasOk() && records.size() > 1)
+            if (read.wasOk() && records.size() > 1)
                 deviceManager->restoreDeviceBackup (cmn::FileURL (file));
+            else
+                files->importPatchFromFileAndSetToCell (cmn::FileURL (file), deviceManager->getCurrentCell());
         }
     }
 }

@@ -189,7 +189,7 @@ void QorClientWnd::performCommand (int commandID)
             break;
 
         case 10040:
-            cmn::SystemOpener::openUrl (juce::URL (getForumRootUrl()));
+            cmn::SystemOpener::openWebAddress (getForumRootUrl());
             break;
 
         case 10041:

@@ -7,6 +7,7 @@
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
 #include "effects/EffectModels.h"
+#include "engine/QorFileManager.h"
 #include "ui/device/QorFileChooserService.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/device/QorProgressWindowRunner.h"
@@ -62,6 +63,8 @@ QorMain::~QorMain()
 void QorMain::initialise()
 {
     cmn::AppBase::initialise();
+    // Only the first instance gets here: what an earlier run exported for dragging is stale.
+    QorFileManager::removeTemporaryExportFolder();
     registerEffectModels();
     QorProgressWindowRunner::install();
     QorFileChooserService::install();
@@ -85,6 +88,7 @@ void QorMain::shutdown()
         adapter->masterLevelWatcher.reset();
         adapter->midiCtrlManager.reset();
     }
+    QorFileManager::removeTemporaryExportFolder();
     cmn::AppBase::shutdown();
 }
 

@@ -15,9 +15,10 @@ QorMidiCtrlManager::NavigationGate QorMidiNavigationGate::create (std::function<
 
 bool QorMidiNavigationGate::leaveCell (QorEditorManager* editor, juce::PropertiesFile* settings)
 {
-    // Saving writes the cell's file only when the undo history holds changes; it never asks.
+    // Saving writes the cell's file only when the undo history holds changes; it never asks. A
+    // save that failed keeps the cell, so its edit is not left behind.
     if (editor != nullptr && settings != nullptr && settings->getBoolValue (QorEditorManager::autoSaveKey, false))
-        editor->saveChanges();
+        return editor->saveChanges();
     return true;
 }
 } // namespace qor

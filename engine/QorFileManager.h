@@ -58,8 +58,16 @@ public:
     juce::File exportCurrentPresetToTempFile();
     /** Asks for a preset file and imports it into the cell. */
     void importPresetFromFileToCellWithGrantedPermissions (int cell);
-    /** Reads the file and hands its first preset, posted, to the listeners for the cell. */
+    /** Reads the file and hands its first preset, posted, to the listeners for the cell. A file
+        that is missing, unreadable, holds no preset or a damaged one changes nothing and gives
+        one message naming it (see unusableFileMessage). */
     void importPatchFromFileAndSetToCell (const cmn::FileURL& url, int cell) const;
+
+    /** The message for a file given to the program that cannot be used: the reason, then the
+        file's name on a line of its own (unless the reason already names it). */
+    static juce::String unusableFileMessage (const juce::String& reason, const juce::String& fileName);
+    /** The reason for a file given to the program that does not exist. */
+    static juce::String missingFileReason();
 
     /** The one dialog launcher: a new launch replaces a pending request, whose answer is then
         dropped. The callback gets the chosen file only. */
@@ -77,6 +85,9 @@ public:
         variable names a folder, else a folder made with mkdtemp; mode 0700, created on first use
         and removed by removeTemporaryExportFolder. An invalid file when none can be made. */
     static juce::File getTemporaryExportFolder();
+    /** Removes the folder of temporary exports: the one this process made, and the one below
+        $XDG_RUNTIME_DIR that an earlier run left behind. The application calls it at start (the
+        single running instance owns that folder) and at quit. */
     static void removeTemporaryExportFolder();
 
     /** The clock that dates backup names (tests replace it). */

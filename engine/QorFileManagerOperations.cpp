@@ -83,6 +83,15 @@ bool makePrivateFolder (const juce::File& folder)
         return false;
     return ::chmod (path, 0700) == 0;
 }
+
+/** $XDG_RUNTIME_DIR/<product>/drag, or an invalid file when that variable names no folder. */
+juce::File runtimeExportFolder()
+{
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    if (runtime.isEmpty() || ! juce::File::isAbsolutePath (runtime) || ! juce::File (runtime).isDirectory())
+        return {};
+    return juce::File (runtime).getChildFile (juce::File::createLegalFileName (productName())).getChildFile ("drag");
+}
 } // namespace
 
 QorFileManager::~QorFileManager()
@@ -272,17 +281,25 @@ void QorFileManager::checkAndRestoreBackup (const cmn::FileURL& url)
     if (manager == nullptr)
         return;
 
+    // The journal first: once a cell has changed, a restore stopped half-way is completed from
+    // it at the next start.
+    const bool open = manager->isDeviceOpen();
+    auto* presets = open ? device->getPresetManager() : nullptr;
+    if (presets != nullptr && ! presets->beginRestore (records))
+        return;
+
     if (! impulses.empty() && impulseStore != nullptr)
     {
         const auto stored = impulseStore->storeImpulses (impulses);
         if (stored.failed())
         {
+            if (presets != nullptr)
+                presets->endRestore();
             showError (stored.getErrorMessage());
             return;
         }
     }
 
-    const bool open = manager->isDeviceOpen();
     QorProgressTaskRunner::Options options;
     options.title = QorTranslation::translate ("Restoring \"_DEV_\" backup...")
                         .replace ("_DEV_", open ? device->editionName : juce::String());
@@ -295,7 +312,7 @@ void QorFileManager::checkAndRestoreBackup (const cmn::FileURL& url)
 
     if (open)
     {
-        if (auto* presets = device->getPresetManager(); presets != nullptr && presets->getWatcher().isThreadRunning())
+        if (presets != nullptr && presets->getWatcher().isThreadRunning())
             presets->getWatcher().stop();
         if (impulseStore != nullptr && impulseStore->getFileWatcher().isThreadRunning())
             impulseStore->getFileWatcher().stop();
@@ -341,14 +358,9 @@ juce::File QorFileManager::getTemporaryExportFolder()
         return exportFolder;
     exportFolder = juce::File();
 
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    if (runtime.isNotEmpty() && juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
-    {
-        const auto product = juce::File (runtime).getChildFile (juce::File::createLegalFileName (productName()));
-        const auto drag = product.getChildFile ("drag");
-        if (makePrivateFolder (product) && makePrivateFolder (drag))
+    if (const auto drag = runtimeExportFolder(); drag != juce::File())
+        if (makePrivateFolder (drag.getParentDirectory()) && makePrivateFolder (drag))
             return exportFolder = drag;
-    }
 
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qor-drag-XXXXXX")
                        .getFullPathName().toStdString();
@@ -363,6 +375,13 @@ void QorFileManager::removeTemporaryExportFolder()
     if (exportFolder != juce::File())
         exportFolder.deleteRecursively (false);
     exportFolder = juce::File();
+
+    // Only a real folder of ours: a link planted there is left alone, and so is its target.
+    const auto drag = runtimeExportFolder();
+    struct stat info {};
+    if (drag != juce::File() && ::lstat (drag.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+        && info.st_uid == ::getuid())
+        drag.deleteRecursively (false);
 }
 
 juce::File QorFileManager::exportCurrentPresetToTempFile()
@@ -434,12 +453,29 @@ bool QorFileManager::importWithoutNewerVersionQuestion (const cmn::FileURL& url)
     return true;
 }
 
+juce::String QorFileManager::unusableFileMessage (const juce::String& reason, const juce::String& fileName)
+{
+    if (fileName.isEmpty() || reason.contains (fileName))
+        return reason;
+    return reason + "\n" + fileName;
+}
+
+juce::String QorFileManager::missingFileReason()
+{
+    return QorTranslation::translate ("The file does not exist.");
+}
+
 void QorFileManager::importPatchFromFileAndSetToCell (const cmn::FileURL& url, int cell) const
 {
+    const auto name = url.isLocalFile() ? url.getLocalFile().getFullPathName() : url.getAddressText();
+    const auto refuse = [&name] (const juce::String& reason) { showError (unusableFileMessage (reason, name)); };
+
     QorPresetInfoList records;
     juce::Result result = juce::Result::ok();
     if (url.isLocalFile())
     {
+        if (! url.getLocalFile().existsAsFile())
+            return refuse (missingFileReason());
         result = readPresetsFile (url.getLocalFile(), records);
     }
     else
@@ -450,19 +486,20 @@ void QorFileManager::importPatchFromFileAndSetToCell (const cmn::FileURL& url, i
             result = readPresetsStream (stream.get(), records, url.getAddressText());
     }
     if (result.failed())
-    {
-        showError (result.getErrorMessage());
-        return;
-    }
+        return refuse (result.getErrorMessage());
 
-    if (records.empty() || records.front() == nullptr || device == nullptr)
+    if (device == nullptr)
         return;
-    const auto& bytes = records.front()->rawData;
+    // A container without a preset, or a preset too short to hold its own header, is as damaged
+    // as one the reader refused.
+    const auto bytes = records.empty() || records.front() == nullptr ? nullptr : records.front()->rawData;
     if (bytes == nullptr || bytes->size() < 8)
-        return;
+        return refuse (QorPresetContainer::corruptMessage());
     const auto preset = device->createPresetData (bytes);
     if (preset == nullptr)
         return;
+    if (preset->readError.isNotEmpty())
+        return refuse (preset->readError);
 
     addRecent (presetRecentKey, url);
     juce::WeakReference<QorFileManager> weak (const_cast<QorFileManager*> (this));

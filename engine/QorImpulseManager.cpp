@@ -10,7 +10,10 @@
 #include "effects/model/QorTranslation.h"
 #include "engine/QorProgressTaskRunner.h"
 
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -39,6 +42,39 @@ juce::String writeFailureText (const juce::Result& error)
     if (text.endsWith ("!!!"))
         text = text.dropLastCharacters (3);
     return text.isNotEmpty() ? text : juce::String ("Write error!");
+}
+
+/** The write failure last told for each store folder, shared by every store of the process: a
+    store rebuilt on the same folder (the device reopened) does not tell it again. [any] */
+class ToldFailures
+{
+public:
+    /** True when the reason is news for the folder (and records it). */
+    bool tell (const juce::File& folder, const juce::String& reason)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& told = reasons[folder.getFullPathName()];
+        if (told == reason)
+            return false;
+        told = reason;
+        return true;
+    }
+
+    void forget (const juce::File& folder)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        reasons.erase (folder.getFullPathName());
+    }
+
+private:
+    std::mutex mutex;
+    std::map<juce::String, juce::String> reasons;
+};
+
+ToldFailures& toldFailures()
+{
+    static ToldFailures told;
+    return told;
 }
 
 juce::String appProductName()
@@ -145,11 +181,11 @@ void QorImpulseManager::reportFailures()
     numFailures = 0;
     firstFailure.clear();
 
-    // The same failure again (every refresh retries a missing slot file) is not shown again
+    // The same reason again (every refresh retries a missing slot file, each slot asked for
+    // tries its own file, a store rebuilt on the same folder starts over) is not shown again
     // until a write of the index has succeeded.
-    if (message == lastReported)
+    if (! toldFailures().tell (impulsesFolder, message.upToFirstOccurrenceOf ("\n", false, false)))
         return;
-    lastReported = message;
 
     juce::WeakReference<QorImpulseManager> weak (this);
     juce::MessageManager::callAsync ([weak, message] {
@@ -265,7 +301,7 @@ void QorImpulseManager::saveIndex()
     // reported as changed (and rewritten) at every sweep of the watcher.
     const auto index = getIndexFile();
     if (writeStoreFile (index, out.getMemoryBlock()))
-        lastReported.clear();
+        toldFailures().forget (impulsesFolder);
     fileWatcher.markWatchedFile (0, index);
 }
 
@@ -505,6 +541,46 @@ void QorImpulseManager::chooseImpulseFile (int slot, std::function<void (std::op
     });
 }
 
+namespace
+{
+/** Why an audio file cannot be an impulse although its format was recognised, or empty. A PCM
+    file whose header claims more frames than its bytes hold is damaged (not too long); a file
+    holding samples that are not finite numbers would make every cabinet using it silent. */
+juce::String findDamage (juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto format = reader.getFormatName();
+    if ((format == "WAV file" || format == "AIFF file") && reader.bitsPerSample >= 8)
+    {
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+        if (bytesPerFrame > 0 && reader.lengthInSamples > file.getSize() / bytesPerFrame)
+            return QorTranslation::translate ("Audio file import failed: the file is damaged, "
+                                              "its header claims more audio than it holds!");
+    }
+
+    // Only files short enough to be accepted are read through here; longer ones are refused next.
+    if ((double) reader.lengthInSamples / reader.sampleRate > QorImpulseConvertor::maxSeconds)
+        return {};
+
+    constexpr int chunk = 16384;
+    juce::AudioBuffer<float> piece ((int) juce::jmax (1u, reader.numChannels), chunk);
+    for (juce::int64 pos = 0; pos < reader.lengthInSamples; pos += chunk)
+    {
+        const int n = (int) juce::jmin ((juce::int64) chunk, reader.lengthInSamples - pos);
+        piece.clear();
+        reader.read (&piece, 0, n, pos, true, true);
+        for (int c = 0; c < piece.getNumChannels(); ++c)
+        {
+            const auto* x = piece.getReadPointer (c);
+            for (int i = 0; i < n; ++i)
+                if (! std::isfinite (x[i]))
+                    return QorTranslation::translate ("Audio file import failed: the file holds samples "
+                                                      "that are not numbers!");
+        }
+    }
+    return {};
+}
+} // namespace
+
 void QorImpulseManager::importImpulse (int slot, const juce::String& path)
 {
     auto* app = cmn::AppBase::getInstance();
@@ -526,6 +602,12 @@ void QorImpulseManager::importImpulse (int slot, const juce::String& path)
     if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
     {
         refuse (unknownFormat);
+        return;
+    }
+
+    if (const auto damage = findDamage (*reader, file); damage.isNotEmpty())
+    {
+        refuse (damage + "\n" + file.getFullPathName());
         return;
     }
 
@@ -569,10 +651,13 @@ void QorImpulseManager::impulseConverted (bool userPressedCancel, QorImpulseConv
         return;
     }
 
+    // The store's reason follows the generic text: a slot that could not be written says why.
     const auto name = juce::File (convertor.sourcePath).getFileNameWithoutExtension();
-    if (! setImpulse (convertor.slot, std::make_shared<QorNamedMemBlock> (name, convertor.data)))
+    juce::Result error = juce::Result::ok();
+    if (! setImpulse (convertor.slot, std::make_shared<QorNamedMemBlock> (name, convertor.data), &error))
         if (app != nullptr)
-            app->showMessage (QorTranslation::translate ("Unable to convert the impulse!"));
+            app->showMessage (QorTranslation::translate ("Unable to convert the impulse!") + "\n"
+                              + error.getErrorMessage());
 }
 
 void QorImpulseManager::watchedFileChanged (int)

@@ -162,7 +162,6 @@ private:
     int operationDepth = 0;
     juce::String firstFailure;   // the first failed write of the running operation
     int numFailures = 0;
-    juce::String lastReported;   // not shown again until a write succeeds
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorImpulseManager)
     JUCE_DECLARE_NON_COPYABLE (QorImpulseManager)

@@ -6,7 +6,10 @@
 
 #include "common/app/AppBase.h"
 #include "common/core/PresetConstants.h"
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/ResourceStore.h"
+#include "common/core/WriteDataToFile.h"
+#include "effects/model/QorTranslation.h"
 
 namespace qor
 {
@@ -117,9 +120,14 @@ void QorPresetManager::report (const Problems& problems, bool namingCells)
 
     if (problems.numWriteFailures > 0)
     {
-        // One message per operation: the file, or the folder when several of its files failed.
-        const auto where = problems.numWriteFailures == 1 ? problems.firstWriteFailure : presetsFolder;
-        reportError (problems.writeError + "\n" + where.getFullPathName(), namingCells);
+        // One message per operation: what could not be saved and why, then the file, or the
+        // folder when several of its files failed.
+        const bool one = problems.numWriteFailures == 1;
+        const auto where = one ? problems.firstWriteFailure : presetsFolder;
+        const auto what = one ? QorTranslation::translate ("Unable to save the preset file _FILE_")
+                                    .replace ("_FILE_", where.getFileName().quoted())
+                              : QorTranslation::translate ("Unable to save the preset files");
+        reportError (what + ": " + problems.writeError + "\n" + where.getFullPathName(), namingCells);
     }
 }
 
@@ -167,12 +175,11 @@ std::shared_ptr<QorPresetData> QorPresetManager::readCell (int cell, Problems& p
             return preset;
         }
 
-        if (result.failed())
-        {
-            if (problems.readError.isEmpty())
-                problems.readError = result.getErrorMessage();
-            problems.damagedFiles.add (file.getFileName());
-        }
+        // A container without a record (an empty file, cut off before its first record) is as
+        // damaged as one that fails to read: a cell file always holds one preset.
+        if (problems.readError.isEmpty())
+            problems.readError = result.failed() ? result.getErrorMessage() : QorPresetContainer::corruptMessage();
+        problems.damagedFiles.add (file.getFileName());
         return device.createPresetData ({});
     }
 
@@ -191,9 +198,78 @@ std::shared_ptr<QorPresetData> QorPresetManager::loadCell (int cell, bool showEr
     return preset;
 }
 
+juce::File QorPresetManager::getRestoreJournal() const
+{
+    if (presetsFolder == juce::File())
+        return {};
+    return presetsFolder.getChildFile ("restore_journal." + presetFileExtension + backupExtensionSuffix);
+}
+
+bool QorPresetManager::beginRestore (const std::vector<std::shared_ptr<QorPresetInfo>>& records)
+{
+    const auto journal = getRestoreJournal();
+    if (journal == juce::File())
+        return true;
+    const auto written = device.getFileManager()->writePresetsFile (journal, records, false);
+    if (written.wasOk())
+    {
+        restoring = true;
+        restoreWriteFailed = false;
+        return true;
+    }
+    reportError (QorTranslation::translate ("Unable to start the restore") + ": " + written.getErrorMessage()
+                     + "\n" + journal.getFullPathName(),
+                 false);
+    return false;
+}
+
+void QorPresetManager::endRestore()
+{
+    if (const auto journal = getRestoreJournal(); journal != juce::File() && ! restoreWriteFailed)
+        journal.deleteFile();
+    restoring = false;
+    restoreWriteFailed = false;
+}
+
+void QorPresetManager::completeInterruptedRestore (Problems& problems)
+{
+    const auto journal = getRestoreJournal();
+    if (journal == juce::File() || ! journal.existsAsFile())
+        return;
+
+    // The journal is written whole before the first cell changes: what it holds is the backup
+    // the user chose, and writing it again into every cell finishes what was stopped.
+    QorPresetInfoList records;
+    const auto read = device.getFileManager()->readPresetsFile (journal, records);
+    if (read.failed())
+    {
+        const auto movedTo = cmn::GuardedXmlReader::moveAside (journal);
+        reportError (QorTranslation::translate ("A restore of the presets was interrupted and cannot be completed; "
+                                                "the presets are as it left them.")
+                         + "\n" + read.getErrorMessage() + "\n" + movedTo.getFullPathName(),
+                     true);
+        return;
+    }
+
+    const int failuresBefore = problems.numWriteFailures;
+    for (const auto& record : records)
+    {
+        if (record == nullptr || record->rawData == nullptr || record->cellIndex < 0 || record->cellIndex >= numCells)
+            continue;
+        const auto preset = device.createPresetData (record->rawData);
+        writeCellRecord (record->cellIndex, getCellFilePath (record->cellIndex), recordOf (device, *preset), problems);
+    }
+    if (problems.numWriteFailures > failuresBefore)
+        return; // kept for the next start; the write failure is told
+
+    journal.deleteFile();
+    reportError (QorTranslation::translate ("A restore of the presets was interrupted; it has been completed now."), true);
+}
+
 std::vector<std::shared_ptr<QorPresetData>> QorPresetManager::loadAllCells()
 {
     Problems problems;
+    completeInterruptedRestore (problems);
     std::vector<std::shared_ptr<QorPresetData>> cells;
     cells.reserve ((size_t) numCells);
     for (int cell = 0; cell < numCells; ++cell)
@@ -219,9 +295,13 @@ bool QorPresetManager::writeCellRecord (int cell, const juce::File& file, const 
     if (result.wasOk())
         return true;
 
+    restoreWriteFailed = restoreWriteFailed || restoring;
     if (problems.numWriteFailures++ == 0)
     {
+        // The writer's text, and what the place the file goes to tells about why.
         problems.writeError = result.getErrorMessage();
+        if (const auto why = cmn::describeWriteFailure (file); why.isNotEmpty())
+            problems.writeError << " (" << why << ")";
         problems.firstWriteFailure = file;
     }
     return false;
@@ -240,19 +320,25 @@ bool QorPresetManager::saveCellFile (int cell, const juce::File& file, const std
 
 void QorPresetManager::cellChanged (int cell)
 {
+    writeCell (cell);
+}
+
+bool QorPresetManager::writeCell (int cell)
+{
     if (cell < 0 || cell >= numCells)
-        return;
+        return false;
 
     const auto file = getCellFilePath (cell);
     if (file == juce::File())
-        return;
+        return true;
 
     auto record = std::make_shared<QorPresetInfo>();
     record->setFromCell (device, cell);
 
     Problems problems;
-    writeCellRecord (cell, file, record, problems);
+    const bool written = writeCellRecord (cell, file, record, problems);
     report (problems, false);
+    return written;
 }
 
 void QorPresetManager::watchedFileChanged (int index)

@@ -58,8 +58,22 @@ public:
     /** Writes a preset as the cell's file (safely); false, with a message, when that fails. */
     bool saveCellFile (int cell, const juce::File& file, const std::shared_ptr<QorPresetData>& preset);
 
+    /** A restore writes its presets into the cell files one by one. Before the first, the whole
+        backup is written (safely) as a journal beside the cell files, and removed once the last
+        has been written: a restore stopped half-way (the program killed, the machine off) is
+        completed from the journal at the next start, which says so. False, with a message, when
+        the journal cannot be written: the restore must then not start. A restore one of whose
+        cell files could not be written keeps its journal, so the next start tries again. [message] */
+    bool beginRestore (const std::vector<std::shared_ptr<QorPresetInfo>>& records);
+    void endRestore();
+    juce::File getRestoreJournal() const;
+
     /** The device's rewrite request for a changed cell. [message] */
     void cellChanged (int cell);
+    /** Writes the cell's preset as its file now; false, with one message saying what failed and
+        why, when that fails (the file keeps its previous content). True for a cell that is kept
+        in memory only. [message] */
+    bool writeCell (int cell);
 
     /** format 1: bank and letter (01A..32D); otherwise three digits (000..127). */
     static juce::String formatPresetNumber (int cell, int format);
@@ -90,6 +104,7 @@ private:
     };
 
     std::shared_ptr<QorPresetData> readCell (int cell, Problems& problems);
+    void completeInterruptedRestore (Problems& problems);
     bool writeCellRecord (int cell, const juce::File& file, const std::shared_ptr<QorPresetInfo>& record,
                           Problems& problems);
     void report (const Problems& problems, bool namingCells);
@@ -100,6 +115,8 @@ private:
     juce::PropertiesFile* settings = nullptr; // the file this manager listens to, until detached
     int bankLetterNumbering = 1;
     juce::File presetsFolder;
+    bool restoring = false;          // between beginRestore and endRestore [message]
+    bool restoreWriteFailed = false; // a cell file of that restore was not written [message]
     QorFileWatchThread watcher { numCells };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorPresetManager)

@@ -83,6 +83,19 @@ void QorRestoreBackupThread::run()
 
 void QorRestoreBackupThread::threadComplete (bool userPressedCancel)
 {
+    // Every cell this restore changed has posted its file's write by now; the journal goes after
+    // them. A cancel ends the restore too: the cells written before it stay restored.
+    if (device != nullptr)
+    {
+        const juce::WeakReference<QorDevice> target (device.get());
+        juce::MessageManager::callAsync ([target]
+        {
+            if (auto* d = target.get())
+                if (auto* presets = d->getPresetManager())
+                    presets->endRestore();
+        });
+    }
+
     auto* app = cmn::AppBase::getInstance();
     if (app == nullptr)
         return;

@@ -16,7 +16,9 @@ class QorDeviceManager;
     watchers are paused and the effects are off (the caller does both before launching; the
     destructor undoes them). run() makes each preset on its own thread and hands it to the
     message thread, which puts it into its cell, so the cells only ever change there and the
-    audio keeps running. Cells written before a cancel stay restored.
+    audio keeps running. Cells written before a cancel stay restored. The journal the caller
+    wrote before launching (QorPresetManager::beginRestore) is removed once the last cell's
+    file has been written.
 */
 class QorRestoreBackupThread : public QorProgressTask
 {

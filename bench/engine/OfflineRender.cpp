@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 namespace
@@ -71,6 +72,8 @@ juce::Result loadPreset (qor::QorDevice& device, const juce::String& preset)
         return juce::Result::fail ("the container holds no preset");
 
     auto data = device.createPresetData (records.front()->rawData);
+    if (data->readError.isNotEmpty())
+        return juce::Result::fail (data->readError + " (" + preset + ")");
     std::printf ("preset: %s (%d effects)\n", data->name.toRawUTF8(), data->chain.items.size());
     device.setCellData (0, data, nullptr, true);
     device.setCurrentCell (0, nullptr);
@@ -100,6 +103,18 @@ int main (int argc, char** argv)
     }
     if (std::abs (fileRate - options.rate) > 0.5)
         std::fprintf (stderr, "note: the file's rate %.0f Hz is played as %.0f Hz (not resampled)\n", fileRate, options.rate);
+
+    // The device plays a sample that is not a number as silence; the file is told so here.
+    int nonFinite = 0;
+    for (int c = 0; c < input.getNumChannels(); ++c)
+        for (auto& x : std::span (input.getWritePointer (c), (size_t) input.getNumSamples()))
+            if (! std::isfinite (x))
+            {
+                x = 0.0f;
+                ++nonFinite;
+            }
+    if (nonFinite > 0)
+        std::fprintf (stderr, "note: %d input samples that are not finite numbers are played as silence\n", nonFinite);
 
     const int total = input.getNumSamples();
 

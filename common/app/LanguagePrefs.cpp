@@ -109,7 +109,7 @@ void LanguagePrefs::comboBoxChanged (juce::ComboBox* box)
     {
         const auto address = downloadUrl;
         juce::MessageManager::callAsync ([weakPage, address] {
-            SystemOpener::openUrl (juce::URL (address));
+            SystemOpener::openWebAddress (address);
             if (auto* page = weakPage.get())
                 page->languageChanged();
         });

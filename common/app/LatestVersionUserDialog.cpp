@@ -17,12 +17,6 @@ juce::String updateDialogApplicationName()
         return app->getApplicationName();
     return Version().applicationName;
 }
-
-bool isOpenableDownloadAddress (const juce::String& address)
-{
-    return (address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://"))
-           && ! SystemOpener::argumentsForUrl (address).isEmpty();
-}
 } // namespace
 
 LatestVersionUserDialog::LatestVersionUserDialog (const LatestVersionChecker& checker)
@@ -128,8 +122,7 @@ void LatestVersionUserDialog::buttonClicked (juce::Button* button)
         window->exitModalState (1);
         // The address came from the network: only a web address with a host is opened, and only
         // as one argument of the desktop's opener (never through a shell, never a local file).
-        if (isOpenableDownloadAddress (address))
-            SystemOpener::openUrl (juce::URL (address));
+        SystemOpener::openWebAddress (address);
     }
     else if (button == &cancelButton)
     {

@@ -139,6 +139,17 @@ bool SystemOpener::openUrl (const juce::URL& url)
     return launch (argumentsForUrl (url.toString (true)));
 }
 
+bool SystemOpener::isWebAddress (const juce::String& address)
+{
+    return (address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://"))
+           && ! argumentsForUrl (address).isEmpty();
+}
+
+bool SystemOpener::openWebAddress (const juce::String& address)
+{
+    return isWebAddress (address) && launch (argumentsForUrl (address));
+}
+
 bool SystemOpener::openFile (const juce::File& file)
 {
     return launch (argumentsForFile (file));

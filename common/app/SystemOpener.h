@@ -20,6 +20,13 @@ public:
     /** http, https and mailto addresses with no control characters (and, for http(s), a host). */
     static bool openUrl (const juce::URL& url);
 
+    /** An address that came from outside the program (a server's reply, a stored setting): only
+        http and https addresses with a host are opened. Such an address never opens a local file
+        or starts a mail program, whatever its scheme says. */
+    static bool openWebAddress (const juce::String& address);
+    /** Whether openWebAddress would open the address. */
+    static bool isWebAddress (const juce::String& address);
+
     /** An existing file or folder, by its absolute path. */
     static bool openFile (const juce::File& file);
 

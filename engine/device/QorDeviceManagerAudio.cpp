@@ -1,5 +1,6 @@
 #include "engine/device/QorDeviceManager.h"
 
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +27,16 @@ void applyRamp (cmn::AtomicTargetRamp& ramp, float* const* channels, int numChan
         for (int c = 0; c < numChannels; ++c)
             juce::FloatVectorOperations::multiply (channels[c], g, n);
     }
+}
+
+// Replaces every sample that is not a finite number with silence. One NaN or infinity that
+// reached the chain would stay in every recursive state it passed through (filters, delay
+// lines, reverbs) and silence them for good.
+void replaceNonFinite (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
 }
 
 // Restarts a ramp from silence towards target (a fade-in of one ramp length).
@@ -227,6 +238,8 @@ void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::Mi
     const int outCh = juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels());
     for (int c = inCh; c < outCh; ++c)
         buffer.clear (c, 0, n);
+    for (int c = 0; c < inCh; ++c)
+        replaceNonFinite (buffer.getWritePointer (c), n);
 
     auto* recorderFeed = recorder.load();
     if (inCh > 0 && outCh > 0)

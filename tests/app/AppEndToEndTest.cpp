@@ -673,5 +673,68 @@ TEST (ApplicationEndToEnd, HostileSettingsFilesStartTheProgramAndAreSetAsideWhen
         EXPECT_LE (numbers[2].getLargeIntValue(), 10000) << windowState;
         EXPECT_LE (numbers[3].getLargeIntValue(), 10000) << windowState;
     }
+
+// Presets exported for dragging go to a private folder below the runtime folder: one a crashed
+// run left behind is removed when the program starts, and the program's own at quit.
+TEST (ApplicationEndToEnd, RemovesTheTemporaryExportFolderAtStartAndAtQuit)
+{
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    const auto drag = sandbox.runtime.getChildFile ("Vantrel Dravo").getChildFile ("drag");
+    const auto leaveExport = [&drag] {
+        ASSERT_TRUE (drag.createDirectory().wasOk());
+        ASSERT_TRUE (drag.getChildFile ("Clean Lead.vndvo").replaceWithText ("an exported preset"));
+    };
+    leaveExport();
+
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (drag.exists()) << "the folder an earlier run left behind is still there";
+
+    leaveExport(); // as a drag out of the running program leaves it
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (drag.exists()) << "the folder of this run is still there after quitting";
+}
+
+// Files given to the program, on its command line or handed to the running instance, that it
+// cannot use: each gives one message naming the file and why, and the current cell keeps its
+// preset.
+TEST (ApplicationEndToEnd, FilesItCannotUseAreNamedWithTheReason)
+{
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    const auto missing = sandbox.root.getChildFile ("gone.vndvo");
+    const auto noise = sandbox.root.getChildFile ("noise.vndvo");
+    juce::MemoryBlock bytes;
+    juce::Random random (7);
+    for (int i = 0; i < 600; ++i)
+    {
+        const auto byte = (char) random.nextInt (256);
+        bytes.append (&byte, 1);
+    }
+    ASSERT_TRUE (noise.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    ChildProgram app (QOR_APP_BINARY, { missing.getFullPathName() }, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    const auto alertFor = [] (const juce::String& reason, const juce::File& file) {
+        return "alert " + reason + " | " + file.getFullPathName();
+    };
+    EXPECT_TRUE (app.waitForLine (alertFor ("The file does not exist.", missing), lineTimeoutMs))
+        << app.getLines().joinIntoString ("\n");
+
+    {
+        ChildProgram second (QOR_APP_BINARY, { noise.getFileName() }, sandbox.environment(), sandbox.root);
+        EXPECT_EQ (second.waitForExit (lineTimeoutMs), 0);
+    }
+    EXPECT_TRUE (app.waitForLine (alertFor ("The preset data is corrupt.", noise), lineTimeoutMs))
+        << app.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_EQ (countLinesStartingWith (app, "alert "), 2) << app.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (app.getLines().contains ("cell 0 Empty Preset")) << "the current cell lost its preset";
 }
 } // namespace

@@ -17,6 +17,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/CommandIsolation.h"
 #include "tests/support/MessagePump.h"
+#include "tests/engine/SmallDisk.h"
 #include "tests/support/PostedMessages.h"
 #include "transport/QorPlayerStandIns.h"
 #include "transport/QorTransport.h"
@@ -530,6 +531,114 @@ TEST_F (QorClientWndCommandsTest, UndoRedoDiscardAndSave)
     EXPECT_EQ (shown (9)->name, "Kept");
     EXPECT_EQ (manager()->getDevice()->getCell (9)->name, "Kept");
 }
+
+//==============================================================================
+// A save whose file cannot be written: the edit stays (modified, its history, Save enabled, the
+// quit prompt asks), one message names the file and why, and the stored file is unchanged. The
+// tests run as the superuser, whom permissions do not stop: a read-only file system stands for a
+// folder the user may not write, a full small file system for a full disk, a plain file where
+// the presets folder belongs for a missing folder.
+struct FailedSaveCase
+{
+    const char* name;
+    const char* reason;
+    std::function<bool (qor::test::SmallDisk&, const juce::File& presetsFolder)> breakIt;
+    std::function<void (qor::test::SmallDisk&, const juce::File& presetsFolder)> mendIt;
+};
+
+std::ostream& operator<< (std::ostream& os, const FailedSaveCase& c) { return os << c.name; }
+
+juce::File presetsAsideOf (const juce::File& presetsFolder) { return presetsFolder.getSiblingFile ("presets aside"); }
+
+const FailedSaveCase failedSaveCases[] = {
+    { "read-only", "the disk is read-only",
+      [] (qor::test::SmallDisk& disk, const juce::File&) { return disk.makeReadOnly(); },
+      [] (qor::test::SmallDisk& disk, const juce::File&) { disk.makeWritable(); } },
+    { "full", "the disk is full",
+      [] (qor::test::SmallDisk& disk, const juce::File&) { disk.fill(); return disk.isMounted(); },
+      [] (qor::test::SmallDisk& disk, const juce::File&) { disk.release(); } },
+    { "missing folder", "is a file",
+      [] (qor::test::SmallDisk&, const juce::File& presets) {
+          return presets.moveFileTo (presetsAsideOf (presets)) && presets.replaceWithText ("in the way");
+      },
+      [] (qor::test::SmallDisk&, const juce::File& presets) {
+          presets.deleteFile();
+          presetsAsideOf (presets).moveFileTo (presets);
+      } },
+};
+
+class FailedSaveTest : public QorClientWndCommandsTest, public ::testing::WithParamInterface<FailedSaveCase>
+{
+};
+
+TEST_P (FailedSaveTest, KeepsTheEditAndSaysWhatFailedAndWhy)
+{
+    const auto& c = GetParam();
+    // The data folder lies on a small file system of its own.
+    qor::test::SmallDisk disk (65536);
+    ASSERT_TRUE (root.getChildFile ("Morvik").createDirectory());
+    ASSERT_TRUE (disk.folder.createSymbolicLink (root.getChildFile ("Morvik/Shared"), true));
+    start();
+    const auto presets = manager()->getDevice()->getPresetManager();
+    presets->getWatcher().stop(); // its sweeps would rewrite the moved folder's files meanwhile
+    const auto folder = presets->getPresetsFolder();
+    const auto file = presets->getCellFilePath (9);
+
+    selectCell (9);
+    auto* undo = editor()->getUndoManager();
+    undo->changePresetName (9, "Renamed");
+    drain();
+    ASSERT_TRUE (editor()->isModified());
+    const auto stored = qor::test::snapshotOf (folder);
+
+    if (! c.breakIt (disk, folder))
+        GTEST_SKIP() << c.name << " needs the superuser (a mounted file system)";
+    auto& alerts = isolation->alerts->shown;
+    alerts.clear();
+    EXPECT_TRUE (invoke (10028));
+    drain();
+
+    ASSERT_EQ (alerts.size(), 1u);
+    const auto& message = alerts[0].alert.message;
+    EXPECT_EQ (alerts[0].alert.kind, cmn::AlertPresenter::Kind::error);
+    EXPECT_TRUE (message.startsWith ("Unable to save the preset file \"patch_009.vndvo\": ")) << message;
+    EXPECT_TRUE (message.contains (c.reason)) << message;
+    EXPECT_TRUE (message.endsWith ("\n" + file.getFullPathName())) << message;
+
+    EXPECT_TRUE (editor()->isModified());
+    EXPECT_TRUE (undo->hasChanges());
+    EXPECT_EQ (shown (9)->name, "Renamed");
+    juce::ApplicationCommandInfo info (10028);
+    ASSERT_NE (app->getCommandManager().getTargetForCommand (10028, info), nullptr);
+    EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0) << "Save is disabled";
+
+    // Quitting asks; a Yes whose save fails again keeps the program open.
+    int asked = 0;
+    editor()->setSavePromptFunction ([&asked] (qor::QorEditorManager::SavePrompt&) { ++asked; return 1; });
+    EXPECT_FALSE (editor()->canLeaveDocument (true));
+    EXPECT_EQ (asked, 1);
+    drain();
+    EXPECT_EQ (alerts.size(), 2u) << "the failed save at quitting says so too";
+
+    c.mendIt (disk, folder);
+    EXPECT_EQ (qor::test::snapshotOf (folder), stored) << "a stored file changed";
+
+    // Once the folder can be written, the same save stores the edit.
+    alerts.clear();
+    EXPECT_TRUE (invoke (10028));
+    drain();
+    EXPECT_TRUE (alerts.empty()) << alerts.front().alert.message;
+    EXPECT_FALSE (editor()->isModified());
+    qor::QorPresetInfoList records;
+    ASSERT_TRUE (manager()->getDevice()->getFileManager()->readPresetsFile (file, records).wasOk());
+    ASSERT_EQ (records.size(), 1u);
+    EXPECT_EQ (manager()->getDevice()->createPresetData (records[0]->rawData)->name, "Renamed");
+}
+
+INSTANTIATE_TEST_SUITE_P (Ways, FailedSaveTest, ::testing::ValuesIn (failedSaveCases),
+                          [] (const auto& info) {
+                              return juce::String (info.param.name).replaceCharacter (' ', '_').replaceCharacter ('-', '_').toStdString();
+                          });
 
 //==============================================================================
 TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFocus)

@@ -1,4 +1,5 @@
 // The offline render tool, run as a program on a preset file and an audio file the test writes.
+#include "common/core/ResourceStore.h"
 #include "effects/model/QorEffectFactory.h"
 #include "engine/QorFileManager.h"
 #include "engine/QorPresetInfo.h"
@@ -34,15 +35,16 @@ struct OfflineRender : public testing::Test
         return file;
     }
 
-    /** Two channels of a 440 Hz sine at half scale, written as 32-bit float WAV. */
-    juce::AudioBuffer<float> writeInput (double rate, int samples)
+    /** Two channels of a 440 Hz sine at half scale, written as 32-bit float WAV; a bad sample
+        (when given) replaces the one at badAt on both channels. */
+    juce::AudioBuffer<float> writeInput (double rate, int samples, int badAt = -1, float bad = 0.0f)
     {
         juce::AudioBuffer<float> signal (2, samples);
         for (int i = 0; i < samples; ++i)
         {
             const auto x = (float) (0.5 * std::sin (2.0 * pi * 440.0 * i / rate));
-            signal.setSample (0, i, x);
-            signal.setSample (1, i, -x);
+            signal.setSample (0, i, i == badAt ? bad : x);
+            signal.setSample (1, i, i == badAt ? bad : -x);
         }
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -125,4 +127,51 @@ TEST_F (OfflineRender, AFactoryPresetRendersAtAConvertedRate)
             energy += (double) output.getSample (c, i) * output.getSample (c, i);
         }
     EXPECT_GT (energy, 1.0);
+}
+
+TEST_F (OfflineRender, ADamagedPresetIsRefusedWithItsReason)
+{
+    // A factory preset cut inside its effect records: the container around it is sound.
+    juce::MemoryBlock block;
+    ASSERT_TRUE (cmn::loadResource (1287, block));
+    juce::MemoryInputStream in (block, false);
+    qor::QorPresetInfoList records;
+    ASSERT_TRUE (qor::QorFileManager (nullptr).readPresetsStream (&in, records, "factory.vndvo").wasOk());
+    ASSERT_FALSE (records.empty());
+    auto cut = std::make_shared<qor::QorRawPresetData> (*records[0]->rawData);
+    cut->resize (cut->size() * 2 / 3);
+    const auto preset = writePreset (cut);
+    writeInput (48000.0, 4800);
+
+    juce::String printed;
+    EXPECT_NE (run (preset.getFullPathName(), 48000.0, 256, printed), 0) << printed;
+    EXPECT_TRUE (printed.contains ("The preset data is corrupt.")) << printed;
+    EXPECT_TRUE (printed.contains (preset.getFullPathName())) << printed;
+    EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+}
+
+TEST_F (OfflineRender, ASampleThatIsNotANumberIsPlayedAsSilence)
+{
+    // Factory presets with delays, reverbs and drives: one NaN would stay in their state for good.
+    for (const auto* preset : { "1", "2", "3" })
+    {
+        SCOPED_TRACE (preset);
+        constexpr double rate = 48000.0;
+        writeInput (rate, (int) rate * 2, (int) rate / 4, std::numeric_limits<float>::quiet_NaN());
+        juce::String printed;
+        ASSERT_EQ (run (preset, rate, 256, printed), 0) << printed;
+        EXPECT_TRUE (printed.contains ("2 input samples that are not finite numbers are played as silence")) << printed;
+
+        const auto output = readOutput();
+        ASSERT_EQ (output.getNumSamples(), (int) rate * 2);
+        double lastHalfSecond = 0.0;
+        for (int c = 0; c < output.getNumChannels(); ++c)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << "channel " << c << ", sample " << i;
+                if (i >= (int) (rate * 1.5))
+                    lastHalfSecond += (double) output.getSample (c, i) * output.getSample (c, i);
+            }
+        EXPECT_GT (lastHalfSecond, 1.0e-2) << "silent after the bad sample";
+    }
 }

@@ -352,6 +352,62 @@ TEST_F (FileOperationsTest, CancelledRestoreKeepsTheCellsAlreadyWritten)
     EXPECT_TRUE (manager->areEffectsEnabled());
 }
 
+// The program killed half-way through a restore leaves the cell files as they are at that
+// moment: some restored, the rest old. The disk is copied at that moment (on the message thread,
+// between two cell writes, as a kill would find it), and a device started on the copy must hold
+// the whole backup and say that the restore was interrupted.
+TEST_F (FileOperationsTest, ARestoreKilledHalfWayIsCompletedAtTheNextStart)
+{
+    constexpr int killedAfter = 60;
+    const auto presetsFolder = device->getPresetManager()->getPresetsFolder();
+    const auto killedRoot = app->getRoot().getChildFile ("killed");
+    const auto killedPresets = killedRoot.getChildFile (presetsFolder.getFileName());
+    files->prepareRestoreTask = [&] (QorProgressTask& task)
+    {
+        task.setPause ([&, n = 0] (int) mutable
+        {
+            // Each restored cell goes to the message thread, which then posts its file's write:
+            // two hops behind, the copy finds the cells before this one written.
+            if (++n == killedAfter)
+                juce::MessageManager::callAsync ([&] {
+                    juce::MessageManager::callAsync ([&] { presetsFolder.copyDirectoryTo (killedPresets); });
+                });
+        });
+    };
+    const auto backup = writeBackup (backupRecords());
+    files->restoreDeviceBackupWithGrantedPermissions (cmn::FileURL (backup));
+    ASSERT_TRUE (waitForBoxes (1));
+    app->alerts().answer (0, 1);
+    ASSERT_TRUE (waitForBoxes (2));
+    EXPECT_EQ (shown()[1].alert.message, "The backup \"Saved\" is successfully restored.");
+    test::pumpMessagesFor (20);
+    EXPECT_FALSE (device->getPresetManager()->getRestoreJournal().exists()) << "the finished restore left its journal";
+
+    // What the kill left: a mixture.
+    ASSERT_TRUE (killedPresets.isDirectory());
+    int restoredOnDisk = 0;
+    for (int cell = 0; cell < 128; ++cell)
+    {
+        QorPresetInfoList records;
+        const auto cellFile = killedPresets.getChildFile (device->getPresetManager()->getCellFilePath (cell).getFileName());
+        if (files->readPresetsFile (cellFile, records).wasOk() && ! records.empty()
+            && device->createPresetData (records[0]->rawData)->name.startsWith ("Restored "))
+            ++restoredOnDisk;
+    }
+    ASSERT_GT (restoredOnDisk, 0);
+    ASSERT_LT (restoredOnDisk, 128);
+
+    shown().clear();
+    const auto next = std::make_shared<QorDevice> (nullptr, killedRoot);
+    ASSERT_TRUE (waitForBoxes (1));
+    test::pumpMessagesFor (20);
+    ASSERT_EQ (shown().size(), 1u);
+    EXPECT_EQ (shown()[0].alert.message, "A restore of the presets was interrupted; it has been completed now.");
+    for (int cell = 0; cell < 128; ++cell)
+        EXPECT_EQ (next->getCell (cell)->name, "Restored " + juce::String (cell)) << cell;
+    EXPECT_FALSE (next->getPresetManager()->getRestoreJournal().exists());
+}
+
 TEST_F (FileOperationsTest, RestoreRunsBesideTheAudioThreadAndMessageThreadReads)
 {
     device->setCurrentCell (5, nullptr);
@@ -589,7 +645,7 @@ TEST_F (FileOperationsTest, ImportAsksAboutNewerFilesAndHandsThePresetToTheListe
     files->removeListener (&listener);
 }
 
-TEST_F (FileOperationsTest, UnusableImportsShowTheReadersErrorOrNothing)
+TEST_F (FileOperationsTest, UnusableImportsNameTheFileAndWhy)
 {
     ImportListener listener;
     files->addListener (&listener);
@@ -601,8 +657,9 @@ TEST_F (FileOperationsTest, UnusableImportsShowTheReadersErrorOrNothing)
     const auto small = folder.getChildFile ("Small.vndvo");
     small.replaceWithData (data.getData(), data.getSize());
     files->importPatchFromFileAndSetToCell (cmn::FileURL (small), 1);
-    test::pumpMessagesFor (20);
-    EXPECT_TRUE (shown().empty());
+    ASSERT_TRUE (waitForBoxes (1));
+    EXPECT_EQ (shown()[0].alert.message, "The preset data is corrupt.\n" + small.getFullPathName());
+    shown().clear();
 
     const auto garbage = folder.getChildFile ("Garbage.vndvo");
     const auto whole = QorPresetContainer::compose ({ backupRecords()[0] }, 140, false, {});
@@ -610,7 +667,7 @@ TEST_F (FileOperationsTest, UnusableImportsShowTheReadersErrorOrNothing)
     files->importPatchFromFileAndSetToCell (cmn::FileURL (garbage), 1);
     ASSERT_TRUE (waitForBoxes (1));
     EXPECT_EQ (shown()[0].alert.kind, cmn::AlertPresenter::Kind::error);
-    EXPECT_EQ (shown()[0].alert.message, "The preset data is corrupt.");
+    EXPECT_EQ (shown()[0].alert.message, "The preset data is corrupt.\n" + garbage.getFullPathName());
     EXPECT_TRUE (listener.names.isEmpty());
     files->removeListener (&listener);
 }

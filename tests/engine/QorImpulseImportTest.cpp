@@ -172,6 +172,26 @@ TEST_F (ImpulseImportTest, RefusedFilesGetAnErrorBoxAndStartNothing)
     const auto mp3 = sources.getChildFile ("song.mp3");
     mp3.replaceWithData ("\xff\xfb\x90\x64\x00\x00\x00\x00", 8);
 
+    // 4800 bytes of audio under a header claiming 2^31 one-byte frames: damaged, not long.
+    const auto truncated = sources.getChildFile ("truncated.wav");
+    {
+        auto bytes = test::wavOf (test::sineOf (1, 4800, 48000, 440.0, 0.5f), 48000, 8);
+        auto* header = static_cast<char*> (bytes.getData());
+        const std::uint32_t claimed = 0x80000000u;
+        for (int i = 0; i < 4; ++i)
+            header[40 + i] = (char) ((claimed >> (8 * i)) & 0xff);
+        truncated.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+    const auto nanFile = sources.getChildFile ("nan.wav");
+    {
+        auto withNaN = test::sineOf (2, 4800, 48000, 440.0, 0.5f);
+        withNaN.setSample (1, 2400, std::numeric_limits<float>::quiet_NaN());
+        const auto bytes = test::wavOf (withNaN, 48000, 32, true);
+        nanFile.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+    const auto damaged = "Audio file import failed: the file is damaged, its header claims more audio than it holds!\n";
+    const auto notNumbers = "Audio file import failed: the file holds samples that are not numbers!\n";
+
     struct Case { const char* name; juce::File file; juce::String message; };
     const Case cases[] = {
         { "10.01 s", sineFile ("long.wav", 441441, 44100), tooLong },
@@ -180,6 +200,8 @@ TEST_F (ImpulseImportTest, RefusedFilesGetAnErrorBoxAndStartNothing)
         { "no frames", noFrames, unknown },
         { "mp3", mp3, unknown },
         { "missing", sources.getChildFile ("gone.wav"), unknown },
+        { "2^31 frames claimed", truncated, damaged + truncated.getFullPathName() },
+        { "a NaN sample", nanFile, notNumbers + nanFile.getFullPathName() },
     };
 
     const auto before = slotBytes (20);
@@ -245,8 +267,11 @@ TEST_F (ImpulseImportTest, ASlotThatCannotBeWrittenKeepsItsOldFile)
     waitForConversion();
     disk.release();
 
+    // The generic text, then the store's reason for the slot file it could not write.
     ASSERT_EQ (shown().size(), 1u);
-    EXPECT_EQ (shown()[0].alert.message, "Unable to convert the impulse!");
+    EXPECT_TRUE (shown()[0].alert.message.startsWith ("Unable to convert the impulse!\n")) << shown()[0].alert.message;
+    EXPECT_TRUE (shown()[0].alert.message.contains (store->getImpulseFilePath (40).getFullPathName()))
+        << shown()[0].alert.message;
     EXPECT_EQ (slotBytes (40), before);
     EXPECT_EQ (store->slots[40].name, "Kept");
 }

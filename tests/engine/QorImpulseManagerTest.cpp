@@ -2,6 +2,7 @@
 
 #include "common/core/Version.h"
 
+#include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/ImpulseTestFiles.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
@@ -193,6 +194,34 @@ TEST_F (ImpulseStoreTest, FileInPlaceOfTheFolderIsReplaced)
     store = std::make_unique<QorImpulseManager> (folder, fakeSamples);
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_TRUE (store->getIndexFile().existsAsFile());
+}
+
+// A data folder that cannot be made (a plain file stands where it belongs): the start writes the
+// index and the samples, each slot asked for tries its own file, and a device reopened builds a
+// second store on the same folder. The user hears of it once.
+TEST_F (ImpulseStoreTest, AFolderThatCannotBeMadeIsToldOnce)
+{
+    store.reset();
+    const auto blocked = root.getChildFile ("data");
+    ASSERT_TRUE (blocked.replaceWithText ("a plain file"));
+    const auto unreachable = blocked.getChildFile ("impulses_dravo");
+
+    juce::StringArray messages;
+    const auto collect = [&messages] (const juce::String& m) { messages.add (m); };
+    std::vector<std::unique_ptr<QorImpulseManager>> stores;
+    for (int opened = 0; opened < 2; ++opened)
+    {
+        stores.push_back (std::make_unique<QorImpulseManager> (unreachable, fakeSamples));
+        stores.back()->showError = collect;
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_NE (stores.back()->getImpulse (slot), nullptr);
+        test::flushMessages();
+    }
+
+    ASSERT_EQ (messages.size(), 1) << messages.joinIntoString (" | ");
+    EXPECT_TRUE (messages[0].startsWith ("Not a directory\n")) << messages[0];
+    EXPECT_TRUE (messages[0].contains (unreachable.getFullPathName())) << messages[0];
+    EXPECT_EQ (blocked.loadFileAsString(), "a plain file");
 }
 
 TEST_F (ImpulseStoreTest, OutsideChangeOfTheIndexIsReloaded)

@@ -308,6 +308,7 @@ TEST_F (PresetFilesTest, DamagedCellsAtStartAreToldOnceAndKeptUntilTheUserSaves)
     const auto garbage = presets->getCellFilePath (3);
     const auto cut = presets->getCellFilePath (17);
     const auto partial = presets->getCellFilePath (40);
+    const auto empty = presets->getCellFilePath (90);
     juce::MemoryBlock whole;
     ASSERT_TRUE (cut.loadFileAsData (whole));
     device.reset();
@@ -315,15 +316,18 @@ TEST_F (PresetFilesTest, DamagedCellsAtStartAreToldOnceAndKeptUntilTheUserSaves)
     ASSERT_TRUE (garbage.replaceWithText ("this is not a preset container at all, just some words"));
     ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize() - 10));
     ASSERT_TRUE (partial.replaceWithData (damaged.getData(), damaged.getSize()));
+    ASSERT_TRUE (empty.deleteFile() && empty.create().wasOk());
     const auto before = qor::test::snapshotOf (presetsFolder());
 
     open();
     qor::test::flushMessages();
     ASSERT_EQ (errors.size(), 1) << errors.joinIntoString (" | ");
-    EXPECT_EQ (errors[0], "The preset data is corrupt.\npatch_003.vndvo, patch_017.vndvo, patch_040.vndvo");
+    EXPECT_EQ (errors[0], "The preset data is corrupt.\npatch_003.vndvo, patch_017.vndvo, patch_040.vndvo, patch_090.vndvo");
 
     EXPECT_EQ (device->getCell (3)->name, "Empty Preset");
     EXPECT_EQ (device->getCell (17)->name, "Empty Preset");
+    EXPECT_EQ (device->getCell (90)->name, "Empty Preset");
+    EXPECT_EQ (empty.getSize(), 0) << "an empty cell file is kept as it is";
     const auto kept = device->getCell (40);
     EXPECT_EQ (kept->name, preset->name);
     ASSERT_EQ (kept->chain.items.size(), 1) << "only what came before the damaged record";

@@ -46,6 +46,14 @@ bool holdsLeftovers (const juce::File& folder)
     return false;
 }
 
+/** What the cell store adds to the writer's text on a full disk: the reason, where the small
+    disk is a real file system (without the superuser the failure is injected and the disk has
+    room). */
+juce::String fullDiskReason (const test::SmallDisk& disk)
+{
+    return disk.isMounted() ? " (the disk is full)" : "";
+}
+
 class FullDisk : public ::testing::Test
 {
 protected:
@@ -59,7 +67,8 @@ TEST_F (FullDisk, FirstStartTellsOncePerStoreAndLeavesNoHalfWrittenFile)
 
     // One message for the 128 cell files, one for the impulse store, each naming its folder.
     ASSERT_EQ (stored.cellMessages.size(), 1) << stored.cellMessages.joinIntoString (" | ");
-    EXPECT_EQ (stored.cellMessages[0], "Write error!\n" + presetsFolderOf (disk.folder).getFullPathName());
+    EXPECT_EQ (stored.cellMessages[0], "Unable to save the preset files: Write error!" + fullDiskReason (disk) + "\n"
+                                           + presetsFolderOf (disk.folder).getFullPathName());
     ASSERT_EQ (stored.impulseMessages.size(), 1) << stored.impulseMessages.joinIntoString (" | ");
     EXPECT_EQ (stored.impulseMessages[0], "Write error!\n" + impulsesFolderOf (disk.folder).getFullPathName());
 
@@ -96,7 +105,8 @@ TEST_F (FullDisk, DeletedCellFileIsToldOnceAndNotRetriedAtEverySweep)
 
     presets->watchedFileChanged (12); // what the watcher's sweep reports
     ASSERT_EQ (stored.cellMessages.size(), 1);
-    EXPECT_EQ (stored.cellMessages[0], "Write error!\n" + file.getFullPathName());
+    EXPECT_EQ (stored.cellMessages[0], "Unable to save the preset file \"" + file.getFileName() + "\": Write error!"
+                                           + fullDiskReason (disk) + "\n" + file.getFullPathName());
     EXPECT_FALSE (presets->getWatcher().hasChanged (12)) << "the next sweep would write and tell again";
     EXPECT_EQ (stored.device->getCell (12)->name, presets->loadFactoryPreset (12)->name);
 
@@ -124,7 +134,8 @@ TEST_F (FullDisk, SavingACellKeepsThePreviousFileByteForByte)
     edited->name = "Never stored";
     EXPECT_FALSE (presets->saveCellFile (4, file, edited));
     ASSERT_EQ (stored.cellMessages.size(), 1);
-    EXPECT_EQ (stored.cellMessages[0], "Write error!\n" + file.getFullPathName());
+    EXPECT_EQ (stored.cellMessages[0], "Unable to save the preset file \"" + file.getFileName() + "\": Write error!"
+                                           + fullDiskReason (disk) + "\n" + file.getFullPathName());
 
     // The container writer's own text, exactly.
     QorPresetInfoList records { std::make_shared<QorPresetInfo>() };
@@ -199,6 +210,48 @@ TEST_F (FullDisk, FavouritesAndRecentEffectsKeepTheirFiles)
     test::flushMessages();
 }
 
+// A restore whose cell files stop fitting on the disk keeps its journal: the next start, with
+// room again, writes the whole backup and says so.
+TEST_F (FullDisk, ARestoreThatCouldNotWriteEveryCellIsCompletedAtTheNextStart)
+{
+    auto stored = std::make_unique<StoredDevice> (disk.folder);
+    auto* presets = stored->device->getPresetManager();
+    presets->getWatcher().stop();
+    QorPresetInfoList backup;
+    for (int cell = 0; cell < QorPresetManager::numCells; ++cell)
+    {
+        auto preset = stored->device->getCell (cell)->clone();
+        preset->name = "From the backup " + juce::String (cell);
+        auto record = std::make_shared<QorPresetInfo>();
+        record->cellIndex = cell;
+        record->rawData = preset->toRawData();
+        backup.push_back (record);
+    }
+    ASSERT_TRUE (presets->beginRestore (backup));
+
+    // The restore puts each cell and writes its file; the disk fills half-way.
+    for (int cell = 0; cell < QorPresetManager::numCells; ++cell)
+    {
+        if (cell == 64)
+            disk.fill();
+        stored->device->setCellData (cell, stored->device->createPresetData (backup[(size_t) cell]->rawData), nullptr, false);
+        presets->cellChanged (cell);
+    }
+    presets->endRestore();
+    EXPECT_TRUE (presets->getRestoreJournal().existsAsFile());
+    test::flushMessages();
+    EXPECT_FALSE (stored->cellMessages.isEmpty());
+    stored.reset();
+
+    disk.release();
+    StoredDevice next (disk.folder);
+    ASSERT_EQ (next.cellMessages.size(), 1) << next.cellMessages.joinIntoString (" | ");
+    EXPECT_EQ (next.cellMessages[0], "A restore of the presets was interrupted; it has been completed now.");
+    for (int cell = 0; cell < QorPresetManager::numCells; ++cell)
+        EXPECT_EQ (next.device->getCell (cell)->name, "From the backup " + juce::String (cell)) << cell;
+    EXPECT_FALSE (next.device->getPresetManager()->getRestoreJournal().exists());
+}
+
 // No superuser needed: a plain file where the presets folder belongs.
 TEST (BlockedFolder, PresetsFolderThatIsAFileIsToldOnceWithTheStreamsOwnText)
 {
@@ -213,7 +266,9 @@ TEST (BlockedFolder, PresetsFolderThatIsAFileIsToldOnceWithTheStreamsOwnText)
 
     StoredDevice stored (root);
     ASSERT_EQ (stored.cellMessages.size(), 1) << stored.cellMessages.joinIntoString (" | ");
-    EXPECT_EQ (stored.cellMessages[0], "Not a directory\n" + presetsFolderOf (root).getFullPathName());
+    const auto presets = presetsFolderOf (root).getFullPathName();
+    EXPECT_EQ (stored.cellMessages[0], "Unable to save the preset files: Not a directory (the folder " + presets.quoted()
+                                           + " cannot be made: " + presets.quoted() + " is a file)\n" + presets);
     EXPECT_EQ (presetsFolderOf (root).loadFileAsString(), "in the way");
     EXPECT_FALSE (stored.device->getCell (0)->chain.items.isEmpty());
 }

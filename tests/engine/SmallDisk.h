@@ -72,6 +72,20 @@ public:
         ::close (fd);
     }
 
+    /** Remounts the file system read-only, so that every write there fails as on a folder the
+        user may not write (which a superuser could still write). False when it is not mounted. */
+    bool makeReadOnly()
+    {
+        return mounted && ::mount (nullptr, folder.getFullPathName().toRawUTF8(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+    /** Makes a read-only file system writable again. */
+    void makeWritable()
+    {
+        if (mounted)
+            ::mount (nullptr, folder.getFullPathName().toRawUTF8(), nullptr, MS_REMOUNT, nullptr);
+    }
+
     /** Gives the space back. */
     void release()
     {

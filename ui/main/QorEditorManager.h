@@ -245,9 +245,10 @@ public:
     /** Copies the cell's preset (the edited one for the current cell) into the snapshot. */
     void takeSnapshot (int cell);
     const std::shared_ptr<QorPresetData>& getSnapshot() const noexcept { return snapshot; }
-    /** Lets the device rewrite the current cell's file when there is anything to save, then marks
-        the preset unchanged. */
-    void saveChanges();
+    /** Writes the current cell's file when there is anything to save, then marks the preset
+        unchanged. False when the file could not be written: the preset stays modified (the user
+        has been told why) and nothing of the edit is lost. */
+    bool saveChanges();
     /** Puts the snapshot back into the current cell and marks the preset unchanged; then moves to
         a pending cell. refresh: the cell is applied and the panels are refreshed. */
     void discardChanges (bool refresh);

@@ -278,18 +278,21 @@ void QorEditorManager::setChangedFlag (bool changed)
 //==============================================================================
 // Saving and discarding
 
-void QorEditorManager::saveChanges()
+bool QorEditorManager::saveChanges()
 {
     if (editsDeviceOpen (deviceManager.get()) && undoManager != nullptr && undoManager->hasChanges())
     {
-        const QorScopedDeviceLock lock (deviceManager.get());
         const auto device = deviceManager->getDevice();
         const int cell = device->getCurrentCell();
+        // Written now rather than posted: a save that fails must leave the preset modified (its
+        // history, the save commands and the quit prompt stay), and its message says why.
         if (cell != QorDevice::scratchCell)
-            device->notifyPresetManagerAboutChanges (cell);
+            if (auto* presets = device->getPresetManager(); presets != nullptr && ! presets->writeCell (cell))
+                return false;
     }
     pendingCell = -1;
     setChangedFlag (false);
+    return true;
 }
 
 void QorEditorManager::discardChanges (bool refresh)
@@ -372,9 +375,9 @@ bool QorEditorManager::saveFromPrompt()
         repaint();
         return false;
     }
-    saveChanges();
+    const bool saved = saveChanges();
     repaint();
-    return true;
+    return saved;
 }
 
 bool QorEditorManager::askToSaveChanges (bool quitting)

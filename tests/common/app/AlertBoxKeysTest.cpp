@@ -201,4 +201,52 @@ TEST_F (AlertBoxes, ABoxWithoutAComponentIsCentredOnTheMainClient)
     app->setMainClient (nullptr);
     client.removeFromDesktop();
 }
+
+// Boxes told one after the other (the messages of a start-up) come one at a time, each above
+// every other window: a progress box that stays on top (the start-up "Loading...") included.
+// Two boxes on screen together lie on each other and draw their buttons over each other.
+TEST_F (AlertBoxes, BoxesComeOneAtATimeAboveAnAlwaysOnTopWindow)
+{
+    juce::AlertWindow loading ("Loading...", {}, juce::MessageBoxIconType::NoIcon);
+    loading.setAlwaysOnTop (true);
+    loading.centreWithSize (300, 120);
+    loading.setVisible (true);
+
+    using Kind = cmn::AlertPresenter::Kind;
+    const juce::StringArray texts { "First problem", "Second problem", "Replace it?" };
+    for (int i = 0; i < texts.size(); ++i)
+        presenter.present ({ i == 2 ? Kind::question : Kind::error, texts[i], texts[i],
+                             i == 2 ? juce::StringArray ("Replace", "Cancel") : juce::StringArray ("OK") },
+                           juce::ModalCallbackFunction::create ([this] (int r) { results.push_back (r); }));
+
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        SCOPED_TRACE (texts[i]);
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] {
+            auto* alert = currentAlert();
+            return alert != nullptr && alert->getName() == texts[i];
+        }));
+        auto* alert = currentAlert();
+        int boxesOnScreen = 0;
+        for (int w = 0; w < juce::Desktop::getInstance().getNumComponents(); ++w)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (w));
+                box != nullptr && box != &loading && box->isVisible())
+                ++boxesOnScreen;
+        EXPECT_EQ (boxesOnScreen, 1);
+        EXPECT_EQ (presenter.getNumWaiting(), (size_t) (texts.size() - 1 - i));
+        EXPECT_TRUE (alert->isAlwaysOnTop());
+        // Later in the desktop's order lies above: the box is above the progress box.
+        const auto order = [] (const juce::Component* c) {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int w = 0; w < desktop.getNumComponents(); ++w)
+                if (desktop.getComponent (w) == c)
+                    return w;
+            return -1;
+        };
+        EXPECT_GT (order (alert), order (&loading));
+        EXPECT_TRUE (press (*alert, juce::KeyPress (juce::KeyPress::returnKey)));
+    }
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([this] { return results.size() == 3 && currentAlert() == nullptr; }));
+    EXPECT_EQ (results, (std::vector<int> { 0, 0, 1 }));
+}
 } // namespace

@@ -232,6 +232,17 @@ TEST_F (LanguagePrefsTest, DownloadItemOpensThePageAndPutsTheSelectionBack)
     EXPECT_TRUE (takeShownHelp().empty());
 }
 
+TEST_F (LanguagePrefsTest, ADownloadAddressThatIsNotAWebPageOpensNothing)
+{
+    // The address comes from the settings or the vendor site: a local file is never opened.
+    juce::TemporaryFile temporary (".sh");
+    ASSERT_TRUE (temporary.getFile().replaceWithText ("echo"));
+    LanguagePrefs row (juce::URL (temporary.getFile()).toString (false));
+    row.getLanguageBox().setSelectedId (LanguagePrefs::downloadItemId, juce::sendNotificationSync);
+    flushLanguageRowMessages();
+    EXPECT_TRUE (launches.isEmpty()) << launches.joinIntoString (" ");
+}
+
 TEST_F (LanguagePrefsTest, RowDeletedBeforeThePostedStepStillChangesTheLanguage)
 {
     installTwinLanguages();

@@ -73,6 +73,30 @@ TEST (SystemOpener, FileWithShellCharactersIsPassedVerbatim)
     awkward.deleteFile();
 }
 
+// Addresses from a server or a setting: a file: or mail address must not open anything, even
+// where the file exists.
+TEST (SystemOpener, AddressesFromOutsideOpenOnlyWebPagesWithAHost)
+{
+    RecordedLaunches recorded;
+    juce::TemporaryFile temporary (".desktop");
+    ASSERT_TRUE (temporary.getFile().replaceWithText ("[Desktop Entry]"));
+    const auto local = juce::URL (temporary.getFile()).toString (false);
+    ASSERT_TRUE (local.startsWith ("file:"));
+
+    struct Case { juce::String address; bool opened; };
+    for (const auto& c : { Case { local, false }, Case { "FILE:" + temporary.getFile().getFullPathName(), false },
+                           Case { "mailto:help@example.org", false }, Case { "https://", false },
+                           Case { "ftp://example.org/", false }, Case { "https://example.org/forum/", true },
+                           Case { "HTTP://example.org", true } })
+    {
+        SCOPED_TRACE (c.address);
+        recorded.launches.clear();
+        EXPECT_EQ (SystemOpener::openWebAddress (c.address), c.opened);
+        EXPECT_EQ (SystemOpener::isWebAddress (c.address), c.opened);
+        EXPECT_EQ (recorded.launches.size(), c.opened ? 1 : 0) << recorded.launches.joinIntoString (" ");
+    }
+}
+
 TEST (SystemOpener, MissingFilesAndRefusedAddressesStartNothing)
 {
     RecordedLaunches recorded;
