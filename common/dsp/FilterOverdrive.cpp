@@ -39,6 +39,10 @@ FilterOverdrive::FilterOverdrive (int newBlockSize, float newSampleRate)
     lowPassR.init (CascadeFilter::lowPass, 0, newSampleRate, 22000.0f, 1.0f);
     highPassL.init (CascadeFilter::highPass, 0, newSampleRate, 20.0f, 1.0f);
     highPassR.init (CascadeFilter::highPass, 0, newSampleRate, 20.0f, 1.0f);
+    // The tone corners reach down to 0.1 Hz (a corner of 0 is raised to it), where only double
+    // precision keeps the poles inside the unit circle and the recursion settles on silence.
+    for (auto* f : { &lowPassL, &lowPassR, &highPassL, &highPassR })
+        f->setDoublePrecision (true);
     for (auto* f : { &octaveLowPassL, &octaveLowPassR })
     {
         f->init (CascadeFilter::lowPass, 0, newSampleRate, 440.0f, 1.0f);
