@@ -130,6 +130,23 @@ TEST (IirFilterItem, SplitBlocksEqualOneBlock)
         EXPECT_NEAR (whole[i], split[i], 1e-6f) << i;   // only the state snap may differ
 }
 
+TEST (IirFilterItem, QuietSignalsGiveTheSameOutputInAnyBlockSize)
+{
+    // A quiet signal whose state values pass through the snap range one at a time: where the
+    // host cuts its blocks must not decide which of them are snapped.
+    IirFilterItem a (6, 1500.0f, 1.5f, 9.0f), b (6, 1500.0f, 1.5f, 9.0f);
+    a.prepare (44100.0, 512);
+    b.prepare (44100.0, 512);
+    std::vector<float> x (512);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 1.0e-5f * std::sin (0.05f * (float) i);
+    auto whole = x, single = x;
+    a.process (whole.data(), 512);
+    for (size_t i = 0; i < single.size(); ++i)
+        b.process (single.data() + i, 1);
+    EXPECT_EQ (whole, single);
+}
+
 TEST (IirFilterItem, StateSnapsTinyValuesToZero)
 {
     // A first-order high-pass's state after an input x is b1 x - a1 y; choose x so that it is tiny.
