@@ -262,11 +262,11 @@ TEST (QorOverdrive, ProgramBalanceWeightsLeftAndRightSlightlyApart)
 }
 
 //==============================================================================
-class OverdriveCurveAtFullDrive : public ::testing::TestWithParam<int>
+class OverdriveCurve : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P (OverdriveCurveAtFullDrive, FallsSilentTenSecondsAfterTheInputStops)
+TEST_P (OverdriveCurve, FallsSilentTenSecondsAfterTheInputStops)
 {
     // Low cut at its default 0 still reaches the core as a 0.1 Hz high-pass; its recursion must
     // settle, at the default drive and at full drive.
@@ -288,6 +288,24 @@ TEST_P (OverdriveCurveAtFullDrive, FallsSilentTenSecondsAfterTheInputStops)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryCurve, OverdriveCurveAtFullDrive, ::testing::Range (0, 30),
+TEST_P (OverdriveCurve, AtDefaultsStaysWithinSixDecibelsOfTheInput)
+{
+    constexpr double rate = 44100.0;
+    // Strummed every half second, so the DI keeps a playing level rather than one decaying chord.
+    std::vector<PluckedString::Note> strums;
+    for (double start = 0.0; start < 2.0; start += 0.5)
+        for (const auto& note : PluckedString::defaultNotes())
+            if (note.startSeconds < 0.5)
+                strums.push_back ({ note.frequencyHz, start + note.startSeconds });
+    const auto di = PluckedString::generate (rate, (int) (2.5 * rate), 1.0f, strums);
+    QorOverdrive model (rate);
+    model.setParameter (QorOverdrive::Curve, (float) GetParam());
+    model.prepare (512, rate);
+    const auto y = runModel (model, mono (di), 512);
+    const double levelDb = 20.0 * std::log10 (rms (y.left, 0, y.size()) / rms (di, 0, di.size()));
+    EXPECT_NEAR (levelDb, 0.0, 6.0) << "output against input RMS";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryCurve, OverdriveCurve, ::testing::Range (0, 30),
                           [] (const auto& info) { return "curve" + std::to_string (info.param); });
 } // namespace
