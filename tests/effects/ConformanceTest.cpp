@@ -3,6 +3,7 @@
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/effects/model/ModelConformance.h"
 #include "tests/effects/support/EffectTestKit.h"
+#include "tests/effects/support/RegisteredModels.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -111,24 +112,6 @@ const char* designedException (std::int32_t id, const char* check)
     return nullptr;
 }
 
-std::vector<std::int32_t> registeredIds()
-{
-    registerEffectModels();
-    std::vector<std::int32_t> ids;
-    for (const auto& entry : QorEffectDspRegistry::entries())
-        if (QorEffectDspRegistry::find (entry.typeId) != nullptr)
-            ids.push_back (entry.typeId);
-    return ids;
-}
-
-std::string className (std::int32_t id)
-{
-    for (const auto& entry : QorEffectDspRegistry::entries())
-        if (entry.typeId == id)
-            return entry.className;
-    return "?";
-}
-
 constexpr double rate = 44100.0;
 // Every model is prepared for the largest block the device engine hands over and then run in
 // any size up to it.
@@ -194,7 +177,7 @@ bool isLimitedToUnit (std::int32_t id)
 class ModelConformance : public ::testing::TestWithParam<std::int32_t>
 {
 protected:
-    void SetUp() override { trace.emplace (__FILE__, __LINE__, className (GetParam())); }
+    void SetUp() override { trace.emplace (__FILE__, __LINE__, modelClassName (GetParam())); }
 
 private:
     // Names the model in every failure of the test.
@@ -379,7 +362,7 @@ std::string idName (const ::testing::TestParamInfo<std::int32_t>& info)
     return text;
 }
 
-INSTANTIATE_TEST_SUITE_P (Registered, ModelConformance, ::testing::ValuesIn (registeredIds()), idName);
+INSTANTIATE_TEST_SUITE_P (Registered, ModelConformance, ::testing::ValuesIn (registeredModelIds()), idName);
 
 // Every effect id of the factory's list builds its own model once the program has registered the
 // effect models; none plays as the pass-through placeholder.
@@ -393,6 +376,6 @@ TEST (EffectModels, EveryListedIdHasItsOwnModel)
     EXPECT_TRUE (placeholders.empty()) << placeholders.size() << " ids still build the placeholder, the first "
                                        << (placeholders.empty() ? std::string() : placeholders.front());
     EXPECT_EQ (QorEffectDspRegistry::entries().size(), 127u);
-    EXPECT_EQ (registeredIds().size(), QorEffectDspRegistry::entries().size());
+    EXPECT_EQ (registeredModelIds().size(), QorEffectDspRegistry::entries().size());
 }
 } // namespace

@@ -1,9 +1,9 @@
 // Two rules every model the factory builds keeps with a guitar on its input: it falls silent once
 // the guitar stops, and its output does not depend on the block size the host picks.
-#include "effects/EffectModels.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/time/reverb/QorReverbBaseEx.h"
 #include "tests/effects/support/EffectTestKit.h"
+#include "tests/effects/support/RegisteredModels.h"
 #include "tests/support/PluckedString.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +23,6 @@ constexpr double tailLimit = 1.0e-4;
 constexpr double blockLimit = 3.1622777e-5;
 constexpr double diPeak = 0.5;
 constexpr int preparedBlock = 4096;
-
-std::vector<std::int32_t> everyModel()
-{
-    registerEffectModels();
-    std::vector<std::int32_t> ids;
-    for (const auto& entry : QorEffectDspRegistry::entries())
-        if (QorEffectDspRegistry::find (entry.typeId) != nullptr)
-            ids.push_back (entry.typeId);
-    return ids;
-}
 
 /** Delays, reverbs and the two modulation delays whose Feedback reaches a loop gain of one (the
     chorus delay and the flanger): their Feedback and Decay ring on for as long as they are set to.
@@ -107,14 +97,6 @@ double dbfs (double v)
     return 20.0 * std::log10 (std::max (v, 1.0e-12));
 }
 
-std::string className (std::int32_t id)
-{
-    for (const auto& entry : QorEffectDspRegistry::entries())
-        if (entry.typeId == id)
-            return entry.className;
-    return "?";
-}
-
 struct Case
 {
     std::int32_t id;
@@ -124,7 +106,7 @@ struct Case
 std::vector<Case> everyModelAtBothSettings()
 {
     std::vector<Case> cases;
-    for (const auto id : everyModel())
+    for (const auto id : registeredModelIds())
         for (const auto s : { Setting::defaults, Setting::maximum })
             cases.push_back ({ id, s });
     return cases;
@@ -143,7 +125,7 @@ class TailAndBlockSize : public ::testing::TestWithParam<Case>
 protected:
     std::string describe() const
     {
-        return className (GetParam().id) + " at " + settingName (GetParam().setting);
+        return modelClassName (GetParam().id) + " at " + settingName (GetParam().setting);
     }
 };
 
