@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <type_traits>
 
 namespace cmn
 {
@@ -11,6 +13,25 @@ namespace
 {
 constexpr float twoPi = 6.283185f;
 constexpr float maxCrossfadeRatio = 3.0f;
+
+// The single-precision design keeps its historical constant; the double one uses 2 pi itself.
+template <typename T>
+constexpr T twoPiOf() noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return twoPi;
+    else
+        return 2.0 * std::numbers::pi;
+}
+
+template <typename T>
+constexpr T denormalOffsetOf() noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return kDenormalOffset;
+    else
+        return kDenormalOffsetDouble;
+}
 } // namespace
 
 void CascadeFilter::init (int newType, int newOrder, float newSampleRate, float frequencyHz, float q)
@@ -61,6 +82,8 @@ void CascadeFilter::setFrequency (float hz) noexcept
     {
         oldCoefficients = coefficients;
         old = current;
+        oldPreciseCoefficients = preciseCoefficients;
+        preciseOld = preciseCurrent;
         if (! fresh)
             crossfadePending = true;
     }
@@ -89,6 +112,14 @@ void CascadeFilter::setGain (float linearGain) noexcept
     gain = linearGain;
 }
 
+void CascadeFilter::setDoublePrecision (bool on) noexcept
+{
+    precise = on;
+    crossfadePending = false;
+    zeroStates();
+    updateCoefficients();
+}
+
 void CascadeFilter::clear() noexcept
 {
     crossfadePending = false;
@@ -99,6 +130,8 @@ void CascadeFilter::zeroStates() noexcept
 {
     current = {};
     old = {};
+    preciseCurrent = {};
+    preciseOld = {};
 }
 
 void CascadeFilter::updateCoefficients() noexcept
@@ -109,115 +142,123 @@ void CascadeFilter::updateCoefficients() noexcept
         type = onePoleLowPass;
 
     poles = type <= onePoleHighPass ? 1 : 2;
+    coefficients = design<float>();
+    if (precise)
+        preciseCoefficients = design<double>();
+}
 
-    const auto sections = static_cast<float> (numSections());
-    const float q = (order > 0 && quality > 1.0f) ? std::pow (quality, 1.0f / sections) : quality;
-    const float g = order > 0 ? std::pow (gain, 1.0f / sections) : gain;
+template <typename T>
+std::array<T, 5> CascadeFilter::design() const noexcept
+{
+    const auto sections = static_cast<T> (numSections());
+    const T quality_ = quality, gain_ = gain, frequency_ = frequency, sampleRate_ = sampleRate;
+    const T q = (order > 0 && quality_ > T (1)) ? std::pow (quality_, T (1) / sections) : quality_;
+    const T g = order > 0 ? std::pow (gain_, T (1) / sections) : gain_;
 
-    auto& c = coefficients;
+    std::array<T, 5> c {};
 
     if (frequency > nearNyquistLimit())
     {
         // Just below Nyquist the design is unusable; each type falls back to its limit behaviour.
-        c = {};
         switch (type)
         {
-            case onePoleHighPass: c[0] = 0.5f; c[1] = -0.5f; break;
+            case onePoleHighPass: c[0] = T (0.5); c[1] = T (-0.5); break;
             case highPass:
             case bandPass: break;
             case lowShelf: c[0] = g; break;
-            default: c[0] = 1.0f; break;
+            default: c[0] = T (1); break;
         }
-        return;
+        return c;
     }
 
-    const float w = frequency < 0.1f ? 0.6283185f / sampleRate : twoPi * frequency / sampleRate;
-    const float s = std::sin (w);
-    const float cw = std::cos (w);
+    const T w = frequency_ < T (0.1f) ? T (0.6283185f) / sampleRate_ : twoPiOf<T>() * frequency_ / sampleRate_;
+    const T s = std::sin (w);
+    const T cw = std::cos (w);
+    const T one = 1, two = 2;
 
     switch (type)
     {
         case onePoleLowPass:
         {
-            const float p = std::exp (-w);
-            c = { 1.0f - p, 0.0f, 0.0f, p, 0.0f };
+            const T p = std::exp (-w);
+            c = { one - p, 0, 0, p, 0 };
             break;
         }
         case onePoleHighPass:
         {
-            const float p = std::exp (-w);
-            c = { (1.0f + p) / 2.0f, -(1.0f + p) / 2.0f, 0.0f, p, 0.0f };
+            const T p = std::exp (-w);
+            c = { (one + p) / two, -(one + p) / two, 0, p, 0 };
             break;
         }
         case lowPass:
         {
-            const float alpha = s / (2.0f * q);
-            const float a0 = 1.0f + alpha;
-            c = { (1.0f - cw) / (2.0f * a0), (1.0f - cw) / a0, (1.0f - cw) / (2.0f * a0), 2.0f * cw / a0,
-                  -(1.0f - alpha) / a0 };
+            const T alpha = s / (two * q);
+            const T a0 = one + alpha;
+            c = { (one - cw) / (two * a0), (one - cw) / a0, (one - cw) / (two * a0), two * cw / a0, -(one - alpha) / a0 };
             break;
         }
         case highPass:
         {
-            const float alpha = s / (2.0f * q);
-            const float a0 = 1.0f + alpha;
-            c = { (1.0f + cw) / (2.0f * a0), -(1.0f + cw) / a0, (1.0f + cw) / (2.0f * a0), 2.0f * cw / a0,
-                  -(1.0f - alpha) / a0 };
+            const T alpha = s / (two * q);
+            const T a0 = one + alpha;
+            c = { (one + cw) / (two * a0), -(one + cw) / a0, (one + cw) / (two * a0), two * cw / a0, -(one - alpha) / a0 };
             break;
         }
         case bandPass:
         {
             // Constant-peak band-pass, lifted by sqrt(q + 1).
-            const float alpha = s / (2.0f * q);
-            const float a0 = 1.0f + alpha;
-            const float k = std::sqrt (q + 1.0f);
-            c = { k * alpha / a0, 0.0f, -k * alpha / a0, 2.0f * cw / a0, -(1.0f - alpha) / a0 };
+            const T alpha = s / (two * q);
+            const T a0 = one + alpha;
+            const T k = std::sqrt (q + one);
+            c = { k * alpha / a0, 0, -k * alpha / a0, two * cw / a0, -(one - alpha) / a0 };
             break;
         }
         case notch:
         {
-            const float alpha = s / (2.0f * std::sqrt (q));
-            const float a0 = 1.0f + alpha;
-            c = { 1.0f / a0, -2.0f * cw / a0, 1.0f / a0, 2.0f * cw / a0, -(1.0f - alpha) / a0 };
+            const T alpha = s / (two * std::sqrt (q));
+            const T a0 = one + alpha;
+            c = { one / a0, -two * cw / a0, one / a0, two * cw / a0, -(one - alpha) / a0 };
             break;
         }
         case peak:
         {
-            const float A = g;
-            const float alpha = s / (6.0f * q);
-            const float a0 = 1.0f + alpha / A;
-            c = { (1.0f + alpha * A) / a0, -2.0f * cw / a0, (1.0f - alpha * A) / a0, 2.0f * cw / a0,
-                  -(1.0f - alpha / A) / a0 };
+            const T A = g;
+            const T alpha = s / (T (6) * q);
+            const T a0 = one + alpha / A;
+            c = { (one + alpha * A) / a0, -two * cw / a0, (one - alpha * A) / a0, two * cw / a0, -(one - alpha / A) / a0 };
             break;
         }
         case lowShelf:
         {
-            const float A = g;
-            const float beta = s * std::sqrt (A) / std::sqrt (q);
-            const float a0 = (A + 1.0f) + (A - 1.0f) * cw + beta;
-            c = { A * ((A + 1.0f) - (A - 1.0f) * cw + beta) / a0, 2.0f * A * ((A - 1.0f) - (A + 1.0f) * cw) / a0,
-                  A * ((A + 1.0f) - (A - 1.0f) * cw - beta) / a0, 2.0f * ((A - 1.0f) + (A + 1.0f) * cw) / a0,
-                  -((A + 1.0f) + (A - 1.0f) * cw - beta) / a0 };
+            const T A = g;
+            const T beta = s * std::sqrt (A) / std::sqrt (q);
+            const T a0 = (A + one) + (A - one) * cw + beta;
+            c = { A * ((A + one) - (A - one) * cw + beta) / a0, two * A * ((A - one) - (A + one) * cw) / a0,
+                  A * ((A + one) - (A - one) * cw - beta) / a0, two * ((A - one) + (A + one) * cw) / a0,
+                  -((A + one) + (A - one) * cw - beta) / a0 };
             break;
         }
         case highShelf:
         default:
         {
-            const float A = g;
-            const float beta = s * std::sqrt (A) / std::sqrt (q);
-            const float a0 = (A + 1.0f) - (A - 1.0f) * cw + beta;
-            c = { A * ((A + 1.0f) + (A - 1.0f) * cw + beta) / a0, -2.0f * A * ((A - 1.0f) + (A + 1.0f) * cw) / a0,
-                  A * ((A + 1.0f) + (A - 1.0f) * cw - beta) / a0, -2.0f * ((A - 1.0f) - (A + 1.0f) * cw) / a0,
-                  -((A + 1.0f) - (A - 1.0f) * cw - beta) / a0 };
+            const T A = g;
+            const T beta = s * std::sqrt (A) / std::sqrt (q);
+            const T a0 = (A + one) - (A - one) * cw + beta;
+            c = { A * ((A + one) + (A - one) * cw + beta) / a0, -two * A * ((A - one) + (A + one) * cw) / a0,
+                  A * ((A + one) + (A - one) * cw - beta) / a0, -two * ((A - one) - (A + one) * cw) / a0,
+                  -((A + one) - (A - one) * cw - beta) / a0 };
             break;
         }
     }
+    return c;
 }
 
-void CascadeFilter::runSections (float* data, int numSamples, const Coefficients& c, Bank& bank, int sections,
+template <typename T>
+void CascadeFilter::runSections (float* data, int numSamples, const std::array<T, 5>& c, Bank<T>& bank, int sections,
                                  int numPoles) noexcept
 {
-    const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    const T b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    constexpr T offset = denormalOffsetOf<T>();
 
     for (int k = 0; k < sections; ++k)
     {
@@ -227,24 +268,24 @@ void CascadeFilter::runSections (float* data, int numSamples, const Coefficients
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                const float x = data[i];
-                const float y = b0 * x + b1 * st.x1 + b2 * st.x2 + a1 * st.y1 + a2 * st.y2;
+                const T x = data[i];
+                const T y = b0 * x + b1 * st.x1 + b2 * st.x2 + a1 * st.y1 + a2 * st.y2;
                 st.x2 = st.x1;
                 st.x1 = x;
                 st.y2 = st.y1;
-                st.y1 = y + kDenormalOffset;
-                data[i] = y;
+                st.y1 = y + offset;
+                data[i] = static_cast<float> (y);
             }
         }
         else if (numPoles == 1)
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                const float x = data[i];
-                const float y = b0 * x + b1 * st.x1 + a1 * st.y1;
+                const T x = data[i];
+                const T y = b0 * x + b1 * st.x1 + a1 * st.y1;
                 st.x1 = x;
-                st.y1 = y + kDenormalOffset;
-                data[i] = y;
+                st.y1 = y + offset;
+                data[i] = static_cast<float> (y);
             }
         }
 
@@ -263,10 +304,16 @@ void CascadeFilter::processBlock (float* data, int numSamples) noexcept
 
         auto* oldOut = scratch.getWritePointer (0);
         std::copy (data, data + numSamples, oldOut);
-        runSections (oldOut, numSamples, oldCoefficients, old, numSections(), poles);
+        if (precise)
+            runSections (oldOut, numSamples, oldPreciseCoefficients, preciseOld, numSections(), poles);
+        else
+            runSections (oldOut, numSamples, oldCoefficients, old, numSections(), poles);
     }
 
-    runSections (data, numSamples, coefficients, current, numSections(), poles);
+    if (precise)
+        runSections (data, numSamples, preciseCoefficients, preciseCurrent, numSections(), poles);
+    else
+        runSections (data, numSamples, coefficients, current, numSections(), poles);
 
     if (fading)
     {
@@ -285,19 +332,26 @@ void CascadeFilter::processBlock (float* data, int numSamples) noexcept
 float CascadeFilter::processSample (float x) noexcept
 {
     crossfadePending = false;
-    const auto& c = coefficients;
+    return precise ? runSample (x, preciseCoefficients, preciseCurrent) : runSample (x, coefficients, current);
+}
+
+template <typename T>
+float CascadeFilter::runSample (float input, const std::array<T, 5>& c, Bank<T>& bank) noexcept
+{
+    constexpr T offset = denormalOffsetOf<T>();
     const int sections = numSections();
+    T x = input;
 
     if (poles == 2)
     {
         for (int k = 0; k < sections; ++k)
         {
-            auto& st = current[(size_t) k];
-            const float y = c[0] * x + c[1] * st.x1 + c[2] * st.x2 + c[3] * st.y1 + c[4] * st.y2;
+            auto& st = bank[(size_t) k];
+            const T y = c[0] * x + c[1] * st.x1 + c[2] * st.x2 + c[3] * st.y1 + c[4] * st.y2;
             st.x2 = st.x1;
             st.x1 = x;
             st.y2 = st.y1;
-            st.y1 = y + kDenormalOffset;
+            st.y1 = y + offset;
             x = y;
         }
     }
@@ -305,14 +359,14 @@ float CascadeFilter::processSample (float x) noexcept
     {
         for (int k = 0; k < sections; ++k)
         {
-            auto& st = current[(size_t) k];
-            const float y = c[0] * x + c[1] * st.x1 + c[3] * st.y1;
-            st.x1 = x + kDenormalOffset;
+            auto& st = bank[(size_t) k];
+            const T y = c[0] * x + c[1] * st.x1 + c[3] * st.y1;
+            st.x1 = x + offset;
             st.y1 = y;
             x = y;
         }
     }
 
-    return x;
+    return static_cast<float> (x);
 }
 } // namespace cmn

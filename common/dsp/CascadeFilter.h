@@ -13,6 +13,10 @@ namespace cmn
     the previous coefficients and states and crossfades from the old response to the new one over the
     next processed block.
 
+    Sections run in single precision unless setDoublePrecision asks for double: a corner far below
+    the audio band (a sub-hertz high-pass) puts the poles so close to z = 1 that single-precision
+    coefficients cannot place them, and the recursion then never settles.
+
     Not thread safe: the owner serialises setters and processing.
 */
 class CascadeFilter
@@ -45,6 +49,10 @@ public:
     void setQ (float q) noexcept { quality = q; }
     void setOrder (int order) noexcept;
     void setGain (float linearGain) noexcept;
+    /** Designs the coefficients and keeps the section states in double precision from now on
+        (states are cleared). The single-precision coefficients are still reported. */
+    void setDoublePrecision (bool on) noexcept;
+    bool isDoublePrecision() const noexcept { return precise; }
     void clear() noexcept;
     void updateCoefficients() noexcept;
 
@@ -71,21 +79,31 @@ public:
     const Coefficients& getOldCoefficients() const noexcept { return oldCoefficients; }
 
 private:
+    template <typename T>
     struct SectionState
     {
-        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        T x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
-    using Bank = std::array<SectionState, maxSections>;
+    template <typename T>
+    using Bank = std::array<SectionState<T>, maxSections>;
+    using PreciseCoefficients = std::array<double, 5>;
 
-    static void runSections (float* data, int numSamples, const Coefficients& c, Bank& bank, int numSections,
+    template <typename T>
+    std::array<T, 5> design() const noexcept;
+    template <typename T>
+    static void runSections (float* data, int numSamples, const std::array<T, 5>& c, Bank<T>& bank, int numSections,
                              int poles) noexcept;
+    template <typename T>
+    float runSample (float x, const std::array<T, 5>& c, Bank<T>& bank) noexcept;
     void zeroStates() noexcept;
     int numSections() const noexcept { return order + 1; }
     float nearNyquistLimit() const noexcept;
 
     float sampleRate = 44100.0f;
     int sampleRateInt = 44100;
-    Bank current {}, old {};
+    Bank<float> current {}, old {};
+    Bank<double> preciseCurrent {}, preciseOld {};
+    bool precise = false;
     int type = 0;
     int order = 0;
     int poles = 1;
@@ -98,6 +116,8 @@ private:
     float gain = 1.0f;
     Coefficients coefficients {};
     Coefficients oldCoefficients {};
+    PreciseCoefficients preciseCoefficients {};
+    PreciseCoefficients oldPreciseCoefficients {};
     juce::AudioBuffer<float> scratch { 1, 0 };
 };
 } // namespace cmn

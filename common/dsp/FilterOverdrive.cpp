@@ -3,6 +3,7 @@
 #include "common/core/MathUtil.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace cmn
@@ -22,6 +23,16 @@ constexpr int programs[FilterOverdrive::numPrograms][numProgramParams] = {
 };
 
 constexpr float octaveThreshold = 0.01f;
+
+// Output make-up per shaper curve, in dB. At the default drive a played guitar comes out of most
+// curves within a few dB of its own level; these few sit far above it (19 to 22, whose gain grows
+// with the drive) or far below (9 and 10 remove much of the signal, 16 turns it largely into DC,
+// which the output high-pass takes away), and are brought back into line.
+constexpr std::array<float, 30> curveTrimDb {
+    0.0f,   0.0f,   0.0f,  0.0f,   0.0f, 0.0f, 0.0f,  0.0f, 0.0f, 10.0f,  // curves 0 to 9
+    8.0f,   0.0f,   0.0f,  0.0f,   0.0f, 0.0f, 13.0f, 0.0f, 0.0f, -9.0f,  // 10 to 19
+    -22.0f, -18.5f, -13.5f, 0.0f, 0.0f, 0.0f, 0.0f,  0.0f, 0.0f, 0.0f,   // 20 to 29
+};
 constexpr float initialDrive = 90.0f / 127.0f;
 
 int positiveAsOne (int value) noexcept
@@ -39,6 +50,10 @@ FilterOverdrive::FilterOverdrive (int newBlockSize, float newSampleRate)
     lowPassR.init (CascadeFilter::lowPass, 0, newSampleRate, 22000.0f, 1.0f);
     highPassL.init (CascadeFilter::highPass, 0, newSampleRate, 20.0f, 1.0f);
     highPassR.init (CascadeFilter::highPass, 0, newSampleRate, 20.0f, 1.0f);
+    // The tone corners reach down to 0.1 Hz (a corner of 0 is raised to it), where only double
+    // precision keeps the poles inside the unit circle and the recursion settles on silence.
+    for (auto* f : { &lowPassL, &lowPassR, &highPassL, &highPassR })
+        f->setDoublePrecision (true);
     for (auto* f : { &octaveLowPassL, &octaveLowPassR })
     {
         f->init (CascadeFilter::lowPass, 0, newSampleRate, 440.0f, 1.0f);
@@ -263,7 +278,8 @@ void FilterOverdrive::process (const float* inL, const float* inR, float* outL, 
     if (withOctave)
         runSubOctave (outL, outR, n);
 
-    const float levelGain = decibelsToGain (static_cast<float> (level) * 60.0f / 127.0f - 40.0f);
+    const float trimDb = curve >= 0 && curve < (int) curveTrimDb.size() ? curveTrimDb[(size_t) curve] : 0.0f;
+    const float levelGain = decibelsToGain (static_cast<float> (level) * 60.0f / 127.0f - 40.0f + trimDb);
     const auto* subL = workL.getReadPointer (0);
     const auto* subR = workR.getReadPointer (0);
 

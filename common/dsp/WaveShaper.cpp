@@ -2,15 +2,21 @@
 
 #include <array>
 #include <utility>
-#include <vector>
 
 namespace cmn
 {
 namespace
 {
 constexpr std::array<int, 5> factors { 1, 2, 4, 8, 12 };
-constexpr int maxShaperPrimingPasses = 4096;
 constexpr int workMargin = 16;
+// Taps per phase of the oversampling filter: it passes up to 0.44 of the base rate (19.4 kHz at
+// 44.1 kHz) and rejects images and aliases from 0.56 of it on by about 90 dB.
+constexpr int tapsPerPhase = 48;
+
+int factorFor (int type) noexcept
+{
+    return factors[(size_t) (type >= 0 && type < (int) factors.size() ? type : 0)];
+}
 
 float smoothingFor (float oversampledPeriod) noexcept
 {
@@ -51,39 +57,12 @@ constexpr auto curveRunners = makeRunners (std::make_index_sequence<shaper::numC
 } // namespace
 
 WaveShaper::WaveShaper (int type, float sampleRate)
-    : oversamplingType (type >= x1 && type <= x12 ? type : x1)
+    : oversamplingType (type >= x1 && type <= x12 ? type : x1),
+      factor (factorFor (oversamplingType)),
+      oversampler (factor, tapsPerPhase)
 {
-    factor = factors[(size_t) oversamplingType];
-    factorD = factor;
-    invFactorD = 1.0 / factorD;
     oversampledPeriod = 1.0f / (sampleRate * static_cast<float> (factor));
     state.smoothing = smoothingFor (oversampledPeriod);
-
-    if (factor > 1)
-        prime();
-}
-
-void WaveShaper::prime()
-{
-    // A converter only yields output once it holds enough input ahead of the output position. Feeding
-    // silence one base-rate sample at a time until a call comes back complete leaves exactly that much
-    // in hand, so every later call consumes its whole input and fills its whole output.
-    const std::vector<float> silence ((size_t) factor, 0.0f);
-    std::vector<float> sink ((size_t) factor, 0.0f);
-
-    for (int pass = 0; pass < maxShaperPrimingPasses; ++pass)
-    {
-        upsampler.process (silence.data(), sink.data(), 1, factor, factorD);
-        if (upsampler.getError() != 0 || upsampler.getFramesGenerated() == factor)
-            break;
-    }
-
-    for (int pass = 0; pass < maxShaperPrimingPasses; ++pass)
-    {
-        downsampler.process (silence.data(), sink.data(), factor, 1, invFactorD);
-        if (downsampler.getError() != 0 || downsampler.getFramesGenerated() == 1)
-            break;
-    }
 }
 
 void WaveShaper::prepare (int maxBlockSize)
@@ -91,8 +70,6 @@ void WaveShaper::prepare (int maxBlockSize)
     const int needed = factor * (maxBlockSize + workMargin);
     if (work.getNumSamples() < needed)
         work.setSize (1, needed, false, false, true);
-    upsampler.reserve (maxBlockSize);
-    downsampler.reserve (factor * maxBlockSize);
 }
 
 void WaveShaper::reset() noexcept
@@ -121,9 +98,9 @@ void WaveShaper::process (float* block, int numSamples, int curve, juce::Smoothe
         work.setSize (1, factor * (numSamples + workMargin), false, false, true); // unprepared size only
 
     auto* oversampled = work.getWritePointer (0);
-    upsampler.process (block, oversampled, numSamples, total, factorD);
+    oversampler.up (block, oversampled, numSamples);
     shapeWork (oversampled, total, curve, drive, preGain);
-    downsampler.process (oversampled, block, total, numSamples, invFactorD);
+    oversampler.down (oversampled, block, numSamples);
 }
 
 void WaveShaper::shapeWork (float* data, int numSamples, int curve, juce::SmoothedValue<float>& drive,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/dsp/AccuracyResampler.h"
+#include "common/dsp/PolyphaseOversampler.h"
 #include "common/dsp/ShaperCurves.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,8 +12,10 @@ namespace cmn
     rate. The drive ramp belongs to the caller and advances once per oversampled sample, so a drive
     change glides inside the block (a ramp of L steps completes in L / factor base-rate samples).
 
-    Both converters are primed with silence at construction, so every block, the first included,
-    comes back complete; the price is a fixed delay of a few base-rate samples when oversampling.
+    The oversampling runs through one fixed polyphase FIR each way, so every base-rate sample
+    becomes exactly `factor` oversampled ones and back: the output does not depend on how the
+    stream is cut into blocks, and every block, the first included, comes back complete. The price
+    is a fixed delay (getLatency()) when oversampling.
 */
 class WaveShaper
 {
@@ -48,18 +50,15 @@ public:
     int getOversamplingType() const noexcept { return oversamplingType; }
     int getFactor() const noexcept { return factor; }
     const shaper::State& getState() const noexcept { return state; }
-    int getUpsamplerError() const noexcept { return upsampler.getError(); }
-    int getDownsamplerError() const noexcept { return downsampler.getError(); }
+    /** The delay of the oversampling round trip in base-rate samples (0 at x1). */
+    int getLatency() const noexcept { return factor > 1 ? oversampler.getLatency() : 0; }
 
 private:
-    void prime();
     void shapeWork (float* data, int numSamples, int curve, juce::SmoothedValue<float>& drive, bool preGain) noexcept;
 
     int oversamplingType;
-    AccuracyResampler upsampler { AccuracyResampler::linear };
-    AccuracyResampler downsampler { AccuracyResampler::sincFastest };
     int factor = 1;
-    double factorD = 1.0, invFactorD = 1.0;
+    PolyphaseOversampler oversampler;
     float oversampledPeriod;
     shaper::State state;
     juce::AudioBuffer<float> work { 1, 0 };

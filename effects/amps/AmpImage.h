@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -124,5 +125,30 @@ public:
 
 private:
     std::uint8_t* bytes;
+};
+
+/** The core's single-precision state words, carried in double between calls. The image keeps
+    each word rounded to float, as its layout has it; the double beside it carries on while the
+    word still holds what was stored, and gives way once anything else (a clear, a new image) has
+    written the word. Rounding the states at the end of every call would make the output depend
+    on where the host cuts its blocks. [audio] */
+class AmpStateCarry
+{
+public:
+    double load (const AmpImage& img, int offset) const noexcept
+    {
+        const float stored = img.f32 (offset);
+        const double kept = words[(size_t) (offset / 4)];
+        return static_cast<float> (kept) == stored ? kept : static_cast<double> (stored);
+    }
+
+    void store (const AmpImage& img, int offset, double value) noexcept
+    {
+        words[(size_t) (offset / 4)] = value;
+        img.setF32 (offset, static_cast<float> (value));
+    }
+
+private:
+    std::array<double, AmpSlot::kRegionBytes / 4> words {};
 };
 } // namespace qor

@@ -9,6 +9,14 @@ namespace
 {
 constexpr float kShelfQ = 0.7f;
 constexpr float kSnapLimit = 1.0e-8f;
+
+// A state that has died away as a whole (every value within +-1e-8) becomes 0, checked after
+// every sample: checked once per block, the output would depend on where the host cuts its
+// blocks. A single value passing near zero while the filter still rings is left alone.
+bool withinSnap (float v) noexcept
+{
+    return v >= -kSnapLimit && v <= kSnapLimit;
+}
 } // namespace
 
 IirFilterItem::IirFilterItem (int typeToUse, float frequencyHz, float qToUse, float gainInDb)
@@ -148,6 +156,8 @@ void IirFilterItem::process (float* data, int numSamples) noexcept
             const float in = data[i];
             const float out = b0 * in + s0;
             s0 = b1 * in - a1 * out;
+            if (withinSnap (s0))
+                s0 = 0.0f;
             data[i] = out;
         }
         state[0] = s0;
@@ -162,6 +172,8 @@ void IirFilterItem::process (float* data, int numSamples) noexcept
             const float out = b0 * in + s0;
             s0 = b1 * in - a1 * out + s1;
             s1 = b2 * in - a2 * out;
+            if (withinSnap (s0) && withinSnap (s1))
+                s0 = s1 = 0.0f;
             data[i] = out;
         }
         state[0] = s0;
@@ -172,10 +184,11 @@ void IirFilterItem::process (float* data, int numSamples) noexcept
 
 void IirFilterItem::snapState() noexcept
 {
+    // The tiny values are snapped sample by sample in process; a NaN is cleared here.
     for (int i = 0; i < filterOrder; ++i)
     {
         auto& v = state[(size_t) i];
-        if (std::isnan (v) || (v >= -kSnapLimit && v <= kSnapLimit))
+        if (std::isnan (v))
             v = 0.0f;
     }
 }

@@ -137,6 +137,7 @@ private:
     std::array<double, 4> history {};
     int historyIndex = 0;
     std::array<double, 2> smoothedGains {};
+    AmpStateCarry carriedStates;   // [audio]
     std::array<AmpCoefficientDesign::PowerSet, 3> powerSets {};
     std::array<double, 2> feedbackPoles {};
 

@@ -153,32 +153,36 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     // State into locals.
     double gPre = smoothedGains[0], gMaster = smoothedGains[1];
     double K = img.f64 (brightCapState);
-    double L1 = img.f32 (brightCapOut), M1 = img.f32 (couplingOut1), M2 = img.f32 (couplingOut2);
+    // The single-precision state words come back as the double values they were stored from.
+    const auto& carry = carriedStates;
+    double L1 = carry.load (img, brightCapOut), M1 = carry.load (img, couplingOut1), M2 = carry.load (img, couplingOut2);
     double N1 = img.f64 (preEq1Out1), N2 = img.f64 (preEq1Out2), O1 = img.f64 (preEq2Out1), O2 = img.f64 (preEq2Out2);
-    ToneState tone { img.f32 (toneAIn1), img.f32 (toneAIn2), img.f64 (toneAOut1), img.f64 (toneAOut2),
-                     img.f32 (toneBIn1), img.f64 (toneBOut1), img.f32 (toneCIn1), img.f64 (toneCOut1),
+    ToneState tone { carry.load (img, toneAIn1), carry.load (img, toneAIn2), img.f64 (toneAOut1),
+                     img.f64 (toneAOut2), carry.load (img, toneBIn1), img.f64 (toneBOut1),
+                     carry.load (img, toneCIn1), img.f64 (toneCOut1),
                      glides.middle, glides.treble, glides.tone };
     double P1 = img.f64 (clipperIn1), P2 = img.f64 (clipperIn2), P3 = img.f64 (clipperIn3);
     double uHist[4][4];   // [k][p]: phase p of the k-th previous sample (k = 0 is the current one)
     for (int p = 0; p < 4; ++p)
         for (int kk = 1; kk < 4; ++kk)
-            uHist[kk][p] = img.f32 (clipperHistory + 16 * p + 4 * kk);
-    double is1x = img.f32 (interstageIn1), is1y = img.f32 (interstageOut1);
-    double w1 = img.f32 (powerSection1State), w2 = img.f32 (powerSection1State + 4);
-    double v1 = img.f32 (powerSection2State), v2 = img.f32 (powerSection2State + 4);
-    double lastC = img.f32 (powerLastOut);
-    double lp = img.f32 (feedbackLowPassState), fbPrev = img.f32 (feedbackPrevious), hp = img.f32 (feedbackHighPassState);
+            uHist[kk][p] = carry.load (img, clipperHistory + 16 * p + 4 * kk);
+    double is1x = carry.load (img, interstageIn1), is1y = carry.load (img, interstageOut1);
+    double w1 = carry.load (img, powerSection1State), w2 = carry.load (img, powerSection1State + 4);
+    double v1 = carry.load (img, powerSection2State), v2 = carry.load (img, powerSection2State + 4);
+    double lastC = carry.load (img, powerLastOut);
+    double lp = carry.load (img, feedbackLowPassState), fbPrev = carry.load (img, feedbackPrevious),
+           hp = carry.load (img, feedbackHighPassState);
     double oHist[4][4];   // [k][p]: output phase p of the k-th previous sample
     for (int kk = 1; kk < 4; ++kk)
         for (int p = 0; p < 4; ++p)
-            oHist[kk][p] = img.f32 (powerHistory + 16 * (kk - 1) + 4 * p);
-    double r1 = img.f32 (powerDecimatedOut1), A1 = img.f32 (powerShelfOut1);
-    double s1 = img.f32 (powerEq1In1), s2 = img.f32 (powerEq1In2);
+            oHist[kk][p] = carry.load (img, powerHistory + 16 * (kk - 1) + 4 * p);
+    double r1 = carry.load (img, powerDecimatedOut1), A1 = carry.load (img, powerShelfOut1);
+    double s1 = carry.load (img, powerEq1In1), s2 = carry.load (img, powerEq1In2);
     double e1a = img.f64 (powerEq1Out1), e1b = img.f64 (powerEq1Out2);
-    double e2a = img.f32 (powerEq2Out1), e2b = img.f32 (powerEq2Out2);
-    double e3a = img.f32 (powerEq3Out1), e3b = img.f32 (powerEq3Out2);
-    double e4a = img.f32 (powerEq4Out1), e4b = img.f32 (powerEq4Out2);
-    double pres1x = img.f32 (presenceIn1), pres1y = img.f32 (presenceOut1);
+    double e2a = carry.load (img, powerEq2Out1), e2b = carry.load (img, powerEq2Out2);
+    double e3a = carry.load (img, powerEq3Out1), e3b = carry.load (img, powerEq3Out2);
+    double e4a = carry.load (img, powerEq4Out1), e4b = carry.load (img, powerEq4Out2);
+    double pres1x = carry.load (img, presenceIn1), pres1y = carry.load (img, presenceOut1);
 
     const auto couplingHighPassC = Section1::read (img, couplingHighPass);
     const auto interstageHighPassC = Section1::read (img, interstageHighPass);
@@ -372,57 +376,57 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     smoothedGains = { gPre, gMaster };
     glides = { outGain, trim, presence, tone.middleWeight, tone.trebleWeight, tone.coefficients, true };
     img.setF64 (brightCapState, K);
-    img.setF32 (brightCapOut, single (L1));
-    img.setF32 (couplingOut1, single (M1));
-    img.setF32 (couplingOut2, single (M2));
+    carriedStates.store (img, brightCapOut, L1);
+    carriedStates.store (img, couplingOut1, M1);
+    carriedStates.store (img, couplingOut2, M2);
     img.setF64 (preEq1Out1, N1);
     img.setF64 (preEq1Out2, N2);
     img.setF64 (preEq2Out1, O1);
     img.setF64 (preEq2Out2, O2);
-    img.setF32 (toneAIn1, single (tone.aIn1));
-    img.setF32 (toneAIn2, single (tone.aIn2));
+    carriedStates.store (img, toneAIn1, tone.aIn1);
+    carriedStates.store (img, toneAIn2, tone.aIn2);
     img.setF64 (toneAOut1, tone.aOut1);
     img.setF64 (toneAOut2, tone.aOut2);
-    img.setF32 (toneBIn1, single (tone.bIn1));
+    carriedStates.store (img, toneBIn1, tone.bIn1);
     img.setF64 (toneBOut1, tone.bOut1);
-    img.setF32 (toneCIn1, single (tone.cIn1));
+    carriedStates.store (img, toneCIn1, tone.cIn1);
     img.setF64 (toneCOut1, tone.cOut1);
     img.setF64 (clipperIn1, P1);
     img.setF64 (clipperIn2, P2);
     img.setF64 (clipperIn3, P3);
     for (int p = 0; p < 4; ++p)
     {
-        img.setF32 (clipperHistory + 16 * p, single (uHist[1][p]));
+        carriedStates.store (img, clipperHistory + 16 * p, uHist[1][p]);
         for (int kk = 1; kk < 4; ++kk)
-            img.setF32 (clipperHistory + 16 * p + 4 * kk, single (uHist[kk][p]));
+            carriedStates.store (img, clipperHistory + 16 * p + 4 * kk, uHist[kk][p]);
     }
-    img.setF32 (interstageIn1, single (is1x));
-    img.setF32 (interstageOut1, single (is1y));
-    img.setF32 (powerSection1State, single (w1));
-    img.setF32 (powerSection1State + 4, single (w2));
-    img.setF32 (powerSection2State, single (v1));
-    img.setF32 (powerSection2State + 4, single (v2));
-    img.setF32 (powerLastOut, single (lastC));
-    img.setF32 (feedbackLowPassState, single (lp));
-    img.setF32 (feedbackPrevious, single (fbPrev));
-    img.setF32 (feedbackHighPassState, single (hp));
+    carriedStates.store (img, interstageIn1, is1x);
+    carriedStates.store (img, interstageOut1, is1y);
+    carriedStates.store (img, powerSection1State, w1);
+    carriedStates.store (img, powerSection1State + 4, w2);
+    carriedStates.store (img, powerSection2State, v1);
+    carriedStates.store (img, powerSection2State + 4, v2);
+    carriedStates.store (img, powerLastOut, lastC);
+    carriedStates.store (img, feedbackLowPassState, lp);
+    carriedStates.store (img, feedbackPrevious, fbPrev);
+    carriedStates.store (img, feedbackHighPassState, hp);
     for (int kk = 1; kk < 4; ++kk)
         for (int p = 0; p < 4; ++p)
-            img.setF32 (powerHistory + 16 * (kk - 1) + 4 * p, single (oHist[kk][p]));
-    img.setF32 (powerDecimatedOut1, single (r1));
-    img.setF32 (powerShelfOut1, single (A1));
-    img.setF32 (powerEq1In1, single (s1));
-    img.setF32 (powerEq1In2, single (s2));
+            carriedStates.store (img, powerHistory + 16 * (kk - 1) + 4 * p, oHist[kk][p]);
+    carriedStates.store (img, powerDecimatedOut1, r1);
+    carriedStates.store (img, powerShelfOut1, A1);
+    carriedStates.store (img, powerEq1In1, s1);
+    carriedStates.store (img, powerEq1In2, s2);
     img.setF64 (powerEq1Out1, e1a);
     img.setF64 (powerEq1Out2, e1b);
-    img.setF32 (powerEq2Out1, single (e2a));
-    img.setF32 (powerEq2Out2, single (e2b));
-    img.setF32 (powerEq3Out1, single (e3a));
-    img.setF32 (powerEq3Out2, single (e3b));
-    img.setF32 (powerEq4Out1, single (e4a));
-    img.setF32 (powerEq4Out2, single (e4b));
-    img.setF32 (presenceIn1, single (pres1x));
-    img.setF32 (presenceOut1, single (pres1y));
+    carriedStates.store (img, powerEq2Out1, e2a);
+    carriedStates.store (img, powerEq2Out2, e2b);
+    carriedStates.store (img, powerEq3Out1, e3a);
+    carriedStates.store (img, powerEq3Out2, e3b);
+    carriedStates.store (img, powerEq4Out1, e4a);
+    carriedStates.store (img, powerEq4Out2, e4b);
+    carriedStates.store (img, presenceIn1, pres1x);
+    carriedStates.store (img, presenceOut1, pres1y);
 
 }
 } // namespace qor

@@ -1,9 +1,9 @@
 // Every model the factory can build, run through the contract all models share.
 #include "effects/EffectModels.h"
 #include "effects/model/QorEffectDspRegistry.h"
-#include "tests/effects/RegisteredModels.h"
 #include "tests/effects/model/ModelConformance.h"
 #include "tests/effects/support/EffectTestKit.h"
+#include "tests/effects/support/RegisteredModels.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -112,14 +112,6 @@ const char* designedException (std::int32_t id, const char* check)
     return nullptr;
 }
 
-std::string className (std::int32_t id)
-{
-    for (const auto& entry : QorEffectDspRegistry::entries())
-        if (entry.typeId == id)
-            return entry.className;
-    return "?";
-}
-
 constexpr double rate = 44100.0;
 // Every model is prepared for the largest block the device engine hands over and then run in
 // any size up to it.
@@ -185,7 +177,7 @@ bool isLimitedToUnit (std::int32_t id)
 class ModelConformance : public ::testing::TestWithParam<std::int32_t>
 {
 protected:
-    void SetUp() override { trace.emplace (__FILE__, __LINE__, className (GetParam())); }
+    void SetUp() override { trace.emplace (__FILE__, __LINE__, modelClassName (GetParam())); }
 
 private:
     // Names the model in every failure of the test.

@@ -2,7 +2,7 @@
 // after it and eats headroom, so each model's output carries what a coupling capacitor would
 // leave of it while a guitar plays.
 #include "effects/model/QorEffectDspRegistry.h"
-#include "tests/effects/RegisteredModels.h"
+#include "tests/effects/support/RegisteredModels.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/support/PluckedString.h"
 

@@ -216,32 +216,6 @@ std::array<float, 3> QorDriveBase::getHighPass() const noexcept
     return { hpA0.load(), hpA1.load(), hpB1.load() };
 }
 
-template <typename T>
-template <typename U>
-QorDriveBase::States<U> QorDriveBase::States<T>::as() const noexcept
-{
-    auto convert = [] (const auto& from, auto& to) {
-        for (size_t k = 0; k < from.size(); ++k)
-            to[k] = static_cast<U> (from[k]);
-    };
-    States<U> s;
-    s.inputPrev = static_cast<U> (inputPrev);
-    convert (hp, s.hp);
-    convert (peak1, s.peak1);
-    convert (peak2In, s.peak2In);
-    convert (peak2, s.peak2);
-    convert (peak3, s.peak3);
-    convert (peak4, s.peak4);
-    convert (up, s.up);
-    convert (fine, s.fine);
-    s.shelfIn = static_cast<U> (shelfIn);
-    s.shelfOut = static_cast<U> (shelfOut);
-    s.tone = static_cast<U> (tone);
-    s.level = static_cast<U> (level);
-    s.drive = static_cast<U> (drive);
-    return s;
-}
-
 void QorDriveBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -259,7 +233,7 @@ void QorDriveBase::process (void*, const float* const* in, float* const* out, in
     const double preClipGain = voicing.clipGainShift >= 0 ? std::ldexp (16.0, voicing.clipGainShift + 1) : 16.0;
     const double trim = voicing.outTrim, blend = voicing.cleanBlend;
 
-    auto st = state.as<double>();
+    auto st = state;
     for (int i = 0; i < numSamples; ++i)
     {
         const float xf = kit::flushInput (in[0][i]);
@@ -305,7 +279,7 @@ void QorDriveBase::process (void*, const float* const* in, float* const* out, in
 
         out[0][i] = static_cast<float> (settle (outputCoupling.process (2.0 * (e + st.tone * (yF - e)))));
     }
-    state = st.as<float>();
+    state = st;
 }
 
 } // namespace qor

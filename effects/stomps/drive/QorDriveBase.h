@@ -97,21 +97,18 @@ private:
     kit::RelaxedFloat shelfA0 { 0.0f }, shelfA1 { 0.0f }, shelfB1 { 0.0f };
     kit::RelaxedFloat toneTarget { 0.0f }, levelTarget { 0.0f }, driveTarget { 0.0f };
 
-    /** The engine's states: stored in float between calls, carried in double within one. */
-    template <typename T>
+    /** The engine's states, in double precision between calls as within one: rounding them at
+        the end of a call would make the output depend on where the host cuts its blocks. */
     struct States
     {
-        T inputPrev {};
-        std::array<T, 2> hp {}, peak1 {}, peak2In {}, peak2 {}, peak3 {}, peak4 {};  // one and two back
-        std::array<T, 3> up {};                                                      // interpolator input
-        std::array<T, 16> fine {};                                                   // clipped, newest first
-        T shelfIn {}, shelfOut {}, tone {}, level {}, drive {};
-
-        template <typename U>
-        States<U> as() const noexcept;
+        double inputPrev {};
+        std::array<double, 2> hp {}, peak1 {}, peak2In {}, peak2 {}, peak3 {}, peak4 {};  // one and two back
+        std::array<double, 3> up {};                                                      // interpolator input
+        std::array<double, 16> fine {};                                                   // clipped, newest first
+        double shelfIn {}, shelfOut {}, tone {}, level {}, drive {};
     };
 
-    States<float> state;   // [audio]
+    States state;                   // [audio]
     cmn::DcBlocker outputCoupling;  // [audio] its own double state, carried between calls
 };
 } // namespace qor

@@ -75,9 +75,12 @@ void QorEdgeDrive::setParameter (int index, float value)
 void QorEdgeDrive::prepare (int newBlockSize, double newSampleRate)
 {
     QorEffectDsp::prepare (newBlockSize, newSampleRate);
-    resamplerReady = resampler.prepare (newBlockSize, newSampleRate);
+    // The converters are primed for one fixed piece length whatever the host's block size, and
+    // every block runs in pieces of at most that length: the round trip then holds the same
+    // samples in hand for every host, so the output does not depend on its block size.
+    resamplerReady = resampler.prepare (resamplerBlock, newSampleRate);
     latency = resamplerReady && resampler.isActive()
-                  ? measureRoundTrip (circuitRate, resamplerTaps, juce::jlimit (1, 512, newBlockSize), newSampleRate)
+                  ? measureRoundTrip (circuitRate, resamplerTaps, resamplerBlock, newSampleRate)
                   : 0;
     const int longest = std::max ({ newBlockSize, resampler.getInternalBufferSize(), 1 });
     scratch.setSize (1, longest, false, true, false);
@@ -131,7 +134,7 @@ void QorEdgeDrive::process (void*, const float* const* in, float* const* out, in
 
     if (resampler.isActive())
     {
-        // Longer blocks than prepared are taken in prepared-size pieces.
+        // Blocks are taken in pieces of the converters' fixed length.
         for (int done = 0; done < numSamples;)
         {
             const int n = std::min (numSamples - done, resampler.getBlockSize());

@@ -15,7 +15,8 @@ namespace qor
     "Edgedrive": a high-gain overdrive computed as a discretised circuit at its own 96000 Hz.
     Two instances of the circuit differ in their fixed gain-pot position and make-up gain; Drive
     crossfades from the low-gain to the high-gain one, Tone moves both tone controls and Level
-    scales the sum. A channel resampler takes each block to 96000 Hz and back.
+    scales the sum. A channel resampler takes each block to 96000 Hz and back, in pieces of a fixed
+    length whatever the host's block size.
 
     Replaces the drive engine of its base entirely. The parameters are relaxed words, so the audio
     thread takes no lock; the buffers are sized in prepare. Level and Drive glide per sample at
@@ -52,6 +53,7 @@ private:
     void runCircuits (float* block, int m) noexcept;
 
     static constexpr int resamplerTaps = 32;
+    static constexpr int resamplerBlock = 256;   // device samples per converter call
     cmn::ChannelResampler resampler { circuitRate, resamplerTaps };
     EdgeDriveCircuit lowGain { 0.1f, 9.0f };
     EdgeDriveCircuit highGain { 0.9f, 3.0f };

@@ -176,37 +176,6 @@ std::array<float, 3> QorMetalDist::getTrebleHighPass() const noexcept
     return { trebleHighPass.a0.load(), trebleHighPass.a1.load(), trebleHighPass.b1.load() };
 }
 
-template <typename T>
-template <typename U>
-QorMetalDist::States<U> QorMetalDist::States<T>::as() const noexcept
-{
-    auto convert = [] (const auto& from, auto& to) {
-        for (size_t k = 0; k < from.size(); ++k)
-            to[k] = static_cast<U> (from[k]);
-    };
-    States<U> s;
-    s.inputPrev = static_cast<U> (inputPrev);
-    convert (hp, s.hp);
-    convert (lowPass, s.lowPass);
-    convert (preBand, s.preBand);
-    convert (up, s.up);
-    convert (fine, s.fine);
-    convert (peak1In, s.peak1In);
-    convert (peak1, s.peak1);
-    convert (peak2, s.peak2);
-    convert (peak3, s.peak3);
-    convert (mid, s.mid);
-    convert (eqIn, s.eqIn);
-    convert (bass, s.bass);
-    s.treble = static_cast<U> (treble);
-    s.drive = static_cast<U> (drive);
-    s.level = static_cast<U> (level);
-    s.trebleKnob = static_cast<U> (trebleKnob);
-    s.middleKnob = static_cast<U> (middleKnob);
-    s.bassKnob = static_cast<U> (bassKnob);
-    return s;
-}
-
 void QorMetalDist::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -240,7 +209,7 @@ void QorMetalDist::process (void*, const float* const* in, float* const* out, in
 
     auto glide = [a] (double target, double now) { return kit::denormalGuard ((1.0 - a) * target + a * now); };
 
-    auto st = state.as<double>();
+    auto st = state;
     for (int i = 0; i < numSamples; ++i)
     {
         const float xf = kit::flushInput (in[0][i]);
@@ -294,6 +263,6 @@ void QorMetalDist::process (void*, const float* const* in, float* const* out, in
 
         out[0][i] = static_cast<float> (kit::clampUnit (m + (4.0 * st.bassKnob - 1.0) * zB + (4.0 * st.trebleKnob - 1.0) * h));
     }
-    state = st.as<float>();
+    state = st;
 }
 } // namespace qor

@@ -88,23 +88,20 @@ private:
     kit::RelaxedFloat driveTarget { 0.0f }, levelTarget { 0.0f };
     kit::RelaxedFloat trebleTarget { 0.0f }, middleTarget { 0.0f }, bassTarget { 0.0f };
 
-    /** The states: stored in float between calls, carried in double within one. */
-    template <typename T>
+    /** The states, in double precision between calls as within one: rounding them at the end of
+        a call would make the output depend on where the host cuts its blocks. */
     struct States
     {
-        T inputPrev {};
-        std::array<T, 2> hp {}, lowPass {}, preBand {};   // one and two back
-        std::array<T, 3> up {};                                          // interpolator input
-        std::array<T, 16> fine {};                                       // clipped, newest first
-        std::array<T, 2> peak1In {}, peak1 {}, peak2 {}, peak3 {};
-        std::array<T, 2> mid {}, eqIn {}, bass {};   // eqIn: the middle stage's result
-        T treble {};
-        T drive {}, level {}, trebleKnob {}, middleKnob {}, bassKnob {};
-
-        template <typename U>
-        States<U> as() const noexcept;
+        double inputPrev {};
+        std::array<double, 2> hp {}, lowPass {}, preBand {};   // one and two back
+        std::array<double, 3> up {};                           // interpolator input
+        std::array<double, 16> fine {};                        // clipped, newest first
+        std::array<double, 2> peak1In {}, peak1 {}, peak2 {}, peak3 {};
+        std::array<double, 2> mid {}, eqIn {}, bass {};        // eqIn: the middle stage's result
+        double treble {};
+        double drive {}, level {}, trebleKnob {}, middleKnob {}, bassKnob {};
     };
 
-    States<float> state;   // [audio]
+    States state;   // [audio]
 };
 } // namespace qor

@@ -65,6 +65,9 @@ void QorOverdrive::prepare (int newBlockSize, double newSampleRate)
     auto fresh = std::make_unique<cmn::FilterOverdrive> (std::max (1, newBlockSize), static_cast<float> (newSampleRate));
     fresh->reset();
     handOver.replayAll (*fresh, overdriveReplayOrder);
+    // A fresh core has no earlier sound to fade from: the replay's corner jumps take effect at
+    // once instead of crossfading over whatever length the first block happens to have.
+    fresh->reset();
     core = std::move (fresh);
 }
 

@@ -214,6 +214,43 @@ TEST (WaveShaper, SplitBlocksEqualOneBlock)
     }
 }
 
+TEST (WaveShaper, OversampledOutputIsTheSameForEveryBlockSize)
+{
+    // Every base-rate sample becomes exactly factor samples and back, whatever the call size: one
+    // long call, single samples and blocks of 64 give the same output bit for bit.
+    const auto noise = qor::test::makeNoise (4096, 17, 0.9f);
+    for (int type = WaveShaper::x2; type <= WaveShaper::x12; ++type)
+    {
+        auto run = [&] (int blockSize)
+        {
+            WaveShaper s (type, sr);
+            s.prepare (4096);
+            auto d = steadyDrive (0.8f);
+            return qor::test::runInBlocks (noise, std::vector<int> ((size_t) (4096 / blockSize), blockSize),
+                                           [&] (float* x, int n) { s.process (x, n, 3, d, true); });
+        };
+        const auto whole = run (4096);
+        EXPECT_EQ (run (1), whole) << "type " << type;
+        EXPECT_EQ (run (64), whole) << "type " << type;
+    }
+}
+
+TEST (WaveShaper, ReportedLatencyIsTheDelayOfTheRoundTrip)
+{
+    // Curve 6 at rest is the identity within +-1: an impulse comes back at the reported delay.
+    for (int type = WaveShaper::x2; type <= WaveShaper::x12; ++type)
+    {
+        WaveShaper s (type, sr);
+        auto d = steadyDrive (0.0f);
+        std::vector<float> x (256, 0.0f);
+        x[10] = 0.5f;
+        s.process (x.data(), 256, 6, d, true);
+        const auto peak = std::max_element (x.begin(), x.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_EQ (peak - x.begin(), 10 + s.getLatency()) << "type " << type;
+        EXPECT_NEAR (*peak, 0.5f, 0.05f) << "type " << type;
+    }
+}
+
 TEST (WaveShaper, EveryCurveStaysFiniteOnSilenceAndFullScale)
 {
     const auto noise = qor::test::makeNoise (2048, 14, 1.0f);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <complex>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace
@@ -113,21 +114,43 @@ TEST (IirFilterItem, RedesignRestartsTheStepResponse)
     EXPECT_EQ (first, second);
 }
 
-TEST (IirFilterItem, SplitBlocksEqualOneBlock)
+/** A sine of this amplitude through a 1500 Hz peak, once in one block and once in the given
+    pieces; returns both outputs. */
+std::pair<std::vector<float>, std::vector<float>> peakWholeAndInPieces (float amplitude, const std::vector<int>& pieces)
 {
     IirFilterItem a (6, 1500.0f, 1.5f, 9.0f), b (6, 1500.0f, 1.5f, 9.0f);
-    a.prepare (44100.0, 256);
-    b.prepare (44100.0, 256);
-    std::vector<float> x (256);
+    int total = 0;
+    for (int n : pieces)
+        total += n;
+    a.prepare (44100.0, total);
+    b.prepare (44100.0, total);
+    std::vector<float> x ((size_t) total);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = std::sin (0.05f * (float) i) * 0.5f;
+        x[i] = std::sin (0.05f * (float) i) * amplitude;
     auto whole = x, split = x;
-    a.process (whole.data(), 256);
-    b.process (split.data(), 100);
-    b.process (split.data() + 100, 1);
-    b.process (split.data() + 101, 155);
-    for (size_t i = 0; i < x.size(); ++i)
+    a.process (whole.data(), total);
+    int start = 0;
+    for (int n : pieces)
+    {
+        b.process (split.data() + start, n);
+        start += n;
+    }
+    return { whole, split };
+}
+
+TEST (IirFilterItem, SplitBlocksEqualOneBlock)
+{
+    const auto [whole, split] = peakWholeAndInPieces (0.5f, { 100, 1, 155 });
+    for (size_t i = 0; i < whole.size(); ++i)
         EXPECT_NEAR (whole[i], split[i], 1e-6f) << i;   // only the state snap may differ
+}
+
+TEST (IirFilterItem, QuietSignalsGiveTheSameOutputInAnyBlockSize)
+{
+    // A quiet signal whose state values pass through the snap range one at a time: where the
+    // host cuts its blocks must not decide which of them are snapped.
+    const auto [whole, single] = peakWholeAndInPieces (1.0e-5f, std::vector<int> (512, 1));
+    EXPECT_EQ (whole, single);
 }
 
 TEST (IirFilterItem, StateSnapsTinyValuesToZero)

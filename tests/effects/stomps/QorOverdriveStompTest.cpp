@@ -2,6 +2,7 @@
 #include "effects/stomps/eq/QorStomp.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/PluckedString.h"
 
 #include <gtest/gtest.h>
 
@@ -259,4 +260,52 @@ TEST (QorOverdrive, ProgramBalanceWeightsLeftAndRightSlightlyApart)
     EXPECT_NEAR (20.0 * std::log10 (ratio), 0.2736, 0.001);
     EXPECT_GT (rms (y.right, 0, y.size()), 0.01);
 }
+
+//==============================================================================
+class OverdriveCurve : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (OverdriveCurve, FallsSilentTenSecondsAfterTheInputStops)
+{
+    // Low cut at its default 0 still reaches the core as a 0.1 Hz high-pass; its recursion must
+    // settle, at the default drive and at full drive.
+    constexpr double rate = 44100.0, played = 1.0;
+    auto di = PluckedString::generate (rate, (int) (played * rate), 0.5f);
+    di.resize ((size_t) ((played + 10.25) * rate), 0.0f);
+    for (const float drive : { 50.0f, 100.0f })
+    {
+        QorOverdrive model (rate);
+        model.setParameter (QorOverdrive::Curve, (float) GetParam());
+        model.setParameter (QorOverdrive::Drive, drive);
+        model.prepare (512, rate);
+        const auto y = runModel (model, mono (di), 512);
+        float tail = 0.0f;
+        for (size_t i = (size_t) ((played + 10.0) * rate); i < y.size(); ++i)
+            tail = std::max ({ tail, std::abs (y.left[i]), std::abs (y.right[i]) });
+        EXPECT_LT (tail, 1.0e-4f) << "drive " << drive << ": " << 20.0 * std::log10 (std::max (tail, 1.0e-12f))
+                                  << " dBFS 10 s after the input stopped";
+    }
+}
+
+TEST_P (OverdriveCurve, AtDefaultsStaysWithinSixDecibelsOfTheInput)
+{
+    constexpr double rate = 44100.0;
+    // Strummed every half second, so the DI keeps a playing level rather than one decaying chord.
+    std::vector<PluckedString::Note> strums;
+    for (double start = 0.0; start < 2.0; start += 0.5)
+        for (const auto& note : PluckedString::defaultNotes())
+            if (note.startSeconds < 0.5)
+                strums.push_back ({ note.frequencyHz, start + note.startSeconds });
+    const auto di = PluckedString::generate (rate, (int) (2.5 * rate), 1.0f, strums);
+    QorOverdrive model (rate);
+    model.setParameter (QorOverdrive::Curve, (float) GetParam());
+    model.prepare (512, rate);
+    const auto y = runModel (model, mono (di), 512);
+    const double levelDb = 20.0 * std::log10 (rms (y.left, 0, y.size()) / rms (di, 0, di.size()));
+    EXPECT_NEAR (levelDb, 0.0, 6.0) << "output against input RMS";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryCurve, OverdriveCurve, ::testing::Range (0, 30),
+                          [] (const auto& info) { return "curve" + std::to_string (info.param); });
 } // namespace
