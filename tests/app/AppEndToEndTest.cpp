@@ -673,6 +673,7 @@ TEST (ApplicationEndToEnd, HostileSettingsFilesStartTheProgramAndAreSetAsideWhen
         EXPECT_LE (numbers[2].getLargeIntValue(), 10000) << windowState;
         EXPECT_LE (numbers[3].getLargeIntValue(), 10000) << windowState;
     }
+}
 
 // Presets exported for dragging go to a private folder below the runtime folder: one a crashed
 // run left behind is removed when the program starts, and the program's own at quit.
