@@ -33,7 +33,51 @@ QorEffectDsp::~QorEffectDsp() = default;
 void QorEffectDsp::prepare (int newBlockSize, double newSampleRate)
 {
     blockSize = newBlockSize;
+    if (newBlockSize > finiteScratchSamples)
+    {
+        finiteScratch = std::make_unique<float[]> (3 * (std::size_t) newBlockSize);
+        finiteScratchSamples = newBlockSize;
+    }
     setSampleRate (static_cast<float> (newSampleRate));
+}
+
+namespace
+{
+/** True when one of the n samples is a NaN or an infinity: all exponent bits set. Written on the
+    bit patterns so that the loop vectorises without fast-math. */
+bool holdsNonFinite (const float* x, int n) noexcept
+{
+    constexpr std::uint32_t exponent = 0x7F800000u;
+    std::uint32_t found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= (std::bit_cast<std::uint32_t> (x[i]) & exponent) == exponent ? 1u : 0u;
+    return found != 0;
+}
+} // namespace
+
+const float* const* QorEffectDsp::finiteInputs (const float* const* in, int numSamples, bool withKey) noexcept
+{
+    if (in == nullptr || numSamples <= 0 || numSamples > finiteScratchSamples)
+        return in;
+    // A mono model gets the node's mono mix on both channels, and some read both.
+    const auto checked = [withKey] (int ch) { return ch < 2 || withKey; };
+    bool bad = false;
+    for (int ch = 0; ch < 3 && ! bad; ++ch)
+        bad = checked (ch) && in[ch] != nullptr && holdsNonFinite (in[ch], numSamples);
+    if (! bad)
+        return in;
+
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        finitePointers[(size_t) ch] = in[ch];
+        if (! checked (ch) || in[ch] == nullptr)
+            continue;
+        float* copy = finiteScratch.get() + (std::size_t) ch * (std::size_t) finiteScratchSamples;
+        for (int i = 0; i < numSamples; ++i)
+            copy[i] = std::isfinite (in[ch][i]) ? in[ch][i] : 0.0f;
+        finitePointers[(size_t) ch] = copy;
+    }
+    return finitePointers.data();
 }
 
 void QorEffectDsp::setSampleRate (float newSampleRate)

@@ -77,8 +77,8 @@ public:
     /** Applies one parameter value in the parameter's own unit. [message / chain-update thread] */
     virtual void setParameter (int index, float value) = 0;
 
-    /** Stores the largest block size and the rate (through setSampleRate). May allocate.
-        Never concurrent with process. */
+    /** Stores the largest block size and the rate (through setSampleRate) and sizes the scratch
+        finiteInputs copies into. May allocate. Never concurrent with process. */
     virtual void prepare (int blockSize, double sampleRate);
 
     /** Processes one block; see the class comment for the channel layout. [audio] */
@@ -180,6 +180,16 @@ protected:
     std::int32_t readModelInt (int byteOffset) const noexcept;
     void writeModelInt (int byteOffset, std::int32_t value) noexcept;
 
+    /** The inputs of one block for process to read in place of in: in itself when every sample
+        of the model's input channels (and of the key channel when withKey) is finite, the usual
+        case; otherwise copies of them with each NaN or infinity replaced by 0. Both channels are
+        checked (a mono model gets the mono mix on both), the key only when withKey. One non-finite
+        sample let into a recursion, a delay line or a feedback loop would stay there for good and
+        silence the model; kept out, the model plays on. A key not checked passes through as
+        it is. Without a prepared scratch (or a block longer than the prepared size) the inputs
+        are returned unchanged. Allocates nothing. [audio] */
+    const float* const* finiteInputs (const float* const* in, int numSamples, bool withKey = false) noexcept;
+
     /** Clamps value to the descriptor's range and returns its position 0..1. */
     static float normalise (const ParamDesc& desc, float value) noexcept;
 
@@ -204,6 +214,12 @@ private:
 
     mutable juce::CriticalSection sharedObjectLock;
     std::map<int, std::shared_ptr<QorNamedMemBlock>> sharedObjects;
+
+    // [audio] finiteInputs' copies (three channels of the prepared block size) and the pointers
+    // it hands back.
+    std::unique_ptr<float[]> finiteScratch;
+    int finiteScratchSamples = 0;
+    std::array<const float*, 3> finitePointers {};
 
     int numBranches = 0;
     std::array<juce::Array<std::shared_ptr<QorFilter>>, maxBranches> branches;

@@ -155,6 +155,7 @@ void QorEffectDspChain::updateRamps() noexcept
 
 void QorEffectDspChain::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     updateRamps();
     const float* src = in[0];
     float* dst = out[0];

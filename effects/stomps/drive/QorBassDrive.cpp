@@ -175,6 +175,7 @@ void QorBassDrive::prepare (int newBlockSize, double newSampleRate)
 
 void QorBassDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr || in[0] == nullptr || out[0] == nullptr)
         return;
 

@@ -243,6 +243,7 @@ QorDriveBase::States<U> QorDriveBase::States<T>::as() const noexcept
 
 void QorDriveBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

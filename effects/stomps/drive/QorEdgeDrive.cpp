@@ -119,6 +119,7 @@ void QorEdgeDrive::runCircuits (float* block, int m) noexcept
 
 void QorEdgeDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     const int room = scratch.getNumSamples();
     if (numSamples <= 0)
         return;

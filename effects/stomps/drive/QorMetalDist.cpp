@@ -209,6 +209,7 @@ QorMetalDist::States<U> QorMetalDist::States<T>::as() const noexcept
 
 void QorMetalDist::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

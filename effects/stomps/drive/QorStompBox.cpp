@@ -301,6 +301,7 @@ void QorStompBox::processChunk (const float* in, float* out, int numSamples) noe
 
 void QorStompBox::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     const float* src = in[0];
     float* dst = out[0];
     if (numSamples <= 0)

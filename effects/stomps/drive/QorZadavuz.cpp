@@ -47,6 +47,7 @@ void QorZadavuz::prepare (int newBlockSize, double newSampleRate)
 
 void QorZadavuz::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
     float* block = out[0];

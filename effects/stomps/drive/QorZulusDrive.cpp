@@ -44,6 +44,7 @@ void QorZulusDrive::prepare (int newBlockSize, double newSampleRate)
 
 void QorZulusDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
     float* block = out[0];

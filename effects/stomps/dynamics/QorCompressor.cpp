@@ -48,6 +48,7 @@ void QorCompressor::setParameter (int index, float value)
 
 void QorCompressor::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

@@ -109,6 +109,7 @@ void QorCompressorRack::prepare (int newBlockSize, double newSampleRate)
 
 void QorCompressorRack::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

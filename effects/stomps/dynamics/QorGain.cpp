@@ -35,6 +35,7 @@ void QorGain::setParameter (int index, float value)
 
 void QorGain::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 

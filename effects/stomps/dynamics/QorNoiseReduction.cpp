@@ -27,6 +27,7 @@ void QorNoiseReduction::setParameter (int index, float value)
 
 void QorNoiseReduction::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples, true);
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
     core.process (in[0], in[1], in[2], out[0], out[1], numSamples, isHard(), kit::controlGlideCoefficient (getSampleRate()));

@@ -68,6 +68,7 @@ void QorGraphEqRack::prepare (int newBlockSize, double newSampleRate)
 
 void QorGraphEqRack::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 

@@ -27,6 +27,7 @@ void QorHpf::setParameter (int index, float value)
 
 void QorHpf::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
     const float* x = in[0];

@@ -149,6 +149,7 @@ void QorLoudness::setParameter (int index, float value)
 
 void QorLoudness::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
     for (int i = 0; i < numSamples; ++i)

@@ -70,6 +70,7 @@ void QorOverdrive::prepare (int newBlockSize, double newSampleRate)
 
 void QorOverdrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (core == nullptr || numSamples <= 0 || in == nullptr || out == nullptr || in[0] == nullptr || out[0] == nullptr)
         return;
     handOver.applyPending (*core, overdriveReplayOrder);

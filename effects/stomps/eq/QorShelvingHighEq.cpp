@@ -70,6 +70,7 @@ FirstOrderCoefs QorShelvingHighEq::getCoefficients() const noexcept
 
 void QorShelvingHighEq::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
     const float* x = in[0];

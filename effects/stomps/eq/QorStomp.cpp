@@ -69,6 +69,7 @@ void QorStomp::prepare (int newBlockSize, double newSampleRate)
 
 void QorStomp::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (core == nullptr || numSamples <= 0 || in == nullptr || out == nullptr || in[0] == nullptr || out[0] == nullptr)
         return;
     handOver.applyPending (*core, stompReplayOrder);

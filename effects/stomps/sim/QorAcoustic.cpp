@@ -148,6 +148,7 @@ void QorAcoustic::setParameter (int index, float value)
 
 void QorAcoustic::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

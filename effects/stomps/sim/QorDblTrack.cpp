@@ -53,6 +53,7 @@ void QorDblTrack::setParameter (int index, float value)
 
 void QorDblTrack::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 

@@ -143,6 +143,7 @@ void QorPickup::setParameter (int index, float value)
 
 void QorPickup::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

@@ -85,6 +85,7 @@ void QorDelayBase::setRelease (int index) noexcept
 
 void QorDelayBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples, true);
     if (numSamples <= 0)
         return;
 

@@ -77,6 +77,7 @@ void QorEchoBase::setDelayGlideHz (double hz) noexcept
 
 void QorEchoBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples, true);
     if (numSamples <= 0)
         return;
 

@@ -53,6 +53,7 @@ void QorHoldBase::setFade (int index) noexcept
 
 void QorHoldBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

@@ -109,6 +109,7 @@ void QorMultiHeadDelay::setParameter (int index, float value)
 
 void QorMultiHeadDelay::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

@@ -123,6 +123,7 @@ void QorBiChorus::setParameter (int index, float value)
 
 void QorBiChorus::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

@@ -34,6 +34,7 @@ void QorChorusBase::setSweepSmoothing (int index, float value) noexcept
 
 void QorChorusBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

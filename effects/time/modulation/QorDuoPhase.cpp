@@ -106,6 +106,7 @@ void QorDuoPhase::setParameter (int index, float value)
 
 void QorDuoPhase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

@@ -63,6 +63,7 @@ void QorMultiTapChorus::setParameter (int index, float value)
 
 void QorMultiTapChorus::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

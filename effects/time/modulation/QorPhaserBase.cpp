@@ -33,6 +33,7 @@ void QorPhaserBase::applySweepSmoothing (int index) noexcept
 
 void QorPhaserBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

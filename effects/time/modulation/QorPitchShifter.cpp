@@ -117,6 +117,7 @@ void QorPitchShifter::setParameter (int index, float value)
 
 void QorPitchShifter::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     const float g = getDecayCoefficient();
     const float targetPitch = pitchTarget.load(), targetFine = fineTarget.load();
     const float targetDry = dryTarget.load(), targetWet = wetTarget.load();

@@ -49,6 +49,7 @@ void QorRingModulator::setParameter (int index, float value)
 
 void QorRingModulator::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     const float g = getDecayCoefficient();
     const float tDirect = directTarget.load(), tRing = ringTarget.load();
     const float tTone = toneTarget.load(), tFrequency = frequencyTarget.load();

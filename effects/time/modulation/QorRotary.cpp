@@ -99,6 +99,7 @@ void QorRotary::setParameter (int index, float value)
 
 void QorRotary::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     const float g = getDecayCoefficient();
     const float tSlow = slowTarget.load(), tFast = fastTarget.load();
     const float tDoppler = dopplerTarget.load(), tInertia = inertiaTarget.load();

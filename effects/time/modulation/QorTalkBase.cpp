@@ -68,6 +68,7 @@ void QorTalkBase::setCommonParameter (int index, float value)
 
 void QorTalkBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples, true);
     if (numSamples <= 0)
         return;
 

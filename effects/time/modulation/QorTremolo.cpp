@@ -83,6 +83,7 @@ void QorTremolo::setParameter (int index, float value)
 
 void QorTremolo::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     const float g = getDecayCoefficient();
     const float tIncrement = incrementTarget.load(), tDepthC = depthComplementTarget.load(), tLevel = levelTarget.load();
     const double b = edgePole.load();

@@ -106,6 +106,7 @@ void QorWahBase::setCommonParameter (int index, float value)
 
 void QorWahBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples <= 0)
         return;
 

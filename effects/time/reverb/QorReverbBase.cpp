@@ -121,6 +121,7 @@ void QorReverbBase::setParameter (int index, float value)
 
 void QorReverbBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples < 1)
         return;
 

@@ -275,6 +275,7 @@ void QorReverbBaseEx::setParameter (int index, float value)
 
 void QorReverbBaseEx::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples < 1)
         return;
 

@@ -110,6 +110,7 @@ void QorReverbGate::setParameter (int index, float value)
 
 void QorReverbGate::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    in = finiteInputs (in, numSamples);
     if (numSamples < 1)
         return;
 
