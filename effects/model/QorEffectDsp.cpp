@@ -59,24 +59,29 @@ const float* const* QorEffectDsp::finiteInputs (const float* const* in, int numS
 {
     if (in == nullptr || numSamples <= 0 || numSamples > finiteScratchSamples)
         return in;
-    // A mono model gets the node's mono mix on both channels, and some read both.
-    const auto checked = [withKey] (int ch) { return ch < 2 || withKey; };
+
+    // Only the pointers the model reads are touched: a mono model may be handed a one-entry array.
+    const int channels = numInputChannels > 1 ? 2 : 1;
     bool bad = false;
-    for (int ch = 0; ch < 3 && ! bad; ++ch)
-        bad = checked (ch) && in[ch] != nullptr && holdsNonFinite (in[ch], numSamples);
+    for (int ch = 0; ch < channels && ! bad; ++ch)
+        bad = in[ch] != nullptr && holdsNonFinite (in[ch], numSamples);
+    if (withKey && ! bad)
+        bad = in[2] != nullptr && holdsNonFinite (in[2], numSamples);
     if (! bad)
         return in;
 
-    for (int ch = 0; ch < 3; ++ch)
-    {
-        finitePointers[(size_t) ch] = in[ch];
-        if (! checked (ch) || in[ch] == nullptr)
-            continue;
-        float* copy = finiteScratch.get() + (std::size_t) ch * (std::size_t) finiteScratchSamples;
+    auto copyFinite = [this, numSamples] (const float* src, int slot) -> const float* {
+        if (src == nullptr)
+            return nullptr;
+        float* copy = finiteScratch.get() + (std::size_t) slot * (std::size_t) finiteScratchSamples;
         for (int i = 0; i < numSamples; ++i)
-            copy[i] = std::isfinite (in[ch][i]) ? in[ch][i] : 0.0f;
-        finitePointers[(size_t) ch] = copy;
-    }
+            copy[i] = std::isfinite (src[i]) ? src[i] : 0.0f;
+        return copy;
+    };
+    finitePointers[0] = copyFinite (in[0], 0);
+    // A mono model's second channel carries the same mono mix as its first.
+    finitePointers[1] = channels > 1 ? copyFinite (in[1], 1) : finitePointers[0];
+    finitePointers[2] = withKey ? copyFinite (in[2], 2) : nullptr;
     return finitePointers.data();
 }
 

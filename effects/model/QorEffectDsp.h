@@ -181,13 +181,13 @@ protected:
     void writeModelInt (int byteOffset, std::int32_t value) noexcept;
 
     /** The inputs of one block for process to read in place of in: in itself when every sample
-        of the model's input channels (and of the key channel when withKey) is finite, the usual
-        case; otherwise copies of them with each NaN or infinity replaced by 0. Both channels are
-        checked (a mono model gets the mono mix on both), the key only when withKey. One non-finite
-        sample let into a recursion, a delay line or a feedback loop would stay there for good and
-        silence the model; kept out, the model plays on. A key not checked passes through as
-        it is. Without a prepared scratch (or a block longer than the prepared size) the inputs
-        are returned unchanged. Allocates nothing. [audio] */
+        of the model's input channels (in[0], and in[1] for a stereo model; the key in[2] too
+        when withKey) is finite, the usual case; otherwise copies of them with each NaN or
+        infinity replaced by 0 (a mono model's in[1] then points at its in[0] copy, the key is
+        null unless withKey). One non-finite sample let into a recursion, a delay line or a
+        feedback loop would stay there for good and silence the model; kept out, the model plays
+        on. Without a prepared scratch (or a block longer than the prepared size) the inputs are
+        returned unchanged. Allocates nothing. [audio] */
     const float* const* finiteInputs (const float* const* in, int numSamples, bool withKey = false) noexcept;
 
     /** Clamps value to the descriptor's range and returns its position 0..1. */
