@@ -98,6 +98,8 @@ void QorDelayBase::process (void*, const float* const* in, float* const* out, in
     const auto t2 = static_cast<std::uint32_t> (getSecondTapSamples());
     const bool monoLine = routing.mode == -1;
     auto& st = state;
+    st.fadeA.setTarget (d);
+    st.fadeB.setTarget (t2);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -153,8 +155,8 @@ void QorDelayBase::process (void*, const float* const* in, float* const* out, in
                 out[1][i] = kit::clampUnit (x1 + wetGain * st.tapB);
         }
 
-        st.tapA = ring.read (st.writeIndex - d, 0);
-        st.tapB = ring.read (st.writeIndex - t2, monoLine ? 0 : 1);
+        st.tapA = st.fadeA.read ([&] (std::uint32_t at) { return ring.read (st.writeIndex - at, 0); });
+        st.tapB = st.fadeB.read ([&] (std::uint32_t at) { return ring.read (st.writeIndex - at, monoLine ? 0 : 1); });
         ++st.writeIndex;
     }
 }
