@@ -76,8 +76,14 @@ void QorMultiTapChorus::process (void*, const float* const* in, float* const* ou
     constexpr std::array<std::uint32_t, NumTaps> phaseOffsets { 0u, 0x7FFFFFFFu, static_cast<std::uint32_t> (-0x40000001) };
 
     auto& s = state;
+    if (! s.offsetPlaced)
+    {
+        s.offset = offset;
+        s.offsetPlaced = true;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
+        s.offset = kit::glideToward (s.offset, offset, g, 1.0e-4);
         s.increment = kit::glide (s.increment, targetInc, g);
         s.depth = kit::glide (s.depth, targetDepth, g);
         s.mix = kit::glide (s.mix, targetMix, g);
@@ -99,7 +105,7 @@ void QorMultiTapChorus::process (void*, const float* const* in, float* const* ou
             auto& tap = s.taps[t];
             voices[t] = tap.a0 + (tap.a1 - tap.a0) * tap.fraction;
             const auto swept = static_cast<float> (static_cast<double> (s.depth) * (1.0 - static_cast<double> (s.shapes[t])));
-            const float distance = swept * blockRate + offset;
+            const float distance = swept * blockRate + static_cast<float> (s.offset);
             const auto whole = static_cast<std::uint32_t> (distance);
             tap.a0 = line.read ((s.writeIndex - whole) & mask);
             tap.a1 = line.read ((s.writeIndex - whole - 1) & mask);

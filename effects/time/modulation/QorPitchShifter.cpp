@@ -121,13 +121,24 @@ void QorPitchShifter::process (void*, const float* const* in, float* const* out,
     const float g = getDecayCoefficient();
     const float targetPitch = pitchTarget.load(), targetFine = fineTarget.load();
     const float targetDry = dryTarget.load(), targetWet = wetTarget.load();
-    const float c = windowSeconds.load() * 0.3333f;
-    const float cr = c * blockRate;
-    const float incrementScale = (1.0f / cr) * 16.0f;
+    const float windowTarget = windowSeconds.load() * 0.3333f;
     auto& s = state;
+    if (! s.windowPlaced)
+    {
+        s.window = windowTarget;
+        s.windowPlaced = true;
+    }
+    float c = static_cast<float> (s.window);
+    float incrementScale = (1.0f / (c * blockRate)) * 16.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (s.window != (double) windowTarget)
+        {
+            s.window = kit::glideToward (s.window, windowTarget, g, 1.0e-9);
+            c = static_cast<float> (s.window);
+            incrementScale = (1.0f / (c * blockRate)) * 16.0f;
+        }
         s.pitch = kit::glide (s.pitch, targetPitch, g);
         s.fine = kit::glide (s.fine, targetFine, g);
         s.dry = kit::glide (s.dry, targetDry, g);

@@ -126,6 +126,8 @@ void QorReverbGate::process (void*, const float* const* in, float* const* out, i
         gains[k] = tapGain[k].load();
     }
     auto& st = state;
+    for (size_t k = 0; k < 8; ++k)
+        st.tapFades[k].setTarget (delays[k]);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -182,7 +184,7 @@ void QorReverbGate::process (void*, const float* const* in, float* const* out, i
         for (size_t k = 0; k < 4; ++k)
             st.apTap[k] = apLine[((n - (std::uint32_t) apDelays[k]) & apMasks[k]) * 4 + k];
         for (size_t k = 0; k < 8; ++k)
-            st.tapValue[k] = tapLine[(n - delays[k]) & tapMasks[k % 4]];
+            st.tapValue[k] = st.tapFades[k].read ([&] (std::uint32_t at) { return tapLine[(n - at) & tapMasks[k % 4]]; });
     }
 
     st.writeIndex += static_cast<std::uint32_t> (numSamples);
