@@ -40,6 +40,7 @@ struct ZipperCase
     int blockSize;
     int setupParam = -1;  // a parameter set first (a preamp schematic), or -1
     float setupValue = 0.0f;
+    bool downwards = false;  // turned from the top of the range to the bottom instead
 };
 
 const ZipperCase zipperCases[] = {
@@ -53,6 +54,8 @@ const ZipperCase zipperCases[] = {
     { "GatedReverbTime", 0x003B0000, 0, 64 },
     { "BoosterGain", 0x00030000, 0, 64 },
     { "PhaseShifterShift", 0x00020200, 0, 64 },
+    // Shortening its ring merges samples, which clicks sooner than lengthening it.
+    { "PhaseShifterShiftDownwards", 0x00020200, 0, 64, -1, 0.0f, true },
     { "CrossDelayTime", 0x002B0000, 0, 1024 },
     { "RhythmDelayTime", 0x002C0000, 0, 1024 },
     { "HoldDelayTime", 0x002F0000, 0, 1024 },
@@ -105,9 +108,10 @@ double meanSquare (const std::vector<double>& x, size_t from, size_t to)
     return sum / (double) (to - from);
 }
 
-float stepValue (const ParamDesc& d, int step)
+float stepValue (const ParamDesc& d, int step, bool downwards)
 {
-    return d.min + (d.max - d.min) * (float) step / (float) zipperSteps;
+    const int position = downwards ? zipperSteps - step : step;
+    return d.min + (d.max - d.min) * (float) position / (float) zipperSteps;
 }
 
 /** Runs the model over the input in blocks of the case's size. Before each block that starts at
@@ -122,7 +126,7 @@ std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held
     if (c.setupParam >= 0)
         model->setParameter (c.setupParam, c.setupValue);
     const auto& desc = model->getParamTable()[c.param];
-    model->setParameter (c.param, stepValue (desc, held >= 0 ? held : 0));
+    model->setParameter (c.param, stepValue (desc, held >= 0 ? held : 0, c.downwards));
     model->prepare (4096, zipperRate);
 
     std::array<size_t, zipperSteps + 1> changedAt {};
@@ -132,7 +136,7 @@ std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held
         if (nextStep <= zipperSteps && start >= zipperPreRoll + (size_t) (nextStep - 1) * zipperStepSamples)
         {
             if (held < 0)
-                model->setParameter (c.param, stepValue (desc, nextStep));
+                model->setParameter (c.param, stepValue (desc, nextStep, c.downwards));
             changedAt[(size_t) nextStep++] = start;
         }
         const int n = (int) std::min ((size_t) c.blockSize, input.size() - start);
