@@ -43,7 +43,6 @@ void QorGain::prepare (int newBlockSize, double newSampleRate)
 
 void QorGain::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 

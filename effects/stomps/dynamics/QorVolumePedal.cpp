@@ -49,7 +49,6 @@ void QorVolumePedal::prepare (int newBlockSize, double newSampleRate)
 
 void QorVolumePedal::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 
