@@ -41,34 +41,11 @@ void QorEffectDsp::prepare (int newBlockSize, double newSampleRate)
     setSampleRate (static_cast<float> (newSampleRate));
 }
 
-namespace
+bool QorEffectDsp::processFiniteCopy (void* context, const float* const* in, float* const* out, int numSamples,
+                                      bool withKey) noexcept
 {
-/** True when one of the n samples is a NaN or an infinity: all exponent bits set. Written on the
-    bit patterns so that the loop vectorises without fast-math. */
-bool holdsNonFinite (const float* x, int n) noexcept
-{
-    constexpr std::uint32_t exponent = 0x7F800000u;
-    std::uint32_t found = 0;
-    for (int i = 0; i < n; ++i)
-        found |= (std::bit_cast<std::uint32_t> (x[i]) & exponent) == exponent ? 1u : 0u;
-    return found != 0;
-}
-} // namespace
-
-const float* const* QorEffectDsp::finiteInputs (const float* const* in, int numSamples, bool withKey) noexcept
-{
-    if (in == nullptr || numSamples <= 0 || numSamples > finiteScratchSamples)
-        return in;
-
-    // Only the pointers the model reads are touched: a mono model may be handed a one-entry array.
-    const int channels = numInputChannels > 1 ? 2 : 1;
-    bool bad = false;
-    for (int ch = 0; ch < channels && ! bad; ++ch)
-        bad = in[ch] != nullptr && holdsNonFinite (in[ch], numSamples);
-    if (withKey && ! bad)
-        bad = in[2] != nullptr && holdsNonFinite (in[2], numSamples);
-    if (! bad)
-        return in;
+    if (numSamples > finiteScratchSamples)
+        return false;
 
     auto copyFinite = [this, numSamples] (const float* src, int slot) -> const float* {
         if (src == nullptr)
@@ -78,11 +55,14 @@ const float* const* QorEffectDsp::finiteInputs (const float* const* in, int numS
             copy[i] = std::isfinite (src[i]) ? src[i] : 0.0f;
         return copy;
     };
+    // Only the pointers the model reads are touched: a mono model may be handed a one-entry array.
+    const bool stereo = numInputChannels > 1;
     finitePointers[0] = copyFinite (in[0], 0);
     // A mono model's second channel carries the same mono mix as its first.
-    finitePointers[1] = channels > 1 ? copyFinite (in[1], 1) : finitePointers[0];
+    finitePointers[1] = stereo ? copyFinite (in[1], 1) : finitePointers[0];
     finitePointers[2] = withKey ? copyFinite (in[2], 2) : nullptr;
-    return finitePointers.data();
+    process (context, finitePointers.data(), out, numSamples);
+    return true;
 }
 
 void QorEffectDsp::setSampleRate (float newSampleRate)

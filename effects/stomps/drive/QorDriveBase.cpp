@@ -241,9 +241,10 @@ QorDriveBase::States<U> QorDriveBase::States<T>::as() const noexcept
     return s;
 }
 
-void QorDriveBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorDriveBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -207,9 +207,10 @@ QorMetalDist::States<U> QorMetalDist::States<T>::as() const noexcept
     return s;
 }
 
-void QorMetalDist::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorMetalDist::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -60,7 +60,6 @@ void QorNoiseGate::setParameter (int index, float value)
 
 void QorNoiseGate::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples, true);
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 

@@ -50,7 +50,7 @@ void QorScreamer::setParameter (int index, float value)
 void QorScreamer::prepare (int newBlockSize, double newSampleRate)
 {
     // Only the rate is used here, and the frame's rate stays as built: the base takes the block
-    // size (for the scratch of finiteInputs) with the rate the model already has.
+    // size (for the scratch of processedFiniteCopy) with the rate the model already has.
     QorEffectDsp::prepare (newBlockSize, (double) getSampleRate());
     const double sr = std::clamp (std::isfinite (newSampleRate) ? newSampleRate : 1.0, 1.0, 192000.0);
     const double sr2 = sr * sr;
@@ -61,9 +61,10 @@ void QorScreamer::prepare (int newBlockSize, double newSampleRate)
     rateSquaredOverD0 = sr2 / d0;
 }
 
-void QorScreamer::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorScreamer::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

@@ -38,9 +38,10 @@ void QorPhaseShifter::setParameter (int index, float value)
     mixValue.exchange (getParamState (Mix));
 }
 
-void QorPhaseShifter::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorPhaseShifter::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 

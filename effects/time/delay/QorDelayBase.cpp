@@ -83,9 +83,10 @@ void QorDelayBase::setRelease (int index) noexcept
     duckSmoothing.store (static_cast<float> (std::pow (0.001, 1.0 / ((double) rate() * ms * 0.001))));
 }
 
-void QorDelayBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorDelayBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples, true);
+    if (processedFiniteCopy (context, in, out, numSamples, true))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -51,9 +51,10 @@ void QorHoldBase::setFade (int index) noexcept
     fadeCoeff.store (static_cast<float> (std::pow (0.001, 1.0 / ((double) rate() * ms * 0.001))));
 }
 
-void QorHoldBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorHoldBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

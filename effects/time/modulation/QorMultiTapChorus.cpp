@@ -61,9 +61,10 @@ void QorMultiTapChorus::setParameter (int index, float value)
     }
 }
 
-void QorMultiTapChorus::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorMultiTapChorus::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -115,9 +115,10 @@ void QorPitchShifter::setParameter (int index, float value)
     }
 }
 
-void QorPitchShifter::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorPitchShifter::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     const float g = getDecayCoefficient();
     const float targetPitch = pitchTarget.load(), targetFine = fineTarget.load();
     const float targetDry = dryTarget.load(), targetWet = wetTarget.load();

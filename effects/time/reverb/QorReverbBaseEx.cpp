@@ -273,9 +273,10 @@ void QorReverbBaseEx::setParameter (int index, float value)
     }
 }
 
-void QorReverbBaseEx::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorReverbBaseEx::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples < 1)
         return;
 

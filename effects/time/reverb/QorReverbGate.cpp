@@ -108,9 +108,10 @@ void QorReverbGate::setParameter (int index, float value)
     }
 }
 
-void QorReverbGate::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorReverbGate::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    in = finiteInputs (in, numSamples);
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples < 1)
         return;
 

@@ -127,7 +127,9 @@ TEST (QorPhaseShifter, LargeJumpsAreImmediateAndSmallOnesMoveOncePerPassOfTheRin
             EXPECT_EQ (now > delay, growing) << mv.from << " to " << mv.to << " at " << i;
             EXPECT_LE (std::abs (now - delay), QorPhaseShifter::slotsPerPass (delay, growing)) << i;
             if (lastMove >= 0)
+            {
                 EXPECT_GE ((long) i - lastMove, (long) std::min (now, delay) + 1) << i;
+            }
             lastMove = (long) i;
             delay = now;
         }
