@@ -115,10 +115,8 @@ void QorPitchShifter::setParameter (int index, float value)
     }
 }
 
-void QorPitchShifter::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
+void QorPitchShifter::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
-    if (processedFiniteCopy (context, in, out, numSamples))
-        return;
     const float g = getDecayCoefficient();
     const float targetPitch = pitchTarget.load(), targetFine = fineTarget.load();
     const float targetDry = dryTarget.load(), targetWet = wetTarget.load();
@@ -129,15 +127,17 @@ void QorPitchShifter::process (void* context, const float* const* in, float* con
         s.window = windowTarget;
         s.windowPlaced = true;
     }
-    float c = static_cast<float> (s.window);
+    // Kept in locals for the loop: the ring's writes could otherwise alias the state.
+    double window = s.window;
+    float c = static_cast<float> (window);
     float incrementScale = (1.0f / (c * blockRate)) * 16.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (s.window != (double) windowTarget)
+        if (window != (double) windowTarget)
         {
-            s.window = kit::glideToward (s.window, windowTarget, g, 1.0e-9);
-            c = static_cast<float> (s.window);
+            window = kit::glideToward (window, windowTarget, g, 1.0e-9);
+            c = static_cast<float> (window);
             incrementScale = (1.0f / (c * blockRate)) * 16.0f;
         }
         s.pitch = kit::glide (s.pitch, targetPitch, g);
@@ -173,6 +173,7 @@ void QorPitchShifter::process (void* context, const float* const* in, float* con
         out[0][i] = x0 * s.dry + wet * s.wet;
         out[1][i] = x1 * s.dry + wet * s.wet;
     }
+    s.window = window;
     s.writeIndex += static_cast<std::uint32_t> (std::max (0, numSamples));
 }
 } // namespace qor
