@@ -33,7 +33,36 @@ QorEffectDsp::~QorEffectDsp() = default;
 void QorEffectDsp::prepare (int newBlockSize, double newSampleRate)
 {
     blockSize = newBlockSize;
+    if (newBlockSize > finiteScratchSamples)
+    {
+        finiteScratch = std::make_unique<float[]> (3 * (std::size_t) newBlockSize);
+        finiteScratchSamples = newBlockSize;
+    }
     setSampleRate (static_cast<float> (newSampleRate));
+}
+
+bool QorEffectDsp::processFiniteCopy (void* context, const float* const* in, float* const* out, int numSamples,
+                                      bool withKey) noexcept
+{
+    if (numSamples > finiteScratchSamples)
+        return false;
+
+    auto copyFinite = [this, numSamples] (const float* src, int slot) -> const float* {
+        if (src == nullptr)
+            return nullptr;
+        float* copy = finiteScratch.get() + (std::size_t) slot * (std::size_t) finiteScratchSamples;
+        for (int i = 0; i < numSamples; ++i)
+            copy[i] = std::isfinite (src[i]) ? src[i] : 0.0f;
+        return copy;
+    };
+    // Only the pointers the model reads are touched: a mono model may be handed a one-entry array.
+    const bool stereo = numInputChannels > 1;
+    finitePointers[0] = copyFinite (in[0], 0);
+    // A mono model's second channel carries the same mono mix as its first.
+    finitePointers[1] = stereo ? copyFinite (in[1], 1) : finitePointers[0];
+    finitePointers[2] = withKey ? copyFinite (in[2], 2) : nullptr;
+    process (context, finitePointers.data(), out, numSamples);
+    return true;
 }
 
 void QorEffectDsp::setSampleRate (float newSampleRate)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,8 +78,8 @@ public:
     /** Applies one parameter value in the parameter's own unit. [message / chain-update thread] */
     virtual void setParameter (int index, float value) = 0;
 
-    /** Stores the largest block size and the rate (through setSampleRate). May allocate.
-        Never concurrent with process. */
+    /** Stores the largest block size and the rate (through setSampleRate) and sizes the scratch
+        processedFiniteCopy copies into. May allocate. Never concurrent with process. */
     virtual void prepare (int blockSize, double sampleRate);
 
     /** Processes one block; see the class comment for the channel layout. [audio] */
@@ -180,6 +181,21 @@ protected:
     std::int32_t readModelInt (int byteOffset) const noexcept;
     void writeModelInt (int byteOffset, std::int32_t value) noexcept;
 
+    /** For process to call first. When a sample of the model's inputs (in[0], and in[1] for a
+        stereo model; the key in[2] too when withKey) is a NaN or an infinity, runs process once
+        more on copies of the inputs in which each such sample is 0, and returns true: process
+        then returns at once. One non-finite sample let into a recursion, a delay line or a
+        feedback loop would stay there for good and silence the model; kept out, the model plays
+        on. Returns false, the usual case, when every sample is finite (the inputs are then left
+        as they are, so the model's own loops see its parameters unchanged), and also without a
+        prepared scratch or for a block longer than the prepared size. A mono model's in[1] then
+        points at its in[0] copy, the key is null unless withKey. Allocates nothing. [audio] */
+    bool processedFiniteCopy (void* context, const float* const* in, float* const* out, int numSamples,
+                              bool withKey = false) noexcept
+    {
+        return holdsNonFinite (in, numSamples, withKey) && processFiniteCopy (context, in, out, numSamples, withKey);
+    }
+
     /** Clamps value to the descriptor's range and returns its position 0..1. */
     static float normalise (const ParamDesc& desc, float value) noexcept;
 
@@ -191,6 +207,23 @@ protected:
 
 private:
     void applyValue (int index, float value);
+
+    /** True when a sample of the inputs processedFiniteCopy checks is a NaN or an infinity (all
+        exponent bits set), tested on the bit patterns so that the loop vectorises. [audio] */
+    bool holdsNonFinite (const float* const* in, int numSamples, bool withKey) const noexcept
+    {
+        if (in == nullptr || numSamples <= 0)
+            return false;
+        auto scan = [numSamples] (const float* x) {
+            std::uint32_t carry = 0;  // bit 31 set by an exponent of all ones
+            for (int i = 0; x != nullptr && i < numSamples; ++i)
+                carry |= (std::bit_cast<std::uint32_t> (x[i]) & 0x7F800000u) + 0x00800000u;
+            return (carry & 0x80000000u) != 0;
+        };
+        return scan (in[0]) || (numInputChannels > 1 && scan (in[1])) || (withKey && scan (in[2]));
+    }
+
+    bool processFiniteCopy (void* context, const float* const* in, float* const* out, int numSamples, bool withKey) noexcept;
 
     std::uint32_t paramCount = 0;
     const ParamDesc* paramTable = nullptr;
@@ -204,6 +237,12 @@ private:
 
     mutable juce::CriticalSection sharedObjectLock;
     std::map<int, std::shared_ptr<QorNamedMemBlock>> sharedObjects;
+
+    // [audio] processedFiniteCopy's copies (three channels of the prepared block size) and the
+    // pointers it hands to process.
+    std::unique_ptr<float[]> finiteScratch;
+    int finiteScratchSamples = 0;
+    std::array<const float*, 3> finitePointers {};
 
     int numBranches = 0;
     std::array<juce::Array<std::shared_ptr<QorFilter>>, maxBranches> branches;

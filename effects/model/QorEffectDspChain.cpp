@@ -155,6 +155,8 @@ void QorEffectDspChain::updateRamps() noexcept
 
 void QorEffectDspChain::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     updateRamps();
     const float* src = in[0];
     float* dst = out[0];

@@ -72,13 +72,14 @@ void QorTubePreamp::FeedbackSchematic::prepare (int, double sampleRate)
 void QorTubePreamp::FeedbackSchematic::process (void*, const float* in, float* out, int numSamples) noexcept
 {
     using namespace preamp;
-    drive.setDrive (takeDrive (numSamples));
+    drive.glideDrive (takeDrive (numSamples), numSamples);
     const QorVacuumTube& t68 = holder68k();
     const QorVacuumTube& t250 = holder250k();
-    const double lowMidGain = drive.clipper.driveGains[FourBandSplitter::LowMid];
     const DriveBlend& blend = drive.blend;
     for (int i = 0; i < numSamples; ++i)
     {
+        drive.stepDrive();
+        const double lowMidGain = drive.clipper.driveGains[FourBandSplitter::LowMid];
         const double x = in[i];
         const auto [m, v, g] = controls.next (*preamp);
 

@@ -16,7 +16,8 @@ namespace qor
     and the fourth inside regenerative loops (the first loop subtracts its incoming signal), and the
     output level.
 
-    Per process call the drive is taken once. Per sample mix, volume and stage gain are stepped in
+    Per process call the drive is taken once; the band gains and blend weights glide to it over
+    the call's samples. Per sample mix, volume and stage gain are stepped in
     that order and smoothed. The stage gain acts once, between the first loop and stage 3.
 */
 class QorTubePreamp::FeedbackSchematic : public QorTubePreamp::PreampSchematic

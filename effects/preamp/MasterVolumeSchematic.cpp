@@ -55,13 +55,14 @@ void QorTubePreamp::MasterVolumeSchematic::prepare (int, double sampleRate)
 void QorTubePreamp::MasterVolumeSchematic::process (void*, const float* in, float* out, int numSamples) noexcept
 {
     using namespace preamp;
-    drive.setDrive (takeDrive (numSamples));
+    drive.glideDrive (takeDrive (numSamples), numSamples);
     const QorVacuumTube& t68 = holder68k();
     const QorVacuumTube& t250 = holder250k();
     const QorVacuumTube& powerA = powerHolder68k();
     const QorVacuumTube& powerB = powerHolder250k();
     for (int i = 0; i < numSamples; ++i)
     {
+        drive.stepDrive();
         const double s = in[i];
         const auto [m, v, g] = controls.next (*preamp);
 

@@ -13,7 +13,8 @@ namespace qor
     The master-volume schematics (selector values 11..14): three triode stages of one small-signal
     tube, the drive section, the master volume and a parallel pair of 6V6 power triodes.
 
-    Per process call the drive is taken once. Per sample mix, volume and stage gain are stepped in
+    Per process call the drive is taken once; the band gains and blend weights glide to it over
+    the call's samples. Per sample mix, volume and stage gain are stepped in
     that order and smoothed. The stage gain scales the input ahead of the first triode; the volume
     scales only the power stage's input, so the preamp and the drive section distort the same way
     at every volume and only the power pair hears the level change.

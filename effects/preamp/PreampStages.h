@@ -327,11 +327,60 @@ struct DriveSection
         highPass31.reset();
         splitter.reset();
         clipper.reset();
+        glideLeft = 0;
+        glidePlaced = false;
     }
     void setDrive (double drive) noexcept
     {
         clipper.setDrive (drive);
         blend.setDrive (drive);
+    }
+    /** Once per process call: the drive the call ends at. The band gains and the blend weights
+        move to it in equal steps over the call's numSamples samples (stepDrive) from where the
+        last call left them, so a drive that changes between calls does not step; the first call
+        after reset takes it at once. */
+    void glideDrive (double drive, int numSamples) noexcept
+    {
+        const auto gains = clipper.driveGains;
+        const DriveBlend from = blend;
+        setDrive (drive);
+        if (! glidePlaced || numSamples <= 1)
+        {
+            glidePlaced = true;
+            glideLeft = 0;
+            return;
+        }
+        glideTarget = { clipper.driveGains, blend };
+        if (gains == clipper.driveGains && from.drive == blend.drive)
+        {
+            glideLeft = 0;
+            return;
+        }
+        const double steps = (double) numSamples;
+        for (size_t b = 0; b < gains.size(); ++b)
+            glideStep.gains[b] = (clipper.driveGains[b] - gains[b]) / steps;
+        glideStep.blend = { (blend.drive - from.drive) / steps, (blend.wetWeight - from.wetWeight) / steps,
+                            (blend.clipWeight - from.clipWeight) / steps };
+        clipper.driveGains = gains;
+        blend = from;
+        glideLeft = numSamples;
+    }
+    /** One sample of the drive glide, before the sample is processed. */
+    void stepDrive() noexcept
+    {
+        if (glideLeft <= 0)
+            return;
+        if (--glideLeft == 0)
+        {
+            clipper.driveGains = glideTarget.gains;
+            blend = glideTarget.blend;
+            return;
+        }
+        for (size_t b = 0; b < clipper.driveGains.size(); ++b)
+            clipper.driveGains[b] += glideStep.gains[b];
+        blend.drive += glideStep.blend.drive;
+        blend.wetWeight += glideStep.blend.wetWeight;
+        blend.clipWeight += glideStep.blend.clipWeight;
     }
     /** The band path of a wet sample: the 15 kHz low-pass, the 31 Hz high-pass, the splitter and
         the band clipper. */
@@ -346,6 +395,16 @@ struct DriveSection
         const double dry = (1.0 - m) * s;
         return blend.process (wet, clipPath (wet), dry);
     }
+
+private:
+    struct GlideValues
+    {
+        std::array<double, FourBandSplitter::NumBands> gains {};
+        DriveBlend blend;
+    };
+    GlideValues glideTarget, glideStep;
+    int glideLeft = 0;
+    bool glidePlaced = false;
 };
 
 /** A third-order Butterworth low-pass with its corner at 10/21 of the rate, whatever the rate:

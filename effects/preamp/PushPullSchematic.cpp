@@ -84,7 +84,7 @@ void QorTubePreamp::PushPullSchematic::prepare (int, double sampleRate)
 void QorTubePreamp::PushPullSchematic::process (void*, const float* in, float* out, int numSamples) noexcept
 {
     using namespace preamp;
-    drive.setDrive (takeDrive (numSamples));
+    drive.glideDrive (takeDrive (numSamples), numSamples);
     const QorVacuumTube& t68 = holder68k();
     const QorVacuumTube& t250 = holder250k();
     const QorVacuumTube& powerA = powerHolder68k();
@@ -92,6 +92,7 @@ void QorTubePreamp::PushPullSchematic::process (void*, const float* in, float* o
     const double inputGain = row.inputGain;
     for (int i = 0; i < numSamples; ++i)
     {
+        drive.stepDrive();
         const double s = in[i];
         const auto [m, v, g] = controls.next (*preamp);
 

@@ -15,7 +15,8 @@ namespace qor
     regenerative loops; then the bias-shift clipper on the wet share, the drive section, the master
     volume and a push-pull pair of 6V6 triodes summed through a fourth-order all-pass.
 
-    Per process call the drive is taken once. Per sample mix, volume and stage gain are stepped in
+    Per process call the drive is taken once; the band gains and blend weights glide to it over
+    the call's samples. Per sample mix, volume and stage gain are stepped in
     that order and smoothed. The bias-shift clipper's output is the drive section's wet signal; the
     dry share (1 - mix) of the preamp signal takes the clean path. The volume scales only the power
     pair's input.

@@ -104,7 +104,9 @@ void QorTubePreamp::setParameter (int index, float value)
         case Bass:      bassRamp().setTarget (position); rebuild = true; break;
         case Middle:    middleRamp().setTarget (position); rebuild = true; break;
         case Treble:    trebleRamp().setTarget (position); rebuild = true; break;
-        case Mix:       mixRamp.setTarget (position * 100.0f * 0.00001f); rebuild = true; break;
+        // The schematics read the mix ramp per sample: a rebuild would only cross-fade to
+        // blocks started from rest, which zips on every step of a moving knob.
+        case Mix:       mixRamp.setTarget (position * 100.0f * 0.00001f); break;
         case OutputGain:
         {
             const float g = preampOutputGain (position);

@@ -16,8 +16,8 @@ namespace qor
 
     Parameter 0 selects the schematic (1..18, 0 none), parameter 1 the tone stack (1..11, 0 none);
     selectors round to nearest, ties to even, and a value outside those ranges adds no block.
-    Both selectors and bass, middle, treble and mix rebuild the block list on every change (even
-    to the same value); stage gain, drive, volume and output gain only move ramps.
+    Both selectors and bass, middle and treble rebuild the block list on every change (even to
+    the same value); stage gain, drive, volume, mix and output gain only move ramps.
 
     Controls reach the blocks through ramps that the blocks step on the audio thread:
     `stageGainRamp`, `driveRamp` and `mixRamp` (this class's own) and the chain's ramps 0..3
@@ -179,8 +179,8 @@ protected:
     float outputSample (double y) noexcept { return static_cast<float> (outputCoupling.process (y) * outputTrim); }
 
     /** [audio] The drive for a call of numSamples samples: the drive ramp advances by the call's
-        samples (none for an empty call) and the drive stays constant within the call, so a drive
-        change settles in 50 ms at every block size. */
+        samples (none for an empty call), so a drive change settles in 50 ms at every block size;
+        the drive section glides to it over the call (preamp::DriveSection::glideDrive). */
     float takeDrive (int numSamples) noexcept { return preamp->driveRamp.skip (numSamples); }
 
 private:

@@ -66,7 +66,7 @@ void QorTubePreamp::SingleTubeSchematic::prepare (int, double sampleRate)
 
 void QorTubePreamp::SingleTubeSchematic::process (void*, const float* in, float* out, int numSamples) noexcept
 {
-    drive.setDrive (takeDrive (numSamples));
+    drive.glideDrive (takeDrive (numSamples), numSamples);
     switch (row.flow)
     {
         case Flow::Reference:    runReference (in, out, numSamples); break;
@@ -83,6 +83,7 @@ void QorTubePreamp::SingleTubeSchematic::runReference (const float* in, float* o
     const double outputGain = row.outputFactor * gain;
     for (int i = 0; i < numSamples; ++i)
     {
+        drive.stepDrive();
         const double s = in[i];
         const auto c = controls.next (*preamp);
         double x = inputLowPass.process (drive.process (s, c.mix) + DenormalGuard::doubleOffset);
@@ -100,6 +101,7 @@ void QorTubePreamp::SingleTubeSchematic::runParallelPair (const float* in, float
     const double outputGain = row.outputFactor * gain;
     for (int i = 0; i < numSamples; ++i)
     {
+        drive.stepDrive();
         const double s = in[i];
         const auto c = controls.next (*preamp);
         double x = inputLowPass.process (drive.process (s, c.mix) + DenormalGuard::doubleOffset);
@@ -118,6 +120,7 @@ void QorTubePreamp::SingleTubeSchematic::runResonator (const float* in, float* o
     const double outputGain = row.outputFactor * gain;
     for (int i = 0; i < numSamples; ++i)
     {
+        drive.stepDrive();
         const double s = in[i];
         const auto c = controls.next (*preamp);
         const double blended = drive.process (s, c.mix) + DenormalGuard::offset;

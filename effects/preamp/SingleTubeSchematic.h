@@ -14,7 +14,7 @@ namespace qor
     stages with fixed and 6531 Hz low-passes between them, and the output level.
 
     Per process call the drive is taken once (the drive ramp advances by the call's samples) and
-    sets the band gains and blend weights. Per sample mix, volume and stage gain are stepped in
+    sets the band gains and blend weights, which glide to it over the call's samples. Per sample mix, volume and stage gain are stepped in
     that order and smoothed; stage 1 runs on the 68k holder, stages 2 and 3 on the 250k holder
     (sharing its table, each with its own memories).
 

@@ -49,4 +49,49 @@ private:
     int lanes = 1;
     std::uint32_t frames = 0;
 };
+
+/**
+    A read distance that moves by a cross-fade instead of a jump: when the wanted distance
+    changes, the old and the new read position play together for fadeFrames samples, the new one
+    rising linearly from 1/fadeFrames to 1. A jump of the read position cuts the delayed signal
+    and clicks; a moving knob made a burst of clicks. One fade runs at a time: a distance wanted
+    during a fade is taken up at the next setTarget after it ends. The first setTarget places the
+    distance without a fade. [audio]
+*/
+struct ReadFade
+{
+    static constexpr int fadeFrames = 1024;
+
+    std::uint32_t now = 0, from = 0;  // the distance played, and the one faded out
+    int left = 0;                     // samples of the fade still to play
+    bool placed = false;
+
+    /** At block start: the distance wanted. */
+    void setTarget (std::uint32_t target) noexcept
+    {
+        if (! placed)
+        {
+            now = from = target;
+            placed = true;
+        }
+        else if (left == 0 && target != now)
+        {
+            from = now;
+            now = target;
+            left = fadeFrames;
+        }
+    }
+
+    /** One sample read through at (a callable taking a distance), faded while a fade runs. */
+    template <typename ReadAt>
+    float read (ReadAt&& at) noexcept
+    {
+        if (left == 0)
+            return at (now);
+        const float w = static_cast<float> (fadeFrames - left + 1) / static_cast<float> (fadeFrames);
+        --left;
+        const float old = at (from);
+        return old + w * (at (now) - old);
+    }
+};
 } // namespace qor::kit

@@ -99,6 +99,15 @@ inline float glideTo (float now, float target, float g) noexcept
     return std::abs (next - target) <= tolerance ? target : next;
 }
 
+/** One step of the control glide in double precision, landing on the target once within snap
+    of it: for lengths and times whose single-precision glide would stall short of the target
+    (its rounding holds a glide to 6615 about 0.06 away for good). */
+inline double glideToward (double now, double target, double g, double snap) noexcept
+{
+    const double next = g * now + (1.0 - g) * target;
+    return std::abs (next - target) <= snap ? target : next;
+}
+
 /** One step of the control glide entirely in single precision: guard((1 - g)*target + g*now). */
 inline float glideSingle (float now, float target, float g) noexcept
 {

@@ -173,8 +173,10 @@ void QorBassDrive::prepare (int newBlockSize, double newSampleRate)
     prepared = true;
 }
 
-void QorBassDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorBassDrive::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || in[0] == nullptr || out[0] == nullptr)
         return;
 

@@ -216,8 +216,10 @@ std::array<float, 3> QorDriveBase::getHighPass() const noexcept
     return { hpA0.load(), hpA1.load(), hpB1.load() };
 }
 
-void QorDriveBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorDriveBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -120,8 +120,10 @@ void QorEdgeDrive::runCircuits (float* block, int m) noexcept
     }
 }
 
-void QorEdgeDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorEdgeDrive::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     const int room = scratch.getNumSamples();
     if (numSamples <= 0)
         return;

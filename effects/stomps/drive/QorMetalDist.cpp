@@ -176,8 +176,10 @@ std::array<float, 3> QorMetalDist::getTrebleHighPass() const noexcept
     return { trebleHighPass.a0.load(), trebleHighPass.a1.load(), trebleHighPass.b1.load() };
 }
 
-void QorMetalDist::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorMetalDist::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

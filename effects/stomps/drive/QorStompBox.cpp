@@ -299,8 +299,10 @@ void QorStompBox::processChunk (const float* in, float* out, int numSamples) noe
             item->process (out, numSamples);
 }
 
-void QorStompBox::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorStompBox::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     const float* src = in[0];
     float* dst = out[0];
     if (numSamples <= 0)

@@ -45,8 +45,10 @@ void QorZadavuz::prepare (int newBlockSize, double newSampleRate)
     prepared = true;
 }
 
-void QorZadavuz::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorZadavuz::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
     float* block = out[0];

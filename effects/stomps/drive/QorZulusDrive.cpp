@@ -42,8 +42,10 @@ void QorZulusDrive::prepare (int newBlockSize, double newSampleRate)
     }
 }
 
-void QorZulusDrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorZulusDrive::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
     float* block = out[0];

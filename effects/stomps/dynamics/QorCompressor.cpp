@@ -46,8 +46,10 @@ void QorCompressor::setParameter (int index, float value)
         levelTarget.store (0.5f * (1.0f - (1.0f - n) * (1.0f - n)));
 }
 
-void QorCompressor::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorCompressor::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

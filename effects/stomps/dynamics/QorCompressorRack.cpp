@@ -107,8 +107,10 @@ void QorCompressorRack::prepare (int newBlockSize, double newSampleRate)
     outputRamp.jumpTo (getTarget (OutputLevel));
 }
 
-void QorCompressorRack::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorCompressorRack::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

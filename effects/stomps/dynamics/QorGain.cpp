@@ -33,6 +33,14 @@ void QorGain::setParameter (int index, float value)
     boostGain.store (boost);
 }
 
+void QorGain::prepare (int newBlockSize, double newSampleRate)
+{
+    QorEffectDsp::prepare (newBlockSize, newSampleRate);
+    glideCoefficient = kit::controlGlideCoefficient (newSampleRate);
+    levelNow = levelGain.load();
+    boostNow = boostGain.load();
+}
+
 void QorGain::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
 {
     if (numSamples <= 0 || in == nullptr || out == nullptr)
@@ -40,6 +48,20 @@ void QorGain::process (void*, const float* const* in, float* const* out, int num
 
     const float level = levelGain.load();
     const float boost = boostGain.load();
+    if (levelNow != level || boostNow != boost)
+    {
+        // A knob moved: both channels take the same gliding gains, sample by sample.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            levelNow = kit::glideTo (levelNow, level, glideCoefficient);
+            boostNow = kit::glideTo (boostNow, boost, glideCoefficient);
+            for (int ch = 0; ch < 2; ++ch)
+                if (out[ch] != nullptr)
+                    out[ch][i] = in[ch] != nullptr ? (kit::flushInput (in[ch][i]) * levelNow) * boostNow : 0.0f;
+        }
+        return;
+    }
+
     for (int ch = 0; ch < 2; ++ch)
     {
         float* y = out[ch];

@@ -10,7 +10,8 @@ namespace qor
 /**
     "Booster": a stereo level stage. The lower half of "Gain" raises the level along a curve from
     silence to +3 dB, the upper half multiplies that by a linear boost of up to four times
-    (+15 dB in all). The two gains are relaxed words read once per block; changes are not glided.
+    (+15 dB in all). The two gains are relaxed words read once per block; once prepared, the gains
+    applied glide to them per sample (-60 dB in 40 ms) so that a turned knob does not zip.
 */
 class QorGain final : public QorEffectDsp
 {
@@ -23,6 +24,7 @@ public:
 
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;   // [chain-update]
+    void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
 
     float getLevelGain() const noexcept { return levelGain.load(); }   // [any]
@@ -30,5 +32,7 @@ public:
 
 private:
     kit::RelaxedFloat levelGain { 0.0f }, boostGain { 0.0f };   // [any]
+    // [audio] The gains applied now; before prepare the glide coefficient is 0 and they jump.
+    float levelNow = 0.0f, boostNow = 0.0f, glideCoefficient = 0.0f;
 };
 } // namespace qor

@@ -25,8 +25,10 @@ void QorNoiseReduction::setParameter (int index, float value)
     core.setSensitivity (getParamState (Sens), isHard());
 }
 
-void QorNoiseReduction::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorNoiseReduction::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples, true))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
     core.process (in[0], in[1], in[2], out[0], out[1], numSamples, isHard(), kit::controlGlideCoefficient (getSampleRate()));

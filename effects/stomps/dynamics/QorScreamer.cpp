@@ -47,9 +47,11 @@ void QorScreamer::setParameter (int index, float value)
     drive.store (n);
 }
 
-void QorScreamer::prepare (int, double newSampleRate)
+void QorScreamer::prepare (int newBlockSize, double newSampleRate)
 {
-    // Only the rate is used: the block size is not needed and the frame's rate stays as built.
+    // Only the rate is used here, and the frame's rate stays as built: the base takes the block
+    // size (for the scratch of processedFiniteCopy) with the rate the model already has.
+    QorEffectDsp::prepare (newBlockSize, (double) getSampleRate());
     const double sr = std::clamp (std::isfinite (newSampleRate) ? newSampleRate : 1.0, 1.0, 192000.0);
     const double sr2 = sr * sr;
     const double d0 = fourA2 * sr2 + twoA1 * sr + a0;
@@ -60,8 +62,10 @@ void QorScreamer::prepare (int, double newSampleRate)
     outputCoupling.prepare (sr);
 }
 
-void QorScreamer::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorScreamer::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

@@ -66,8 +66,10 @@ void QorGraphEqRack::prepare (int newBlockSize, double newSampleRate)
     rightChannel->prepare (newSampleRate);
 }
 
-void QorGraphEqRack::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorGraphEqRack::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 

@@ -25,8 +25,10 @@ void QorHpf::setParameter (int index, float value)
     storeLimited (index, value);
 }
 
-void QorHpf::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorHpf::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
     const float* x = in[0];

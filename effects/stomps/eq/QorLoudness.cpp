@@ -147,8 +147,10 @@ void QorLoudness::setParameter (int index, float value)
     }
 }
 
-void QorLoudness::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorLoudness::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
     for (int i = 0; i < numSamples; ++i)

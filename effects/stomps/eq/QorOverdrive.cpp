@@ -71,8 +71,10 @@ void QorOverdrive::prepare (int newBlockSize, double newSampleRate)
     core = std::move (fresh);
 }
 
-void QorOverdrive::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorOverdrive::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (core == nullptr || numSamples <= 0 || in == nullptr || out == nullptr || in[0] == nullptr || out[0] == nullptr)
         return;
     handOver.applyPending (*core, overdriveReplayOrder);

@@ -68,8 +68,10 @@ FirstOrderCoefs QorShelvingHighEq::getCoefficients() const noexcept
     return { readModelFloat (b0Offset), readModelFloat (b1Offset), readModelFloat (a1Offset) };
 }
 
-void QorShelvingHighEq::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorShelvingHighEq::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
     const float* x = in[0];

@@ -72,8 +72,10 @@ void QorStomp::prepare (int newBlockSize, double newSampleRate)
         coupling.prepare (newSampleRate);
 }
 
-void QorStomp::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorStomp::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (core == nullptr || numSamples <= 0 || in == nullptr || out == nullptr || in[0] == nullptr || out[0] == nullptr)
         return;
     handOver.applyPending (*core, stompReplayOrder);

@@ -146,8 +146,10 @@ void QorAcoustic::setParameter (int index, float value)
     }
 }
 
-void QorAcoustic::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorAcoustic::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

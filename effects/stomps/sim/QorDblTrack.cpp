@@ -51,8 +51,10 @@ void QorDblTrack::setParameter (int index, float value)
     outValue.exchange (getParamState (Out));
 }
 
-void QorDblTrack::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorDblTrack::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 

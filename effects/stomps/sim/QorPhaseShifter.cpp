@@ -22,6 +22,11 @@ int QorPhaseShifter::delayTarget (float n) noexcept
     return (int) (std::pow ((double) n, 3.0) * (double) maxDelay);
 }
 
+int QorPhaseShifter::slotsPerPass (int delay, bool growing) noexcept
+{
+    return 1 + std::max (0, delay) / (growing ? growingSlotsDivisor : shrinkingSlotsDivisor);
+}
+
 void QorPhaseShifter::setParameter (int index, float value)
 {
     if (index < 0 || index >= NumParams)
@@ -33,8 +38,10 @@ void QorPhaseShifter::setParameter (int index, float value)
     mixValue.exchange (getParamState (Mix));
 }
 
-void QorPhaseShifter::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorPhaseShifter::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr)
         return;
 
@@ -59,17 +66,26 @@ void QorPhaseShifter::process (void*, const float* const* in, float* const* out,
 
         if (std::abs (currentDelay - target) > maxDelay - 1)
             currentDelay = target;
-        else if (currentDelay < target)
+        else if (writePosition == 0 && currentDelay != target)
         {
-            for (auto& line : lines)
-                line[(size_t) currentDelay + 1] = (line[0] + line[(size_t) currentDelay]) / 2.0;
-            ++currentDelay;
-        }
-        else if (currentDelay > target)
-        {
-            for (auto& line : lines)
-                line[(size_t) currentDelay - 1] = (line[0] + line[(size_t) currentDelay - 1]) / 2.0;
-            --currentDelay;
+            // The pointer is at the ring's seam: slots added or removed now are read at once,
+            // spread one pass apart, instead of piling up at the top while a pass runs.
+            const bool growing = currentDelay < target;
+            for (int k = slotsPerPass (currentDelay, growing); k > 0 && currentDelay != target; --k)
+            {
+                if (growing)
+                {
+                    for (auto& line : lines)
+                        line[(size_t) currentDelay + 1] = (line[0] + line[(size_t) currentDelay]) / 2.0;
+                    ++currentDelay;
+                }
+                else
+                {
+                    for (auto& line : lines)
+                        line[(size_t) currentDelay - 1] = (line[0] + line[(size_t) currentDelay - 1]) / 2.0;
+                    --currentDelay;
+                }
+            }
         }
 
         const int r = writePosition >= 1 ? std::min (writePosition - 1, currentDelay) : currentDelay;

@@ -12,9 +12,12 @@ namespace qor
     A phase shifter for each channel of a stereo signal: a gentle sine curve, an all-pass section
     (g + z^-D) / (1 + g z^-D) with g the golden-ratio conjugate and D up to 1501 samples set by
     Shift (n^3 x 1501), a cosine-based curve and a dry/wet Mix. The delay jumps when the target
-    moves by more than 1500 samples and otherwise moves one sample per sample, a slot added or
-    removed on the way getting the mean of its neighbour and the line's first value. Silent
-    input is replaced by a tiny dither. All times count samples; the rate is not used.
+    moves by more than 1500 samples and otherwise moves once per pass of the ring, when the
+    pointer reaches the seam, by up to slotsPerPass slots, a slot added or removed on the way
+    getting the mean of its neighbour and the line's first value. (Moved a slot per sample, the
+    slots of a pass piled up at the top of the ring and played as a flattened stretch, which
+    zipped while Shift turned.) Silent input is replaced by a tiny dither. All times count
+    samples; the rate is not used.
 
     setParameter publishes the two values by relaxed atomic exchange; process reads each once per
     block.
@@ -42,6 +45,12 @@ public:
 
     /** The delay target for a normalised Shift value: truncate (n^3 x 1501). */
     static int delayTarget (float n) noexcept;
+
+    /** Slots the delay moves by at one pass of the seam: 1 + delay / 64 growing, 1 + delay / 512
+        shrinking (removed slots merge samples, which clicks sooner than added ones stretch). */
+    static int slotsPerPass (int delay, bool growing) noexcept;
+    static constexpr int growingSlotsDivisor = 64;
+    static constexpr int shrinkingSlotsDivisor = 512;
 
 private:
     kit::RelaxedFloat shiftValue, mixValue;   // [any]

@@ -141,8 +141,10 @@ void QorPickup::setParameter (int index, float value)
     redesignBand ((index - Freq1) / 3);
 }
 
-void QorPickup::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorPickup::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 

@@ -83,8 +83,10 @@ void QorDelayBase::setRelease (int index) noexcept
     duckSmoothing.store (static_cast<float> (std::pow (0.001, 1.0 / ((double) rate() * ms * 0.001))));
 }
 
-void QorDelayBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorDelayBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples, true))
+        return;
     if (numSamples <= 0)
         return;
 
@@ -97,6 +99,8 @@ void QorDelayBase::process (void*, const float* const* in, float* const* out, in
     const auto t2 = static_cast<std::uint32_t> (getSecondTapSamples());
     const bool monoLine = routing.mode == -1;
     auto& st = state;
+    st.fadeA.setTarget (d);
+    st.fadeB.setTarget (t2);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -152,8 +156,8 @@ void QorDelayBase::process (void*, const float* const* in, float* const* out, in
                 out[1][i] = kit::clampUnit (x1 + wetGain * st.tapB);
         }
 
-        st.tapA = ring.read (st.writeIndex - d, 0);
-        st.tapB = ring.read (st.writeIndex - t2, monoLine ? 0 : 1);
+        st.tapA = st.fadeA.read ([&] (std::uint32_t at) { return ring.read (st.writeIndex - at, 0); });
+        st.tapB = st.fadeB.read ([&] (std::uint32_t at) { return ring.read (st.writeIndex - at, monoLine ? 0 : 1); });
         ++st.writeIndex;
     }
 }

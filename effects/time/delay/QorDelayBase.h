@@ -22,6 +22,7 @@ struct DelayRouting
     dry input (in[2]). The dry channels always pass at unity. An echo of the main tap leaves the
     input D + 2 samples later (D = the set time in samples at 44100 Hz): one sample waits as the
     next ring input, one in the taps. Feedback paths, taps and outputs are limited to [-1, 1].
+    A changed time or tap ratio cross-fades the old and the new read position (kit::ReadFade).
 */
 class QorDelayBase : public QorEffectDsp
 {
@@ -86,6 +87,7 @@ private:
         float tapA = 0, tapB = 0, ringInputLeft = 0, ringInputRight = 0, combined = 0;
         float levelNow = 0, feedbackNow = 0, toneNow = 0, sensitivityNow = 0, wetNow = 0;
         std::uint32_t writeIndex = 0;
+        kit::ReadFade fadeA, fadeB;  // the two taps' distances: a changed time cross-fades
     } state;
 };
 } // namespace qor

@@ -75,8 +75,10 @@ void QorEchoBase::setDelayGlideHz (double hz) noexcept
     delayGlideCoeff = static_cast<float> (std::exp (-2.0 * std::numbers::pi * hz / sr));
 }
 
-void QorEchoBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorEchoBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples, true))
+        return;
     if (numSamples <= 0)
         return;
 

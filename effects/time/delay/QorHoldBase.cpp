@@ -51,8 +51,10 @@ void QorHoldBase::setFade (int index) noexcept
     fadeCoeff.store (static_cast<float> (std::pow (0.001, 1.0 / ((double) rate() * ms * 0.001))));
 }
 
-void QorHoldBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorHoldBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 
@@ -67,6 +69,7 @@ void QorHoldBase::process (void*, const float* const* in, float* const* out, int
     const auto d = static_cast<std::uint32_t> (static_cast<std::int64_t> (delaySamples.load()));
     const bool holding = holdMode.load() < 0;
     auto& st = state;
+    st.fade.setTarget (d);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -120,8 +123,18 @@ void QorHoldBase::process (void*, const float* const* in, float* const* out, int
 
         out[0][i] = kit::clampUnit (w + dry * x0);
 
-        st.tapA = ring.read (st.reversePointer);
-        st.tapB = ring.read (st.forwardPointer);
+        if (reverse)
+        {
+            st.tapA = ring.read (st.reversePointer);
+            st.tapB = ring.read (st.forwardPointer);
+        }
+        else
+        {
+            // The forward pointer follows the set time at once; the tap reads it through the
+            // fade, so a changed time does not click.
+            st.tapB = st.fade.read ([&] (std::uint32_t at) { return ring.read (st.writeIndex - at); });
+            st.tapA = st.tapB;
+        }
         ++st.writeIndex;
         ++st.holdTimer;
     }

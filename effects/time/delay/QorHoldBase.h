@@ -69,6 +69,7 @@ private:
         float tapA = 0, tapB = 0, levelNow = 0, feedbackNow = 0, toneNow = 0, wetNow = 0;
         std::uint32_t reversePointer = 0, forwardPointer = 0, writeIndex = 0;
         std::int32_t holdTimer = 0;  // samples since hold was last off
+        kit::ReadFade fade;          // the forward tap's distance: a changed time cross-fades
     } state;
 };
 } // namespace qor

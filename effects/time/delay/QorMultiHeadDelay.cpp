@@ -107,8 +107,10 @@ void QorMultiHeadDelay::setParameter (int index, float value)
     }
 }
 
-void QorMultiHeadDelay::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorMultiHeadDelay::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -121,8 +121,10 @@ void QorBiChorus::setParameter (int index, float value)
     }
 }
 
-void QorBiChorus::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorBiChorus::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -32,8 +32,10 @@ void QorChorusBase::setSweepSmoothing (int index, float value) noexcept
     sweepSmoothing.store (sweep::smoothingCoefficient (hz, getSampleRate()));
 }
 
-void QorChorusBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorChorusBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -104,8 +104,10 @@ void QorDuoPhase::setParameter (int index, float value)
     }
 }
 
-void QorDuoPhase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorDuoPhase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

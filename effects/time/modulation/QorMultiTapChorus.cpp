@@ -61,8 +61,10 @@ void QorMultiTapChorus::setParameter (int index, float value)
     }
 }
 
-void QorMultiTapChorus::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorMultiTapChorus::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 
@@ -75,8 +77,21 @@ void QorMultiTapChorus::process (void*, const float* const* in, float* const* ou
     constexpr std::array<std::uint32_t, NumTaps> phaseOffsets { 0u, 0x7FFFFFFFu, static_cast<std::uint32_t> (-0x40000001) };
 
     auto& s = state;
+    if (! s.offsetPlaced)
+    {
+        s.offset = offset;
+        s.offsetPlaced = true;
+    }
+    // Kept in locals for the loop: the line's writes could otherwise alias the state.
+    double offsetGlide = s.offset;
+    float offsetNow = static_cast<float> (offsetGlide);
     for (int i = 0; i < numSamples; ++i)
     {
+        if (offsetGlide != (double) offset)
+        {
+            offsetGlide = kit::glideToward (offsetGlide, offset, g, 1.0e-4);
+            offsetNow = static_cast<float> (offsetGlide);
+        }
         s.increment = kit::glide (s.increment, targetInc, g);
         s.depth = kit::glide (s.depth, targetDepth, g);
         s.mix = kit::glide (s.mix, targetMix, g);
@@ -98,7 +113,7 @@ void QorMultiTapChorus::process (void*, const float* const* in, float* const* ou
             auto& tap = s.taps[t];
             voices[t] = tap.a0 + (tap.a1 - tap.a0) * tap.fraction;
             const auto swept = static_cast<float> (static_cast<double> (s.depth) * (1.0 - static_cast<double> (s.shapes[t])));
-            const float distance = swept * blockRate + offset;
+            const float distance = swept * blockRate + offsetNow;
             const auto whole = static_cast<std::uint32_t> (distance);
             tap.a0 = line.read ((s.writeIndex - whole) & mask);
             tap.a1 = line.read ((s.writeIndex - whole - 1) & mask);
@@ -110,5 +125,6 @@ void QorMultiTapChorus::process (void*, const float* const* in, float* const* ou
         out[1][i] = static_cast<float> (static_cast<double> (right) + static_cast<double> (s.mix * voices[TapB]) + shared);
         ++s.writeIndex;
     }
+    s.offset = offsetGlide;
 }
 } // namespace qor

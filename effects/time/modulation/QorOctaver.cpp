@@ -50,8 +50,10 @@ void QorOctaver::setParameter (int index, float value)
     }
 }
 
-void QorOctaver::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorOctaver::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     const float g = getDecayCoefficient();
     const float t0 = levelTargets[0].load(), t1 = levelTargets[1].load(), t2 = levelTargets[2].load();
     const float b = smoothingPole.load();

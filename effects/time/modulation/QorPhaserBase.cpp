@@ -31,8 +31,10 @@ void QorPhaserBase::applySweepSmoothing (int index) noexcept
     sweepSmoothing.store (static_cast<float> (std::exp (-2.0 * std::numbers::pi * hz / static_cast<double> (getSampleRate()))));
 }
 
-void QorPhaserBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorPhaserBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

@@ -120,13 +120,26 @@ void QorPitchShifter::process (void*, const float* const* in, float* const* out,
     const float g = getDecayCoefficient();
     const float targetPitch = pitchTarget.load(), targetFine = fineTarget.load();
     const float targetDry = dryTarget.load(), targetWet = wetTarget.load();
-    const float c = windowSeconds.load() * 0.3333f;
-    const float cr = c * blockRate;
-    const float incrementScale = (1.0f / cr) * 16.0f;
+    const float windowTarget = windowSeconds.load() * 0.3333f;
     auto& s = state;
+    if (! s.windowPlaced)
+    {
+        s.window = windowTarget;
+        s.windowPlaced = true;
+    }
+    // Kept in locals for the loop: the ring's writes could otherwise alias the state.
+    double window = s.window;
+    float c = static_cast<float> (window);
+    float incrementScale = (1.0f / (c * blockRate)) * 16.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (window != (double) windowTarget)
+        {
+            window = kit::glideToward (window, windowTarget, g, 1.0e-9);
+            c = static_cast<float> (window);
+            incrementScale = (1.0f / (c * blockRate)) * 16.0f;
+        }
         s.pitch = kit::glide (s.pitch, targetPitch, g);
         s.fine = kit::glide (s.fine, targetFine, g);
         s.dry = kit::glide (s.dry, targetDry, g);
@@ -160,6 +173,7 @@ void QorPitchShifter::process (void*, const float* const* in, float* const* out,
         out[0][i] = x0 * s.dry + wet * s.wet;
         out[1][i] = x1 * s.dry + wet * s.wet;
     }
+    s.window = window;
     s.writeIndex += static_cast<std::uint32_t> (std::max (0, numSamples));
 }
 } // namespace qor

@@ -16,7 +16,8 @@ namespace qor
     with a +-50 cent Fine detune; the wet voice is added to both dry channels.
 
     The ring holds 16384 samples so that both taps fit at the longest window (3 windows of
-    0.3333 * 0.28 s, about 12347 samples). Window values below 1 act as 1.
+    0.3333 * 0.28 s, about 12347 samples). Window values below 1 act as 1. A changed window glides
+    per sample (placed at once on the first block): a jump moves both taps at once and clicks.
 */
 class QorPitchShifter final : public QorEffectDsp
 {
@@ -67,6 +68,8 @@ private:
     struct State
     {
         float pitch = 0, fine = 0, dry = 0, wet = 0;
+        double window = 0;  // a third of the window in seconds, gliding to the set value
+        bool windowPlaced = false;
         std::uint32_t phase = 0, writeIndex = 0;
     } state; // [audio]
 };

@@ -47,8 +47,10 @@ void QorRingModulator::setParameter (int index, float value)
     }
 }
 
-void QorRingModulator::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorRingModulator::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     const float g = getDecayCoefficient();
     const float tDirect = directTarget.load(), tRing = ringTarget.load();
     const float tTone = toneTarget.load(), tFrequency = frequencyTarget.load();

@@ -97,8 +97,10 @@ void QorRotary::setParameter (int index, float value)
     }
 }
 
-void QorRotary::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorRotary::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     const float g = getDecayCoefficient();
     const float tSlow = slowTarget.load(), tFast = fastTarget.load();
     const float tDoppler = dopplerTarget.load(), tInertia = inertiaTarget.load();

@@ -66,8 +66,10 @@ void QorTalkBase::setCommonParameter (int index, float value)
     }
 }
 
-void QorTalkBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorTalkBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples, true))
+        return;
     if (numSamples <= 0)
         return;
 

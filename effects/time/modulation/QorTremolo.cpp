@@ -81,8 +81,10 @@ void QorTremolo::setParameter (int index, float value)
     }
 }
 
-void QorTremolo::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorTremolo::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     const float g = getDecayCoefficient();
     const float tIncrement = incrementTarget.load(), tDepthC = depthComplementTarget.load(), tLevel = levelTarget.load();
     const double b = edgePole.load();

@@ -104,8 +104,10 @@ void QorWahBase::setCommonParameter (int index, float value)
     }
 }
 
-void QorWahBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorWahBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples <= 0)
         return;
 

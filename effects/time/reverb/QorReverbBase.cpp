@@ -119,8 +119,10 @@ void QorReverbBase::setParameter (int index, float value)
     }
 }
 
-void QorReverbBase::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorReverbBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples < 1)
         return;
 

@@ -273,8 +273,10 @@ void QorReverbBaseEx::setParameter (int index, float value)
     }
 }
 
-void QorReverbBaseEx::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorReverbBaseEx::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples < 1)
         return;
 
@@ -286,25 +288,49 @@ void QorReverbBaseEx::process (void*, const float* const* in, float* const* out,
     const float g1 = inDiffGain1.load(), g2 = inDiffGain2.load();
     const float decay = decayGain.load(), apGain = decayApGain.load(), modGain = modApGain.load();
     const float sb0 = shelfB0.load(), sb1 = shelfB1.load(), sa1 = shelfA1.load();
-    const float depth2 = 2.0f * modDepth.load(), centreA = modDelayA.load(), centreB = modDelayB.load();
+    const float depth2 = 2.0f * modDepth.load(), centreTargetA = modDelayA.load(), centreTargetB = modDelayB.load();
     const auto increment = static_cast<std::uint32_t> (lfoIncrement.load());
     const auto preDelay = static_cast<std::uint32_t> (preDelaySamples.load());
-    const std::uint32_t longA1 = (std::uint32_t) tankA1.load(), longB1 = (std::uint32_t) tankB1.load();
-    const std::uint32_t longA2 = (std::uint32_t) tankA2.load(), longB2 = (std::uint32_t) tankB2.load();
-    const std::uint32_t apA = (std::uint32_t) apDelayA.load(), apB = (std::uint32_t) apDelayB.load();
-    std::array<std::uint32_t, numOutputTaps> taps;
+    // Indexes into the sized lengths (State::lengthsNow).
+    enum : size_t { LongA1, LongB1, LongA2, LongB2, ApA, ApB, FirstTap };
+    std::array<std::uint32_t, numSizedLengths> lengths {
+        (std::uint32_t) tankA1.load(), (std::uint32_t) tankB1.load(), (std::uint32_t) tankA2.load(),
+        (std::uint32_t) tankB2.load(), (std::uint32_t) apDelayA.load(), (std::uint32_t) apDelayB.load()
+    };
     for (int k = 0; k < numOutputTaps; ++k)
-        taps[(size_t) k] = (std::uint32_t) outTap[(size_t) k].load();
+        lengths[FirstTap + (size_t) k] = (std::uint32_t) outTap[(size_t) k].load();
     // The input diffusers' delays: nothing sets them, so each reads its whole 1024-slot line back.
     constexpr std::uint32_t inDiffDelay = 0;
 
     auto& st = state;
     float* const* l = lines.data();
+    if (! st.sized)
+    {
+        st.lengthsNow = st.lengthsFrom = lengths;
+        st.centreA = centreTargetA;
+        st.centreB = centreTargetB;
+        st.sized = true;
+    }
+    else if (st.sizeFadeLeft == 0 && lengths != st.lengthsNow)
+    {
+        st.lengthsFrom = st.lengthsNow;
+        st.lengthsNow = lengths;
+        st.sizeFadeLeft = sizeFadeFrames;
+    }
+    // The weight of the new lengths in this sample while a Size fade runs.
+    float sizeFade = 1.0f;
+    // One read of a sized length k on a loop line, faded while a Size fade runs.
+    auto sized = [&st, &sizeFade] (const float* data, std::uint32_t n, size_t k) noexcept {
+        if (st.sizeFadeLeft == 0)
+            return line (data, n - st.lengthsNow[k], loopMask);
+        const float old = line (data, n - st.lengthsFrom[k], loopMask);
+        return old + sizeFade * (line (data, n - st.lengthsNow[k], loopMask) - old);
+    };
 
     // One modulated branch: interpolated all-pass, long delay, damping, shelf, second all-pass,
     // second long delay. Returns the cross-feed into the other branch.
     auto runBranch = [&] (Branch& br, std::uint32_t n, float input, float delay, float damp, int first,
-                          std::uint32_t long1, std::uint32_t apDelay, std::uint32_t long2) noexcept {
+                          size_t long1, size_t apDelay, size_t long2) noexcept {
         float* mod = l[first];
         float* longLine1 = l[first + 1];
         float* ap = l[first + 2];
@@ -321,21 +347,30 @@ void QorReverbBaseEx::process (void*, const float* const* in, float* const* out,
         put (mod, n, loopMask, v);
         put (longLine1, n, loopMask, y - v * modGain);
 
-        const float t = line (longLine1, n - long1, loopMask);
+        const float t = sized (longLine1, n, long1);
         const float lpPrev = br.dampState, shPrev = br.shelfOut;
         br.dampState = kit::denormalGuard (damp * lpPrev + (t - damp * t));
         br.shelfOut = kit::denormalGuard (sa1 * shPrev + (sb0 * br.dampState + sb1 * lpPrev));
 
-        const float t2 = line (ap, n - apDelay, loopMask);
+        const float t2 = sized (ap, n, apDelay);
         const float v2 = kit::denormalGuard ((float) ((double) shPrev + (double) (apGain * t2)));
         put (ap, n, loopMask, v2);
         put (longLine2, n, loopMask, t2 - v2 * apGain);
-        return kit::denormalGuard (decay * line (longLine2, n - long2, loopMask));
+        return kit::denormalGuard (decay * sized (longLine2, n, long2));
     };
 
     for (int i = 0; i < numSamples; ++i)
     {
         const std::uint32_t n = st.writeIndex + static_cast<std::uint32_t> (i);
+
+        if (st.sizeFadeLeft > 0)
+            sizeFade = static_cast<float> (sizeFadeFrames - st.sizeFadeLeft + 1) / static_cast<float> (sizeFadeFrames);
+        if (st.centreA != (double) centreTargetA || st.centreB != (double) centreTargetB)
+        {
+            st.centreA = kit::glideToward (st.centreA, centreTargetA, s, 1.0e-4);
+            st.centreB = kit::glideToward (st.centreB, centreTargetB, s, 1.0e-4);
+        }
+        const auto centreA = static_cast<float> (st.centreA), centreB = static_cast<float> (st.centreB);
 
         st.bandwidth = kit::glide (st.bandwidth, bwT, s);
         st.damping = kit::glide (st.damping, dampT, s);
@@ -395,11 +430,11 @@ void QorReverbBaseEx::process (void*, const float* const* in, float* const* out,
         {
             const int ln = outputTaps[(size_t) k].line;
             if (ln == 7 || ln == 11)
-                tapValues[(size_t) k] = line (l[ln], n - taps[(size_t) k], loopMask);
+                tapValues[(size_t) k] = sized (l[ln], n, FirstTap + (size_t) k);
         }
 
-        const float crossA = runBranch (brA, n, a, delayA, st.damping, 5, longA1, apA, longA2);
-        const float crossB = runBranch (brB, n, b, delayB, st.damping, 9, longB1, apB, longB2);
+        const float crossA = runBranch (brA, n, a, delayA, st.damping, 5, LongA1, ApA, LongA2);
+        const float crossB = runBranch (brB, n, b, delayB, st.damping, 9, LongB1, ApB, LongB2);
         brA.crossOut = crossA;
         brB.crossOut = crossB;
 
@@ -408,7 +443,7 @@ void QorReverbBaseEx::process (void*, const float* const* in, float* const* out,
         {
             const auto& tap = outputTaps[(size_t) k];
             if (tap.line != 7 && tap.line != 11)
-                tapValues[(size_t) k] = line (l[tap.line], n - taps[(size_t) k], loopMask);
+                tapValues[(size_t) k] = sized (l[tap.line], n, FirstTap + (size_t) k);
             yl += (float) tap.left * tapValues[(size_t) k];
             yr += (float) tap.right * tapValues[(size_t) k];
         }
@@ -417,6 +452,8 @@ void QorReverbBaseEx::process (void*, const float* const* in, float* const* out,
         out[0][i] = kit::clampUnit ((float) ((double) (inL * st.dry) + (double) (float) (wide * yl * st.wet)));
         if (out[1] != nullptr)
             out[1][i] = kit::clampUnit ((float) ((double) (float) (wide * yr * st.wet) + (double) (st.dry * inR)));
+        if (st.sizeFadeLeft > 0)
+            --st.sizeFadeLeft;
     }
 
     st.writeIndex += static_cast<std::uint32_t> (numSamples);

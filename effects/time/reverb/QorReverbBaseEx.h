@@ -147,6 +147,10 @@ private:
     std::array<float*, numLines> lines {};
 
     /** One tank branch's states. */
+    /** The lengths Size sets, in the order of State::lengthsNow. */
+    static constexpr int numSizedLengths = 6 + numOutputTaps;
+    static constexpr int sizeFadeFrames = 1024;
+
     struct Branch
     {
         float interpOut = 0, dampState = 0, shelfOut = 0, crossOut = 0;
@@ -161,6 +165,15 @@ private:
         Branch branches[2];
         float bandwidth = 0, damping = 0, dry = 0, wet = 0, level = 0;
         std::uint32_t lfoPhase = 0, writeIndex = 0;
+
+        // Size moves every length at once: the lengths played (long delays A1, B1, A2, B2, the
+        // second all-passes A and B, then the output taps) cross-fade from the old ones over
+        // sizeFadeFrames samples, and the modulated delays' centres glide, so that a turned
+        // Size does not click. Placed at once on the first block.
+        std::array<std::uint32_t, numSizedLengths> lengthsNow {}, lengthsFrom {};
+        int sizeFadeLeft = 0;
+        double centreA = 0, centreB = 0;
+        bool sized = false;
     } state;
 };
 } // namespace qor

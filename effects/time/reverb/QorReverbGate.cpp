@@ -108,8 +108,10 @@ void QorReverbGate::setParameter (int index, float value)
     }
 }
 
-void QorReverbGate::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorReverbGate::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     if (numSamples < 1)
         return;
 
@@ -125,6 +127,8 @@ void QorReverbGate::process (void*, const float* const* in, float* const* out, i
         gains[k] = tapGain[k].load();
     }
     auto& st = state;
+    for (size_t k = 0; k < 8; ++k)
+        st.tapFades[k].setTarget (delays[k]);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -181,7 +185,7 @@ void QorReverbGate::process (void*, const float* const* in, float* const* out, i
         for (size_t k = 0; k < 4; ++k)
             st.apTap[k] = apLine[((n - (std::uint32_t) apDelays[k]) & apMasks[k]) * 4 + k];
         for (size_t k = 0; k < 8; ++k)
-            st.tapValue[k] = tapLine[(n - delays[k]) & tapMasks[k % 4]];
+            st.tapValue[k] = st.tapFades[k].read ([&] (std::uint32_t at) { return tapLine[(n - at) & tapMasks[k % 4]]; });
     }
 
     st.writeIndex += static_cast<std::uint32_t> (numSamples);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/model/QorEffectDsp.h"
+#include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
 
 #include <array>
@@ -90,6 +91,7 @@ private:
         std::array<float, 4> apTap {}, apIn {};
         std::array<float, 8> tapValue {};
         std::uint32_t writeIndex = 0;
+        std::array<kit::ReadFade, 8> tapFades;  // a changed Time cross-fades each tap's distance
     } state;
 };
 } // namespace qor

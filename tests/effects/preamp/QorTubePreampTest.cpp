@@ -137,7 +137,7 @@ TEST (QorTubePreamp, OnlyStructuralControlsRebuild)
     const Case cases[] = {
         { QorTubePreamp::Schematic, true }, { QorTubePreamp::ToneStack, true }, { QorTubePreamp::StageGain, false },
         { QorTubePreamp::Drive, false },    { QorTubePreamp::Volume, false },   { QorTubePreamp::Bass, true },
-        { QorTubePreamp::Middle, true },    { QorTubePreamp::Treble, true },    { QorTubePreamp::Mix, true },
+        { QorTubePreamp::Middle, true },    { QorTubePreamp::Treble, true },    { QorTubePreamp::Mix, false },
         { QorTubePreamp::OutputGain, false },
     };
     for (const auto& c : cases)

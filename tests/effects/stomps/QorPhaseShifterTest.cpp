@@ -84,25 +84,56 @@ TEST (QorPhaseShifter, DelayTargets)
     EXPECT_EQ (QorPhaseShifter::delayTarget (1.0f), 1501);
 }
 
-TEST (QorPhaseShifter, LargeJumpsAreImmediateAndSmallOnesMoveASampleAtATime)
+TEST (QorPhaseShifter, LargeJumpsAreImmediateAndSmallOnesMoveOncePerPassOfTheRing)
 {
+    // More than 1500 samples away the delay jumps; otherwise it moves towards the target only
+    // where the pointer passes the ring's seam, at most once per pass (a pass lasts delay + 1
+    // samples) and by at most slotsPerPass slots, and it gets there.
     struct Move
     {
         float from, to;
-        int samples;
-        int expected;
     };
-    const int t90 = QorPhaseShifter::delayTarget (0.9f), t10 = QorPhaseShifter::delayTarget (0.1f);
-    for (const auto mv : { Move { 0, 100, 1, 1501 }, Move { 100, 0, 1, 0 }, Move { 100, 90, 100, 1401 },
-                           Move { 100, 90, 1000, t90 }, Move { 10, 50, 20, t10 + 20 }, Move { 50, 10, 20, 187 - 20 } })
+    for (const auto mv : { Move { 0, 100 }, Move { 100, 0 }, Move { 100, 90 }, Move { 10, 50 }, Move { 50, 10 },
+                           Move { 60, 100 } })
     {
         auto m = makeShifter (44100.0, mv.from, 100.0f);
         runModel (*m, mono (noise (10, 0.5, 1)), 10);
-        ASSERT_EQ (m->getCurrentDelay(), QorPhaseShifter::delayTarget (mv.from / 100.0f));
+        const int from = QorPhaseShifter::delayTarget (mv.from / 100.0f);
+        const int to = QorPhaseShifter::delayTarget (mv.to / 100.0f);
+        ASSERT_EQ (m->getCurrentDelay(), from);
         m->setParameter (QorPhaseShifter::Shift, mv.to);
-        const auto y = runModel (*m, mono (noise ((size_t) mv.samples, 0.5, 2)), 7);
-        EXPECT_EQ (m->getCurrentDelay(), mv.expected) << mv.from << " to " << mv.to;
-        EXPECT_TRUE (allFinite (y.left));
+
+        const auto x = mono (noise (44100 * 20, 0.5, 2));
+        if (std::abs (to - from) > QorPhaseShifter::maxDelay - 1)
+        {
+            runModel (*m, StereoSignal (1), 1);
+            EXPECT_EQ (m->getCurrentDelay(), to) << mv.from << " to " << mv.to;
+            continue;
+        }
+        int delay = from;
+        long lastMove = -1;
+        for (size_t i = 0; i < x.size() && delay != to; ++i)
+        {
+            const float* in[] = { &x.left[i], &x.right[i], &x.dry[i] };
+            float l = 0, r = 0;
+            float* out[] = { &l, &r };
+            m->process (nullptr, in, out, 1);
+            const int now = m->getCurrentDelay();
+            if (now == delay)
+                continue;
+            ASSERT_TRUE (std::isfinite (l));
+            // Towards the target, by at most one pass's slots, at least a pass after the last move.
+            const bool growing = to > delay;
+            EXPECT_EQ (now > delay, growing) << mv.from << " to " << mv.to << " at " << i;
+            EXPECT_LE (std::abs (now - delay), QorPhaseShifter::slotsPerPass (delay, growing)) << i;
+            if (lastMove >= 0)
+            {
+                EXPECT_GE ((long) i - lastMove, (long) std::min (now, delay) + 1) << i;
+            }
+            lastMove = (long) i;
+            delay = now;
+        }
+        EXPECT_EQ (delay, to) << mv.from << " to " << mv.to << " not reached in 20 s";
     }
 }
 

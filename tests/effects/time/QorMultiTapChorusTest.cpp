@@ -117,10 +117,13 @@ std::vector<FixedTapCase> fixedTapCases()
 
 INSTANTIATE_TEST_SUITE_P (Settings, MultiTapFixed, ::testing::ValuesIn (fixedTapCases()));
 
-// A delay change moves all taps at once: from the block in which it is made, the echo comes from
-// the new distance, with no glide and no crossfade.
-TEST (QorMultiTapChorus, DelayChangeMovesTheTapsAtOnce)
+// A delay change moves all taps together along the control glide (-60 dB in 40 ms, per sample,
+// in double precision): up to the block in which it is made the echo comes from the old distance,
+// from then on from the glided one, read between its two neighbours, until it lands on exactly
+// the new distance. A jump of the read positions would click on every turn of the knob.
+TEST (QorMultiTapChorus, DelayChangeGlidesTheTapsToTheNewDistance)
 {
+    const double g = (double) (float) std::pow (0.001, 1.0 / (44100.0 * 0.040));
     for (const int blockSize : { 1, 64, 235 })
     {
         auto model = makeChorus();
@@ -131,16 +134,31 @@ TEST (QorMultiTapChorus, DelayChangeMovesTheTapsAtOnce)
         EXPECT_EQ (model->getDelayOffsetSamples(), 413);
         runModel (*model, StereoSignal (30000), blockSize);
 
-        const size_t n = 20000, changeAt = (size_t) blockSize * (9000 / (size_t) blockSize);
+        const size_t n = 40000, changeAt = (size_t) blockSize * (9000 / (size_t) blockSize);
         const auto x = noise (n, 0.5, 23);
         const auto out = runModelWithChange (*model, mono (x), blockSize, changeAt, M::Delay, 100.0f);
         EXPECT_EQ (model->getDelayOffsetSamples(), 6615);
         const auto at = [&x] (long k) { return k >= 0 ? (double) x[(size_t) k] : 0.0; };
+
+        // The distance each sample fetches at: the glide steps once per sample from the change on.
+        std::vector<float> distance (n, 413.0f);
+        double glided = 413.0;
+        for (size_t i = changeAt; i < n; ++i)
+        {
+            const double next = g * glided + (1.0 - g) * 6615.0;
+            glided = std::abs (next - 6615.0) <= 1.0e-4 ? 6615.0 : next;
+            distance[i] = (float) glided;
+        }
+        EXPECT_EQ (distance.back(), 6615.0f);
         for (size_t i = 1000; i < n; ++i)
         {
             // The fetch made at sample i - 1 is heard at sample i.
-            const long distance = i - 1 >= changeAt ? 6615 : 413;
-            ASSERT_NEAR (out.left[i], x[i] + 1.5 * at ((long) i - 1 - distance), 2.0e-5) << blockSize << " at " << i;
+            const long j = (long) i - 1;
+            const float d = distance[(size_t) j];
+            const long whole = (long) d;
+            const double frac = (double) (d - (float) whole);
+            const double echo = at (j - whole) + (at (j - whole - 1) - at (j - whole)) * frac;
+            ASSERT_NEAR (out.left[i], x[i] + 1.5 * echo, 1.0e-4) << blockSize << " at " << i;
         }
     }
 }

@@ -1,0 +1,202 @@
+// Moving a control must not zip: each control below is turned from the bottom to the top of its
+// range in 20 steps of 50 ms over a 440 Hz tone at -12 dBFS, and during every step the energy
+// above 8 kHz may exceed what the same setting held from the start gives by no more than
+// -60 dBFS (RMS over the step). A value applied at once (a gain, a delay read position, a loop
+// size) puts a click or a burst of clicks into every step; a glide or a cross-fade does not.
+#include "effects/EffectModels.h"
+#include "effects/model/QorEffectDspRegistry.h"
+#include "tests/effects/support/EffectTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace qor;
+using namespace qor::test;
+
+constexpr double zipperRate = 44100.0;
+constexpr int zipperSteps = 20;
+constexpr size_t zipperStepSamples = 2205;             // 50 ms
+constexpr size_t zipperPreRoll = 22050;                // 0.5 s at the bottom of the range first
+constexpr size_t zipperLength = zipperPreRoll + zipperSteps * zipperStepSamples + 4096;
+constexpr double zipperLimit = 0.001;                  // -60 dBFS
+// Where a setting's own high band is loud (a distorting model's harmonics), the moving run may
+// exceed the held one by 1 dB in power before the excess counts: the glide's path between two
+// settings need not sound exactly like either.
+constexpr double zipperSpread = 1.2589254117941673;    // +1 dB
+
+struct ZipperCase
+{
+    const char* label;
+    std::int32_t typeId;
+    int param;
+    int blockSize;
+    int setupParam = -1;  // a parameter set first (a preamp schematic), or -1
+    float setupValue = 0.0f;
+    bool downwards = false;  // turned from the top of the range to the bottom instead
+};
+
+const ZipperCase zipperCases[] = {
+    { "RoomExSize", 0x003C0100, 17, 64 },
+    { "ChamberExSize", 0x003C0200, 17, 64 },
+    { "HallExSize", 0x003C0300, 17, 64 },
+    { "MultiTapChorusDelay", 0x001C0000, 2, 64 },
+    { "TwoTapDelayTapRatio", 0x002D0000, 4, 64 },
+    { "TwoTapDelayTime", 0x002D0000, 0, 64 },
+    { "PitchShifterWindow", 0x00210000, 2, 64 },
+    { "GatedReverbTime", 0x003B0000, 0, 64 },
+    { "BoosterGain", 0x00030000, 0, 64 },
+    { "PhaseShifterShift", 0x00020200, 0, 64 },
+    // Shortening its ring merges samples, which clicks sooner than lengthening it.
+    { "PhaseShifterShiftDownwards", 0x00020200, 0, 64, -1, 0.0f, true },
+    { "CrossDelayTime", 0x002B0000, 0, 1024 },
+    { "RhythmDelayTime", 0x002C0000, 0, 1024 },
+    { "HoldDelayTime", 0x002F0000, 0, 1024 },
+    { "TubePreampSchematic11Drive", 0x00100000, 3, 1024, 0, 11.0f },
+    { "TubePreampSchematic8Mix", 0x00100000, 8, 64, 0, 8.0f },
+};
+
+/** The 440 Hz tone at -12 dBFS on both channels and the key, faded in over 20 ms so that its
+    start (echoed by a delay, say) is no click of its own. */
+StereoSignal zipperInput()
+{
+    auto tone = sine (440.0, 0.25, zipperLength, zipperRate);
+    const size_t fade = (size_t) (0.02 * zipperRate);
+    for (size_t i = 0; i < fade; ++i)
+        tone[i] *= (float) (0.5 - 0.5 * std::cos (std::numbers::pi * (double) i / (double) fade));
+    return mono (tone);
+}
+
+/** An eighth-order Butterworth high-pass at 8 kHz in double precision: the 440 Hz tone and its
+    first harmonics fall far below the limit, clicks and zipper bursts pass. */
+std::vector<double> above8kHz (const std::vector<float>& x)
+{
+    std::vector<double> y (x.begin(), x.end());
+    const double w = 2.0 * std::numbers::pi * 8000.0 / zipperRate;
+    for (int k = 0; k < 4; ++k)
+    {
+        const double q = 1.0 / (2.0 * std::cos ((2.0 * k + 1.0) * std::numbers::pi / 16.0));
+        const double alpha = std::sin (w) / (2.0 * q), c = std::cos (w), a0 = 1.0 + alpha;
+        const double b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, b2 = b0;
+        const double a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (auto& v : y)
+        {
+            const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = out;
+            v = out;
+        }
+    }
+    return y;
+}
+
+double meanSquare (const std::vector<double>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += x[i] * x[i];
+    return sum / (double) (to - from);
+}
+
+float stepValue (const ParamDesc& d, int step, bool downwards)
+{
+    const int position = downwards ? zipperSteps - step : step;
+    return d.min + (d.max - d.min) * (float) position / (float) zipperSteps;
+}
+
+/** Runs the model over the input in blocks of the case's size. Before each block that starts at
+    or after the next step's time the control takes that step's value (from moving on); with
+    held >= 0 the control sits at step held from the start instead. Returns where each step
+    took effect (the first block start at or after its time). */
+std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held, const StereoSignal& input,
+                                                   StereoSignal& output)
+{
+    // Set before prepare: a model that builds its blocks on a worker builds them at once then.
+    auto model = QorEffectDspRegistry::create (c.typeId, zipperRate);
+    if (c.setupParam >= 0)
+        model->setParameter (c.setupParam, c.setupValue);
+    const auto& desc = model->getParamTable()[c.param];
+    model->setParameter (c.param, stepValue (desc, held >= 0 ? held : 0, c.downwards));
+    model->prepare (4096, zipperRate);
+
+    std::array<size_t, zipperSteps + 1> changedAt {};
+    int nextStep = 1;
+    for (size_t start = 0; start < input.size(); start += (size_t) c.blockSize)
+    {
+        if (nextStep <= zipperSteps && start >= zipperPreRoll + (size_t) (nextStep - 1) * zipperStepSamples)
+        {
+            if (held < 0)
+                model->setParameter (c.param, stepValue (desc, nextStep, c.downwards));
+            changedAt[(size_t) nextStep++] = start;
+        }
+        const int n = (int) std::min ((size_t) c.blockSize, input.size() - start);
+        const float* in[] = { input.left.data() + start, input.right.data() + start, input.dry.data() + start };
+        float* out[] = { output.left.data() + start, output.right.data() + start };
+        model->process (nullptr, in, out, n);
+    }
+    if (model->getNumOutputChannels() < 2)
+        output.right = output.left;
+    return changedAt;
+}
+
+class ControlZipper : public ::testing::TestWithParam<ZipperCase>
+{
+};
+
+TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
+{
+    const auto& c = GetParam();
+    registerEffectModels();
+    const auto input = zipperInput();
+
+    StereoSignal moving (input.size());
+    const auto changedAt = runZipperCase (c, -1, input, moving);
+    const std::array<std::vector<double>, 2> movingHigh { above8kHz (moving.left), above8kHz (moving.right) };
+
+    // The held levels of each step's window for the value after the step and the two before
+    // it: a control's glide (a 50 ms ramp, and a smoother after it in some models) passes
+    // between them during the window, and its high band may lie anywhere in their span.
+    constexpr size_t glideSpan = 3;
+    double worst = 0.0;
+    int worstStep = 0;
+    std::array<std::array<std::vector<double>, 2>, glideSpan> recent;
+    for (int step = 0; step <= zipperSteps; ++step)
+    {
+        StereoSignal held (input.size());
+        runZipperCase (c, step, input, held);
+        recent[(size_t) step % glideSpan] = { above8kHz (held.left), above8kHz (held.right) };
+        if (step == 0)
+            continue;
+        const size_t from = changedAt[(size_t) step], to = from + zipperStepSamples;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            double allowed = 0.0;
+            for (const auto& heldHigh : recent)
+                if (! heldHigh[ch].empty())
+                    allowed = std::max (allowed, meanSquare (heldHigh[ch], from, to));
+            const double excess = std::sqrt (std::max (0.0, meanSquare (movingHigh[ch], from, to) - zipperSpread * allowed));
+            if (! (excess <= worst))
+            {
+                worst = excess;
+                worstStep = step;
+            }
+        }
+    }
+    EXPECT_LE (worst, zipperLimit) << c.label << ": step " << worstStep << " adds "
+                                   << 20.0 * std::log10 (worst) << " dBFS above 8 kHz";
+}
+
+std::string zipperCaseName (const ::testing::TestParamInfo<ZipperCase>& info) { return info.param.label; }
+
+INSTANTIATE_TEST_SUITE_P (ListedControls, ControlZipper, ::testing::ValuesIn (zipperCases), zipperCaseName);
+} // namespace
