@@ -37,6 +37,24 @@ std::vector<float> sine (double hz, float amplitude, int n, double rate = 44100.
     return v;
 }
 
+/** Plays 128-sample blocks of a 220 Hz sine through a prepared amp; true while every output
+    sample stays finite and within 10. */
+bool playsBounded (QorEffectDsp& amp, int numBlocks)
+{
+    const auto x = sine (220.0, 0.5f, 128);
+    bool bounded = true;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        auto y = x;
+        const float* in[] = { y.data(), y.data(), nullptr };
+        float* out[] = { y.data(), nullptr };
+        amp.process (nullptr, in, out, 128);
+        for (float v : y)
+            bounded = bounded && std::isfinite (v) && std::abs (v) <= 10.0f;
+    }
+    return bounded;
+}
+
 //==============================================================================
 TEST (AmpFactory, EveryAmpIdBuildsItsModel)
 {
@@ -379,17 +397,7 @@ TEST (AmpCore, ParameterChangesWhileProcessingKeepTheOutputBounded)
                 for (int index = 0; index < amp->getParamCount(); ++index)
                     amp->setParameterSteps (index, (round * 7 + index * 13) % 101);
         });
-        auto x = sine (220.0, 0.5f, 128);
-        bool bounded = true;
-        for (int block = 0; block < 400; ++block)
-        {
-            auto y = x;
-            const float* in[] = { y.data(), y.data(), nullptr };
-            float* out[] = { y.data(), nullptr };
-            amp->process (nullptr, in, out, 128);
-            for (float v : y)
-                bounded = bounded && std::isfinite (v) && std::abs (v) <= 10.0f;
-        }
+        const bool bounded = playsBounded (*amp, 400);
         done = true;
         knobs.join();
         EXPECT_TRUE (bounded) << std::hex << id;
@@ -416,17 +424,7 @@ TEST (AmpCore, ToneKnobsTurnedWhileProcessingLeaveTheToneStageAlone)
                 lastRound = round;
             }
         });
-        const auto x = sine (220.0, 0.5f, 128);
-        bool bounded = true;
-        for (int block = 0; block < 100 * stressScale(); ++block)
-        {
-            auto y = x;
-            const float* in[] = { y.data(), y.data(), nullptr };
-            float* out[] = { y.data(), nullptr };
-            amp->process (nullptr, in, out, 128);
-            for (float v : y)
-                bounded = bounded && std::isfinite (v) && std::abs (v) <= 10.0f;
-        }
+        const bool bounded = playsBounded (*amp, 100 * stressScale());
         done = true;
         knobs.join();
         EXPECT_TRUE (bounded) << std::hex << id;
