@@ -103,10 +103,13 @@ void QorAmpModelBase::designToneStack()
 void QorAmpModelBase::updateToneStack()
 {
     // The circuit is created at construction and only retyped afterwards; deleting it is for a
-    // model that changes to an image tone stack, which happens before any block runs.
+    // model that changes to an image tone stack, which happens before any block runs. The audio
+    // thread reads the pointer at every sample, so a tone knob (which comes here on image tone
+    // stacks too) must not write it, not even with the null it already holds.
     if (circuitType <= 2)
     {
-        toneStack.reset();
+        if (toneStack != nullptr)
+            toneStack.reset();
         return;
     }
 

@@ -60,8 +60,21 @@ QorAmpModelsHead::Dsp_AmpModel::Dsp_AmpModel (QorEffectDspChain* ownerChain, std
 
 void QorAmpModelsHead::Dsp_AmpModel::prepare (int blockSize, double sampleRate)
 {
-    if (model != nullptr)
-        model->prepare (blockSize, sampleRate);
+    // Prepared ahead for the same size and rate: the model is ready, and the thread that built
+    // it may be forwarding knobs to it right now.
+    const int aheadSize = aheadBlockSize.exchange (0);
+    if (model == nullptr || (aheadSize == blockSize && aheadSampleRate.load() == sampleRate))
+        return;
+    model->prepare (blockSize, sampleRate);
+}
+
+void QorAmpModelsHead::Dsp_AmpModel::prepareAhead (int blockSize, double sampleRate)
+{
+    if (model == nullptr)
+        return;
+    model->prepare (blockSize, sampleRate);
+    aheadSampleRate.store (sampleRate);
+    aheadBlockSize.store (blockSize);
 }
 
 void QorAmpModelsHead::Dsp_AmpModel::process (void* context, const float* in, float* out, int numSamples) noexcept
@@ -219,7 +232,7 @@ void QorAmpModelsHead::rebuildDspChain (bool async)
         for (const auto knob : kKnobOrder)
             forwardKnob (knob, getRamp (knobRamp (knob)).getRequestedTarget());
 
-    block->prepare (blockSize, (double) sampleRate);
+    block->prepareAhead (blockSize, (double) sampleRate);
     submitDspBank ({ block }, async);
 
     const float gain = block->getModel() != nullptr ? block->getModel()->getOutputLevel() : 1.0f;

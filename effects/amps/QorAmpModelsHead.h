@@ -5,6 +5,7 @@
 #include "effects/model/QorEffectDspChain.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace qor
@@ -35,12 +36,23 @@ public:
     public:
         Dsp_AmpModel (QorEffectDspChain* owner, std::unique_ptr<QorAmpModelBase> model) noexcept;
         void reset() override {}
+        /** Prepares the model, unless prepareAhead already did for this size and rate. */
         void prepare (int blockSize, double sampleRate) override;
         void process (void* context, const float* in, float* out, int numSamples) noexcept override;
         QorAmpModelBase* getModel() const noexcept { return model.get(); }
 
+        /** Prepares the model on the building thread before the block is submitted. The chain's
+            update job then leaves the model alone (its own prepare for the same size and rate
+            does nothing), so the knobs the building thread forwards meanwhile never meet a
+            prepare on the pool thread. [chain-update] */
+        void prepareAhead (int blockSize, double sampleRate);
+
     private:
         std::unique_ptr<QorAmpModelBase> model;
+        // The size and rate of prepareAhead, taken by the next prepare call: written before the
+        // submission and read once by the update job (or the submitting thread).
+        std::atomic<int> aheadBlockSize { 0 };
+        std::atomic<double> aheadSampleRate { 0.0 };
     };
 
     explicit QorAmpModelsHead (double sampleRate);

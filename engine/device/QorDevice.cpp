@@ -105,6 +105,10 @@ QorDevice::~QorDevice()
 
 void QorDevice::detachFromManager() noexcept
 {
+    // A chain job reads the manager (its MIDI control) while it builds: stop it first. Jobs
+    // scheduled afterwards see no manager.
+    handOverWake.signal();
+    pool.removeAllJobs (true, -1);
     if (presetManager != nullptr)
         presetManager->detachFromSettings();
     manager = nullptr;

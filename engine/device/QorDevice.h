@@ -207,7 +207,8 @@ public:
     std::shared_ptr<QorFileManager> getFileManager() const { return fileManager; }
     QorDeviceManager* getManager() const noexcept { return manager; }
     /** Called by a manager that goes away while others still hold the device: the device stops
-        using the manager and its settings. [message] */
+        its chain job (which reads the manager) and then using the manager and its settings.
+        [message] */
     void detachFromManager() noexcept;
 
     /** Number of chains built (not updated in place) since construction. */
@@ -220,6 +221,8 @@ public:
     juce::String deviceVersion { "4.0" };
     juce::String editionName { "Dravo" };
 
+    // Guards the cells, the edited preset and isOpen. Taken after the manager's setup lock, never
+    // before it (see QorDeviceManager), and before ringLock.
     juce::CriticalSection deviceLock;
 
 private:

@@ -220,6 +220,10 @@ private:
     // Serialises prepareToPlay and releaseResources (the thread that starts and stops the audio
     // device) with installOpenedDevice and closeDevice (the message thread), so a new device is
     // always prepared for the rate and capacity in force. The audio thread never takes it.
+    // Lock order: this lock first, then a device's deviceLock (or the scoped lock's fallback),
+    // then the device's own inner locks. Nothing takes this lock while holding a device's lock;
+    // QorScopedDeviceLock takes it before the device's, so a scope may close or install a device.
+    friend class QorScopedDeviceLock;
     juce::CriticalSection deviceSetupLock;
 
     // Audio side.

@@ -14,7 +14,8 @@ std::shared_ptr<QorDevice> openDeviceOf (const QorDeviceManager* manager)
 } // namespace
 
 QorScopedDeviceLock::QorScopedDeviceLock (const QorDeviceManager* manager)
-    : device (openDeviceOf (manager)),
+    : setupLock (enterSetupLock (manager)),
+      device (openDeviceOf (manager)),
       lock (device != nullptr ? device->deviceLock : getFallbackLock())
 {
     lock.enter();
@@ -23,6 +24,16 @@ QorScopedDeviceLock::QorScopedDeviceLock (const QorDeviceManager* manager)
 QorScopedDeviceLock::~QorScopedDeviceLock()
 {
     lock.exit();
+    if (setupLock != nullptr)
+        setupLock->exit();
+}
+
+const juce::CriticalSection* QorScopedDeviceLock::enterSetupLock (const QorDeviceManager* manager)
+{
+    if (manager == nullptr)
+        return nullptr;
+    manager->deviceSetupLock.enter();
+    return &manager->deviceSetupLock;
 }
 
 juce::CriticalSection& QorScopedDeviceLock::getFallbackLock()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 using namespace qor;
@@ -62,6 +63,31 @@ TEST_F (Lifecycle, SecondOpenDoesNothing)
     m->openDeviceNow();
     EXPECT_EQ (m->getDevice(), nullptr) << "open is requested once for the manager's life";
     m->removeListener (&listener);
+}
+
+// A manager that goes while others still hold its device stops the device's chain job before it
+// detaches the device, since the job reads the manager while it builds (a thread-sanitizer build
+// reports the two threads meeting; QOR_STRESS_SCALE lengthens the run).
+TEST_F (Lifecycle, AManagerGoingWhileAChainIsBuiltStopsTheJobBeforeDetaching)
+{
+    const int scale = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("QOR_STRESS_SCALE", "1").getIntValue());
+    for (int round = 0; round < 5 * scale; ++round)
+    {
+        std::optional<test::TestEffects> effects;   // outlives every job of the device
+        auto m = make();
+        m->openDeviceNow();
+        const auto d = m->getDevice();
+        ASSERT_NE (d, nullptr);
+        effects.emplace (*d->getEffectFactory());
+        auto preset = d->getCell (0)->clone();
+        for (int which = 0; which < 3; ++which)
+            preset->chain.items.add (effects->make (*d->getEffectFactory(), which));
+        d->setCellData (0, preset, nullptr, true);   // the current cell: a job builds its chain now
+
+        m.reset();
+        EXPECT_EQ (d->getManager(), nullptr);
+        EXPECT_TRUE (d->waitForJobs (0)) << "the job was stopped before the device was detached";
+    }
 }
 
 TEST_F (Lifecycle, OpenOnTheWorkerInstallsOnTheMessageThread)

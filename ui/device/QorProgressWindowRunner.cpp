@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 namespace qor
 {
 namespace
@@ -15,7 +17,9 @@ public:
                                           options.cancelTimeoutMs),
           task (std::move (t))
     {
-        task->onProgress = [this] (double p) { setProgress (p); };
+        // The task reports from its thread, while the bar reads the window's value on the message
+        // thread: the value crosses through an atomic and is set there.
+        task->onProgress = [this] (double p) { latestProgress.store (p); };
         task->onStatusMessage = [this] (const juce::String& text) { setStatusMessage (text); };
         addListener (this);
     }
@@ -38,7 +42,22 @@ private:
     // The window's cancel (and its stop after the task) reaches the task's own exit check.
     void exitSignalSent() override { task->requestExit(); }
 
+    /** Hands the task's latest progress to the window on the message thread. */
+    class ProgressRelay final : private juce::Timer
+    {
+    public:
+        explicit ProgressRelay (TaskWindow& w) : window (w) { startTimerHz (30); }
+        ~ProgressRelay() override { stopTimer(); }
+
+    private:
+        void timerCallback() override { window.setProgress (window.latestProgress.load()); }
+
+        TaskWindow& window;
+    };
+
     std::unique_ptr<QorProgressTask> task;
+    std::atomic<double> latestProgress { 0.0 }; // [any] written by the task's thread
+    ProgressRelay progressRelay { *this };      // [message]
 };
 } // namespace
 

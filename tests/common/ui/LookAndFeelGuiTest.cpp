@@ -138,7 +138,6 @@ TEST_P (DefaultLookAndFeel, ProgressWindowRunsItsJob)
 
         void run() override
         {
-            setProgress (0.5);
             while (! release && ! threadShouldExit())
                 wait (5);
         }
@@ -150,6 +149,7 @@ TEST_P (DefaultLookAndFeel, ProgressWindowRunsItsJob)
     };
 
     Job job;
+    job.setProgress (0.5); // on the message thread, where the window's bar reads it
     job.launchThread();
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return firstModal() != nullptr; }));
     auto* window = dynamic_cast<juce::AlertWindow*> (firstModal());

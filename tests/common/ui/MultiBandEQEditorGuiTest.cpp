@@ -76,9 +76,12 @@ TEST_F (EQEditorOnScreen, PresetsButtonOpensTheCallOutAndALoadRebuildsTheEditor)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "EQ Presets");
 
-    auto* before = editor->getBandControl (2);
+    // The old control is gone (its address may come back for the new one, so watch the old).
+    juce::Component::SafePointer<juce::Component> before (editor->getBandControl (2));
+    ASSERT_NE (before, nullptr);
     ASSERT_TRUE (dialog->loadPreset ("Bright"));
-    EXPECT_NE (editor->getBandControl (2), before);
+    EXPECT_EQ (before, nullptr);
+    EXPECT_NE (editor->getBandControl (2), nullptr);
     EXPECT_NEAR (20.0 * std::log10 (eq->getBand (2)->getGain()), 9.0, 1e-3);
     const auto* column = editor->getBandControl (2);
     EXPECT_NEAR ((float) (column->getY() + column->dot.getY() + 5), editor->yForDb (9.0f), 0.5f);

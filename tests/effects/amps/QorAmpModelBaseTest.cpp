@@ -2,6 +2,7 @@
 
 #include "effects/amps/AmpCoefficientDesign.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/effects/model/ChainTestSupport.h"
 #include "tests/support/PluckedString.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,24 @@ std::vector<float> sine (double hz, float amplitude, int n, double rate = 44100.
     for (int i = 0; i < n; ++i)
         v[(size_t) i] = amplitude * (float) std::sin (2.0 * std::numbers::pi * hz * i / rate);
     return v;
+}
+
+/** Plays 128-sample blocks of a 220 Hz sine through a prepared amp; true while every output
+    sample stays finite and within 10. */
+bool playsBounded (QorEffectDsp& amp, int numBlocks)
+{
+    const auto x = sine (220.0, 0.5f, 128);
+    bool bounded = true;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        auto y = x;
+        const float* in[] = { y.data(), y.data(), nullptr };
+        float* out[] = { y.data(), nullptr };
+        amp.process (nullptr, in, out, 128);
+        for (float v : y)
+            bounded = bounded && std::isfinite (v) && std::abs (v) <= 10.0f;
+    }
+    return bounded;
 }
 
 //==============================================================================
@@ -378,20 +397,40 @@ TEST (AmpCore, ParameterChangesWhileProcessingKeepTheOutputBounded)
                 for (int index = 0; index < amp->getParamCount(); ++index)
                     amp->setParameterSteps (index, (round * 7 + index * 13) % 101);
         });
-        auto x = sine (220.0, 0.5f, 128);
-        bool bounded = true;
-        for (int block = 0; block < 400; ++block)
-        {
-            auto y = x;
-            const float* in[] = { y.data(), y.data(), nullptr };
-            float* out[] = { y.data(), nullptr };
-            amp->process (nullptr, in, out, 128);
-            for (float v : y)
-                bounded = bounded && std::isfinite (v) && std::abs (v) <= 10.0f;
-        }
+        const bool bounded = playsBounded (*amp, 400);
         done = true;
         knobs.join();
         EXPECT_TRUE (bounded) << std::hex << id;
+    }
+}
+
+// Tone knobs turned on the parameter thread while the audio thread plays, on the image tone
+// stacks that the knobs redesign and on a circuit tone stack: a knob turn never writes what the
+// tone stage reads unguarded (run it in a thread-sanitizer build; QOR_STRESS_SCALE lengthens it).
+TEST (AmpCore, ToneKnobsTurnedWhileProcessingLeaveTheToneStageAlone)
+{
+    for (auto id : { 0x000D1000, 0x000D1300, 0x000D1400, 0x000E0500 })
+    {
+        auto amp = makeEngine (id);
+        amp->prepare (128, 44100.0);
+        auto* const circuit = amp->getToneStack();
+        std::atomic<bool> done { false };
+        std::atomic<int> lastRound { 0 };
+        std::thread knobs ([&] {
+            for (int round = 0; ! done.load(); ++round)
+            {
+                for (int index : { 2, 3, 4 })
+                    amp->setParameterSteps (index, (round * 7 + index * 13) % 101);
+                lastRound = round;
+            }
+        });
+        const bool bounded = playsBounded (*amp, 100 * stressScale());
+        done = true;
+        knobs.join();
+        EXPECT_TRUE (bounded) << std::hex << id;
+        EXPECT_EQ (amp->getToneStack(), circuit) << std::hex << id;   // neither made nor dropped
+        for (int index : { 2, 3, 4 })
+            EXPECT_EQ (amp->getParameterSteps (index), (lastRound.load() * 7 + index * 13) % 101) << std::hex << id;
     }
 }
 

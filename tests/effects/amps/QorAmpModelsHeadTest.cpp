@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -286,5 +289,60 @@ TEST (QorAmpModelsHead, ASwitchCrossfadesWithoutAllocatingOnTheAudioThread)
     }
     EXPECT_FALSE (head->isSwitching());
     EXPECT_TRUE (test::allFinite (out));
+}
+
+// The editing thread switches models and turns knobs while the head's update job prepares the
+// model just built and the audio thread plays: each model is written by one thread only (run it
+// in a thread-sanitizer build; QOR_STRESS_SCALE lengthens it). The output stays finite and the
+// model hosted last holds the knobs turned last.
+TEST (QorAmpModelsHead, ModelSwitchesAndKnobTurnsRunBesideTheUpdateJobAndTheAudioThread)
+{
+    auto head = makeHead (44100.0);
+    head->prepare (256, 44100.0);
+
+    std::atomic<bool> stop { false }, finite { true };
+    std::thread audio ([&] {
+        std::mt19937 random (11);
+        std::vector<float> buffer (256);
+        while (! stop.load())
+        {
+            const int n = 1 + (int) (random() % 256);
+            for (int i = 0; i < n; ++i)
+                buffer[(size_t) i] = (float) ((double) random() / (double) random.max() - 0.5) * 0.6f;
+            const float* in[] = { buffer.data(), buffer.data(), nullptr };
+            float* out[] = { buffer.data(), nullptr };
+            head->process (nullptr, in, out, n);
+            for (int i = 0; i < n; ++i)
+                if (! std::isfinite (buffer[(size_t) i]))
+                    finite = false;
+        }
+    });
+
+    constexpr Head::Param knobs[] = { Head::Gain, Head::Bass, Head::Middle, Head::Treble, Head::Presence, Head::Master };
+    std::array<float, std::size (knobs)> last {};
+    std::mt19937 random (5);
+    int number = 0;
+    for (int change = 0; change < 10 * test::stressScale(); ++change)
+    {
+        number = (int) (random() % (unsigned) Head::kNumModels);
+        head->setParameter (Head::ModelNumber, (float) number);
+        for (int turn = 0; turn < 20; ++turn)
+            for (size_t k = 0; k < last.size(); ++k)
+            {
+                last[k] = (float) (random() % 101);
+                head->setParameter (knobs[k], last[k]);
+            }
+    }
+    const bool settled = test::waitUntil ([&] { return ! head->hasPendingJob() && ! head->isSwitching(); });
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (settled);
+    EXPECT_TRUE (finite.load());
+    auto* model = head->getHostedModel();
+    ASSERT_NE (model, nullptr);
+    EXPECT_EQ (model->getTypeId(), Head::modelTypeId (number));
+    for (size_t k = 0; k < last.size(); ++k)
+        EXPECT_FLOAT_EQ (model->getValue (Head::hostedParameter (knobs[k])), last[k]) << "knob " << (int) knobs[k];
 }
 } // namespace

@@ -315,11 +315,21 @@ TEST (QorBassSvt, AToneSettingRebuildsEvenWhenUnchangedAndCrossfades)
 
     ASSERT_TRUE (test::waitUntil ([&] { return head->isSwitchPending(); }));
     auto out = test::noise (4096, 0.5, 3);
+    auto more = test::noise (512, 0.5, 4);
     const std::vector<int> sizes { 512 };
     test::AllocationCounter counter;
     out = runCycling (*head, std::move (out), sizes);
+    // A job that published before the next setting could cancel it is heard first (a slow
+    // building thread lets it), and the newest list follows once that crossfade has ended: play
+    // on until no switch is left.
+    const bool settled = test::waitUntil ([&] {
+        more = runCycling (*head, std::move (more), sizes);
+        return ! head->hasPendingJob() && ! head->isSwitching();
+    });
     EXPECT_EQ (counter.count(), 0);
     EXPECT_TRUE (test::allFinite (out));
+    EXPECT_TRUE (test::allFinite (more));
+    EXPECT_TRUE (settled);
     EXPECT_FALSE (head->isSwitchPending());
 }
 } // namespace
