@@ -1,14 +1,17 @@
 #include "effects/stomps/sim/QorPickup.h"
+#include "effects/stomps/sim/RelaxedBiquad.h"
 #include "effects/model/kit/ModelKit.h"
 #include "tests/effects/support/EffectTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <tuple>
 #include <complex>
 #include <numbers>
+#include <thread>
 
 namespace
 {
@@ -221,5 +224,37 @@ TEST (QorPickup, ABandSetByHandKeepsTheOtherBandsOfTheType)
         expected *= std::abs (QorPickup::designBand (bf, g, q, rate).response (f, rate));
     expected *= 2.0;   // the saturation's slope at 0
     EXPECT_NEAR (rms (y, 24000, 48000) / rms (x, 24000, 48000), expected, 0.01 * expected);
+}
+
+// A band redesigned while the audio thread reads it: the read gets one design or the other,
+// never a mixture of their words (which can be an unstable filter).
+TEST (RelaxedBiquad, AReadNeverMixesTheWordsOfTwoStores)
+{
+    const auto a = PeakingBiquad::design (200.0, 1.5, 1.4, 44100.0);
+    const auto b = PeakingBiquad::design (5000.0, -0.8, 3.0, 44100.0);
+    const auto same = [] (const PeakingBiquad& x, const PeakingBiquad& y)
+    { return x.b0 == y.b0 && x.b1 == y.b1 && x.b2 == y.b2 && x.t == y.t && x.c == y.c; };
+
+    RelaxedBiquad section;
+    section.store (a);
+    std::atomic<bool> stop { false };
+    std::thread writer ([&] {
+        while (! stop.load())
+        {
+            section.store (b);
+            section.store (a);
+        }
+    });
+
+    int mixtures = 0;
+    for (int i = 0; i < 10000000 && mixtures == 0; ++i)
+    {
+        const auto q = section.load();
+        if (! same (q, a) && ! same (q, b))
+            ++mixtures;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ (mixtures, 0);
 }
 } // namespace
