@@ -17,7 +17,7 @@ juce::Colour defaultWindowBackground()
 // here and in JUCE's restore).
 juce::String placeableWindowState (const juce::String& stored, const WindowState::Displays& displays)
 {
-    const auto text = WindowState::withoutFrame (stored);
+    const auto text = WindowState::atFrameOrigin (stored);
     const auto state = WindowState::parse (text);
     if (! state.refused && (! state.valid || WindowState::isWithinReach (state.bounds, displays)))
         return text;
@@ -73,6 +73,10 @@ FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWnd
     if (saved.valid)
         restoreWindowStateFromString (stateText);
 
+    // The window manager frames the window a moment after it shows: then the frame must fit the
+    // display's work area too.
+    frameFit.startTimer (frameFitPollMs);
+
     if (saved.valid && saved.fullScreen)
     {
         juce::WeakReference<FrameWndBase> weakThis (this);
@@ -87,7 +91,7 @@ FrameWndBase::~FrameWndBase()
 {
     if (auto* app = AppBase::getInstance())
     {
-        app->saveWindowPosition (WindowState::withoutFrame (getWindowStateAsString()));
+        app->saveWindowPosition (WindowState::atFrameOrigin (getWindowStateAsString()));
         app->saveSettings();
     }
     clearContentComponent();
@@ -101,6 +105,27 @@ juce::BorderSize<int> FrameWndBase::getNativeFrameBorder() const
         if (const auto frame = peer->getFrameSizeIfPresent())
             return *frame;
     return {};
+}
+
+void FrameWndBase::fitFrameToWorkArea()
+{
+    if (isFullScreen() || isMinimised() || ! isOnDesktop())
+        return;
+    const auto border = getNativeFrameBorder();
+    const auto outer = border.addedTo (getBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (display == nullptr || display->userArea.contains (outer))
+        return;
+    setBounds (border.subtractedFrom (outer.constrainedWithin (display->userArea)));
+}
+
+void FrameWndBase::FrameFit::timerCallback()
+{
+    // Until the frame is known, or for a few seconds where no window manager frames the window.
+    if (owner.getNativeFrameBorder().isEmpty() && ++ticks < frameFitMaxTicks)
+        return;
+    stopTimer();
+    owner.fitFrameToWorkArea();
 }
 
 void FrameWndBase::restoreNonFullScreenBounds (juce::Rectangle<int> saved)

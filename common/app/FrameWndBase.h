@@ -36,11 +36,27 @@ public:
     /** The native frame's border around the window's content; zero without a frame. */
     juce::BorderSize<int> getNativeFrameBorder() const;
 
+    /** Moves and if need be shrinks the window so that its content and frame lie in the work area
+        of the display it is on; nothing in full screen. */
+    void fitFrameToWorkArea();
+
 private:
     void placeFromSavedState();
     void restoreNonFullScreenBounds (juce::Rectangle<int> saved);
 
+    // Waits for the window manager's frame after the window shows, then fits it once.
+    struct FrameFit : juce::Timer
+    {
+        explicit FrameFit (FrameWndBase& w) : owner (w) {}
+        void timerCallback() override;
+        FrameWndBase& owner;
+        int ticks = 0;
+    };
+    static constexpr int frameFitPollMs = 50;
+    static constexpr int frameFitMaxTicks = 60;
+
     std::shared_ptr<ClientWndBase> client;
+    FrameFit frameFit { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FrameWndBase)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrameWndBase)

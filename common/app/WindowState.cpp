@@ -50,7 +50,7 @@ WindowState WindowState::parse (const juce::String& text)
     return state;
 }
 
-juce::String WindowState::withoutFrame (const juce::String& text)
+juce::String WindowState::atFrameOrigin (const juce::String& text)
 {
     juce::StringArray tokens;
     tokens.addTokens (text, " \n\r\t", {});
@@ -59,6 +59,9 @@ juce::String WindowState::withoutFrame (const juce::String& text)
     const int first = ! tokens.isEmpty() && tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
     if (tokens.size() != first + 9 || tokens[first + 4] != "frame")
         return text;
+    const auto top = tokens[first + 5].getLargeIntValue(), left = tokens[first + 6].getLargeIntValue();
+    tokens.set (first, juce::String (tokens[first].getLargeIntValue() - left));
+    tokens.set (first + 1, juce::String (tokens[first + 1].getLargeIntValue() - top));
     tokens.removeRange (first + 4, 5);
     return tokens.joinIntoString (" ");
 }

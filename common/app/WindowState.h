@@ -34,10 +34,12 @@ public:
         maximumSize; a number token is read up to its first non-digit ("100x" is 100, "x" is 0). */
     static WindowState parse (const juce::String& text);
 
-    /** The state text without the native frame's insets that JUCE's window state appends on
-        Linux (" frame t l b r"): the state holds the content's bounds only, so restoring it can
-        never take the frame off a second time. Any other text is returned unchanged. */
-    static juce::String withoutFrame (const juce::String& text);
+    /** The state text with the native frame's insets that JUCE's window state appends on Linux
+        (" frame t l b r") taken off the position: x - l and y - t, the frame's corner, with the
+        content's size. A window placed there before the window manager has framed it is framed
+        at that corner, so its content comes back where it was. Any other text is returned
+        unchanged. */
+    static juce::String atFrameOrigin (const juce::String& text);
 
     /** True when the rectangle lies within maximumSize pixels of some display's total area; a
         saved place beyond that belongs to no display this desktop can have. */

@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P (
 // content's place, so restarting puts the window back where it was, every time.
 TEST_F (FrameWndBaseTest, TenRestartsUnderANativeFrameKeepTheSameBounds)
 {
+    // The saved place is the frame's corner: the window asks for it before it is framed, and the
+    // window manager puts the frame there, the content inside it.
     const juce::BorderSize<int> insets (25, 1, 0, 1);
     app->saveWindowPosition ("100 120 1100 700");
     for (int start = 0; start < 10; ++start)
@@ -163,11 +165,30 @@ TEST_F (FrameWndBaseTest, TenRestartsUnderANativeFrameKeepTheSameBounds)
         flushMessages();
         ASSERT_NE (frame->getPeer(), nullptr);
         EXPECT_EQ (frame->getBounds(), R (100, 120, 1100, 700)) << "start " << start;
-        ASSERT_TRUE (qor::test::announceFrameInsets (*frame->getPeer(), insets));
-        ASSERT_TRUE (pumpMessagesUntil ([this, insets] { return frame->getNativeFrameBorder() == insets; }));
+        ASSERT_TRUE (qor::test::frameAtRequestedPlace (*frame->getPeer(), insets));
+        ASSERT_TRUE (pumpMessagesUntil ([this, insets] {
+            return frame->getNativeFrameBorder() == insets && frame->getBounds() == R (101, 145, 1100, 700);
+        })) << frame->getBounds().toString();
         frame.reset();
         EXPECT_EQ (app->getSettings()->getValue ("wnd.pos"), "100 120 1100 700") << "start " << start;
     }
+}
+
+TEST_F (FrameWndBaseTest, AWindowAsLargeAsTheWorkAreaShrinksOnceFramedSoItsFrameFitsToo)
+{
+    // A first start takes the whole work area for the content; the title bar the window manager
+    // then adds would push the bottom off the screen.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    app->saveWindowPosition (juce::String (area.getX()) + " " + juce::String (area.getY()) + " "
+                             + juce::String (area.getWidth()) + " " + juce::String (area.getHeight()));
+    frame = std::make_unique<FrameWndBase> ("Frame", client);
+    flushMessages();
+    ASSERT_NE (frame->getPeer(), nullptr);
+    const juce::BorderSize<int> insets (25, 1, 0, 1);
+    ASSERT_TRUE (qor::test::frameAtRequestedPlace (*frame->getPeer(), insets));
+    const auto fitted = insets.subtractedFrom (area);
+    EXPECT_TRUE (pumpMessagesUntil ([this, fitted] { return frame->getBounds() == fitted; })) << frame->getBounds().toString();
+    EXPECT_TRUE (area.contains (insets.addedTo (frame->getBounds())));
 }
 
 TEST_F (FrameWndBaseTest, SizeLimitsFollowTheMainDisplay)

@@ -20,4 +20,19 @@ bool announceFrameInsets (juce::ComponentPeer& peer, juce::BorderSize<int> inset
     XCloseDisplay (display);
     return true;
 }
+
+bool frameAtRequestedPlace (juce::ComponentPeer& peer, juce::BorderSize<int> insets)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    const auto window = (Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    XMoveWindow (display, window, x + insets.getLeft(), y + insets.getTop());
+    XSync (display, False);
+    XCloseDisplay (display);
+    return announceFrameInsets (peer, insets);
+}
 } // namespace qor::test

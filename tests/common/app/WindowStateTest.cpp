@@ -183,13 +183,13 @@ TEST (WindowState, ReachIsCountedFromEveryDisplay)
     EXPECT_FALSE (WindowState::isWithinReach (R (0, 0, 800, 600), {}));
 }
 
-TEST (WindowState, FrameSuffixIsDroppedAndEverythingElseKept)
+TEST (WindowState, FrameSuffixMovesThePlaceToTheFramesCornerAndEverythingElseIsKept)
 {
-    EXPECT_EQ (WindowState::withoutFrame ("100 120 1100 700 frame 25 1 0 1"), "100 120 1100 700");
-    EXPECT_EQ (WindowState::withoutFrame ("fs 0 0 1280 800 frame 25 1 0 1"), "fs 0 0 1280 800");
-    EXPECT_EQ (WindowState::withoutFrame ("100 120 1100 700"), "100 120 1100 700");
-    EXPECT_EQ (WindowState::withoutFrame ("100 120 1100 700 frame 25"), "100 120 1100 700 frame 25");
-    EXPECT_EQ (WindowState::withoutFrame ("100 120 1100 700 x 25 1 0 1"), "100 120 1100 700 x 25 1 0 1");
-    EXPECT_EQ (WindowState::withoutFrame (""), "");
+    EXPECT_EQ (WindowState::atFrameOrigin ("100 120 1100 700 frame 25 1 0 1"), "99 95 1100 700");
+    EXPECT_EQ (WindowState::atFrameOrigin ("fs 0 0 1280 800 frame 25 1 0 1"), "fs -1 -25 1280 800");
+    EXPECT_EQ (WindowState::atFrameOrigin ("100 120 1100 700"), "100 120 1100 700");
+    EXPECT_EQ (WindowState::atFrameOrigin ("100 120 1100 700 frame 25"), "100 120 1100 700 frame 25");
+    EXPECT_EQ (WindowState::atFrameOrigin ("100 120 1100 700 x 25 1 0 1"), "100 120 1100 700 x 25 1 0 1");
+    EXPECT_EQ (WindowState::atFrameOrigin (""), "");
 }
 } // namespace
