@@ -4,6 +4,7 @@
 #include "tests/app/ChildProgram.h"
 #include "tests/app/XTestKeyboard.h"
 #include "tests/support/PluckedString.h"
+#include "tests/support/Timeouts.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -147,7 +148,7 @@ TEST (ApplicationEndToEnd, PlaysTheFirstCellThroughTheNullDeviceAndQuitsCleanlyO
 
     // Let a few seconds of audio reach the capture: the editor page is showing, so the output plays.
     const auto wanted = capturedSamples (sandbox.capture) + (juce::int64) (rate * playSeconds);
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
     while (capturedSamples (sandbox.capture) < wanted && juce::Time::getMillisecondCounter() < deadline)
         app.readFor (50);
     ASSERT_GE (capturedSamples (sandbox.capture), wanted);
@@ -215,7 +216,7 @@ juce::StringPairArray readStoredSettings (const juce::File& settingsFile)
 /** Waits until the capture holds at least `samples` samples; false after the time-out. */
 bool waitForCapture (ChildProgram& app, const juce::File& capture, juce::int64 samples)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
     while (capturedSamples (capture) < samples && juce::Time::getMillisecondCounter() < deadline)
         app.readFor (50);
     return capturedSamples (capture) >= samples;
@@ -295,7 +296,7 @@ TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)
     // The program's main window takes the keyboard: the pointer is moved into it and the X
     // input focus set to it (no window manager does that here).
     unsigned long window = 0;
-    const auto windowDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    const auto windowDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
     while ((window = keyboard.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < windowDeadline)
         app.readFor (50);
     ASSERT_NE (window, 0u) << "the program's window never showed";
