@@ -324,7 +324,7 @@ TEST_P (ModelConformance, ParameterChangesDuringProcessingKeepTheOutputFinite)
             const auto& d = model->getParamTable()[index];
             if (! (d.step > 0.0f))
             {
-                // A continuous parameter (no step): any value in its range.
+                // No step: the step interface knows only step 0; set any value in its range.
                 model->setParameter (index, d.min + (d.max - d.min) * (float) rng() / (float) std::mt19937::max());
                 continue;
             }
