@@ -186,7 +186,7 @@ QorClientWnd::QorClientWnd (std::shared_ptr<QorDeviceManager> manager, bool main
     : cmn::ClientWndBase (mainWindow), deviceManager (std::move (manager))
 {
     runUpdateCheck = [this] { checkForUpdatesNow (false); };
-    callAfterDelay = [] (int milliseconds, std::function<void()> call) { juce::Timer::callAfterDelay (milliseconds, std::move (call)); };
+    callAfterDelay = [this] (int milliseconds, std::function<void()> call) { delayedCall.start (milliseconds, std::move (call)); };
 
     auto* managerPtr = deviceManager.get();
     onInputModeChanged = [managerPtr] (int mode)
@@ -767,6 +767,20 @@ void QorClientWnd::timerCallback()
         return;
     stopTimer();
     loadingWindow.reset();
+}
+
+void QorClientWnd::DelayedCall::start (int milliseconds, std::function<void()> callToRun)
+{
+    call = std::move (callToRun);
+    startTimer (milliseconds);
+}
+
+void QorClientWnd::DelayedCall::timerCallback()
+{
+    stopTimer();
+    // Moved out first: the call may start another delayed call.
+    if (auto toRun = std::move (call))
+        toRun();
 }
 
 void QorClientWnd::deviceOpened()

@@ -109,8 +109,11 @@ public:
     static bool& mutedAtFirstShowing();
 
     static constexpr int afterQuickStartDelayMs = 2000;
-    /** How a call is delayed (tests run the delayed call themselves). */
+    /** How a call is delayed (tests run the delayed call themselves). By default the window's
+        own timer runs it, so a call still pending when the window goes is cancelled with it. */
     std::function<void (int, std::function<void()>)> callAfterDelay;
+    /** True while a call the default callAfterDelay scheduled has not run yet. [message] */
+    bool isDelayedCallPending() const noexcept { return delayedCall.isPending(); }
 
     /** Shows the editor page for the device, or the welcome page for none. */
     void showDocument (std::shared_ptr<QorDevice> device);
@@ -199,6 +202,21 @@ private:
     void timerCallback() override;
     void reportCurrentCell();
 
+    /** One call run once after a delay on the message thread; destroying it cancels the call
+        (juce::Timer::callAfterDelay's own timer would outlive a quit and leak). [message] */
+    class DelayedCall : private juce::Timer
+    {
+    public:
+        ~DelayedCall() override { stopTimer(); }
+        /** Replaces any call still pending. */
+        void start (int milliseconds, std::function<void()> callToRun);
+        bool isPending() const noexcept { return isTimerRunning(); }
+
+    private:
+        void timerCallback() override;
+        std::function<void()> call;
+    };
+
     std::shared_ptr<QorDeviceManager> deviceManager;
     std::shared_ptr<QorDevice> document;
     juce::String pendingCommandLine;
@@ -208,6 +226,7 @@ private:
     int reportedCell = -1;
     bool keysListening = false;
     juce::WeakReference<QorCellSelector> openCellSelector;
+    DelayedCall delayedCall;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorClientWnd)
 };

@@ -12,6 +12,14 @@ function(qor_add_library name)
     target_link_libraries(${name} PUBLIC juce_lib ${ARG_LINK})
 endfunction()
 
+# Sanitizer builds run several times slower: every test time-out, each program's here and every
+# wait inside the tests (tests/support/Timeouts.h), is scaled by this one factor.
+if(QOR_SANITIZE_ADDRESS OR QOR_SANITIZE_THREAD)
+    set(QOR_TEST_TIMEOUT_SCALE 10)
+else()
+    set(QOR_TEST_TIMEOUT_SCALE 1)
+endif()
+
 # qor_add_test(<name> LABEL <dsp|model|gui|net> SOURCES ... [LINK ...])
 # One test program per area; GUI programs run under xvfb-run.
 function(qor_add_test name)
@@ -26,7 +34,8 @@ function(qor_add_test name)
     else()
         add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
+    math(EXPR timeout "900 * ${QOR_TEST_TIMEOUT_SCALE}")
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${timeout})
     if(ARG_LABEL STREQUAL "gui")
         # OpenGL under a virtual display is slow and unreliable: windows draw in software.
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "QOR_SOFTWARE_RENDERING=1")

@@ -51,6 +51,10 @@ namespace
     }
 
     constexpr int appCommandGlobalOutput = 10150;
+
+    // How long the destructor waits for the worker, which leaves as soon as it is woken: only a
+    // machine too busy to schedule it takes long, and a worker killed by force aborts the program.
+    constexpr int workerStopTimeoutMs = 5000;
 } // namespace
 
 QorMidiCtrlManager::QorMidiCtrlManager (juce::PropertiesFile* s, std::unique_ptr<InputRegistration> r)
@@ -70,7 +74,7 @@ QorMidiCtrlManager::~QorMidiCtrlManager()
     setDevice (nullptr);
     signalThreadShouldExit();
     wakeEvent.signal();
-    stopThread (100);
+    stopThread (workerStopTimeoutMs);
     mappingSet.reset();
     masterReference.clear(); // posted actions find the manager gone
     cancelPendingUpdate();

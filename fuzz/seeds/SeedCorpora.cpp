@@ -98,11 +98,14 @@ int main (int argc, char** argv)
         }
     }
 
-    // A backup: every factory preset and an impulse section with two small slots.
-    juce::MemoryBlock impulse (4096);
+    // A backup: two factory presets and an impulse section with two small slots. Small on
+    // purpose: libFuzzer takes the largest seed as the longest input it makes, and a backup of
+    // every factory preset (77 KB) made each input cost as much as reading the whole bank.
+    const qor::QorPresetInfoList some (all.begin(), all.begin() + (std::ptrdiff_t) juce::jmin<size_t> (all.size(), 2));
+    juce::MemoryBlock impulse (256);
     for (size_t i = 0; i < impulse.getSize(); ++i)
         impulse[i] = (char) (i * 37);
-    const auto backup = qor::QorPresetContainer::compose (all, 4, true, [&impulse] (int slot) {
+    const auto backup = qor::QorPresetContainer::compose (some, 4, true, [&impulse] (int slot) {
         return slot < 2 ? std::make_shared<qor::QorNamedMemBlock> ("Seed IR " + juce::String (slot), impulse) : nullptr;
     });
     written += writeSeed (out.getChildFile ("container"), "backup", backup.getData(), backup.getSize());

@@ -22,17 +22,21 @@ std::vector<double> excitation (const Take& take, int numSamples, juce::Random& 
     const int t0 = flight[take.distance];
     x[(size_t) t0] = 1.0;
 
-    auto addSpike = [&] (int at, double gain)
+    // The gain is drawn before the delay, in statements of their own: the order of two draws in
+    // one argument list would be the compiler's choice, and the pack must not depend on it.
+    auto addSpike = [&] (juce::Range<int> delay, double gainLo, double gainHi)
     {
+        const double gain = between (random, gainLo, gainHi);
+        const int at = t0 + random.nextInt (delay);
         if (at < numSamples)
             x[(size_t) at] += gain;
     };
     if (take.distance == 1)
-        addSpike (t0 + random.nextInt ({ 60, 90 }), between (random, 0.24, 0.32));
+        addSpike ({ 60, 90 }, 0.24, 0.32);
     if (take.distance == 2)
     {
-        addSpike (t0 + random.nextInt ({ 110, 150 }), between (random, 0.36, 0.44));
-        addSpike (t0 + random.nextInt ({ 280, 360 }), between (random, 0.24, 0.32));
+        addSpike ({ 110, 150 }, 0.36, 0.44);
+        addSpike ({ 280, 360 }, 0.24, 0.32);
         // A short diffuse tail: the room behind the microphone.
         const int start = t0 + 180;
         const double tau = 0.03 * kRate;
@@ -217,7 +221,10 @@ std::vector<double> renderReverbTail (double seconds, double rate, juce::uint32 
     }
     // A few early reflections in the first 40 ms.
     for (int k = 0; k < 8; ++k)
-        x[(size_t) random.nextInt ((int) (0.04 * rate))] += between (random, -0.8, 0.8) * (1.0 - k / 10.0);
+    {
+        const double gain = between (random, -0.8, 0.8) * (1.0 - k / 10.0);
+        x[(size_t) random.nextInt ((int) (0.04 * rate))] += gain;
+    }
     Biquad::highPass (40.0, 0.707, rate).run (x);
     fadeOut (x);
     return x;

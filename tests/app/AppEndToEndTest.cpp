@@ -4,6 +4,7 @@
 #include "tests/app/ChildProgram.h"
 #include "tests/app/XTestKeyboard.h"
 #include "tests/support/PluckedString.h"
+#include "tests/support/Timeouts.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -150,7 +151,7 @@ TEST (ApplicationEndToEnd, PlaysTheFirstCellThroughTheNullDeviceAndQuitsCleanlyO
 
     // Let a few seconds of audio reach the capture: the editor page is showing, so the output plays.
     const auto wanted = capturedSamples (sandbox.capture) + (juce::int64) (rate * playSeconds);
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
     while (capturedSamples (sandbox.capture) < wanted && juce::Time::getMillisecondCounter() < deadline)
         app.readFor (50);
     ASSERT_GE (capturedSamples (sandbox.capture), wanted);
@@ -218,7 +219,7 @@ juce::StringPairArray readStoredSettings (const juce::File& settingsFile)
 /** Waits until the capture holds at least `samples` samples; false after the time-out. */
 bool waitForCapture (ChildProgram& app, const juce::File& capture, juce::int64 samples)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
     while (capturedSamples (capture) < samples && juce::Time::getMillisecondCounter() < deadline)
         app.readFor (50);
     return capturedSamples (capture) >= samples;
@@ -228,7 +229,7 @@ bool waitForCapture (ChildProgram& app, const juce::File& capture, juce::int64 s
 unsigned long waitForMainWindow (ChildProgram& app, const qor::test::XTestKeyboard& display)
 {
     unsigned long window = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) lineTimeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
     while ((window = display.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < deadline)
         app.readFor (50);
     return window;

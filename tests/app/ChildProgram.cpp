@@ -1,5 +1,7 @@
 #include "tests/app/ChildProgram.h"
 
+#include "tests/support/Timeouts.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -98,7 +100,7 @@ int ChildProgram::readSome (int timeoutMs)
 
 bool ChildProgram::waitForLine (const juce::String& text, int timeoutMs, bool prefix)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (timeoutMs);
     int checked = 0;
     for (;;)
     {
@@ -118,7 +120,7 @@ bool ChildProgram::sendSignal (int signal)
 
 int ChildProgram::waitForExit (int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (timeoutMs);
     while (! exited && pid > 0)
     {
         int status = 0;

@@ -21,7 +21,8 @@ public:
     int getProcessId() const noexcept { return (int) pid; }
 
     /** Reads until a line equal to the text (or, with prefix, starting with it) has arrived;
-        false after the time-out or when the child closed its standard error first. */
+        false after the time-out (scaled, see Timeouts.h) or when the child closed its standard
+        error first. */
     bool waitForLine (const juce::String& text, int timeoutMs, bool prefix = false);
     /** Every line read so far. */
     const juce::StringArray& getLines() const noexcept { return lines; }
@@ -30,7 +31,8 @@ public:
     void readFor (int timeoutMs) { readSome (timeoutMs); }
 
     bool sendSignal (int signal);
-    /** Waits for the child to end; its exit code, or -1 after the time-out or a death by signal. */
+    /** Waits for the child to end; its exit code, or -1 after the time-out (scaled, see
+        Timeouts.h) or a death by signal. */
     int waitForExit (int timeoutMs);
 
 private:

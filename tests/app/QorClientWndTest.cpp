@@ -25,20 +25,31 @@ namespace
 using qor::QorClientWnd;
 using qor::QorMain;
 
+/** The script of the save prompt and the count of its questions: kept by the client, so that
+    they outlive the editor screens that ask. */
+struct PromptScript
+{
+    bool answer = true;
+    int questions = 0;
+};
+
 /** An editor screen whose save prompt answers from a script and counts its questions. */
 class ScriptedPromptEditor : public qor::QorEditorManager
 {
 public:
-    using qor::QorEditorManager::QorEditorManager;
+    ScriptedPromptEditor (std::shared_ptr<qor::QorDeviceManager> manager, PromptScript& scriptToUse)
+        : qor::QorEditorManager (std::move (manager)), script (scriptToUse)
+    {
+    }
 
     bool askToSaveChanges (bool) override
     {
-        ++questions;
-        return answer;
+        ++script.questions;
+        return script.answer;
     }
 
-    bool answer = true;
-    int questions = 0;
+private:
+    PromptScript& script;
 };
 
 /** A side client (not the main window) whose editor screen is the scripted one. */
@@ -49,12 +60,13 @@ public:
 
     std::shared_ptr<cmn::ViewBase> createEditorView (std::shared_ptr<cmn::DocBase>) override
     {
-        auto page = std::make_shared<ScriptedPromptEditor> (getDeviceManager());
+        auto page = std::make_shared<ScriptedPromptEditor> (getDeviceManager(), prompt);
         editor = page.get();
         return page;
     }
 
-    ScriptedPromptEditor* editor = nullptr;
+    PromptScript prompt;
+    ScriptedPromptEditor* editor = nullptr; // the last editor screen made; gone once the device closes
 };
 
 class QorClientWndTest : public qor::test::QorMainFixture
@@ -276,24 +288,24 @@ TEST_F (QorClientWndTest, EveryCellChangeAsksAboutUnsavedEditsAndARefusalKeepsTh
         for (const auto& move : moves)
         {
             selectCell (move.from);
-            client.editor->answer = agree;
-            client.editor->questions = 0;
+            client.prompt.answer = agree;
+            client.prompt.questions = 0;
             invoke (client, move.command);
-            EXPECT_EQ (client.editor->questions, 1) << move.command;
+            EXPECT_EQ (client.prompt.questions, 1) << move.command;
             EXPECT_EQ (manager()->getCurrentCell(), agree ? move.to : move.from) << move.command << " agree " << agree;
         }
 
     // A bank command that would not leave the cell asks nothing.
     selectCell (5);
-    client.editor->questions = 0;
+    client.prompt.questions = 0;
     invoke (client, 10034);
-    EXPECT_EQ (client.editor->questions, 0);
+    EXPECT_EQ (client.prompt.questions, 0);
 
     // Without the editor page nothing moves and nothing is asked.
     client.deviceClosed();
-    client.editor->questions = 0;
+    client.prompt.questions = 0;
     invoke (client, 10031);
-    EXPECT_EQ (client.editor->questions, 0);
+    EXPECT_EQ (client.prompt.questions, 0);
     EXPECT_EQ (manager()->getCurrentCell(), 5);
 }
 

@@ -23,15 +23,17 @@ class QorFirstRunFlowTest : public qor::test::QorMainFixture
 {
 protected:
     /** Starts to the editor page with every first-run step switched off, so that the automatic
-        first showing passes quietly; the test then runs the flow itself. */
-    QorClientWnd& startQuietly()
+        first showing passes quietly; the test then runs the flow itself. With holdDelayedCalls,
+        delayed calls are kept in delayed for the test to run; without, the window runs them. */
+    QorClientWnd& startQuietly (bool holdDelayedCalls = true)
     {
         auto* client = startToEditor();
         auto& app = *QorMain::getInstance();
         auto recorder = std::make_unique<qor::test::RecordingAlertPresenter>();
         alerts = recorder.get();
         app.setAlertPresenter (std::move (recorder));
-        client->callAfterDelay = [this] (int ms, std::function<void()> call) { delayed.push_back ({ ms, std::move (call) }); };
+        if (holdDelayedCalls)
+            client->callAfterDelay = [this] (int ms, std::function<void()> call) { delayed.push_back ({ ms, std::move (call) }); };
         client->runUpdateCheck = [this] { idleDuringCheck.push_back (QorMain::getAdapter()->idle); };
         return *client;
     }
@@ -146,5 +148,23 @@ TEST_F (QorFirstRunFlowTest, QuickStartOncePerRunAndADestroyedWindowSkipsTheDela
     QorMain::getInstance()->closeAllWindows();
     check();
     EXPECT_TRUE (idleDuringCheck.empty());
+}
+
+TEST_F (QorFirstRunFlowTest, TheDelayedCheckRunsOnTheWindowsOwnTimerWhichGoesWithTheWindow)
+{
+    auto& client = startQuietly (false);
+    QorMain::getInstance()->getSettings()->setValue ("qor.check.updates.on.startup", true);
+
+    // The start-up's first showing has scheduled the check on the window's timer.
+    EXPECT_TRUE (client.isDelayedCallPending());
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! idleDuringCheck.empty(); }));
+    EXPECT_FALSE (client.isDelayedCallPending());
+
+    // Pending when the program quits: the call goes with the window instead of outliving it
+    // (the leak checker of the sanitizer build reports one left behind).
+    client.handleFirstTimeMainClientShowing();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client.isDelayedCallPending(); }));
+    QorMain::getInstance()->closeAllWindows();
+    EXPECT_EQ (idleDuringCheck.size(), 1u);
 }
 } // namespace

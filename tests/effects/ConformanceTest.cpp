@@ -305,6 +305,12 @@ TEST_P (ModelConformance, ParameterChangesDuringProcessingKeepTheOutputFinite)
         {
             const int index = (int) (rng() % (unsigned) model->getParamCount());
             const auto& d = model->getParamTable()[index];
+            if (! (d.step > 0.0f))
+            {
+                // No step: the step interface knows only step 0; set any value in its range.
+                model->setParameter (index, d.min + (d.max - d.min) * (float) rng() / (float) std::mt19937::max());
+                continue;
+            }
             const int steps = (int) std::nearbyint ((d.max - d.min) / d.step);
             model->setParameterSteps (index, (int) (rng() % (unsigned) (steps + 1)));
         }

@@ -99,11 +99,12 @@ protected:
         drainMessages();
     }
 
-    juce::MemoryBlock slotBytes (int slot) const
+    /** A slot file's bytes (empty for a missing file); see test::bytesOf. */
+    std::string slotBytes (int slot) const
     {
         juce::MemoryBlock data;
         store->getImpulseFilePath (slot).loadFileAsData (data);
-        return data;
+        return test::bytesOf (data);
     }
 
     std::unique_ptr<test::TestApp> app;
@@ -143,7 +144,7 @@ TEST_F (ImpulseImportTest, AFileIsConvertedIntoTheSlotUnderItsName)
     store->removeChangeListener (&counter);
 
     const auto bytes = slotBytes (12);
-    const auto decoded = QorImpulseBlock::decode (bytes.getData(), bytes.getSize());
+    const auto decoded = QorImpulseBlock::decode (bytes.data(), bytes.size());
     ASSERT_TRUE (decoded.readable);
     EXPECT_TRUE (decoded.head.hasGain);
     EXPECT_EQ (decoded.sampleRate, 44100.0);
@@ -152,7 +153,7 @@ TEST_F (ImpulseImportTest, AFileIsConvertedIntoTheSlotUnderItsName)
     const auto block = store->getImpulse (12);
     ASSERT_NE (block, nullptr);
     EXPECT_EQ (block->getName(), "Big Room");
-    EXPECT_EQ (block->getData(), bytes);
+    EXPECT_EQ (test::bytesOf (block->getData()), bytes);
 }
 
 TEST_F (ImpulseImportTest, RefusedFilesGetAnErrorBoxAndStartNothing)

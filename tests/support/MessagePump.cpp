@@ -1,11 +1,13 @@
 #include "tests/support/MessagePump.h"
 
+#include "tests/support/Timeouts.h"
+
 namespace qor::test
 {
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
     auto* mm = juce::MessageManager::getInstance();
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + scaledTimeoutMs (timeoutMs);
     while (! done())
     {
         if (juce::Time::getMillisecondCounterHiRes() >= end)

@@ -90,8 +90,8 @@ CallOutDialog::CallOutDialog (const juce::String& title, juce::Component& conten
 
     if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
         previousCallOut = dynamic_cast<CallOutDialog*> (manager->getModalComponent (0));
-    if (previousCallOut != nullptr)
-        previousCallOut->inputGraceActive = true;
+    if (auto* previous = previousCallOut.getComponent())
+        previous->inputGraceActive = true;
 
     const auto style = currentStyle();
     setName (title);
@@ -139,8 +139,8 @@ CallOutDialog::CallOutDialog (const juce::String& title, juce::Component& conten
 CallOutDialog::~CallOutDialog()
 {
     stopTimer();
-    if (previousCallOut != nullptr)
-        previousCallOut->inputGraceActive = false;
+    if (auto* previous = previousCallOut.getComponent())
+        previous->inputGraceActive = false;
     if (dismissButton != nullptr)
         dismissButton->removeListener (this);
     dismissButton.reset();

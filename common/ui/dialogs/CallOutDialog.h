@@ -84,7 +84,7 @@ public:
     juce::Point<float> getTargetPoint() const noexcept { return targetPoint; }
     const juce::Path& getOutline() const noexcept { return outline; }
     bool isInputGraceActive() const noexcept { return inputGraceActive; }
-    CallOutDialog* getPreviousCallOut() const noexcept { return previousCallOut; }
+    CallOutDialog* getPreviousCallOut() const noexcept { return previousCallOut.getComponent(); }
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent& e) override;
@@ -115,7 +115,8 @@ private:
     juce::ComponentDragger dragger;
     juce::ComponentBoundsConstrainer constrainer;
     bool inputGraceActive = false;
-    CallOutDialog* previousCallOut = nullptr;
+    // The call-out that was modal when this one opened; it may close first, so it is held weakly.
+    juce::Component::SafePointer<CallOutDialog> previousCallOut;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CallOutDialog)
     JUCE_DECLARE_NON_COPYABLE (CallOutDialog)

@@ -466,9 +466,12 @@ TEST_P (LobbyBackButtonColour, BackButtonUsesTheLobbyColourOrTheTextColour)
     const auto drawn = iconColour (*button->getIcon());
     EXPECT_EQ (drawn.withAlpha ((juce::uint8) 0xff), expected.withAlpha ((juce::uint8) 0xff));
 
-    // The lobby is the button's listener: a click is its back operation.
+    // The lobby is the button's listener: a click is its back operation. The back operation
+    // leaves the lobby, which the window then lets go: the test holds it for the wait.
+    const auto heldLobby = client->lastLobby.lock();
+    ASSERT_EQ (heldLobby.get(), lobby);
     button->triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([lobby] { return lobby->backPresses > 0; }));
+    ASSERT_TRUE (pumpMessagesUntil ([heldLobby] { return heldLobby->backPresses > 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, LobbyBackButtonColour,

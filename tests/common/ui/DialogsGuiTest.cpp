@@ -278,6 +278,21 @@ TEST_F (DialogsGui, ASecondCallOutSuspendsOutsideClicksOnTheFirst)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return gone; }));
 }
 
+TEST_F (DialogsGui, AFirstCallOutThatClosesBeforeTheSecondLeavesItNoLink)
+{
+    auto& first = openInClient ("First", new Content (gone, 120, 60), targetButton.getBounds());
+    auto& second = openInClient ("Second", new Content (secondGone, 80, 40), otherButton.getBounds());
+    ASSERT_EQ (second.getPreviousCallOut(), &first);
+
+    first.postCommandMessage (cmn::CallOutDialog::callOutDismissCommandId);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return gone; }));
+    EXPECT_EQ (second.getPreviousCallOut(), nullptr);
+    EXPECT_TRUE (second.isCurrentlyModal());
+
+    second.postCommandMessage (cmn::CallOutDialog::callOutDismissCommandId);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return secondGone; }));
+}
+
 TEST_F (DialogsGui, DraggingTheBodyMovesTheBubbleAndKeepsItInside)
 {
     auto& bubble = openInClient ("Presets", new Content (gone, 120, 60), { 300, 200, 50, 20 });

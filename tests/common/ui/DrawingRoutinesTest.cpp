@@ -173,8 +173,10 @@ TEST_F (ComboBoxBody, EditableTextFillsAsAFieldInEveryState)
 TEST (DropDownArrow, ChevronAtItsAlphaAlongTheStroke)
 {
     const juce::Colour colour (0xff305070);
-    for (const auto& [enabled, factor] : { std::pair (true, 0.55f), std::pair (false, 0.1f) })
+    for (const auto& state : { std::pair (true, 0.55f), std::pair (false, 0.1f) })
     {
+        const bool enabled = state.first; // a plain variable: lambdas below capture it
+        const float factor = state.second;
         const auto image = renderDrawing (100, 100, [&] (juce::Graphics& g) {
             cmn::BaseLookAndFeel::drawDropDownArrow (g, colour, enabled, 0.0f, 0.0f, 100.0f, 100.0f);
         });

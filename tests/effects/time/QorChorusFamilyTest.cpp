@@ -82,7 +82,8 @@ class ChorusVoicing : public ::testing::TestWithParam<VoicingCase>
 
 TEST_P (ChorusVoicing, FiltersHaveTheirDesignedGainAndCorner)
 {
-    const auto& v = makeMember (GetParam().id)->getVoicing();
+    const auto member = makeMember (GetParam().id);
+    const auto& v = member->getVoicing();
     const double dc = 4.0 * ((double) v.b0 + v.b1 + v.b2) / (1.0 - 4.0 * ((double) v.a1 + v.a2));
     EXPECT_NEAR (dc, GetParam().dcGain, 0.002);
     const double e = std::exp (-2.0 * std::numbers::pi * GetParam().highPassHz / 44100.0);

@@ -391,8 +391,10 @@ TEST_F (EffectsPageTest, AButtonSelectsItsCategoryThroughTheListAndItIsSavedAtOn
                                                                     { QorEffectsListEditor::ampsButton, 2 },
                                                                     { QorEffectsListEditor::cabinetsButton, 3 },
                                                                     { QorEffectsListEditor::stompsButton, 1 } };
-    for (const auto& [button, category] : clicks)
+    for (const auto& click : clicks)
     {
+        const auto button = click.first; // plain variables: the wait's lambda captures them
+        const int category = click.second;
         EXPECT_EQ (QorEffectsListEditor::getButtonCategory (button), category);
         p.getButton (button)->triggerClick();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getPalette()->getCategoryId() == category; })) << category;
