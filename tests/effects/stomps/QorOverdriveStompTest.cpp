@@ -337,6 +337,21 @@ TEST_P (OverdriveCurve, DoesNotDependOnTheBlockSizeWhileTheDriveMoves)
     }
 }
 
+TEST_P (OverdriveCurve, StaysFiniteOnFullScaleAtFullDrive)
+{
+    // Full-scale noise makes the averaging steps as long as they get, where curve 1 cuts its step
+    // into the most pieces and the periodic antiderivatives fold the farthest.
+    QorOverdrive model (48000.0);
+    model.setParameter (QorOverdrive::Curve, (float) GetParam());
+    model.setParameter (QorOverdrive::Drive, 100.0f);
+    model.prepare (1024, 48000.0);
+    auto input = stereoNoise (24000, 1.0, 17);
+    for (size_t i = 0; i < input.size(); i += 97)
+        input.left[i] = input.right[i] = (i / 97) % 2 == 0 ? 1.0f : -1.0f;
+    const auto y = runModel (model, input, 1024);
+    EXPECT_TRUE (allFinite (y.left) && allFinite (y.right));
+}
+
 TEST_P (OverdriveCurve, FallsSilentTenSecondsAfterTheInputStops)
 {
     // Low cut at its default 0 still reaches the core as a 0.1 Hz high-pass; its recursion must
