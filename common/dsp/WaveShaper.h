@@ -48,7 +48,7 @@ public:
         10, 11 and 16) give their mean over each step between two oversampled inputs, taken through
         the curve's antiderivative, which keeps what lies above the oversampled Nyquist frequency
         from folding back as inharmonic lines. It delays those curves by half an oversampled
-        sample. Off by default. [audio] */
+        sample (curve 2, averaged over two steps, by a whole one). Off by default. [audio] */
     void setAntiderivativeCurves (bool on) noexcept { antiderivativeCurves = on; }
 
     /** Restores the envelope, slow average and release; the two fed-back biases are kept. [audio] */
