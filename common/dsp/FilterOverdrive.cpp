@@ -27,9 +27,10 @@ constexpr float octaveThreshold = 0.01f;
 // Output make-up per shaper curve, in dB. At the default drive a played guitar comes out of most
 // curves within a few dB of its own level; these few sit far above it (19 to 22, whose gain grows
 // with the drive) or far below (9 and 10 remove much of the signal, 16 turns it largely into DC,
-// which the output high-pass takes away), and are brought back into line.
+// which the output high-pass takes away, and 2 is a train of pulses too narrow to keep much once
+// averaged against aliasing), and are brought back into line.
 constexpr std::array<float, 30> curveTrimDb {
-    0.0f,   0.0f,   0.0f,  0.0f,   0.0f, 0.0f, 0.0f,  0.0f, 0.0f, 10.0f,  // curves 0 to 9
+    0.0f,   0.0f,   6.0f,  0.0f,   0.0f, 0.0f, 0.0f,  0.0f, 0.0f, 10.0f,  // curves 0 to 9
     8.0f,   0.0f,   0.0f,  0.0f,   0.0f, 0.0f, 13.0f, 0.0f, 0.0f, -9.0f,  // 10 to 19
     -22.0f, -18.5f, -13.5f, 0.0f, 0.0f, 0.0f, 0.0f,  0.0f, 0.0f, 0.0f,   // 20 to 29
 };
@@ -64,6 +65,11 @@ FilterOverdrive::FilterOverdrive (int newBlockSize, float newSampleRate)
         f->init (CascadeFilter::highPass, 0, newSampleRate, 440.0f, 1.0f);
         f->setFrequency (30.0f);
     }
+
+    // The overdrive's folding curves alias far above their own harmonics at two-times oversampling
+    // alone; they run through their antiderivatives.
+    for (auto* s : { &shaperL, &shaperR })
+        s->setAntiderivativeCurves (true);
 
     driveRampL.setCurrentAndTargetValue (initialDrive);
     driveRampR.setCurrentAndTargetValue (initialDrive);

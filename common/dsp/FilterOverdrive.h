@@ -8,9 +8,10 @@
 
 namespace cmn
 {
-/** The overdrive core: input gain, tone filters before or after a 2x oversampled wave shaper, an
-    optional sub-octave voice, stereo cross-mixing, output level and balance, and a DC-blocking
-    output high-pass. A new core plays program 2.
+/** The overdrive core: input gain, tone filters before or after a 2x oversampled wave shaper (its
+    folding curves anti-aliased through their antiderivatives), an optional sub-octave voice,
+    stereo cross-mixing, output level and balance, and a DC-blocking output high-pass. A new core
+    plays program 2.
 
     Parameters (0..127 unless noted): 0 reset gate (writing 0 clears every filter), 1 balance,
     2 cross, 3 drive, 4 level, 5 curve, 6 invert, 7 low-pass Hz, 8 high-pass Hz, 9 stereo,

@@ -5,6 +5,7 @@
 // drive computes it once. All arithmetic is single precision.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace cmn
@@ -50,6 +51,8 @@ struct State
     float smoothing = 0.0f; // one-pole coefficient of the slow states
     float feedback27 = 0.0f;
     float feedback28 = 0.0f;
+    float previousInput = 0.0f;  // the last sample shaped, the start of the next averaging step
+    float previousInput2 = 0.0f; // the one before it
 };
 
 /** Values derived from the drive alone. */
@@ -322,6 +325,208 @@ inline float shape (float x, const Factors& f, State& s, [[maybe_unused]] bool p
     }
     else
         return x;
+}
+
+//==============================================================================
+// Antiderivative anti-aliasing. A curve that folds or pulses many times over the input range puts
+// most of its energy into harmonics far above the oversampled Nyquist frequency. Instead of the
+// curve at each sample, these curves give its mean over the straight step between the previous
+// input and this one, (P(u1) - P(u0)) / (u1 - u0) with P the curve's antiderivative in u = k x:
+// a running average that takes away the partials oversampling cannot hold, at the cost of half an
+// oversampled sample of delay. Steps too short for the difference to be accurate fall back to the
+// curve at the step's middle.
+
+/** Curves that are shaped through their antiderivative when the shaper asks for it. */
+template <int Curve>
+constexpr bool hasAntiderivative = Curve == 1 || Curve == 2 || Curve == 3 || Curve == 5 || Curve == 10 || Curve == 11 || Curve == 16;
+
+namespace detail
+{
+constexpr double twoPi = 6.283185;
+constexpr double pi = 3.1415927;
+constexpr double halfPi = 1.5707964;
+constexpr double cubic = 0.14814815;
+constexpr double shortestStep = 1.0e-5;
+
+/** Folds a periodic argument onto 0..pi, where fastSine and its relatives are positive; the sign
+    of the half period is not needed by the even antiderivatives below. */
+inline double foldToHalfPeriod (double u) noexcept
+{
+    u = std::fmod (u, twoPi);
+    if (u < 0.0)
+        u += twoPi;
+    return u > pi ? twoPi - u : u;
+}
+
+/** An antiderivative of a curve that is odd, periodic in 2 pi, symmetric about pi / 2 and given on
+    0..pi / 2 by its antiderivative `quarter`: it is even, periodic and rises to 2 quarter(pi / 2)
+    at pi. */
+template <typename Quarter>
+inline double periodicAntiderivative (double u, Quarter quarter) noexcept
+{
+    const double m = foldToHalfPeriod (u);
+    return m <= halfPi ? quarter (m) : 2.0 * quarter (halfPi) - quarter (pi - m);
+}
+
+/** The antiderivative of fastSine from 0. */
+inline double sineAntiderivative (double u) noexcept
+{
+    return periodicAntiderivative (u, [] (double m) { return m * m * (0.5 - 0.25 * cubic * m * m); });
+}
+
+/** asin (fastSine (v)) has no closed antiderivative: it is integrated once over a quarter period
+    and read back by cubic Hermite interpolation between the nodes, whose slopes are the curve. */
+class ArcSineTable
+{
+public:
+    static constexpr int intervals = 1024;
+
+    ArcSineTable() noexcept
+    {
+        constexpr int substeps = 16; // Simpson's rule within each interval
+        const double h = halfPi / intervals;
+        values[0] = 0.0;
+        slopes[0] = curve (0.0);
+        for (int i = 0; i < intervals; ++i)
+        {
+            const double a = h * i, s = h / substeps;
+            double sum = curve (a) + curve (a + h);
+            for (int j = 1; j < substeps; ++j)
+                sum += (j % 2 == 1 ? 4.0 : 2.0) * curve (a + s * j);
+            values[(size_t) i + 1] = values[(size_t) i] + sum * s / 3.0;
+            slopes[(size_t) i + 1] = curve (a + h);
+        }
+    }
+
+    /** asin (fastSine (m)) for m in 0..pi / 2, where fastSine is its cubic. */
+    static double curve (double m) noexcept { return std::asin (m - cubic * m * m * m); }
+
+    double quarter (double m) const noexcept
+    {
+        const double h = halfPi / intervals;
+        const double position = std::clamp (m / h, 0.0, (double) intervals);
+        const int i = std::min ((int) position, intervals - 1);
+        const double t = position - i, t2 = t * t, t3 = t2 * t;
+        const auto n = (size_t) i;
+        return (2.0 * t3 - 3.0 * t2 + 1.0) * values[n] + (t3 - 2.0 * t2 + t) * h * slopes[n]
+               + (3.0 * t2 - 2.0 * t3) * values[n + 1] + (t3 - t2) * h * slopes[n + 1];
+    }
+
+private:
+    std::array<double, intervals + 1> values {}, slopes {};
+};
+} // namespace detail
+
+/** The table behind curve 5, built on first use; call once outside the audio thread. */
+inline const detail::ArcSineTable& arcSineTable() noexcept
+{
+    static const detail::ArcSineTable table;
+    return table;
+}
+
+/** The antiderivative in u = k x of the curves whose argument is k x, scaled as the curve is. */
+template <int Curve>
+inline double antiderivative (double u, const Factors& f) noexcept
+{
+    const double n = f.n;
+    if constexpr (Curve == 2)
+        return std::abs (u) < 1.0 ? 3.0 * n * u * u * (0.5 - 0.25 * u * u) : 0.75 * n;
+    else if constexpr (Curve == 3)
+        return detail::sineAntiderivative (u) / n;
+    else if constexpr (Curve == 5)
+        return detail::periodicAntiderivative (u, [] (double m) { return arcSineTable().quarter (m); }) / n;
+    else if constexpr (Curve == 10)
+    {
+        const double r = u - std::floor (u + 0.5);
+        return 0.5 * r * r;
+    }
+    else if constexpr (Curve == 11)
+    {
+        const double v = std::clamp (u, -2.0, 1.0);
+        return n * v * v * (1.0 - v / 3.0 - 0.25 * v * v);
+    }
+    else if constexpr (Curve == 16)
+    {
+        const double a = std::abs (u);
+        const double p = a < 1.0 ? 0.5 * a * a : a - 0.5;
+        return u < 0.0 ? -p : p;
+    }
+    else
+        return u;
+}
+
+/** Curve 2's pulses are so narrow at full drive that the mean over one step leaves too much: it is
+    shaped through its second antiderivative instead, a triangular mean over the last two steps
+    (one oversampled sample of delay in place of half). */
+inline double secondAntiderivative2 (double u, const Factors& f) noexcept
+{
+    const double n = f.n, a = std::abs (u);
+    const double p = a < 1.0 ? 3.0 * n * a * a * a * (1.0 / 6.0 - 0.05 * a * a) : 0.35 * n + 0.75 * n * (a - 1.0);
+    return u < 0.0 ? -p : p;
+}
+
+inline float averageCurve2 (float x0, float x1, float x2, const Factors& f, State& s) noexcept
+{
+    const double k = f.k, u0 = k * x0, u1 = k * x1, u2 = k * x2; // oldest first
+    const auto slope = [&f] (double a, double b) {
+        return std::abs (a - b) > detail::shortestStep
+                   ? (secondAntiderivative2 (a, f) - secondAntiderivative2 (b, f)) / (a - b)
+                   : antiderivative<2> (0.5 * (a + b), f);
+    };
+    const double span = u2 - u0;
+    if (std::abs (span) > detail::shortestStep)
+        return (float) (2.0 / span * (slope (u2, u1) - slope (u1, u0)));
+
+    const double middle = 0.5 * (u0 + u2), d = middle - u1;
+    if (std::abs (d) <= detail::shortestStep)
+        return shape<2> ((float) (0.5 * (middle + u1) / k), f, s, false);
+    return (float) (2.0 / d * (antiderivative<2> (middle, f) + (secondAntiderivative2 (u1, f) - secondAntiderivative2 (middle, f)) / d));
+}
+
+/** The mean of fastSine (phi) / n over a step of curve 1, whose phase phi (x) = (k + 0.1 - k x) x
+    bends: the step is cut into pieces short enough for the phase to be nearly straight on each
+    (its bow, k h^2 / 4, stays under 1/16 radian), and on a straight phase the mean is exact. */
+inline float averageCurve1 (double x0, double x1, const Factors& f) noexcept
+{
+    const double k = f.k;
+    const auto phase = [k] (double x) { return (k + 0.1 - k * x) * x; };
+    const double step = x1 - x0;
+    const int pieces = std::clamp ((int) std::ceil (std::abs (step) * 2.0 * std::sqrt (k)), 1, 16);
+    const double h = step / pieces;
+    double sum = 0.0;
+    double pa = phase (x0);
+    for (int j = 1; j <= pieces; ++j)
+    {
+        const double pb = phase (x0 + h * j);
+        if (std::abs (pb - pa) > detail::shortestStep)
+            sum += (detail::sineAntiderivative (pb) - detail::sineAntiderivative (pa)) / (pb - pa);
+        else
+            sum += fastSine ((float) phase (x0 + h * (j - 0.5)));
+        pa = pb;
+    }
+    return (float) (sum / (pieces * (double) f.n));
+}
+
+/** The curve's mean over the step from x0 to x1 (curves with an antiderivative only). */
+template <int Curve>
+inline float shapeAveraged (float x0, float x1, const Factors& f, State& s) noexcept
+{
+    static_assert (hasAntiderivative<Curve>);
+    if constexpr (Curve == 2)
+        return averageCurve2 (s.previousInput2, x0, x1, f, s);
+    else if constexpr (Curve == 1)
+    {
+        if (std::abs ((double) x1 - x0) <= detail::shortestStep)
+            return shape<Curve> (0.5f * (x0 + x1), f, s, false);
+        return averageCurve1 (x0, x1, f);
+    }
+    else
+    {
+        const double u0 = (double) f.k * x0, u1 = (double) f.k * x1;
+        if (std::abs (u1 - u0) <= detail::shortestStep)
+            return shape<Curve> (0.5f * (x0 + x1), f, s, false);
+        return (float) ((antiderivative<Curve> (u1, f) - antiderivative<Curve> (u0, f)) / (u1 - u0));
+    }
 }
 } // namespace shaper
 } // namespace cmn

@@ -25,9 +25,23 @@ float smoothingFor (float oversampledPeriod) noexcept
 
 using CurveRunner = void (*) (float*, int, juce::SmoothedValue<float>&, bool, bool, shaper::State&) noexcept;
 
+template <int Curve, bool Averaged>
+inline float shapeOne (float x, const shaper::Factors& f, shaper::State& state, bool preGain) noexcept
+{
+    if constexpr (Averaged && shaper::hasAntiderivative<Curve>)
+    {
+        const float y = shaper::shapeAveraged<Curve> (state.previousInput, x, f, state);
+        state.previousInput2 = state.previousInput;
+        state.previousInput = x;
+        return y;
+    }
+    else
+        return shaper::shape<Curve> (x, f, state, preGain);
+}
+
 // One loop per curve so that the curve's branch is resolved outside the sample loop. With a steady
 // drive the drive-derived factors are computed once per block.
-template <int Curve>
+template <int Curve, bool Averaged>
 void runCurve (float* data, int numSamples, juce::SmoothedValue<float>& drive, bool moving, bool preGain,
                shaper::State& state) noexcept
 {
@@ -36,24 +50,25 @@ void runCurve (float* data, int numSamples, juce::SmoothedValue<float>& drive, b
         for (int i = 0; i < numSamples; ++i)
         {
             const auto f = shaper::makeFactors (Curve, shaper::driveShape (drive.getNextValue()));
-            data[i] = shaper::shape<Curve> (data[i], f, state, preGain);
+            data[i] = shapeOne<Curve, Averaged> (data[i], f, state, preGain);
         }
     }
     else
     {
         const auto f = shaper::makeFactors (Curve, shaper::driveShape (drive.getTargetValue()));
         for (int i = 0; i < numSamples; ++i)
-            data[i] = shaper::shape<Curve> (data[i], f, state, preGain);
+            data[i] = shapeOne<Curve, Averaged> (data[i], f, state, preGain);
     }
 }
 
-template <std::size_t... I>
+template <bool Averaged, std::size_t... I>
 constexpr std::array<CurveRunner, sizeof...(I)> makeRunners (std::index_sequence<I...>)
 {
-    return { &runCurve<static_cast<int> (I)>... };
+    return { &runCurve<static_cast<int> (I), Averaged>... };
 }
 
-constexpr auto curveRunners = makeRunners (std::make_index_sequence<shaper::numCurves>());
+constexpr auto curveRunners = makeRunners<false> (std::make_index_sequence<shaper::numCurves>());
+constexpr auto averagedRunners = makeRunners<true> (std::make_index_sequence<shaper::numCurves>());
 } // namespace
 
 WaveShaper::WaveShaper (int type, float sampleRate)
@@ -63,6 +78,7 @@ WaveShaper::WaveShaper (int type, float sampleRate)
 {
     oversampledPeriod = 1.0f / (sampleRate * static_cast<float> (factor));
     state.smoothing = smoothingFor (oversampledPeriod);
+    shaper::arcSineTable(); // built here rather than on the audio thread
 }
 
 void WaveShaper::prepare (int maxBlockSize)
@@ -109,6 +125,12 @@ void WaveShaper::shapeWork (float* data, int numSamples, int curve, juce::Smooth
     if (curve < 0 || curve >= shaper::numCurves)
         return;
 
-    curveRunners[(size_t) curve](data, numSamples, drive, drive.isSmoothing(), preGain, state);
+    // Every curve keeps the last input, so a switch to an averaged curve starts from the true step.
+    const float last = data[numSamples - 1];
+    const float beforeLast = numSamples > 1 ? data[numSamples - 2] : state.previousInput;
+    const auto& runners = antiderivativeCurves ? averagedRunners : curveRunners;
+    runners[(size_t) curve](data, numSamples, drive, drive.isSmoothing(), preGain, state);
+    state.previousInput2 = beforeLast;
+    state.previousInput = last;
 }
 } // namespace cmn

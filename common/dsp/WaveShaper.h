@@ -44,6 +44,13 @@ public:
         otherwise its target is used for the whole block. preGain matters to curve 23 only. [audio] */
     void process (float* block, int numSamples, int curve, juce::SmoothedValue<float>& drive, bool preGain) noexcept;
 
+    /** With this on, the curves that fold or pulse many times over the input range (1, 2, 3, 5,
+        10, 11 and 16) give their mean over each step between two oversampled inputs, taken through
+        the curve's antiderivative, which keeps what lies above the oversampled Nyquist frequency
+        from folding back as inharmonic lines. It delays those curves by half an oversampled
+        sample (curve 2, averaged over two steps, by a whole one). Off by default. [audio] */
+    void setAntiderivativeCurves (bool on) noexcept { antiderivativeCurves = on; }
+
     /** Restores the envelope, slow average and release; the two fed-back biases are kept. [audio] */
     void reset() noexcept;
 
@@ -61,6 +68,7 @@ private:
     PolyphaseOversampler oversampler;
     float oversampledPeriod;
     shaper::State state;
+    bool antiderivativeCurves = false;
     juce::AudioBuffer<float> work { 1, 0 };
 };
 } // namespace cmn

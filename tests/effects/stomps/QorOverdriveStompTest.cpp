@@ -262,9 +262,95 @@ TEST (QorOverdrive, ProgramBalanceWeightsLeftAndRightSlightlyApart)
 }
 
 //==============================================================================
+/** Energy of a 1-second steady output split into the lines on the harmonic grid of f0 and the
+    rest (every component of an integer-hertz signal falls on a bin of a 1-second DFT, so the two
+    add up without leakage). DC belongs to neither. */
+struct HarmonicSplit
+{
+    double harmonic = 0.0, inharmonic = 0.0;
+};
+
+HarmonicSplit splitAroundHarmonics (const std::vector<float>& y, size_t from, double f0, double sampleRate)
+{
+    const size_t to = from + (size_t) sampleRate;
+    double mean = 0.0, power = 0.0;
+    for (size_t i = from; i < to; ++i)
+        mean += y[i];
+    mean /= sampleRate;
+    for (size_t i = from; i < to; ++i)
+        power += ((double) y[i] - mean) * ((double) y[i] - mean);
+    power /= sampleRate;
+
+    HarmonicSplit split;
+    for (double f = f0; f < sampleRate / 2.0; f += f0)
+    {
+        const double a = amplitudeAt (y, f, sampleRate, from, to);
+        split.harmonic += a * a / 2.0;
+    }
+    split.inharmonic = std::max (0.0, power - split.harmonic);
+    return split;
+}
+
 class OverdriveCurve : public ::testing::TestWithParam<int>
 {
 };
+
+TEST_P (OverdriveCurve, KeepsItsAliasesBelowItsHarmonicsAtFullDrive)
+{
+    // A 3 kHz sine at -12 dBFS: its harmonics are few below Nyquist, and every alias the shaper
+    // folds back lands off their grid.
+    constexpr double rate = 44100.0;
+    QorOverdrive model (rate);
+    model.setParameter (QorOverdrive::Curve, (float) GetParam());
+    model.setParameter (QorOverdrive::Drive, 100.0f);
+    model.prepare (512, rate);
+    const auto y = runModel (model, mono (sine (3000.0, 0.25, (size_t) (1.5 * rate), rate)), 512);
+
+    const auto split = splitAroundHarmonics (y.left, (size_t) (0.5 * rate), 3000.0, rate);
+    ASSERT_GT (split.harmonic, 0.0);
+    EXPECT_LT (split.inharmonic, split.harmonic)
+        << "inharmonic energy " << 10.0 * std::log10 (split.inharmonic / split.harmonic) << " dB against the harmonics";
+}
+
+TEST_P (OverdriveCurve, DoesNotDependOnTheBlockSizeWhileTheDriveMoves)
+{
+    // The averaged curves carry the last inputs from block to block; a drive turned up mid-note
+    // glides through blocks of every length.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const auto di = mono (PluckedString::generate (rate, (int) (0.5 * rate), 0.7f));
+        std::vector<StereoSignal> outputs;
+        for (const int blockSize : { 1, 64, 1024 })
+        {
+            QorOverdrive model (rate);
+            model.setParameter (QorOverdrive::Curve, (float) GetParam());
+            model.prepare (4096, rate);
+            outputs.push_back (runModelWithChange (model, di, blockSize, 4096, QorOverdrive::Drive, 100.0f));
+        }
+        for (size_t b = 1; b < outputs.size(); ++b)
+            for (size_t i = 0; i < di.size(); ++i)
+            {
+                ASSERT_NEAR (outputs[b].left[i], outputs[0].left[i], 3.0e-5f) << rate << " Hz, sample " << i;
+                ASSERT_NEAR (outputs[b].right[i], outputs[0].right[i], 3.0e-5f) << rate << " Hz, sample " << i;
+            }
+        EXPECT_GT (rms (outputs[0].left, 4096, di.size()), 1.0e-3);
+    }
+}
+
+TEST_P (OverdriveCurve, StaysFiniteOnFullScaleAtFullDrive)
+{
+    // Full-scale noise makes the averaging steps as long as they get, where curve 1 cuts its step
+    // into the most pieces and the periodic antiderivatives fold the farthest.
+    QorOverdrive model (48000.0);
+    model.setParameter (QorOverdrive::Curve, (float) GetParam());
+    model.setParameter (QorOverdrive::Drive, 100.0f);
+    model.prepare (1024, 48000.0);
+    auto input = stereoNoise (24000, 1.0, 17);
+    for (size_t i = 0; i < input.size(); i += 97)
+        input.left[i] = input.right[i] = (i / 97) % 2 == 0 ? 1.0f : -1.0f;
+    const auto y = runModel (model, input, 1024);
+    EXPECT_TRUE (allFinite (y.left) && allFinite (y.right));
+}
 
 TEST_P (OverdriveCurve, FallsSilentTenSecondsAfterTheInputStops)
 {
