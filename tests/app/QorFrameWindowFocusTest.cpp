@@ -17,21 +17,31 @@ using qor::QorMain;
 
 class FrameWindowFocusTest : public qor::test::QorMainFixture
 {
+protected:
+    /** Starts the program to its editor page on screen, the first-run steps switched off. */
+    qor::QorFrameWindow* startOnScreen()
+    {
+        auto& app = *QorMain::getInstance();
+        auto* settings = app.getSettings();
+        settings->setValue ("qor.dont.show.quick-start", true);
+        settings->setValue ("qor.audio.device.selected", true);
+        app.initialise();
+        app.start ({});
+        if (! qor::test::pumpMessagesUntil ([this] { return client() != nullptr && client()->getEditorScreen() != nullptr; }, 20000))
+            return nullptr;
+        auto* frame = dynamic_cast<qor::QorFrameWindow*> (app.getMainWindow());
+        if (frame == nullptr || ! qor::test::pumpMessagesUntil ([frame] { return frame->isShowing() && frame->getPeer() != nullptr; }))
+            return nullptr;
+        return frame;
+    }
+
+    static qor::QorClientWnd* client() { return dynamic_cast<qor::QorClientWnd*> (QorMain::getInstance()->getMainClient()); }
 };
 
 TEST_F (FrameWindowFocusTest, TheFocusGivenToTheWindowGoesToItsContentAndTheKeysWork)
 {
-    auto& app = *QorMain::getInstance();
-    auto* settings = app.getSettings();
-    settings->setValue ("qor.dont.show.quick-start", true);
-    settings->setValue ("qor.audio.device.selected", true);
-    app.initialise();
-    app.start ({});
-    auto client = [&] { return dynamic_cast<qor::QorClientWnd*> (app.getMainClient()); };
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client() != nullptr && client()->getEditorScreen() != nullptr; }, 20000));
-    auto* frame = dynamic_cast<qor::QorFrameWindow*> (app.getMainWindow());
+    auto* frame = startOnScreen();
     ASSERT_NE (frame, nullptr);
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return frame->isShowing() && frame->getPeer() != nullptr; }));
 
     // However the focus was before, the window's own focus ends inside the content.
     for (int round = 0; round < 2; ++round)
@@ -59,17 +69,8 @@ TEST_F (FrameWindowFocusTest, TheWindowsPresetStepsWorkWhileTheImpulseListHoldsT
 {
     // A click, a slot's menu or the import dialog it opens leaves the focus in the impulse list;
     // Shift and Ctrl with Up or Down still step through the presets and leave the slot selected.
-    auto& app = *QorMain::getInstance();
-    auto* settings = app.getSettings();
-    settings->setValue ("qor.dont.show.quick-start", true);
-    settings->setValue ("qor.audio.device.selected", true);
-    app.initialise();
-    app.start ({});
-    auto client = [&] { return dynamic_cast<qor::QorClientWnd*> (app.getMainClient()); };
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client() != nullptr && client()->getEditorScreen() != nullptr; }, 20000));
-    auto* frame = dynamic_cast<qor::QorFrameWindow*> (app.getMainWindow());
+    auto* frame = startOnScreen();
     ASSERT_NE (frame, nullptr);
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return frame->isShowing() && frame->getPeer() != nullptr; }));
 
     auto* editor = client()->getEditorScreen();
     editor->showImpulsesPage();
