@@ -8,9 +8,9 @@ namespace qor
 class QorCabAd120Vtx final : public QorCabModelBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x114;
+    static constexpr std::int32_t kTypeId = 0x114;
 
     explicit QorCabAd120Vtx (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

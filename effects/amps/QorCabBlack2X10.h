@@ -8,9 +8,9 @@ namespace qor
 class QorCabBlack2X10 final : public QorCabModelBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x116;
+    static constexpr std::int32_t kTypeId = 0x116;
 
     explicit QorCabBlack2X10 (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

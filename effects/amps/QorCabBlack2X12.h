@@ -8,9 +8,9 @@ namespace qor
 class QorCabBlack2X12 final : public QorCabModelBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x117;
+    static constexpr std::int32_t kTypeId = 0x117;
 
     explicit QorCabBlack2X12 (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

@@ -17,7 +17,7 @@ namespace qor
 class QorCabSim final : public QorEffectDspChain
 {
 public:
-    static constexpr std::int32_t typeId = 0x00140000;
+    static constexpr std::int32_t kTypeId = 0x00140000;
     static constexpr int numCabinets = 12;
     enum Param { Selector = 0, Level = 1 };
     static const std::array<ParamDesc, 2> kParams;
@@ -39,7 +39,7 @@ public:
     explicit QorCabSim (double sampleRate);
     ~QorCabSim() override;
 
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;
     void prepare (int blockSize, double sampleRate) override;
 

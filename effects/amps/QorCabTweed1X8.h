@@ -8,9 +8,9 @@ namespace qor
 class QorCabTweed1X8 final : public QorCabModelBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x118;
+    static constexpr std::int32_t kTypeId = 0x118;
 
     explicit QorCabTweed1X8 (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

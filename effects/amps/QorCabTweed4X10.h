@@ -8,9 +8,9 @@ namespace qor
 class QorCabTweed4X10 final : public QorCabModelBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x11A;
+    static constexpr std::int32_t kTypeId = 0x11A;
 
     explicit QorCabTweed4X10 (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

@@ -8,9 +8,9 @@ namespace qor
 class QorCabUsV304X12 final : public QorCabModelBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x11D;
+    static constexpr std::int32_t kTypeId = 0x11D;
 
     explicit QorCabUsV304X12 (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

@@ -8,9 +8,9 @@ namespace qor
 class QorCabVoxAc30 final : public QorCabModelBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x11F;
+    static constexpr std::int32_t kTypeId = 0x11F;
 
     explicit QorCabVoxAc30 (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

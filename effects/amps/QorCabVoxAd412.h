@@ -8,9 +8,9 @@ namespace qor
 class QorCabVoxAd412 final : public QorCabModelBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x120;
+    static constexpr std::int32_t kTypeId = 0x120;
 
     explicit QorCabVoxAd412 (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

@@ -24,23 +24,23 @@ namespace qor
 {
 void registerCabinetModels()
 {
-    QorEffectDspRegistry::add<QorCabAd120Vtx> (QorCabAd120Vtx::typeId);
-    QorEffectDspRegistry::add<QorCabBlack2X10> (QorCabBlack2X10::typeId);
-    QorEffectDspRegistry::add<QorCabBlack2X12> (QorCabBlack2X12::typeId);
-    QorEffectDspRegistry::add<QorCabTweed1X8> (QorCabTweed1X8::typeId);
-    QorEffectDspRegistry::add<QorCabTweed1X12> (QorCabTweed1X12::typeId);
-    QorEffectDspRegistry::add<QorCabTweed4X10> (QorCabTweed4X10::typeId);
-    QorEffectDspRegistry::add<QorCabUkH304X12> (QorCabUkH304X12::typeId);
-    QorEffectDspRegistry::add<QorCabUkT754X12> (QorCabUkT754X12::typeId);
-    QorEffectDspRegistry::add<QorCabUsV304X12> (QorCabUsV304X12::typeId);
-    QorEffectDspRegistry::add<QorCabVoxAc15> (QorCabVoxAc15::typeId);
-    QorEffectDspRegistry::add<QorCabVoxAc30> (QorCabVoxAc30::typeId);
-    QorEffectDspRegistry::add<QorCabVoxAd412> (QorCabVoxAd412::typeId);
-    QorEffectDspRegistry::add<QorCabSim> (QorCabSim::typeId);
-    QorEffectDspRegistry::add<QorIrCabGuitarMono> (QorIrCabGuitarMono::typeId);
-    QorEffectDspRegistry::add<QorIrCabBassMono> (QorIrCabBassMono::typeId);
-    QorEffectDspRegistry::add<QorIrCabGuitarMonoEx> (QorIrCabGuitarMonoEx::typeId);
-    QorEffectDspRegistry::add<QorImpulseResponse> (QorImpulseResponse::typeId);
-    QorEffectDspRegistry::add<QorIrLoaderMono> (QorIrLoaderMono::typeId);
+    QorEffectDspRegistry::add<QorCabAd120Vtx> (QorCabAd120Vtx::kTypeId);
+    QorEffectDspRegistry::add<QorCabBlack2X10> (QorCabBlack2X10::kTypeId);
+    QorEffectDspRegistry::add<QorCabBlack2X12> (QorCabBlack2X12::kTypeId);
+    QorEffectDspRegistry::add<QorCabTweed1X8> (QorCabTweed1X8::kTypeId);
+    QorEffectDspRegistry::add<QorCabTweed1X12> (QorCabTweed1X12::kTypeId);
+    QorEffectDspRegistry::add<QorCabTweed4X10> (QorCabTweed4X10::kTypeId);
+    QorEffectDspRegistry::add<QorCabUkH304X12> (QorCabUkH304X12::kTypeId);
+    QorEffectDspRegistry::add<QorCabUkT754X12> (QorCabUkT754X12::kTypeId);
+    QorEffectDspRegistry::add<QorCabUsV304X12> (QorCabUsV304X12::kTypeId);
+    QorEffectDspRegistry::add<QorCabVoxAc15> (QorCabVoxAc15::kTypeId);
+    QorEffectDspRegistry::add<QorCabVoxAc30> (QorCabVoxAc30::kTypeId);
+    QorEffectDspRegistry::add<QorCabVoxAd412> (QorCabVoxAd412::kTypeId);
+    QorEffectDspRegistry::add<QorCabSim> (QorCabSim::kTypeId);
+    QorEffectDspRegistry::add<QorIrCabGuitarMono> (QorIrCabGuitarMono::kTypeId);
+    QorEffectDspRegistry::add<QorIrCabBassMono> (QorIrCabBassMono::kTypeId);
+    QorEffectDspRegistry::add<QorIrCabGuitarMonoEx> (QorIrCabGuitarMonoEx::kTypeId);
+    QorEffectDspRegistry::add<QorImpulseResponse> (QorImpulseResponse::kTypeId);
+    QorEffectDspRegistry::add<QorIrLoaderMono> (QorIrLoaderMono::kTypeId);
 }
 } // namespace qor

@@ -17,13 +17,13 @@ namespace qor
 class QorImpulseResponse final : public QorIrChainBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x003E0000;
+    static constexpr std::int32_t kTypeId = 0x003E0000;
     enum Param { Impulse = 0, LowCut, HiCut, Mix, Volume, NumParams };
     static const std::array<ParamDesc, NumParams> kParams;
 
     explicit QorImpulseResponse (double sampleRate);
 
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;
     void prepare (int blockSize, double sampleRate) override;
     /** The impulse row has no step: it reports step 0. */

@@ -8,10 +8,10 @@ namespace qor
 class QorIrCabBassMono final : public QorIrCabBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x00130000;
+    static constexpr std::int32_t kTypeId = 0x00130000;
     inline static const auto& kIrTable = irtables::kBass;
 
     explicit QorIrCabBassMono (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

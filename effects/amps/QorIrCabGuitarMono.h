@@ -8,10 +8,10 @@ namespace qor
 class QorIrCabGuitarMono final : public QorIrCabBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x00120000;
+    static constexpr std::int32_t kTypeId = 0x00120000;
     inline static const auto& kIrTable = irtables::kGuitar;
 
     explicit QorIrCabGuitarMono (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

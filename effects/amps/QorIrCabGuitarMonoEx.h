@@ -8,10 +8,10 @@ namespace qor
 class QorIrCabGuitarMonoEx final : public QorIrCabExBase
 {
 public:
-    static constexpr std::int32_t typeId = 0x00120100;
+    static constexpr std::int32_t kTypeId = 0x00120100;
     inline static const auto& kIrTable = irtables::kHd;
 
     explicit QorIrCabGuitarMonoEx (double sampleRate);
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
 };
 } // namespace qor

@@ -15,7 +15,7 @@ namespace qor
 class QorIrLoaderMono final : public QorEffectDsp
 {
 public:
-    static constexpr std::int32_t typeId = 0x003D0300;
+    static constexpr std::int32_t kTypeId = 0x003D0300;
     static constexpr int blockBytes = 952;
     static constexpr int imageResource = 1486;
     static constexpr int imageBytes = 36;
@@ -23,7 +23,7 @@ public:
 
     explicit QorIrLoaderMono (double sampleRate);
 
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;
     /** [audio] Both channels; in and out may be the same buffers. */
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;

@@ -34,13 +34,13 @@ namespace qor
 class QorSplitter2 final : public QorEffectDsp
 {
 public:
-    static constexpr std::int32_t typeId = 0x00500600;
+    static constexpr std::int32_t kTypeId = 0x00500600;
     static constexpr int numParams = 7;
 
     explicit QorSplitter2 (double sampleRate);
     ~QorSplitter2() override;
 
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;
     /** Rebuilds the branch records from the branch lists and prepares every branch node. */
     void prepare (int blockSize, double sampleRate) override;

@@ -9,11 +9,11 @@ namespace qor
 class QorUnknownEffect final : public QorEffectDsp
 {
 public:
-    static constexpr std::int32_t typeId = 0x10000000;
+    static constexpr std::int32_t kTypeId = 0x10000000;
 
     explicit QorUnknownEffect (double sampleRate);
 
-    std::int32_t getTypeId() const noexcept override { return typeId; }
+    std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
 };

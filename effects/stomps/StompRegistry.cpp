@@ -19,7 +19,7 @@
 #include "effects/stomps/dynamics/QorGain.h"
 #include "effects/stomps/dynamics/QorNoiseGate.h"
 #include "effects/stomps/dynamics/QorNoiseReduction.h"
-#include "effects/stomps/dynamics/QorScreamer.h"
+#include "effects/stomps/drive/QorScreamer.h"
 #include "effects/stomps/dynamics/QorVolumePedal.h"
 #include "effects/stomps/eq/QorGraphEqBass.h"
 #include "effects/stomps/eq/QorGraphEqGuitar.h"
@@ -35,8 +35,8 @@
 #include "effects/stomps/sim/QorPhaseShifter.h"
 // bass drive, and the overdrive and stomp models around the drive cores
 #include "effects/stomps/drive/QorBassDrive.h"
-#include "effects/stomps/eq/QorOverdrive.h"
-#include "effects/stomps/eq/QorStomp.h"
+#include "effects/stomps/drive/QorOverdrive.h"
+#include "effects/stomps/drive/QorStomp.h"
 
 namespace qor
 {

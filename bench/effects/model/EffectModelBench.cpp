@@ -51,8 +51,8 @@ void setRealTimeFactor (benchmark::State& state, int blockSize)
 void splitterTwoTrivialBranches (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    qor::QorFilter node (qor::QorSplitter2::typeId, rate, blockSize);
-    node.setModel (node.createEffectDsp (qor::QorSplitter2::typeId));
+    qor::QorFilter node (qor::QorSplitter2::kTypeId, rate, blockSize);
+    node.setModel (node.createEffectDsp (qor::QorSplitter2::kTypeId));
     auto& model = *node.getModel();
     model.setNumBranches (2);
     for (int b = 0; b < 2; ++b)
@@ -140,7 +140,7 @@ void nodeRebuild (benchmark::State& state)
         }
         return fx;
     };
-    auto splitter = makeRecord (qor::QorSplitter2::typeId);
+    auto splitter = makeRecord (qor::QorSplitter2::kTypeId);
     splitter->branchCount = 2;
     for (int b = 0; b < 2; ++b)
         for (int k = 0; k < 4; ++k)

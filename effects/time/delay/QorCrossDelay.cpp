@@ -1,9 +1,5 @@
 #include "effects/time/delay/QorCrossDelay.h"
 
-#include "effects/model/kit/ModelKit.h"
-
-#include <algorithm>
-
 namespace qor
 {
 const std::array<ParamDesc, QorCrossDelay::NumParams> QorCrossDelay::kParams { {
@@ -18,25 +14,8 @@ const std::array<ParamDesc, QorCrossDelay::NumParams> QorCrossDelay::kParams { {
     { 4, "Release", "", 3991.0f, 1.0f, 10.0f, 4000.0f, 500.0f, { 0, 0, 0 } },
 } };
 
-QorCrossDelay::QorCrossDelay (double sampleRate) : QorDelayBase (sampleRate, DelayRouting { 1, true, false, false, 0.5f })
+QorCrossDelay::QorCrossDelay (double sampleRate) : QorDelayBase (sampleRate, DelayRouting { 1, true, false, false, 0.5f }, kControls)
 {
     setParameterTable (kParams.data(), NumParams);
-}
-
-void QorCrossDelay::setParameter (int index, float value)
-{
-    switch (index)
-    {
-        case Time: storeLimited (index, value, 1.0f); setDelayTime (index); break;
-        case Feedback: storeNormalised (index, value); setFeedback (index); break;
-        case Tone: storeNormalised (index, value); setTone (index); break;
-        case Ducking: storeNormalised (index, value); setDucking (index); break;
-        case Mix: storeNormalised (index, value); setMix (index); break;
-        case Spare: setParamState (index, value); break;
-        case Level: storeNormalised (index, value); setLevel (index); break;
-        case DetectorCut: storeLimited (index, value); setDetectorCut (index); break;
-        case Release: storeLimited (index, value); setRelease (index); break;
-        default: break;
-    }
 }
 } // namespace qor

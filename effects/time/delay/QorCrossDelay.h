@@ -15,10 +15,14 @@ public:
     static constexpr std::int32_t kTypeId = 0x002B0000;
     enum Param { Time, Feedback, Tone, Ducking, Mix, Spare, Level, DetectorCut, Release, NumParams };
     static const std::array<ParamDesc, NumParams> kParams;
+    static constexpr std::array<DelayControl, NumParams> kControls {
+        DelayControl::Time, DelayControl::Feedback, DelayControl::Tone, DelayControl::Ducking,
+        DelayControl::Mix, DelayControl::Spare, DelayControl::Level, DelayControl::DetectorCut,
+        DelayControl::Release
+    };
 
     explicit QorCrossDelay (double sampleRate);
 
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
-    void setParameter (int index, float value) override;   // [chain-update]
 };
 } // namespace qor

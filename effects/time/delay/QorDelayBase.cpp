@@ -13,13 +13,34 @@ namespace
 constexpr std::uint32_t delayRingMask = QorDelayBase::ringFrames - 1;
 } // namespace
 
-QorDelayBase::QorDelayBase (double sampleRate, const DelayRouting& r) : QorEffectDsp (sampleRate), routing (r)
+QorDelayBase::QorDelayBase (double sampleRate, const DelayRouting& r, std::span<const DelayControl> c)
+    : QorEffectDsp (sampleRate), routing (r), controls (c)
 {
     numInputChannels = 2;
     numOutputChannels = 2;
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
     ring = kit::DelayRing (reinterpret_cast<float*> (getModelData() + ringOffset), ringFrames, 2);
     tapRatio.store (r.tapRatio);
+}
+
+void QorDelayBase::setParameter (int index, float value)
+{
+    if (index < 0 || index >= (int) controls.size())
+        return;
+    switch (controls[(size_t) index])
+    {
+        case DelayControl::Time: storeLimited (index, value, 1.0f); setDelayTime (index); break;
+        case DelayControl::Feedback: storeNormalised (index, value); setFeedback (index); break;
+        case DelayControl::Tone: storeNormalised (index, value); setTone (index); break;
+        case DelayControl::Ducking: storeNormalised (index, value); setDucking (index); break;
+        case DelayControl::TapRatio: setTapRatio (0.5f * storeNormalised (index, value)); break;
+        case DelayControl::Mix: storeNormalised (index, value); setMix (index); break;
+        case DelayControl::Spare:
+        case DelayControl::Pattern: setParamState (index, value); break;
+        case DelayControl::Level: storeNormalised (index, value); setLevel (index); break;
+        case DelayControl::DetectorCut: storeLimited (index, value); setDetectorCut (index); break;
+        case DelayControl::Release: storeLimited (index, value); setRelease (index); break;
+    }
 }
 
 int QorDelayBase::getSecondTapSamples() const noexcept

@@ -4,6 +4,8 @@
 #include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
 
+#include <span>
+
 namespace qor
 {
 /** How a stereo delay model routes its two ring channels (fixed per model). */
@@ -14,6 +16,23 @@ struct DelayRouting
     bool combineTaps;    // both outputs carry the weighted sum of the two taps
     bool doubleRatio;    // the second tap sits at 2 x tapRatio x the time
     float tapRatio;      // the second tap's fraction of the time, unless a parameter sets it
+};
+
+/** What one control of a stereo delay model does; each model lists its controls in parameter
+    order. */
+enum class DelayControl
+{
+    Time,         // ms, at least 1
+    Feedback,
+    Tone,
+    Ducking,
+    TapRatio,     // the second tap at half the stored fraction of the time
+    Mix,
+    Spare,        // stored only
+    Level,
+    DetectorCut,  // Hz
+    Release,      // ms
+    Pattern       // the model's own: stored here, acted on by the model
 };
 
 /**
@@ -35,6 +54,8 @@ public:
     static constexpr float envRelease = 0.99951184f;
 
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
+    /** Stores the value and applies it as the model's control table says. */
+    void setParameter (int index, float value) override;   // [chain-update]
 
     // Targets as the setters leave them.  // [any]
     int getDelaySamples() const noexcept { return delaySamples.load(); }
@@ -50,8 +71,13 @@ public:
     float getTapRatio() const noexcept { return tapRatio.load(); }
 
 protected:
-    QorDelayBase (double sampleRate, const DelayRouting& routing);
+    /** The controls outlive the model (a model's static table). */
+    QorDelayBase (double sampleRate, const DelayRouting& routing, std::span<const DelayControl> controls);
 
+    void setTapRatio (float r) noexcept { tapRatio.store (r); }
+    void setTapWeights (float a, float b) noexcept { tapWeightA.store (a); tapWeightB.store (b); }
+
+private:
     float stored (int index) const noexcept { return getParamState (index); }
 
     void setDelayTime (int index) noexcept;   // stored value in ms
@@ -63,13 +89,10 @@ protected:
     void setDetectorCut (int index) noexcept; // stored value in Hz
     void setRelease (int index) noexcept;     // stored value in ms
 
-    void setTapRatio (float r) noexcept { tapRatio.store (r); }
-    void setTapWeights (float a, float b) noexcept { tapWeightA.store (a); tapWeightB.store (b); }
-
-private:
     float rate() const noexcept { return getSampleRate() > 0.0f ? getSampleRate() : blockRate; }
 
     const DelayRouting routing;
+    const std::span<const DelayControl> controls;
 
     // Written by the setters, read by process.
     kit::RelaxedFloat levelTarget { 0.0f }, feedbackTarget { 0.0f }, toneTarget { 0.0f };

@@ -7,12 +7,30 @@
 
 namespace qor
 {
-QorHoldBase::QorHoldBase (double sampleRate, bool isReverse) : QorEffectDsp (sampleRate), reverse (isReverse)
+QorHoldBase::QorHoldBase (double sampleRate, const HoldVoicing& v, std::span<const HoldControl> c)
+    : QorEffectDsp (sampleRate), voicing (v), controls (c)
 {
     numInputChannels = 2;
     numOutputChannels = 2;
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
     ring = kit::DelayRing (reinterpret_cast<float*> (getModelData() + ringOffset), ringSamples, 1);
+}
+
+void QorHoldBase::setParameter (int index, float value)
+{
+    if (index < 0 || index >= (int) controls.size())
+        return;
+    switch (controls[(size_t) index])
+    {
+        case HoldControl::Time: storeLimited (index, value, voicing.shortestTimeMs); setDelayTime (index); break;
+        case HoldControl::Feedback: storeNormalised (index, value); setFeedback (index); break;
+        case HoldControl::Tone: storeNormalised (index, value); setTone (index); break;
+        case HoldControl::Mix: storeNormalised (index, value); setMix (index); break;
+        case HoldControl::Hold: setParamState (index, value); setHold (index); break;
+        case HoldControl::Spare: setParamState (index, value); break;
+        case HoldControl::Level: storeNormalised (index, value); setLevel (index); break;
+        case HoldControl::Fade: storeLimited (index, value); setFade (index); break;
+    }
 }
 
 void QorHoldBase::setDelayTime (int index) noexcept
@@ -31,6 +49,21 @@ void QorHoldBase::setTone (int index) noexcept
 {
     const float x = stored (index);
     toneTarget.store (std::exp (-3141.5927f / rate()) * (1.0f - x * x));
+}
+
+void QorHoldBase::setMix (int index) noexcept
+{
+    const float x = stored (index);
+    if (voicing.crossfadeMix)
+    {
+        wetTarget.store (1.0f - (1.0f - x) * (1.0f - x));
+        dryGain.store (1.0f - x * x);
+    }
+    else
+    {
+        wetTarget.store (x * x);
+        dryGain.store (1.0f);
+    }
 }
 
 void QorHoldBase::setLevel (int index) noexcept
@@ -57,6 +90,7 @@ void QorHoldBase::process (void* context, const float* const* in, float* const* 
         return;
     if (numSamples <= 0)
         return;
+    const bool reverse = voicing.reverse;
 
     // Hold forces the feedback to exactly 1 once it has been on for 50 ms at the block rate.
     constexpr std::int32_t holdSettle = static_cast<std::int32_t> (blockRate) / 20;         // 2205

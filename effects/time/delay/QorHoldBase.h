@@ -4,8 +4,32 @@
 #include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
 
+#include <span>
+
 namespace qor
 {
+/** What one control of a hold or reverse delay model does; each model lists its controls in
+    parameter order. */
+enum class HoldControl
+{
+    Time,      // ms, at least the voicing's shortest time
+    Feedback,
+    Tone,
+    Mix,
+    Hold,
+    Spare,     // stored only
+    Level,
+    Fade       // ms
+};
+
+/** How a model voices the hold engine (fixed per model). */
+struct HoldVoicing
+{
+    bool reverse;          // the output tap runs backwards in gated chunks
+    float shortestTimeMs;  // added to the stored Time
+    bool crossfadeMix;     // Mix fades the dry signal out as the wet comes in (else dry stays at 1)
+};
+
 /**
     The engine of the long hold and reverse delays: both inputs summed into one ring of 524288
     samples (11.9 s at 44100 Hz), the input low-passed on its way in (Tone), and one wet signal
@@ -25,6 +49,8 @@ public:
     static constexpr float blockRate = 44100.0f;
 
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
+    /** Stores the value and applies it as the model's control table says. */
+    void setParameter (int index, float value) override;   // [chain-update]
 
     // Targets as the setters leave them.  // [any]
     float getDelaySamples() const noexcept { return delaySamples.load(); }
@@ -37,8 +63,10 @@ public:
     bool isHolding() const noexcept { return holdMode.load() < 0; }
 
 protected:
-    QorHoldBase (double sampleRate, bool reverse);
+    /** The controls outlive the model (a model's static table). */
+    QorHoldBase (double sampleRate, const HoldVoicing& voicing, std::span<const HoldControl> controls);
 
+private:
     float stored (int index) const noexcept { return getParamState (index); }
 
     void setDelayTime (int index) noexcept;   // stored value in ms
@@ -48,12 +76,11 @@ protected:
     /** Hold is on when the stored value rounds to anything but 0 (negative values included). */
     void setHold (int index) noexcept;
     void setFade (int index) noexcept;        // stored value in ms
-    void setWetAndDry (float wet, float dry) noexcept { wetTarget.store (wet); dryGain.store (dry); }
-
-private:
+    void setMix (int index) noexcept;
     float rate() const noexcept { return getSampleRate() > 0.0f ? getSampleRate() : blockRate; }
 
-    const bool reverse;
+    const HoldVoicing voicing;
+    const std::span<const HoldControl> controls;
 
     // Written by the setters, read by process.
     kit::RelaxedFloat delaySamples { 0.0f }, feedbackTarget { 0.0f }, toneTarget { 0.0f }, levelTarget { 0.0f };

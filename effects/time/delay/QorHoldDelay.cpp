@@ -13,29 +13,8 @@ const std::array<ParamDesc, QorHoldDelay::NumParams> QorHoldDelay::kParams { {
     { 4, "Fade", "", 100.0f, 1.0f, 1.0f, 100.0f, 20.0f, { 0, 0, 0 } },
 } };
 
-QorHoldDelay::QorHoldDelay (double sampleRate) : QorHoldBase (sampleRate, false)
+QorHoldDelay::QorHoldDelay (double sampleRate) : QorHoldBase (sampleRate, HoldVoicing { false, 1.0f, false }, kControls)
 {
     setParameterTable (kParams.data(), NumParams);
-}
-
-void QorHoldDelay::setParameter (int index, float value)
-{
-    switch (index)
-    {
-        case Time: storeLimited (index, value, 1.0f); setDelayTime (index); break;
-        case Feedback: storeNormalised (index, value); setFeedback (index); break;
-        case Tone: storeNormalised (index, value); setTone (index); break;
-        case Mix:
-        {
-            const float x = storeNormalised (index, value);
-            setWetAndDry (x * x, 1.0f);
-            break;
-        }
-        case Hold: setParamState (index, value); setHold (index); break;
-        case Spare: setParamState (index, value); break;
-        case Level: storeNormalised (index, value); setLevel (index); break;
-        case Fade: storeLimited (index, value); setFade (index); break;
-        default: break;
-    }
 }
 } // namespace qor

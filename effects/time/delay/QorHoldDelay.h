@@ -14,10 +14,13 @@ public:
     static constexpr std::int32_t kTypeId = 0x002F0000;
     enum Param { Time, Feedback, Tone, Mix, Hold, Spare, Level, Fade, NumParams };
     static const std::array<ParamDesc, NumParams> kParams;
+    static constexpr std::array<HoldControl, NumParams> kControls {
+        HoldControl::Time, HoldControl::Feedback, HoldControl::Tone, HoldControl::Mix,
+        HoldControl::Hold, HoldControl::Spare, HoldControl::Level, HoldControl::Fade
+    };
 
     explicit QorHoldDelay (double sampleRate);
 
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
-    void setParameter (int index, float value) override;   // [chain-update]
 };
 } // namespace qor

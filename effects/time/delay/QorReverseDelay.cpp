@@ -13,29 +13,8 @@ const std::array<ParamDesc, QorReverseDelay::NumParams> QorReverseDelay::kParams
     { 4, "Fade", "", 100.0f, 1.0f, 1.0f, 100.0f, 20.0f, { 0, 0, 0 } },
 } };
 
-QorReverseDelay::QorReverseDelay (double sampleRate) : QorHoldBase (sampleRate, true)
+QorReverseDelay::QorReverseDelay (double sampleRate) : QorHoldBase (sampleRate, HoldVoicing { true, 26.0f, true }, kControls)
 {
     setParameterTable (kParams.data(), NumParams);
-}
-
-void QorReverseDelay::setParameter (int index, float value)
-{
-    switch (index)
-    {
-        case Time: storeLimited (index, value, 26.0f); setDelayTime (index); break;
-        case Feedback: storeNormalised (index, value); setFeedback (index); break;
-        case Tone: storeNormalised (index, value); setTone (index); break;
-        case Mix:
-        {
-            const float x = storeNormalised (index, value);
-            setWetAndDry (1.0f - (1.0f - x) * (1.0f - x), 1.0f - x * x);
-            break;
-        }
-        case Hold: setParamState (index, value); setHold (index); break;
-        case Spare: setParamState (index, value); break;
-        case Level: storeNormalised (index, value); setLevel (index); break;
-        case Fade: storeLimited (index, value); setFade (index); break;
-        default: break;
-    }
 }
 } // namespace qor

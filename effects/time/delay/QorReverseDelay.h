@@ -14,10 +14,13 @@ public:
     static constexpr std::int32_t kTypeId = 0x002A0000;
     enum Param { Time, Feedback, Tone, Mix, Spare, Level, Hold, Fade, NumParams };
     static const std::array<ParamDesc, NumParams> kParams;
+    static constexpr std::array<HoldControl, NumParams> kControls {
+        HoldControl::Time, HoldControl::Feedback, HoldControl::Tone, HoldControl::Mix,
+        HoldControl::Spare, HoldControl::Level, HoldControl::Hold, HoldControl::Fade
+    };
 
     explicit QorReverseDelay (double sampleRate);
 
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
-    void setParameter (int index, float value) override;   // [chain-update]
 };
 } // namespace qor

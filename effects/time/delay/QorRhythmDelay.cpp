@@ -25,34 +25,19 @@ const std::array<QorRhythmDelay::PatternEntry, 11> QorRhythmDelay::kPatterns { {
     { 0.5f, 1.0f, 0.0f },        { 2.0f / 3.0f, 1.0f, 0.0f }, { 0.75f, 1.0f, 0.0f },
 } };
 
-QorRhythmDelay::QorRhythmDelay (double sampleRate) : QorDelayBase (sampleRate, DelayRouting { -1, false, true, false, 1.0f })
+QorRhythmDelay::QorRhythmDelay (double sampleRate) : QorDelayBase (sampleRate, DelayRouting { -1, false, true, false, 1.0f }, kControls)
 {
     setParameterTable (kParams.data(), NumParams);
 }
 
 void QorRhythmDelay::setParameter (int index, float value)
 {
-    switch (index)
-    {
-        case Time: storeLimited (index, value, 1.0f); setDelayTime (index); break;
-        case Feedback: storeNormalised (index, value); setFeedback (index); break;
-        case Tone: storeNormalised (index, value); setTone (index); break;
-        case Ducking: storeNormalised (index, value); setDucking (index); break;
-        case Pattern:
-        {
-            setParamState (index, value);
-            const float v = value == value ? std::clamp (value, 0.0f, 10.0f) : 0.0f;
-            const auto& p = kPatterns[(size_t) kit::roundHalfEven (v)];
-            setTapRatio (p.tapRatio);
-            setTapWeights (p.weightA, p.weightB);
-            break;
-        }
-        case Mix: storeNormalised (index, value); setMix (index); break;
-        case Spare: setParamState (index, value); break;
-        case Level: storeNormalised (index, value); setLevel (index); break;
-        case DetectorCut: storeLimited (index, value); setDetectorCut (index); break;
-        case Release: storeLimited (index, value); setRelease (index); break;
-        default: break;
-    }
+    QorDelayBase::setParameter (index, value);
+    if (index != Pattern)
+        return;
+    const float v = value == value ? std::clamp (value, 0.0f, 10.0f) : 0.0f;
+    const auto& p = kPatterns[(size_t) kit::roundHalfEven (v)];
+    setTapRatio (p.tapRatio);
+    setTapWeights (p.weightA, p.weightB);
 }
 } // namespace qor

@@ -15,6 +15,11 @@ public:
     static constexpr std::int32_t kTypeId = 0x002C0000;
     enum Param { Time, Feedback, Tone, Ducking, Pattern, Mix, Spare, Level, DetectorCut, Release, NumParams };
     static const std::array<ParamDesc, NumParams> kParams;
+    static constexpr std::array<DelayControl, NumParams> kControls {
+        DelayControl::Time, DelayControl::Feedback, DelayControl::Tone, DelayControl::Ducking,
+        DelayControl::Pattern, DelayControl::Mix, DelayControl::Spare, DelayControl::Level,
+        DelayControl::DetectorCut, DelayControl::Release
+    };
 
     /** The main tap's ratio and the two weights of each pattern. */
     struct PatternEntry

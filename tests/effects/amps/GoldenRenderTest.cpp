@@ -48,7 +48,7 @@ TEST (GoldenRenderReferences, CarrySignal)
 {
     for (const auto& c : cases())
     {
-        if (c.setting == Setting::AllMin && c.typeId != qor::QorImpulseResponse::typeId)
+        if (c.setting == Setting::AllMin && c.typeId != qor::QorImpulseResponse::kTypeId)
             continue;
         const auto golden = readGolden (c);
         ASSERT_FALSE (golden.empty()) << fileName (c);
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P (AllModels, GoldenRender, ::testing::ValuesIn (cases())
 // blocks agree with the reference made in small ones.
 TEST (GoldenRenderBlocks, ImpulseEffectsIndependentOfBlockSize)
 {
-    for (auto id : { (std::int32_t) 0x00120100, (std::int32_t) qor::QorImpulseResponse::typeId })
+    for (auto id : { (std::int32_t) 0x00120100, (std::int32_t) qor::QorImpulseResponse::kTypeId })
     {
         for (int block : { 1, 37, 256, 1024 })
         {

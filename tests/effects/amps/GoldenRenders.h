@@ -82,7 +82,7 @@ inline std::vector<Case> cases()
             result.push_back ({ id, setting, 4096, true });
         for (auto id : cabinets)
             result.push_back ({ id, setting, 4096, false });
-        result.push_back ({ QorImpulseResponse::typeId, setting, (int) sampleRate, false });
+        result.push_back ({ QorImpulseResponse::kTypeId, setting, (int) sampleRate, false });
     }
     return result;
 }
@@ -114,7 +114,7 @@ inline std::shared_ptr<QorEffectDsp> create (const Case& c)
         }
     }
 
-    if (c.typeId == QorImpulseResponse::typeId)
+    if (c.typeId == QorImpulseResponse::kTypeId)
     {
         dsp->setSharedObject (QorImpulseResponse::Impulse, std::make_shared<QorNamedMemBlock> ("golden", userImpulseWav()));
         if (c.setting == Setting::AllMin)

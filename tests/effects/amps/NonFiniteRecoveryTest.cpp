@@ -22,8 +22,8 @@ std::vector<std::int32_t> allIds()
 {
     std::vector<std::int32_t> ids (ampTypeIds().begin(), ampTypeIds().end());
     for (std::int32_t id : { 0x118, 0x119, 0x11A, 0x116, 0x117, 0x11E, 0x11F, 0x114, 0x120, 0x11B, 0x11C, 0x11D,
-                             qor::QorCabSim::typeId, 0x00120000, 0x00130000, 0x00120100,
-                             qor::QorImpulseResponse::typeId, qor::QorIrLoaderMono::typeId })
+                             qor::QorCabSim::kTypeId, 0x00120000, 0x00130000, 0x00120100,
+                             qor::QorImpulseResponse::kTypeId, qor::QorIrLoaderMono::kTypeId })
         ids.push_back (id);
     return ids;
 }
@@ -34,7 +34,7 @@ std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id, double rate)
     auto model = makeAmp (id, rate);
     if (model == nullptr)
         return nullptr;
-    if (id == qor::QorImpulseResponse::typeId)
+    if (id == qor::QorImpulseResponse::kTypeId)
     {
         juce::AudioBuffer<float> h (1, 400);
         for (int i = 0; i < 400; ++i)

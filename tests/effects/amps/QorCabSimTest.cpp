@@ -125,7 +125,7 @@ TEST (QorCabSim, ASelectorChangeCrossfadesToTheNewCabinet)
 TEST (QorCabSim, FactoryBuildsItAndProcessAllocatesNothing)
 {
     qor::registerCabinetModels();
-    auto dsp = qor::QorEffectDspRegistry::create (QorCabSim::typeId, 44100.0);
+    auto dsp = qor::QorEffectDspRegistry::create (QorCabSim::kTypeId, 44100.0);
     ASSERT_NE (dynamic_cast<QorCabSim*> (dsp.get()), nullptr);
     dsp->prepare (256, 44100.0);
     std::vector<float> buffer (256, 0.5f), out (256);

@@ -122,7 +122,7 @@ TEST (QorImpulseResponse, ParameterRowsAndSteps)
 TEST (QorImpulseResponse, FactoryBuildsItAndProcessAllocatesNothing)
 {
     qor::registerCabinetModels();
-    auto dsp = qor::QorEffectDspRegistry::create (QorImpulseResponse::typeId, 44100.0);
+    auto dsp = qor::QorEffectDspRegistry::create (QorImpulseResponse::kTypeId, 44100.0);
     ASSERT_NE (dynamic_cast<QorImpulseResponse*> (dsp.get()), nullptr);
     dsp->setSharedObject (0, std::make_shared<qor::QorNamedMemBlock> ("ir", encodeWav (impulse(), 44100.0)));
     dsp->prepare (256, 44100.0);

@@ -60,7 +60,7 @@ TEST (QorIrLoaderMono, TinySamplesFlushToZero)
 TEST (QorIrLoaderMono, FactoryBuildsItAndProcessAllocatesNothing)
 {
     qor::registerCabinetModels();
-    auto dsp = qor::QorEffectDspRegistry::create (QorIrLoaderMono::typeId, 44100.0);
+    auto dsp = qor::QorEffectDspRegistry::create (QorIrLoaderMono::kTypeId, 44100.0);
     ASSERT_NE (dynamic_cast<QorIrLoaderMono*> (dsp.get()), nullptr);
     EXPECT_EQ (dsp->getNumInputChannels(), 2);
     dsp->prepare (512, 44100.0);

@@ -27,7 +27,7 @@ struct IdModel : qor::test::ProbeModel
 bool isPlaceholder (const std::shared_ptr<qor::QorEffectDsp>& model)
 {
     return model != nullptr && dynamic_cast<QorUnknownEffect*> (model.get()) != nullptr
-           && model->getTypeId() == QorUnknownEffect::typeId;
+           && model->getTypeId() == QorUnknownEffect::kTypeId;
 }
 
 TEST (QorEffectDspRegistry, ListsOneHundredTwentySevenDistinctIdsInOrder)
@@ -147,7 +147,7 @@ TEST (QorEffectDspRegistry, EveryCatalogueEntryHasAModelClassOrIsThePlaceholder)
     {
         const auto entries = QorEffectDspRegistry::entries();
         const bool listed = std::any_of (entries.begin(), entries.end(), [id = id] (const auto& e) { return e.typeId == id; });
-        if (id == QorUnknownEffect::typeId)
+        if (id == QorUnknownEffect::kTypeId)
             EXPECT_FALSE (listed);
         else
             EXPECT_TRUE (listed) << std::hex << id << " " << entry->name;

@@ -114,7 +114,7 @@ TEST (QorFilterBuilder, UnknownTypeKeepsItsIdOverThePlaceholder)
     auto fx = makeEffect (0x00ABCD00, { { QorParamInfo::typeNumber, 100, 0, 40.0 } });
     auto node = QorFilter::buildFilterNode (nullptr, fx, 120.0);
     EXPECT_EQ (node->getTypeId(), 0x00ABCD00);
-    EXPECT_EQ (node->getModel()->getTypeId(), qor::QorUnknownEffect::typeId);
+    EXPECT_EQ (node->getModel()->getTypeId(), qor::QorUnknownEffect::kTypeId);
     EXPECT_EQ (node->getModel()->getValue (0), 40.0f);
 }
 

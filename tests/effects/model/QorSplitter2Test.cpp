@@ -35,8 +35,8 @@ std::shared_ptr<QorFilter> gainNode (float gain, bool stereo = true)
 /** A splitter node with two branches holding the given gain nodes (empty = no nodes). */
 std::shared_ptr<QorFilter> splitterNode (std::vector<float> branch0, std::vector<float> branch1)
 {
-    auto node = std::make_shared<QorFilter> (QorSplitter2::typeId, 44100.0, blockSize);
-    node->setModel (node->createEffectDsp (QorSplitter2::typeId));
+    auto node = std::make_shared<QorFilter> (QorSplitter2::kTypeId, 44100.0, blockSize);
+    node->setModel (node->createEffectDsp (QorSplitter2::kTypeId));
     auto& model = *node->getModel();
     model.setNumBranches (2);
     for (float g : branch0)
@@ -80,7 +80,7 @@ Signal process (qor::QorEffectDsp& model, const Signal& in)
 
 TEST (QorSplitter2, FactoryBuildsTheSplitterWithItsTable)
 {
-    const auto model = qor::QorEffectDspRegistry::create (QorSplitter2::typeId, 44100.0);
+    const auto model = qor::QorEffectDspRegistry::create (QorSplitter2::kTypeId, 44100.0);
     ASSERT_NE (dynamic_cast<QorSplitter2*> (model.get()), nullptr);
     EXPECT_EQ (model->getTypeId(), 0x00500600);
     EXPECT_EQ (model->getNumInputChannels(), 2);
@@ -366,15 +366,15 @@ TEST_P (SplitterHandOver, EightBranchesAt64SamplesTakeNoLockAndRunWithFlushToZer
     const double rate = GetParam();
     ThreadProbe::Log log;
     auto makeNode = [rate] (std::int32_t id) { return std::make_shared<QorFilter> (id, rate, block); };
-    auto outer = makeNode (QorSplitter2::typeId);
-    outer->setModel (outer->createEffectDsp (QorSplitter2::typeId));
+    auto outer = makeNode (QorSplitter2::kTypeId);
+    outer->setModel (outer->createEffectDsp (QorSplitter2::kTypeId));
     outer->getModel()->setNumBranches (4);
     std::vector<std::shared_ptr<QorFilter>> inners;
     const float leafGains[4][2] = { { 1.0f, 0.5f }, { 2.0f, 0.25f }, { 3.0f, 1.0f }, { 0.75f, 4.0f } };
     for (int b = 0; b < 4; ++b)
     {
-        auto inner = makeNode (QorSplitter2::typeId);
-        inner->setModel (inner->createEffectDsp (QorSplitter2::typeId));
+        auto inner = makeNode (QorSplitter2::kTypeId);
+        inner->setModel (inner->createEffectDsp (QorSplitter2::kTypeId));
         inner->getModel()->setNumBranches (2);
         for (int leaf = 0; leaf < 2; ++leaf)
         {

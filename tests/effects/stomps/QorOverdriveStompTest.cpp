@@ -1,5 +1,5 @@
-#include "effects/stomps/eq/QorOverdrive.h"
-#include "effects/stomps/eq/QorStomp.h"
+#include "effects/stomps/drive/QorOverdrive.h"
+#include "effects/stomps/drive/QorStomp.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/PluckedString.h"

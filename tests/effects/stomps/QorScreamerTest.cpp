@@ -1,4 +1,4 @@
-#include "effects/stomps/dynamics/QorScreamer.h"
+#include "effects/stomps/drive/QorScreamer.h"
 #include "tests/effects/support/EffectTestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "effects/stomps/eq/QorStomp.h"
+#include "effects/stomps/drive/QorStomp.h"
 
 #include "effects/model/kit/ModelKit.h"
 

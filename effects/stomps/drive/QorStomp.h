@@ -1,8 +1,9 @@
 #pragma once
 
-#include "common/dsp/FilterOverdrive.h"
+#include "common/dsp/DcBlocker.h"
+#include "common/dsp/FilterStomp.h"
 #include "effects/model/QorEffectDsp.h"
-#include "effects/stomps/eq/CoreParameterHandOver.h"
+#include "effects/stomps/drive/CoreParameterHandOver.h"
 
 #include <array>
 #include <memory>
@@ -10,28 +11,31 @@
 namespace qor
 {
 /**
-    A stereo overdrive around one overdrive core: shaper curve, drive, level, stereo cross-mix,
-    input polarity, the tone filters' corners and place, and a sub-octave voice. Knobs 0..100 are
-    sent to the core as 0..127, switches, curves and corners as their own values.
+    A stereo distortion pedal around one stomp core that plays eight pedal circuits: pedal model,
+    drive, three tone bands and level. Knobs 0..100 are sent to the core as 0..127, the bands as
+    -64..64, the pedal model as its own number.
 
-    The core keeps its program's balance (64) and its summed mono path; neither is exposed.
+    The inputs are only read: the core works on copies of them.
+
+    The outputs pass a 10 Hz DC blocker each, as the pedal's output coupling capacitor: the core's
+    asymmetric circuits leave an offset.
 
     Threads: setParameter (chain-update) only posts translated values; process (audio) hands them
     to the core at the start of a block. prepare builds a fresh core and replays every value.
     Before the first prepare there is no core and process writes nothing.
 */
-class QorOverdrive final : public QorEffectDsp
+class QorStomp final : public QorEffectDsp
 {
 public:
-    static constexpr std::int32_t kTypeId = 0x000B0A00;
-    enum Param { Curve, Drive, Level, CrossMix, Invert, LowCutHz, HighCutHz, FiltersFirst, OctaveMix, NumParams };
+    static constexpr std::int32_t kTypeId = 0x000B0B00;
+    enum Param { PedalModel, Drive, LowBand, MidBand, HighBand, Level, NumParams };
     static const std::array<ParamDesc, NumParams> kParams;
 
     /** The core parameter each model parameter drives. */
-    static constexpr std::array<int, NumParams> coreIndexOf { 5, 3, 4, 2, 6, 8, 7, 10, 12 };
+    static constexpr std::array<int, NumParams> coreIndexOf { 5, 4, 3, 2, 1, 0 };
 
-    explicit QorOverdrive (double sampleRate);
-    ~QorOverdrive() override;
+    explicit QorStomp (double sampleRate);
+    ~QorStomp() override;
 
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;   // [chain-update]
@@ -42,10 +46,11 @@ public:
     static int translate (int index, float value) noexcept;
 
     /** The running core, null before the first prepare. Read it only while process is not running. */
-    const cmn::FilterOverdrive* getCore() const noexcept { return core.get(); }
+    const cmn::FilterStomp* getCore() const noexcept { return core.get(); }
 
 private:
-    std::unique_ptr<cmn::FilterOverdrive> core;  // [audio] once prepared
+    std::unique_ptr<cmn::FilterStomp> core;  // [audio] once prepared
     CoreParameterHandOver handOver;
+    std::array<cmn::DcBlocker, 2> outputCoupling;  // [audio] left and right, set by prepare
 };
 } // namespace qor

@@ -1,4 +1,4 @@
-#include "effects/stomps/eq/QorOverdrive.h"
+#include "effects/stomps/drive/QorOverdrive.h"
 
 #include "effects/model/kit/ModelKit.h"
 
