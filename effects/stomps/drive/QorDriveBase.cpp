@@ -6,6 +6,11 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QOR_DRIVE_SSE2 1
+#endif
+
 namespace qor
 {
 const std::array<float, 16> QorDriveBase::upFir {
@@ -220,9 +225,16 @@ void QorDriveBase::process (void* context, const float* const* in, float* const*
 {
     if (processedFiniteCopy (context, in, out, numSamples))
         return;
-    if (numSamples <= 0)
-        return;
+    for (int done = 0; done < numSamples; done += chunkLength)
+        processChunk (in[0] + done, out[0] + done, std::min (chunkLength, numSamples - done));
+}
 
+// The engine in three passes over a chunk, each a loop the processor can overlap from one sample
+// to the next: the recursive input stages, the oversampled clipper (no recursion, so it runs
+// over the whole chunk at once, one polyphase branch at a time), the recursive output stages.
+// Every value is formed with the same operations in the same order as one sample at a time.
+void QorDriveBase::processChunk (const float* input, float* output, int n) noexcept
+{
     auto load = [] (const Coefficients& c) {
         return Biquad { c.b0.load(), c.b1.load(), c.b2.load(), c.a1.load(), c.a2.load() };
     };
@@ -235,36 +247,104 @@ void QorDriveBase::process (void* context, const float* const* in, float* const*
     const double preClipGain = voicing.clipGainShift >= 0 ? std::ldexp (16.0, voicing.clipGainShift + 1) : 16.0;
     const double trim = voicing.outTrim, blend = voicing.cleanBlend;
 
+    // y3 keeps the three inputs of the interpolator before the chunk in front of it.
+    std::array<double, chunkLength> y1, gain, tone, level, w;
+    std::array<double, chunkLength + 3> y3;
     auto st = state;
-    for (int i = 0; i < numSamples; ++i)
+    y3[0] = st.up[2];
+    y3[1] = st.up[1];
+    y3[2] = st.up[0];
+
+    // A glide that has come to rest (its next step gives the value it holds) holds it for good.
+    auto glide = [a, n] (double target, double& now, std::array<double, chunkLength>& values) {
+        const auto step = [a, target] (double v) { return kit::denormalGuard ((1.0 - a) * target + a * v); };
+        if (step (now) == now)
+        {
+            std::fill_n (values.begin(), n, now);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            values[(size_t) i] = now = step (now);
+    };
+    glide (driveT, st.drive, gain);
+    glide (toneT, st.tone, tone);
+    glide (levelT, st.level, level);
+
+    for (int i = 0; i < n; ++i)
     {
-        const float xf = kit::flushInput (in[0][i]);
+        const float xf = kit::flushInput (input[i]);
+        const double g = gain[(size_t) i];
 
-        st.drive = kit::denormalGuard ((1.0 - a) * driveT + a * st.drive);
-        st.tone = kit::denormalGuard ((1.0 - a) * toneT + a * st.tone);
-        st.level = kit::denormalGuard ((1.0 - a) * levelT + a * st.level);
-        const double g = st.drive;
-
-        const double y1 = settle ((double) (hp0 * xf) + hp1 * st.inputPrev + hpb * st.hp[0]);
+        const double h = settle ((double) (hp0 * xf) + hp1 * st.inputPrev + hpb * st.hp[0]);
         st.inputPrev = xf;
-        const double y2 = settle (p1.run (y1, st.hp, st.peak1));
-        shift (st.hp, y1);
+        const double y2 = settle (p1.run (h, st.hp, st.peak1));
+        shift (st.hp, h);
         shift (st.peak1, y2);
 
-        const double y3 = settle (y1 + g * (y2 - y1));
+        y1[(size_t) i] = h;
+        y3[(size_t) i + 3] = settle (h + g * (y2 - h));
+    }
+    st.up = { y3[(size_t) n + 2], y3[(size_t) n + 1], y3[(size_t) n] };
 
-        // Four fine-rate samples, oldest (phase 0) first; the history is kept newest first.
-        std::copy_backward (st.fine.begin(), st.fine.end() - 4, st.fine.end());
-        for (size_t j = 0; j < 4; ++j)
+    // The clipped fine-rate samples by phase (0 the oldest of a sample's four), each behind the
+    // three samples before the chunk; the history is kept newest first, four phases a sample.
+    std::array<std::array<double, chunkLength + 3>, 4> fine;
+    for (size_t j = 0; j < 4; ++j)
+        for (size_t s = 0; s < 3; ++s)
+            fine[j][2 - s] = st.fine[4 * s + 3 - j];
+
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const double c0 = upFir[j], c1 = upFir[j + 4], c2 = upFir[j + 8], c3 = upFir[j + 12];
+        auto* phase = fine[j].data() + 3;
+        int i = 0;
+#if QOR_DRIVE_SSE2
+        // Two samples at a time, each lane with the scalar loop's operations in its order.
+        const __m128d k0 = _mm_set1_pd (c0), k1 = _mm_set1_pd (c1), k2 = _mm_set1_pd (c2), k3 = _mm_set1_pd (c3);
+        const __m128d pre = _mm_set1_pd (preClipGain), one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0);
+        const __m128d two = _mm_set1_pd (2.0), signBit = _mm_set1_pd (-0.0);
+        const __m128d guard = _mm_set1_pd (static_cast<double> (kit::guardConstant));
+        for (; i + 2 <= n; i += 2)
         {
-            const double u = g * (upFir[j] * y3 + upFir[j + 4] * st.up[0] + upFir[j + 8] * st.up[1] + upFir[j + 12] * st.up[2]);
-            const double v = kit::denormalGuard (kit::clampUnit (u * preClipGain));
-            st.fine[3 - j] = kit::clampUnit (2.0 * v - v * std::abs (v));
+            const double* x = y3.data() + i;
+            __m128d u = _mm_add_pd (_mm_mul_pd (k0, _mm_loadu_pd (x + 3)), _mm_mul_pd (k1, _mm_loadu_pd (x + 2)));
+            u = _mm_add_pd (u, _mm_mul_pd (k2, _mm_loadu_pd (x + 1)));
+            u = _mm_add_pd (u, _mm_mul_pd (k3, _mm_loadu_pd (x)));
+            u = _mm_mul_pd (_mm_loadu_pd (gain.data() + i), u);
+            const __m128d m = _mm_min_pd (one, _mm_max_pd (minusOne, _mm_mul_pd (u, pre)));
+            const __m128d c = _mm_or_pd (_mm_and_pd (m, signBit), guard);
+            const __m128d v = _mm_sub_pd (_mm_add_pd (m, c), c);
+            const __m128d r = _mm_sub_pd (_mm_mul_pd (two, v), _mm_mul_pd (v, _mm_andnot_pd (signBit, v)));
+            _mm_storeu_pd (phase + i, _mm_min_pd (one, _mm_max_pd (minusOne, r)));
         }
-        st.up = { y3, st.up[0], st.up[1] };
+#endif
+        for (; i < n; ++i)
+        {
+            const double* x = y3.data() + i;   // x[3] the newest
+            const double u = gain[(size_t) i] * (c0 * x[3] + c1 * x[2] + c2 * x[1] + c3 * x[0]);
+            const double v = kit::denormalGuard (kit::clampUnit (u * preClipGain));
+            phase[i] = kit::clampUnit (2.0 * v - v * std::abs (v));
+        }
+    }
 
-        const double w = settle (decimate (st.fine));
-        const double t = trim * w * st.level;
+    // The decimator's taps, newest first, meet the phases from the newest (3) down and the
+    // samples from the current one back; summed tap by tap as one sample at a time sums them.
+    std::fill_n (w.begin(), n, 0.0);
+    for (size_t k = 0; k < 16; ++k)
+    {
+        const double c = downFir[k];
+        const auto* phase = fine[3 - k % 4].data() + 3 - (int) (k / 4);
+        for (int i = 0; i < n; ++i)
+            w[(size_t) i] += c * phase[i];
+    }
+
+    for (size_t s = 0; s < 4; ++s)
+        for (size_t j = 0; j < 4; ++j)
+            st.fine[4 * s + 3 - j] = fine[j][(size_t) n + 2 - s];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = trim * settle (w[(size_t) i]) * level[(size_t) i];
 
         const double yA = settle (p2.run (t, st.peak2In, st.peak2));
         const double yB = settle (p3.run (yA, st.peak2, st.peak3));
@@ -274,12 +354,12 @@ void QorDriveBase::process (void* context, const float* const* in, float* const*
         shift (st.peak3, yB);
         shift (st.peak4, yC);
 
-        const double e = settle (yC + blend * y1 * 4.0 * st.level);
+        const double e = settle (yC + blend * y1[(size_t) i] * 4.0 * level[(size_t) i]);
         const double yF = settle (sh0 * e + sh1 * st.shelfIn + shb * st.shelfOut);
         st.shelfIn = e;
         st.shelfOut = yF;
 
-        out[0][i] = static_cast<float> (settle (outputCoupling.process (2.0 * (e + st.tone * (yF - e)))));
+        output[i] = static_cast<float> (settle (outputCoupling.process (2.0 * (e + tone[(size_t) i] * (yF - e)))));
     }
     state = st;
 }
