@@ -234,10 +234,26 @@ void QorStompBox::runCircuit (float* data, int numSamples) noexcept
     // Op-amp gain stage: two legs, each a high-passed copy of the stage's input.
     const float leg1 = legFactor1 * driveGain;
     const float leg2 = legFactor2 * driveGain;
-    for (int i = 0; i < numSamples; ++i)
+    using FirstOrder = StompSectionRun<1, false>;
+    if (FirstOrder::fits (f1) && FirstOrder::fits (f2))
     {
-        const float v = data[i];
-        data[i] = v + f1.processSample (leg1 * v) + f2.processSample (leg2 * v);
+        // The circuit's legs: one first-order section each, run from local copies.
+        FirstOrder r1 (f1), r2 (f2);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = data[i];
+            data[i] = v + r1.step (leg1 * v) + r2.step (leg2 * v);
+        }
+        r1.store();
+        r2.store();
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = data[i];
+            data[i] = v + f1.processSample (leg1 * v) + f2.processSample (leg2 * v);
+        }
     }
 
     clip1.processBlock (data, numSamples, clip1Floor);
@@ -247,6 +263,29 @@ void QorStompBox::runCircuit (float* data, int numSamples) noexcept
     // Passive tone network: low and mid branches around the output filter.
     const float s6 = shapes[1];
     const float s7 = shapes[2];
+    using Low = StompSectionRun<2, false>;
+    using Mid = StompSectionRun<1, true>;
+    using Out = StompSectionRun<1, false>;
+    if (Low::fits (f6) && Mid::fits (f5) && Out::fits (f4))
+    {
+        // The circuit's network: a two-section low branch, a band-pass mid branch, a one-section
+        // output filter, run from local copies.
+        Low low (f6);
+        Mid mid (f5);
+        Out output (f4);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = data[i];
+            const float c = low.step (v);
+            const float d = mid.step (v);
+            const float e = output.step ((c * s7 + v + d * s6) * toneLevel);
+            data[i] = 0.5f * e;
+        }
+        low.store();
+        mid.store();
+        output.store();
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         const float v = data[i];
