@@ -342,25 +342,68 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         for (size_t j = 0; j < 4; ++j)
             st.fine[4 * s + 3 - j] = fine[j][(size_t) n + 2 - s];
 
-    for (int i = 0; i < n; ++i)
-    {
-        const double t = trim * settle (w[(size_t) i]) * level[(size_t) i];
+    // The output stages as a pipeline: in one step the first peak takes sample i, the second
+    // i - 1, the third i - 2 and the shelf and output coupling i - 3, so that the four
+    // recursions of a step do not wait on each other. Each stage still takes its samples in
+    // order and reads its input history from the stage before it, as one sample at a time does.
+    std::array<double, chunkLength + 2> outA, outB, outC;   // each behind its two samples before the chunk
+    outA[0] = st.peak2[1];
+    outA[1] = st.peak2[0];
+    outB[0] = st.peak3[1];
+    outB[1] = st.peak3[0];
+    outC[0] = st.peak4[1];
+    outC[1] = st.peak4[0];
+    auto coupling = outputCoupling;
 
+    const auto stageA = [&] (int i) {
+        const double t = trim * settle (w[(size_t) i]) * level[(size_t) i];
         const double yA = settle (p2.run (t, st.peak2In, st.peak2));
-        const double yB = settle (p3.run (yA, st.peak2, st.peak3));
-        const double yC = settle (p4.run (yB, st.peak3, st.peak4));
         shift (st.peak2In, t);
         shift (st.peak2, yA);
+        outA[(size_t) i + 2] = yA;
+    };
+    const auto stageB = [&] (int i) {
+        const double yB = settle (p3.run (outA[(size_t) i + 2], { outA[(size_t) i + 1], outA[(size_t) i] }, st.peak3));
         shift (st.peak3, yB);
+        outB[(size_t) i + 2] = yB;
+    };
+    const auto stageC = [&] (int i) {
+        const double yC = settle (p4.run (outB[(size_t) i + 2], { outB[(size_t) i + 1], outB[(size_t) i] }, st.peak4));
         shift (st.peak4, yC);
-
-        const double e = settle (yC + blend * y1[(size_t) i] * 4.0 * level[(size_t) i]);
+        outC[(size_t) i + 2] = yC;
+    };
+    const auto stageD = [&] (int i) {
+        const double e = settle (outC[(size_t) i + 2] + blend * y1[(size_t) i] * 4.0 * level[(size_t) i]);
         const double yF = settle (sh0 * e + sh1 * st.shelfIn + shb * st.shelfOut);
         st.shelfIn = e;
         st.shelfOut = yF;
-
-        output[i] = static_cast<float> (settle (outputCoupling.process (2.0 * (e + tone[(size_t) i] * (yF - e)))));
+        output[i] = static_cast<float> (settle (coupling.process (2.0 * (e + tone[(size_t) i] * (yF - e)))));
+    };
+    // Where the pipeline fills and drains, a stage runs only on samples of the chunk.
+    const auto partialStep = [&] (int i) {
+        if (i < n)
+            stageA (i);
+        if (i >= 1 && i - 1 < n)
+            stageB (i - 1);
+        if (i >= 2 && i - 2 < n)
+            stageC (i - 2);
+        if (i >= 3 && i - 3 < n)
+            stageD (i - 3);
+    };
+    constexpr int depth = 3;
+    int i = 0;
+    for (; i < std::min (depth, n); ++i)
+        partialStep (i);
+    for (; i < n; ++i)
+    {
+        stageA (i);
+        stageB (i - 1);
+        stageC (i - 2);
+        stageD (i - 3);
     }
+    for (; i < n + depth; ++i)
+        partialStep (i);
+    outputCoupling = coupling;
     state = st;
 }
 
