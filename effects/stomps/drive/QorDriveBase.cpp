@@ -293,49 +293,54 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         for (size_t s = 0; s < 3; ++s)
             fine[j][2 - s] = st.fine[4 * s + 3 - j];
 
-    for (size_t j = 0; j < 4; ++j)
-    {
-        const double c0 = upFir[j], c1 = upFir[j + 4], c2 = upFir[j + 8], c3 = upFir[j + 12];
-        auto* phase = fine[j].data() + 3;
-        int i = 0;
+    // The decimator's taps, newest first, meet the phases from the newest (3) down and the
+    // samples from the current one back, summed tap by tap as one sample at a time sums them.
+    const auto tapInput = [&fine] (size_t k) { return fine[3 - k % 4].data() + 3 - (int) (k / 4); };
+    int i = 0;
 #if QOR_DRIVE_SSE2
-        // Two samples at a time, each lane with the scalar loop's operations in its order.
-        const __m128d k0 = _mm_set1_pd (c0), k1 = _mm_set1_pd (c1), k2 = _mm_set1_pd (c2), k3 = _mm_set1_pd (c3);
+    {
+        // Two samples at a time, each lane with the scalar loop's operations in its order: the
+        // four phases of both, then their decimated sample.
         const __m128d pre = _mm_set1_pd (preClipGain), one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0);
         const __m128d two = _mm_set1_pd (2.0), signBit = _mm_set1_pd (-0.0);
         const __m128d guard = _mm_set1_pd (static_cast<double> (kit::guardConstant));
         for (; i + 2 <= n; i += 2)
         {
             const double* x = y3.data() + i;
-            __m128d u = _mm_add_pd (_mm_mul_pd (k0, _mm_loadu_pd (x + 3)), _mm_mul_pd (k1, _mm_loadu_pd (x + 2)));
-            u = _mm_add_pd (u, _mm_mul_pd (k2, _mm_loadu_pd (x + 1)));
-            u = _mm_add_pd (u, _mm_mul_pd (k3, _mm_loadu_pd (x)));
-            u = _mm_mul_pd (_mm_loadu_pd (gain.data() + i), u);
-            const __m128d m = _mm_min_pd (one, _mm_max_pd (minusOne, _mm_mul_pd (u, pre)));
-            const __m128d c = _mm_or_pd (_mm_and_pd (m, signBit), guard);
-            const __m128d v = _mm_sub_pd (_mm_add_pd (m, c), c);
-            const __m128d r = _mm_sub_pd (_mm_mul_pd (two, v), _mm_mul_pd (v, _mm_andnot_pd (signBit, v)));
-            _mm_storeu_pd (phase + i, _mm_min_pd (one, _mm_max_pd (minusOne, r)));
-        }
-#endif
-        for (; i < n; ++i)
-        {
-            const double* x = y3.data() + i;   // x[3] the newest
-            const double u = gain[(size_t) i] * (c0 * x[3] + c1 * x[2] + c2 * x[1] + c3 * x[0]);
-            const double v = kit::denormalGuard (kit::clampUnit (u * preClipGain));
-            phase[i] = kit::clampUnit (2.0 * v - v * std::abs (v));
+            const __m128d x0 = _mm_loadu_pd (x), x1 = _mm_loadu_pd (x + 1), x2 = _mm_loadu_pd (x + 2), x3 = _mm_loadu_pd (x + 3);
+            const __m128d g = _mm_loadu_pd (gain.data() + i);
+            for (size_t j = 0; j < 4; ++j)
+            {
+                __m128d u = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (upFir[j]), x3), _mm_mul_pd (_mm_set1_pd (upFir[j + 4]), x2));
+                u = _mm_add_pd (u, _mm_mul_pd (_mm_set1_pd (upFir[j + 8]), x1));
+                u = _mm_add_pd (u, _mm_mul_pd (_mm_set1_pd (upFir[j + 12]), x0));
+                u = _mm_mul_pd (g, u);
+                const __m128d m = _mm_min_pd (one, _mm_max_pd (minusOne, _mm_mul_pd (u, pre)));
+                const __m128d c = _mm_or_pd (_mm_and_pd (m, signBit), guard);
+                const __m128d v = _mm_sub_pd (_mm_add_pd (m, c), c);
+                const __m128d r = _mm_sub_pd (_mm_mul_pd (two, v), _mm_mul_pd (v, _mm_andnot_pd (signBit, v)));
+                _mm_storeu_pd (fine[j].data() + 3 + i, _mm_min_pd (one, _mm_max_pd (minusOne, r)));
+            }
+            __m128d sum = _mm_setzero_pd();
+            for (size_t k = 0; k < 16; ++k)
+                sum = _mm_add_pd (sum, _mm_mul_pd (_mm_set1_pd (downFir[k]), _mm_loadu_pd (tapInput (k) + i)));
+            _mm_storeu_pd (w.data() + i, sum);
         }
     }
-
-    // The decimator's taps, newest first, meet the phases from the newest (3) down and the
-    // samples from the current one back; summed tap by tap as one sample at a time sums them.
-    std::fill_n (w.begin(), n, 0.0);
-    for (size_t k = 0; k < 16; ++k)
+#endif
+    for (; i < n; ++i)
     {
-        const double c = downFir[k];
-        const auto* phase = fine[3 - k % 4].data() + 3 - (int) (k / 4);
-        for (int i = 0; i < n; ++i)
-            w[(size_t) i] += c * phase[i];
+        const double* x = y3.data() + i;   // x[3] the newest
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const double u = gain[(size_t) i] * (upFir[j] * x[3] + upFir[j + 4] * x[2] + upFir[j + 8] * x[1] + upFir[j + 12] * x[0]);
+            const double v = kit::denormalGuard (kit::clampUnit (u * preClipGain));
+            fine[j][(size_t) i + 3] = kit::clampUnit (2.0 * v - v * std::abs (v));
+        }
+        double sum = 0.0;
+        for (size_t k = 0; k < 16; ++k)
+            sum += (double) downFir[k] * tapInput (k)[i];
+        w[(size_t) i] = sum;
     }
 
     for (size_t s = 0; s < 4; ++s)
@@ -391,18 +396,18 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             stageD (i - 3);
     };
     constexpr int depth = 3;
-    int i = 0;
-    for (; i < std::min (depth, n); ++i)
-        partialStep (i);
-    for (; i < n; ++i)
+    int step = 0;
+    for (; step < std::min (depth, n); ++step)
+        partialStep (step);
+    for (; step < n; ++step)
     {
-        stageA (i);
-        stageB (i - 1);
-        stageC (i - 2);
-        stageD (i - 3);
+        stageA (step);
+        stageB (step - 1);
+        stageC (step - 2);
+        stageD (step - 3);
     }
-    for (; i < n + depth; ++i)
-        partialStep (i);
+    for (; step < n + depth; ++step)
+        partialStep (step);
     outputCoupling = coupling;
     state = st;
 }
