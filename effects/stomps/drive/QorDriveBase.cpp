@@ -347,6 +347,107 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         for (size_t j = 0; j < 4; ++j)
             st.fine[4 * s + 3 - j] = fine[j][(size_t) n + 2 - s];
 
+#if QOR_DRIVE_SSE2
+    // The output stages as a pipeline in two pairs of lanes: in one step the first peak takes
+    // sample k and the second k - 2 (one pair), the third peak k - 4 and the shelf k - 6 (the
+    // other pair), the output coupling then finishes sample k - 6. Each lane is one stage with
+    // its own histories and the scalar form's operations in their order (the shelf as a section
+    // whose x2 and y2 terms are zero); a lane's input is what the stage before it gave two
+    // steps earlier, so the lanes of a step do not wait on each other. Where the pipeline fills
+    // and drains, a lane outside the chunk keeps its histories as they are.
+    auto coupling = outputCoupling;
+    std::array<double, chunkLength> outA, outB, e;
+    const auto pair = [] (double lo, double hi) { return _mm_set_pd (hi, lo); };
+    const auto lo = [] (__m128d v) { return _mm_cvtsd_f64 (v); };
+    const auto hi = [] (__m128d v) { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); };
+    const __m128d one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0), signBit = _mm_set1_pd (-0.0);
+    const __m128d guard = _mm_set1_pd (static_cast<double> (kit::guardConstant));
+    const auto settle2 = [&] (__m128d v) {
+        const __m128d c = _mm_or_pd (_mm_and_pd (v, signBit), guard);
+        return _mm_min_pd (one, _mm_max_pd (minusOne, _mm_sub_pd (_mm_add_pd (v, c), c)));
+    };
+    struct Lanes
+    {
+        __m128d b0, b1, b2, a1, a2;   // coefficients, one stage a lane
+        __m128d x1, x2, y1, y2;       // histories
+        __m128d run (__m128d x) const noexcept
+        {
+            return _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)), _mm_mul_pd (b2, x2)),
+                                          _mm_mul_pd (a1, y1)),
+                               _mm_mul_pd (a2, y2));
+        }
+        void push (__m128d x, __m128d y) noexcept
+        {
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+        }
+        void push (__m128d x, __m128d y, __m128d keep) noexcept   // keep: the lanes that stand still
+        {
+            const auto pick = [keep] (__m128d old, __m128d now) { return _mm_or_pd (_mm_and_pd (keep, old), _mm_andnot_pd (keep, now)); };
+            x2 = pick (x2, x1);
+            x1 = pick (x1, x);
+            y2 = pick (y2, y1);
+            y1 = pick (y1, y);
+        }
+    };
+    Lanes ab { pair (p2.b0, p3.b0), pair (p2.b1, p3.b1), pair (p2.b2, p3.b2), pair (p2.a1, p3.a1), pair (p2.a2, p3.a2),
+               pair (st.peak2In[0], st.peak2[0]), pair (st.peak2In[1], st.peak2[1]),
+               pair (st.peak2[0], st.peak3[0]), pair (st.peak2[1], st.peak3[1]) };
+    Lanes cf { pair (p4.b0, sh0), pair (p4.b1, sh1), pair (p4.b2, 0.0), pair (p4.a1, shb), pair (p4.a2, 0.0),
+               pair (st.peak3[0], st.shelfIn), pair (st.peak3[1], 0.0), pair (st.peak4[0], st.shelfOut), pair (st.peak4[1], 0.0) };
+
+    const __m128d all = _mm_castsi128_pd (_mm_set1_epi32 (-1));
+    const auto keepMask = [&] (bool keepLo, bool keepHi) { return pair (keepLo ? lo (all) : 0.0, keepHi ? lo (all) : 0.0); };
+    const auto step = [&]<bool whole> (int k) {
+        const bool a = whole || k < n, b = whole || (k >= 2 && k - 2 < n);
+        const bool c = whole || (k >= 4 && k - 4 < n), f = whole || (k >= 6 && k - 6 < n);
+        const double t = a ? trim * settle (w[(size_t) k]) * level[(size_t) k] : 0.0;
+        const __m128d xab = pair (t, b ? outA[(size_t) k - 2] : 0.0);
+        const __m128d yab = settle2 (ab.run (xab));
+        if constexpr (whole)
+            ab.push (xab, yab);
+        else
+            ab.push (xab, yab, keepMask (! a, ! b));
+        if (a)
+            outA[(size_t) k] = lo (yab);
+        if (b)
+            outB[(size_t) k - 2] = hi (yab);
+
+        const __m128d xcf = pair (c ? outB[(size_t) k - 4] : 0.0, f ? e[(size_t) k - 6] : 0.0);
+        const __m128d ycf = settle2 (cf.run (xcf));
+        if constexpr (whole)
+            cf.push (xcf, ycf);
+        else
+            cf.push (xcf, ycf, keepMask (! c, ! f));
+        if (c)
+        {
+            const auto j = (size_t) k - 4;
+            e[j] = settle (lo (ycf) + blend * y1[j] * 4.0 * level[j]);
+        }
+        if (f)
+        {
+            const auto m = (size_t) k - 6;
+            output[m] = static_cast<float> (settle (coupling.process (2.0 * (e[m] + tone[m] * (hi (ycf) - e[m])))));
+        }
+    };
+    constexpr int depth = 6;
+    int k = 0;
+    for (; k < std::min (depth, n); ++k)
+        step.template operator()<false> (k);
+    for (; k < n; ++k)
+        step.template operator()<true> (k);
+    for (; k < n + depth; ++k)
+        step.template operator()<false> (k);
+
+    st.peak2In = { lo (ab.x1), lo (ab.x2) };
+    st.peak2 = { lo (ab.y1), lo (ab.y2) };
+    st.peak3 = { hi (ab.y1), hi (ab.y2) };
+    st.peak4 = { lo (cf.y1), lo (cf.y2) };
+    st.shelfIn = hi (cf.x1);
+    st.shelfOut = hi (cf.y1);
+#else
     // The output stages as a pipeline: in one step the first peak takes sample i, the second
     // i - 1, the third i - 2 and the shelf and output coupling i - 3, so that the four
     // recursions of a step do not wait on each other. Each stage still takes its samples in
@@ -408,6 +509,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     }
     for (; step < n + depth; ++step)
         partialStep (step);
+#endif
     outputCoupling = coupling;
     state = st;
 }
