@@ -82,13 +82,19 @@ struct SectionCase
 
 class StompSectionTest : public ::testing::TestWithParam<SectionCase> {};
 
-TEST_P (StompSectionTest, SteadyGainMatchesTheAnalyticValue)
+StompSection designedSection (const SectionCase& c)
 {
-    const auto c = GetParam();
     StompSection section;
     section.apply ({ c.type, c.frequency, c.q, c.order });
     section.sampleRate = c.rate;
     section.design();
+    return section;
+}
+
+TEST_P (StompSectionTest, SteadyGainMatchesTheAnalyticValue)
+{
+    const auto c = GetParam();
+    auto section = designedSection (c);
 
     const size_t n = (size_t) c.rate;
     std::vector<float> x (n);
@@ -146,11 +152,7 @@ bool runFromLocalCopies (StompSection& section, const std::vector<float>& x, std
 // plain forms' values sample for sample (on noise, in 1000-sample runs so that the states carry).
 TEST_P (StompSectionTest, FastFormsGiveThePlainFormsValues)
 {
-    const auto c = GetParam();
-    StompSection section;
-    section.apply ({ c.type, c.frequency, c.q, c.order });
-    section.sampleRate = c.rate;
-    section.design();
+    auto section = designedSection (GetParam());
 
     std::vector<float> x (4000);
     std::uint32_t seed = 12345u;
