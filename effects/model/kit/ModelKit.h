@@ -68,7 +68,7 @@ inline float flushInput (float x) noexcept
     rather than branches that an audio signal would keep mispredicting. */
 inline float clampUnit (float v) noexcept
 {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     // maxss (a, b) is a > b ? a : b and minss (a, b) a < b ? a : b: the NaN falls through to v.
     const __m128 x = _mm_set_ss (v);
     return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_set_ss (-1.0f), x)));
