@@ -354,6 +354,42 @@ TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)
     EXPECT_TRUE (values["wnd.pos"].trim().isNotEmpty());
 }
 
+// A returning player whose last preset holds one of the drive pedals (the factory cells
+// "Blues Bright" with the T-Scream and "Rat Bright" with the WickedRat): the program starts on
+// it and plays the DI through it, finite and audible, and quits cleanly.
+TEST (ApplicationEndToEnd, PlaysTheDrivePedalPresetsItStartsOn)
+{
+    for (const int cell : { 24, 48 })
+    {
+        Sandbox sandbox;
+        {
+            juce::PropertiesFile stored (sandbox.settingsFile(), {});
+            stored.setValue ("qor.curr.preset", cell);
+            ASSERT_TRUE (stored.save());
+        }
+        writeInput (sandbox.input);
+        ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+        ASSERT_TRUE (app.isStarted());
+        ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+        ASSERT_TRUE (app.waitForLine ("cell " + juce::String (cell) + " ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+
+        const auto loop = (juce::int64) (rate * inputSeconds);
+        const auto start = capturedSamples (sandbox.capture) + (juce::int64) (rate * 0.5);
+        ASSERT_TRUE (waitForCapture (app, sandbox.capture, start + loop)) << "cell " << cell;
+        ASSERT_TRUE (app.sendSignal (SIGINT));
+        EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+        double captureRate = 0.0;
+        const auto captured = readCapture (sandbox.capture, captureRate);
+        ASSERT_EQ (captureRate, rate);
+        ASSERT_GE ((juce::int64) captured.getNumSamples(), start + loop);
+        const float* left = captured.getReadPointer (0);
+        for (juce::int64 i = start; i < start + loop; ++i)
+            ASSERT_TRUE (std::isfinite (left[i])) << "cell " << cell << " sample " << i;
+        EXPECT_GT (rmsOf (left, (int) start, (int) loop), 1.0e-3) << "cell " << cell << " is silent";
+    }
+}
+
 // A terminate request (a logout, a service manager) ends the program the same clean way.
 TEST (ApplicationEndToEnd, QuitsCleanlyOnTerminate)
 {

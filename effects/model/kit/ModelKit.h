@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /**
     Small numeric rules shared by the memory-image effect models (dynamics, drives, delays,
     reverbs): the denormal guard, the input flush, the control glide, clamping and rounding.
@@ -26,14 +30,18 @@ inline constexpr float twoToMinus31 = 1.0f / 2147483648.0f;
     precision), so recursive states never decay into the denormal range. */
 inline float denormalGuard (float v) noexcept
 {
-    return v >= 0.0f ? (v + guardConstant) - guardConstant : (v - guardConstant) + guardConstant;
+    // The constant takes the value's sign: (v + c) - c for v >= 0, (v - c) + c below, without a
+    // branch that an audio signal's sign changes would keep mispredicting. -0 is rounded to +0 as
+    // the two-branch form does; a NaN stays a NaN.
+    const float c = std::copysign (guardConstant, v);
+    return (v + c) - c;
 }
 
 /** The same guard in double precision with the float constant widened (0.009999999776...). */
 inline double denormalGuard (double v) noexcept
 {
-    constexpr double c = static_cast<double> (guardConstant);
-    return v >= 0.0 ? (v + c) - c : (v - c) + c;
+    const double c = std::copysign (static_cast<double> (guardConstant), v);
+    return (v + c) - c;
 }
 
 /** The guard rounded towards zero: where the guard's rounding moved a value away from zero, it
@@ -56,9 +64,28 @@ inline float flushInput (float x) noexcept
     return (std::bit_cast<std::uint32_t> (x) & 0x70000000u) < 0x30000000u ? 0.0f : x;
 }
 
-/** Limits to [-1, 1]. */
-inline float clampUnit (float v) noexcept { return std::clamp (v, -1.0f, 1.0f); }
-inline double clampUnit (double v) noexcept { return std::clamp (v, -1.0, 1.0); }
+/** Limits to [-1, 1] as std::clamp does (-0 and NaN pass), with the processor's min and max
+    rather than branches that an audio signal would keep mispredicting. */
+inline float clampUnit (float v) noexcept
+{
+#if defined(__SSE2__)
+    // maxss (a, b) is a > b ? a : b and minss (a, b) a < b ? a : b: the NaN falls through to v.
+    const __m128 x = _mm_set_ss (v);
+    return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_set_ss (-1.0f), x)));
+#else
+    return std::clamp (v, -1.0f, 1.0f);
+#endif
+}
+
+inline double clampUnit (double v) noexcept
+{
+#if defined(__SSE2__)
+    const __m128d x = _mm_set_sd (v);
+    return _mm_cvtsd_f64 (_mm_min_sd (_mm_set_sd (1.0), _mm_max_sd (_mm_set_sd (-1.0), x)));
+#else
+    return std::clamp (v, -1.0, 1.0);
+#endif
+}
 
 /** The end of a stage computed in double: the guard, then the limit to [-1, 1]. */
 inline double settle (double v) noexcept { return clampUnit (denormalGuard (v)); }

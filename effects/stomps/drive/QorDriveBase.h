@@ -87,6 +87,10 @@ private:
         kit::RelaxedFloat b0 { 1.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
     };
 
+    /** The samples one pass of the engine works on at once (the host's block is cut into these). */
+    static constexpr int chunkLength = 64;
+
+    void processChunk (const float* input, float* output, int n) noexcept;   // [audio]
     void designPeak (int which) noexcept;
     void designShelf() noexcept;
 

@@ -234,10 +234,28 @@ void QorStompBox::runCircuit (float* data, int numSamples) noexcept
     // Op-amp gain stage: two legs, each a high-passed copy of the stage's input.
     const float leg1 = legFactor1 * driveGain;
     const float leg2 = legFactor2 * driveGain;
-    for (int i = 0; i < numSamples; ++i)
+    const auto legs = [&] (auto&& leg1Filter, auto&& leg2Filter) {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = data[i];
+            data[i] = v + leg1Filter (leg1 * v) + leg2Filter (leg2 * v);
+        }
+    };
+    const auto perSample = [] (StompSection& f) { return [&f] (float x) { return f.processSample (x); }; };
+    const auto fromCopy = [] (auto& run) { return [&run] (float x) { return run.step (x); }; };
+
+    using FirstOrder = StompSectionRun<1, false>;
+    if (FirstOrder::fits (f1) && FirstOrder::fits (f2))
     {
-        const float v = data[i];
-        data[i] = v + f1.processSample (leg1 * v) + f2.processSample (leg2 * v);
+        // The circuit's legs: one first-order section each, run from local copies.
+        FirstOrder r1 (f1), r2 (f2);
+        legs (fromCopy (r1), fromCopy (r2));
+        r1.store();
+        r2.store();
+    }
+    else
+    {
+        legs (perSample (f1), perSample (f2));
     }
 
     clip1.processBlock (data, numSamples, clip1Floor);
@@ -247,13 +265,34 @@ void QorStompBox::runCircuit (float* data, int numSamples) noexcept
     // Passive tone network: low and mid branches around the output filter.
     const float s6 = shapes[1];
     const float s7 = shapes[2];
-    for (int i = 0; i < numSamples; ++i)
+    const auto network = [&] (auto&& low, auto&& mid, auto&& output) {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = data[i];
+            const float c = low (v);
+            const float d = mid (v);
+            const float e = output ((c * s7 + v + d * s6) * toneLevel);
+            data[i] = 0.5f * e;
+        }
+    };
+    using Low = StompSectionRun<2, false>;
+    using Mid = StompSectionRun<1, true>;
+    using Out = StompSectionRun<1, false>;
+    if (Low::fits (f6) && Mid::fits (f5) && Out::fits (f4))
     {
-        const float v = data[i];
-        const float c = f6.processSample (v);
-        const float d = f5.processSample (v);
-        const float e = f4.processSample ((c * s7 + v + d * s6) * toneLevel);
-        data[i] = 0.5f * e;
+        // The circuit's network: a two-section low branch, a band-pass mid branch, a one-section
+        // output filter, run from local copies.
+        Low low (f6);
+        Mid mid (f5);
+        Out output (f4);
+        network (fromCopy (low), fromCopy (mid), fromCopy (output));
+        low.store();
+        mid.store();
+        output.store();
+    }
+    else
+    {
+        network (perSample (f6), perSample (f5), perSample (f4));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "effects/stomps/drive/StompSection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qor
@@ -88,48 +89,57 @@ void StompSection::design() noexcept
     }
 }
 
-void StompSection::processBlock (float* data, int numSamples) noexcept
+namespace
 {
-    const int sections = numSections();
-    for (int s = 0; s < sections; ++s)
+/** The sections of one filter run one after another on each sample rather than one after
+    another over the block: their recursions are independent, so the processor overlaps them.
+    A first-order section leaves out its two zero terms (b2 x2 and a2 y2 add nothing). */
+template <int sections, bool secondOrder>
+void runSections (StompSection& f, float* data, int numSamples) noexcept
+{
+    std::array<StompSection::State, (size_t) sections> st;
+    std::copy_n (f.states.begin(), sections, st.begin());
+    const float b0 = f.b0, b1 = f.b1, b2 = f.b2, a1 = f.a1, a2 = f.a2;
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto& st = states[(size_t) s];
-        float x1 = st.x1, x2 = st.x2, y1 = st.y1, y2 = st.y2;
-        for (int i = 0; i < numSamples; ++i)
+        float x = data[i];
+        for (auto& z : st)
         {
-            const float x = data[i];
-            const float y = b0 * x + b1 * x1 + b2 * x2 + a1 * y1 + a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y + denormalGuard;
-            data[i] = y;
+            const float y = secondOrder ? b0 * x + b1 * z.x1 + b2 * z.x2 + a1 * z.y1 + a2 * z.y2
+                                        : b0 * x + b1 * z.x1 + a1 * z.y1;
+            z.x2 = z.x1;
+            z.x1 = x;
+            z.y2 = z.y1;
+            z.y1 = y + denormalGuard;
+            x = y;
         }
-        st = { x1, x2, y1, y2 };
+        data[i] = x;
     }
+    std::copy_n (st.begin(), sections, f.states.begin());
 }
 
-float StompSection::processSample (float x) noexcept
+template <bool secondOrder>
+void runSections (StompSection& f, int sections, float* data, int numSamples) noexcept
 {
-    const int sections = numSections();
-    for (int s = 0; s < sections; ++s)
+    switch (sections)
     {
-        auto& st = states[(size_t) s];
-        const float y = b0 * x + b1 * st.x1 + b2 * st.x2 + a1 * st.y1 + a2 * st.y2;
-        st.x2 = st.x1;
-        st.y2 = st.y1;
-        if (kind == 2)
-        {
-            st.x1 = x;
-            st.y1 = y + denormalGuard;
-        }
-        else
-        {
-            st.x1 = x + denormalGuard;
-            st.y1 = y;
-        }
-        x = y;
+        case 1: runSections<1, secondOrder> (f, data, numSamples); break;
+        case 2: runSections<2, secondOrder> (f, data, numSamples); break;
+        case 3: runSections<3, secondOrder> (f, data, numSamples); break;
+        case 4: runSections<4, secondOrder> (f, data, numSamples); break;
+        case 5: runSections<5, secondOrder> (f, data, numSamples); break;
+        default: runSections<6, secondOrder> (f, data, numSamples); break;
     }
-    return x;
 }
+} // namespace
+
+void StompSection::processBlock (float* data, int numSamples) noexcept
+{
+    // Only a second-order section has nonzero b2 and a2 (design writes zeros for the others).
+    if (kind == 2 || b2 != 0.0f || a2 != 0.0f)
+        runSections<true> (*this, numSections(), data, numSamples);
+    else
+        runSections<false> (*this, numSections(), data, numSamples);
+}
+
 } // namespace qor

@@ -62,7 +62,84 @@ struct StompSection
     /** Filters a block in place, section after section. [audio] */
     void processBlock (float* data, int numSamples) noexcept;
 
-    /** Filters one sample through every section. [audio] */
-    float processSample (float x) noexcept;
+    /** Filters one sample through every section (inline: the circuit calls it per sample). [audio] */
+    float processSample (float x) noexcept
+    {
+        constexpr float guard = 1.0e-18f;   // the same as the block form's
+        const int sections = numSections();
+        for (int s = 0; s < sections; ++s)
+        {
+            auto& st = states[(size_t) s];
+            const float y = b0 * x + b1 * st.x1 + b2 * st.x2 + a1 * st.y1 + a2 * st.y2;
+            st.x2 = st.x1;
+            st.y2 = st.y1;
+            if (kind == 2)
+            {
+                st.x1 = x;
+                st.y1 = y + guard;
+            }
+            else
+            {
+                st.x1 = x + guard;
+                st.y1 = y;
+            }
+            x = y;
+        }
+        return x;
+    }
+};
+
+/**
+    A filter's sections held as local copies over a run of samples, where the compiler can keep
+    them in registers: step() gives what StompSection::processSample gives (a first-order set
+    leaves out its zero b2 and a2 terms, which add nothing), store() writes the states back.
+    Usable when fits() holds; the owner falls back to processSample otherwise.
+*/
+template <int sections, bool secondOrder>
+class StompSectionRun
+{
+public:
+    static bool fits (const StompSection& f) noexcept
+    {
+        return f.numSections() == sections && (f.kind == 2) == secondOrder
+               && (secondOrder || (f.b2 == 0.0f && f.a2 == 0.0f));
+    }
+
+    explicit StompSectionRun (StompSection& f) noexcept
+        : filter (f), b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2)
+    {
+        for (size_t s = 0; s < (size_t) sections; ++s)
+            st[s] = f.states[s];
+    }
+
+    float step (float x) noexcept
+    {
+        constexpr float guard = 1.0e-18f;
+        for (auto& z : st)
+        {
+            float y;
+            if constexpr (secondOrder)
+                y = b0 * x + b1 * z.x1 + b2 * z.x2 + a1 * z.y1 + a2 * z.y2;
+            else
+                y = b0 * x + b1 * z.x1 + a1 * z.y1;
+            z.x2 = z.x1;
+            z.y2 = z.y1;
+            z.x1 = secondOrder ? x : x + guard;
+            z.y1 = secondOrder ? y + guard : y;
+            x = y;
+        }
+        return x;
+    }
+
+    void store() noexcept
+    {
+        for (size_t s = 0; s < (size_t) sections; ++s)
+            filter.states[s] = st[s];
+    }
+
+private:
+    StompSection& filter;
+    const float b0, b1, b2, a1, a2;
+    std::array<StompSection::State, (size_t) sections> st;
 };
 } // namespace qor

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-// Every amp model, cabinet and the user impulse, at defaults and at both ends of every control,
+// Every amp model, cabinet, the user impulse and the reworked drive pedals, at defaults and at both ends of every control,
 // against the reference renders made by golden_render: the sound must not move by more than
 // -90 dB peak, against full scale or, for a render that goes above full scale (every control at
 // its maximum drives some models to +14 dBFS and the user impulse to +36 dBFS), against its own
@@ -80,6 +80,21 @@ TEST (GoldenRenderBlocks, ImpulseEffectsIndependentOfBlockSize)
             ASSERT_EQ (golden.size(), (size_t) c.numSamples);
             EXPECT_LT (peakErrorDb (render (c, block), golden), maxErrorDb) << std::hex << id << std::dec << " block " << block;
         }
+    }
+}
+
+// The drive pedals play the same in any host block: single-sample, odd and large blocks agree
+// with the references made in 64-sample ones, at both rates and every setting.
+TEST (GoldenRenderBlocks, DrivesIndependentOfBlockSize)
+{
+    for (const auto& c : cases())
+    {
+        if ((c.typeId >> 16) != 0x000B)
+            continue;
+        const auto golden = readGolden (c);
+        ASSERT_EQ (golden.size(), (size_t) c.numSamples) << fileName (c);
+        for (int block : { 1, 37, 1024 })
+            EXPECT_LT (peakErrorDb (render (c, block), golden), maxErrorDb) << fileName (c) << " block " << block;
     }
 }
 } // namespace

@@ -6,6 +6,8 @@
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/model/QorNamedMemBlock.h"
+#include "effects/model/QorUnknownEffect.h"
+#include "effects/stomps/StompRegistry.h"
 #include "tests/effects/GoldenRenderFiles.h"
 #include "tests/support/PluckedString.h"
 
@@ -17,8 +19,8 @@
 #include <string>
 #include <vector>
 
-// The reference renders that pin the sound of every amp model, every cabinet and the user
-// impulse: the golden_render program writes them from the code as it stands, golden_render_tests
+// The reference renders that pin the sound of every amp model, every cabinet, the user impulse
+// and the drive pedals whose inner loops were reworked for speed: the golden_render program writes them from the code as it stands, golden_render_tests
 // renders the same cases again and compares. Shared by both so the two can never drift apart.
 namespace qor::golden
 {
@@ -33,6 +35,7 @@ struct Case
     Setting setting;
     int numSamples;       // rendered length
     bool stereoIn;        // amps take the signal on both inputs, as the chain feeds them
+    double rate = sampleRate;
 };
 
 inline const char* settingName (Setting s)
@@ -74,10 +77,15 @@ inline std::vector<Case> cases()
     static const std::int32_t cabinets[] {
         0x114, 0x116, 0x117, 0x118, 0x119, 0x11A, 0x11B, 0x11C, 0x11D, 0x11E, 0x11F, 0x120,
         0x00140000, 0x00120000, 0x00130000, 0x00120100 };
+    // Long enough for the pluck's attack and part of its decay, at both common rates.
+    static const std::int32_t drives[] { 0x000B0200, 0x000B0100, 0x000B0E00 };
 
     std::vector<Case> result;
     for (auto setting : { Setting::Defaults, Setting::AllMax, Setting::AllMin })
     {
+        for (auto id : drives)
+            for (double rate : { sampleRate, 48000.0 })
+                result.push_back ({ id, setting, 16384, false, rate });
         for (auto id : amps)
             result.push_back ({ id, setting, 4096, true });
         for (auto id : cabinets)
@@ -89,6 +97,8 @@ inline std::vector<Case> cases()
 
 inline std::string fileName (const Case& c)
 {
+    if (c.rate != sampleRate)
+        return goldenfiles::fileName (c.typeId, (settingName (c.setting) + std::string ("_") + std::to_string ((int) c.rate)).c_str());
     return goldenfiles::fileName (c.typeId, settingName (c.setting));
 }
 
@@ -97,12 +107,13 @@ inline std::shared_ptr<QorEffectDsp> create (const Case& c)
     static const bool registered = [] {
         registerAmpModels();
         registerCabinetModels();
+        registerStompModels();
         return true;
     }();
     (void) registered;
 
-    auto dsp = QorEffectDspRegistry::create (c.typeId, sampleRate);
-    if (dsp == nullptr)
+    auto dsp = QorEffectDspRegistry::create (c.typeId, c.rate);
+    if (dsp == nullptr || dynamic_cast<QorUnknownEffect*> (dsp.get()) != nullptr)
         return nullptr;
 
     if (c.setting != Setting::Defaults)
@@ -129,9 +140,9 @@ inline std::vector<float> render (const Case& c, int block = blockSize)
     auto dsp = create (c);
     if (dsp == nullptr)
         return {};
-    dsp->prepare (block, sampleRate);
+    dsp->prepare (block, c.rate);
 
-    auto signal = test::PluckedString::generate (sampleRate, c.numSamples, 0.5f);
+    auto signal = test::PluckedString::generate (c.rate, c.numSamples, 0.5f);
     std::vector<float> out (signal.size());
     for (size_t start = 0; start < signal.size(); start += (size_t) block)
     {

@@ -82,13 +82,19 @@ struct SectionCase
 
 class StompSectionTest : public ::testing::TestWithParam<SectionCase> {};
 
-TEST_P (StompSectionTest, SteadyGainMatchesTheAnalyticValue)
+StompSection designedSection (const SectionCase& c)
 {
-    const auto c = GetParam();
     StompSection section;
     section.apply ({ c.type, c.frequency, c.q, c.order });
     section.sampleRate = c.rate;
     section.design();
+    return section;
+}
+
+TEST_P (StompSectionTest, SteadyGainMatchesTheAnalyticValue)
+{
+    const auto c = GetParam();
+    auto section = designedSection (c);
 
     const size_t n = (size_t) c.rate;
     std::vector<float> x (n);
@@ -108,6 +114,78 @@ TEST_P (StompSectionTest, SteadyGainMatchesTheAnalyticValue)
         const double gain = c.probeHz == 0.0 ? std::abs ((*y)[n - 1]) / 0.5 : rms (*y, from, n) / rms (x, from, n);
         EXPECT_NEAR (gain, c.expectedGain, 1.0e-3 * std::max (1.0, c.expectedGain));
     }
+}
+
+/** The block form as it is defined: each section in turn over the whole block, every term. */
+std::vector<float> sectionAfterSection (const StompSection& designed, std::vector<float> x)
+{
+    for (int s = 0; s < designed.numSections(); ++s)
+    {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        for (auto& v : x)
+        {
+            const float y = designed.b0 * v + designed.b1 * x1 + designed.b2 * x2 + designed.a1 * y1 + designed.a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y + 1.0e-18f;
+            v = y;
+        }
+    }
+    return x;
+}
+
+template <int sections, bool secondOrder>
+bool runFromLocalCopies (StompSection& section, const std::vector<float>& x, std::vector<float>& y)
+{
+    if (! StompSectionRun<sections, secondOrder>::fits (section))
+        return false;
+    StompSectionRun<sections, secondOrder> run (section);
+    for (size_t i = 0; i < x.size(); ++i)
+        y[i] = run.step (x[i]);
+    run.store();
+    return true;
+}
+
+// The block form runs its sections side by side on each sample and leaves out a first-order
+// section's zero terms; the local-copy run does the same for the per-sample form. Both give the
+// plain forms' values sample for sample (on noise, in 1000-sample runs so that the states carry).
+TEST_P (StompSectionTest, FastFormsGiveThePlainFormsValues)
+{
+    auto section = designedSection (GetParam());
+
+    std::vector<float> x (4000);
+    std::uint32_t seed = 12345u;
+    for (auto& v : x)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float) (seed >> 8) / (float) (1u << 24) * 2.0f - 1.0f;
+    }
+
+    const auto reference = sectionAfterSection (section, x);
+    auto block = x;
+    for (size_t start = 0; start < x.size(); start += 1000)
+        section.processBlock (block.data() + start, 1000);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (block[i], reference[i]) << i;
+
+    section.clearStates();
+    std::vector<float> perSample (x.size()), local (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        perSample[i] = section.processSample (x[i]);
+    section.clearStates();
+    bool ran = false;
+    for (size_t start = 0; start < x.size(); start += 1000)
+    {
+        const std::vector<float> part (x.begin() + (long) start, x.begin() + (long) start + 1000);
+        std::vector<float> out (part.size());
+        ran = runFromLocalCopies<1, false> (section, part, out) || runFromLocalCopies<2, false> (section, part, out)
+              || runFromLocalCopies<4, false> (section, part, out) || runFromLocalCopies<1, true> (section, part, out);
+        std::copy (out.begin(), out.end(), local.begin() + (long) start);
+    }
+    ASSERT_TRUE (ran) << "no local-copy form for this section";
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (local[i], perSample[i]) << i;
 }
 
 // One-pole low-passes keep DC, high-passes remove it and keep Nyquist; the band-pass peaks at

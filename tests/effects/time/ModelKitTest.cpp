@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -83,6 +88,44 @@ TEST (ModelKit, TowardZeroGuardNeverRoundsAwayFromZero)
     for (int i = 0; i < 200000; ++i)
         nearest = denormalGuard (nearest * 0.9999f);
     EXPECT_NE (nearest, 0.0f);  // the plain guard stalls: why the reverbs use the other one
+}
+
+// The guard and the limit are written without branches; they must give, bit for bit, what the
+// two-branch guard and std::clamp give: on the edge values (signed zeros, the limits, NaN, the
+// guard's threshold) and on a sweep of magnitudes from 1e-30 to 1e4 of both signs.
+template <typename T>
+void expectSameAsBranchForms (T v)
+{
+    const T c = static_cast<T> (guardConstant);
+    const T guarded = v >= T (0) ? (v + c) - c : (v - c) + c;
+    const T clamped = std::clamp (v, T (-1), T (1));
+    using Bits = std::conditional_t<sizeof (T) == 4, std::uint32_t, std::uint64_t>;
+    const T g = denormalGuard (v), k = clampUnit (v);
+    if (std::isnan (v))
+    {
+        EXPECT_TRUE (std::isnan (g));
+        EXPECT_TRUE (std::isnan (k));
+        return;
+    }
+    EXPECT_EQ (std::bit_cast<Bits> (g), std::bit_cast<Bits> (guarded)) << v;
+    EXPECT_EQ (std::bit_cast<Bits> (k), std::bit_cast<Bits> (clamped)) << v;
+}
+
+TEST (ModelKit, BranchFreeGuardAndLimitMatchTheBranchForms)
+{
+    for (const double v : { 0.0, -0.0, 1.0, -1.0, 1.5, -1.5, 4.0e-10, -4.0e-10, 0.01, -0.01, 1.0e300, -1.0e300,
+                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min() })
+    {
+        expectSameAsBranchForms (v);
+        expectSameAsBranchForms ((float) v);
+    }
+    for (double m = 1.0e-30; m < 1.0e4; m *= 1.0137)
+        for (const double v : { m, -m })
+        {
+            expectSameAsBranchForms (v);
+            expectSameAsBranchForms ((float) v);
+        }
 }
 
 TEST (ModelKit, InputFlushBelowTwoToMinus31)
