@@ -6,6 +6,7 @@
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/model/QorNamedMemBlock.h"
+#include "effects/time/TimeRegistry.h"
 #include "tests/effects/GoldenRenderFiles.h"
 #include "tests/support/PluckedString.h"
 
@@ -17,9 +18,10 @@
 #include <string>
 #include <vector>
 
-// The reference renders that pin the sound of every amp model, every cabinet and the user
-// impulse: the golden_render program writes them from the code as it stands, golden_render_tests
-// renders the same cases again and compares. Shared by both so the two can never drift apart.
+// The reference renders that pin the sound of every amp model, every cabinet, the user impulse
+// and the wah, phaser and chorus engines: the golden_render program writes them from the code as
+// it stands, golden_render_tests renders the same cases again and compares. Shared by both so the
+// two can never drift apart.
 namespace qor::golden
 {
 constexpr double sampleRate = 44100.0;
@@ -33,6 +35,7 @@ struct Case
     Setting setting;
     int numSamples;       // rendered length
     bool stereoIn;        // amps take the signal on both inputs, as the chain feeds them
+    double rate = sampleRate;
 };
 
 inline const char* settingName (Setting s)
@@ -84,11 +87,26 @@ inline std::vector<Case> cases()
             result.push_back ({ id, setting, 4096, false });
         result.push_back ({ QorImpulseResponse::typeId, setting, (int) sampleRate, false });
     }
+
+    // The modulation engines: the pedal wah, the phaser and the flanger at both common rates (a
+    // rate-dependent shortcut would show at the other), their engines' sibling models at 44100 Hz.
+    static const std::int32_t modulation[] { 0x00080000, 0x00160000, 0x001E0000 };
+    static const std::int32_t modulationSiblings[] { 0x00090000, 0x00150000, 0x00190000, 0x001A0000, 0x001D0000 };
+    for (auto setting : { Setting::Defaults, Setting::AllMax, Setting::AllMin })
+    {
+        for (auto id : modulation)
+            for (double rate : { sampleRate, 48000.0 })
+                result.push_back ({ id, setting, 16384, true, rate });
+        for (auto id : modulationSiblings)
+            result.push_back ({ id, setting, 16384, true });
+    }
     return result;
 }
 
 inline std::string fileName (const Case& c)
 {
+    if (c.rate != sampleRate)
+        return goldenfiles::fileName (c.typeId, (std::string (settingName (c.setting)) + "_" + std::to_string ((int) c.rate)).c_str());
     return goldenfiles::fileName (c.typeId, settingName (c.setting));
 }
 
@@ -97,11 +115,12 @@ inline std::shared_ptr<QorEffectDsp> create (const Case& c)
     static const bool registered = [] {
         registerAmpModels();
         registerCabinetModels();
+        registerTimeModels();
         return true;
     }();
     (void) registered;
 
-    auto dsp = QorEffectDspRegistry::create (c.typeId, sampleRate);
+    auto dsp = QorEffectDspRegistry::create (c.typeId, c.rate);
     if (dsp == nullptr)
         return nullptr;
 
@@ -123,21 +142,23 @@ inline std::shared_ptr<QorEffectDsp> create (const Case& c)
     return dsp;
 }
 
-/** Renders the case: a plucked-string DI at -6 dBFS peak, in blocks of the given size. */
+/** Renders the case: a plucked-string DI at -6 dBFS peak, in blocks of the given size. A stereo
+    model's render holds the left output, then the right one. */
 inline std::vector<float> render (const Case& c, int block = blockSize)
 {
     auto dsp = create (c);
     if (dsp == nullptr)
         return {};
-    dsp->prepare (block, sampleRate);
+    dsp->prepare (block, c.rate);
 
-    auto signal = test::PluckedString::generate (sampleRate, c.numSamples, 0.5f);
-    std::vector<float> out (signal.size());
+    auto signal = test::PluckedString::generate (c.rate, c.numSamples, 0.5f);
+    const bool stereoOut = dsp->getNumOutputChannels() > 1;
+    std::vector<float> out (signal.size() * (stereoOut ? 2 : 1));
     for (size_t start = 0; start < signal.size(); start += (size_t) block)
     {
         const int n = (int) std::min ((size_t) block, signal.size() - start);
         const float* in[] { signal.data() + start, c.stereoIn ? signal.data() + start : nullptr, nullptr };
-        float* o[] { out.data() + start, nullptr };
+        float* o[] { out.data() + start, stereoOut ? out.data() + signal.size() + start : nullptr };
         dsp->process (nullptr, in, o, n);
     }
     return out;
