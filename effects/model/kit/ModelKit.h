@@ -22,18 +22,22 @@ inline constexpr float guardConstant = 0.01f;
 /** 2^-31: a 32-bit phase word read as a signed fraction of half a turn. */
 inline constexpr float twoToMinus31 = 1.0f / 2147483648.0f;
 
-/** Snaps magnitudes below about 4.7e-10 to exact zero by adding and removing 0.01 (single
-    precision), so recursive states never decay into the denormal range. */
+/** Snaps magnitudes below about 4.7e-10 to exact zero by adding and removing 0.01 with the
+    value's sign (single precision), so recursive states never decay into the denormal range.
+    The constant takes the sign by copysign rather than a branch: an audio signal changes sign at
+    random, and a mispredicted branch here costs more than the whole guard (-0 gives +0 either
+    way). */
 inline float denormalGuard (float v) noexcept
 {
-    return v >= 0.0f ? (v + guardConstant) - guardConstant : (v - guardConstant) + guardConstant;
+    const float c = std::copysign (guardConstant, v);
+    return (v + c) - c;
 }
 
 /** The same guard in double precision with the float constant widened (0.009999999776...). */
 inline double denormalGuard (double v) noexcept
 {
-    constexpr double c = static_cast<double> (guardConstant);
-    return v >= 0.0 ? (v + c) - c : (v - c) + c;
+    const double c = std::copysign (static_cast<double> (guardConstant), v);
+    return (v + c) - c;
 }
 
 /** The guard rounded towards zero: where the guard's rounding moved a value away from zero, it
@@ -56,9 +60,9 @@ inline float flushInput (float x) noexcept
     return (std::bit_cast<std::uint32_t> (x) & 0x70000000u) < 0x30000000u ? 0.0f : x;
 }
 
-/** Limits to [-1, 1]. */
-inline float clampUnit (float v) noexcept { return std::clamp (v, -1.0f, 1.0f); }
-inline double clampUnit (double v) noexcept { return std::clamp (v, -1.0, 1.0); }
+/** Limits to [-1, 1] (a NaN passes), as min and max instructions rather than branches. */
+inline float clampUnit (float v) noexcept { return std::min (std::max (v, -1.0f), 1.0f); }
+inline double clampUnit (double v) noexcept { return std::min (std::max (v, -1.0), 1.0); }
 
 /** The end of a stage computed in double: the guard, then the limit to [-1, 1]. */
 inline double settle (double v) noexcept { return clampUnit (denormalGuard (v)); }
@@ -89,6 +93,12 @@ inline float glide (float now, float target, float g) noexcept
     return denormalGuard (static_cast<float> (sum));
 }
 
+/** True when a glide has come to rest: its next step gives the value it holds, so every later
+    step does too while the target stays. A block whose glides have all settled may hold them as
+    constants and give the same samples. (The step is monotonic in the value, so a glide towards a
+    fixed target always comes to rest, within a few thousand steps.) */
+inline bool glideSettled (float now, float target, float g) noexcept { return glide (now, target, g) == now; }
+
 /** One step of the control glide that lands on the target once it is within a float step of it
     (the guard's rounding can otherwise hold the glide a step short forever). For values that the
     audio path multiplies by, where "now == target" lets the owner skip the per-sample work. */
@@ -113,6 +123,9 @@ inline float glideSingle (float now, float target, float g) noexcept
 {
     return denormalGuard ((1.0f - g) * target + g * now);
 }
+
+/** The same for the single-precision glide. */
+inline bool glideSingleSettled (float now, float target, float g) noexcept { return glideSingle (now, target, g) == now; }
 
 /** Round to nearest, ties to even, as an int; the value is limited to the int range first so
     the conversion is always defined. */

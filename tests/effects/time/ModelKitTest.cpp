@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -57,6 +61,39 @@ TEST (ModelKit, DenormalGuardSnapsTinyValuesOnly)
     EXPECT_EQ (denormalGuard (1.0f), 1.0f);
     EXPECT_EQ (denormalGuard (1.0e-19), 0.0);
     EXPECT_NEAR (denormalGuard (1.0e-8), 1.0e-8, 1.0e-16);
+}
+
+// The guard and the limit are written without branches; they must give what the plain two-sided
+// forms give, bit for bit, over every magnitude from subnormals to far beyond full scale.
+TEST (ModelKit, BranchFreeGuardAndLimitMatchTheirTwoSidedForms)
+{
+    std::vector<float> values { 0.0f, -0.0f, 1.0f, -1.0f, 0.01f, -0.01f, std::numeric_limits<float>::denorm_min(),
+                                -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                                -std::numeric_limits<float>::max() };
+    std::uint32_t seed = 0x9e3779b9u;
+    for (int i = 0; i < 200000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float v = std::bit_cast<float> (seed);
+        if (std::isfinite (v))
+            values.push_back (v);
+    }
+    for (int e = -160; e <= 10; ++e)
+        for (const float m : { 1.0f, 1.37f, -1.0f, -1.91f })
+            values.push_back (std::ldexp (m, e));
+
+    for (const float v : values)
+    {
+        const float guarded = v >= 0.0f ? (v + guardConstant) - guardConstant : (v - guardConstant) + guardConstant;
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (denormalGuard (v)), std::bit_cast<std::uint32_t> (guarded)) << v;
+        const double w = (double) v * 1.0e-3;
+        const double c = (double) guardConstant;
+        const double guardedWide = w >= 0.0 ? (w + c) - c : (w - c) + c;
+        ASSERT_EQ (std::bit_cast<std::uint64_t> (denormalGuard (w)), std::bit_cast<std::uint64_t> (guardedWide)) << w;
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (clampUnit (v)), std::bit_cast<std::uint32_t> (std::clamp (v, -1.0f, 1.0f))) << v;
+        ASSERT_EQ (std::bit_cast<std::uint64_t> (clampUnit (w * 1.0e3)),
+                   std::bit_cast<std::uint64_t> (std::clamp (w * 1.0e3, -1.0, 1.0))) << w;
+    }
 }
 
 TEST (ModelKit, TowardZeroGuardNeverRoundsAwayFromZero)
