@@ -1,16 +1,15 @@
-// The same guitar DI through our amp and impulse cabinet and through our convolution block and,
-// when their packages are installed, through the open-source peers (an LV2 amp with its
-// cabinet, hosted here through lilv; the zita convolver), then the ratios. Every figure is a
+// The same guitar DI through our amp and impulse cabinet, our convolution block and single effect
+// models and, when their packages are installed, through the open-source peers (an LV2 amp with
+// its cabinet and LV2 effects, hosted here through lilv; the zita convolver), then the ratios. Every figure is a
 // real-time factor: seconds of audio per second of CPU time of the whole process, so that work a
 // peer hands to its own threads is counted too. See README.md.
 #include "common/dsp/FlushToZero.h"
-#include "effects/amps/AmpRegistry.h"
-#include "effects/amps/QorCabinetRegistry.h"
+#include "effects/EffectModels.h"
 #include "effects/model/DspConvolver.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/support/PluckedString.h"
 
-#include "bench/peers/PeerAmp.h"
+#include "bench/peers/PeerPlugin.h"
 #include "bench/peers/PeerConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +28,25 @@ namespace
 constexpr double rate = 44100.0;
 constexpr std::int32_t ampId = 0x000E0500;   // a high-gain amp model
 constexpr std::int32_t cabId = 0x00120100;   // the microphone-selectable impulse cabinet
+constexpr const char* peerAmpUri = "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX";
+
+/** One of our effect models and the nearest open-source LV2 effect, both at their defaults. */
+struct EffectPair
+{
+    const char* name;   // as the benchmark and the ratio table name it
+    std::int32_t typeId;
+    const char* peerUri;
+};
+
+constexpr EffectPair effectPairs[] {
+    { "tube_overdrive", 0x000B0200, "http://guitarix.sourceforge.net/plugins/gxts9#ts9sim" },
+    { "treble_booster", 0x000B0100, "http://guitarix.sourceforge.net/plugins/gx_rangem_#_rangem_" },
+    { "wicked_rat", 0x000B0E00, "http://guitarix.sourceforge.net/plugins/gx_mxrdist_#_mxrdist_" },
+    { "pedal_wah", 0x00080000, "http://guitarix.sourceforge.net/plugins/gxautowah#wah" },
+    { "flanger", 0x001E0000, "http://guitarix.sourceforge.net/plugins/gx_flanger#_flanger" },
+    { "phaser", 0x00160000, "http://guitarix.sourceforge.net/plugins/gx_phaser#_phaser" },
+};
+constexpr int effectBlock = 64;
 
 double processCpuSeconds()
 {
@@ -121,8 +139,7 @@ void runDi (benchmark::State& state, const std::string& key, const std::vector<f
 std::shared_ptr<qor::QorEffectDsp> makeModel (std::int32_t id, int block)
 {
     static const bool registered = [] {
-        qor::registerAmpModels();
-        qor::registerCabinetModels();
+        qor::registerEffectModels();
         return true;
     }();
     (void) registered;
@@ -175,13 +192,57 @@ void BM_PeerAmpCabinet (benchmark::State& state)
 {
     cmn::FlushToZero::enableForCurrentThread();
     const int block = (int) state.range (0), silence = (int) state.range (1);
-    qor::bench::PeerAmp peer;
-    if (! peer.open (rate, block))
+    qor::bench::PeerPlugin peer;
+    if (! peer.open (peerAmpUri, rate, block))
     {
         state.SkipWithError (peer.getError().c_str());
         return;
     }
     runDi (state, blockKey ("peer amp+cab", block, silence), di (30.0), block, [&] (float* d, int n) { peer.process (d, n); }, silence);
+}
+
+std::string effectKey (const char* who, const EffectPair& pair)
+{
+    return std::string (who) + " effect " + pair.name;
+}
+
+/** Our effect model on the mono DI: every input takes the signal, the first output is kept and
+    any other goes to scratch. */
+void BM_OursEffect (benchmark::State& state, const EffectPair& pair)
+{
+    cmn::FlushToZero::enableForCurrentThread();
+    auto dsp = makeModel (pair.typeId, effectBlock);
+    if (dsp->getTypeId() != pair.typeId)
+    {
+        state.SkipWithError ("model not registered");
+        return;
+    }
+    std::vector<float> input ((size_t) effectBlock);
+    std::vector<std::vector<float>> scratch ((size_t) std::max (0, dsp->getNumOutputChannels() - 1),
+                                             std::vector<float> ((size_t) effectBlock));
+    std::vector<const float*> in ((size_t) dsp->getNumInputChannels() + 1, nullptr);
+    std::vector<float*> out ((size_t) dsp->getNumOutputChannels() + 1, nullptr);
+    for (int c = 0; c < dsp->getNumInputChannels(); ++c)
+        in[(size_t) c] = input.data();
+    for (size_t c = 0; c < scratch.size(); ++c)
+        out[c + 1] = scratch[c].data();
+    runDi (state, effectKey ("ours", pair), di (30.0), effectBlock, [&] (float* d, int n) {
+        std::copy_n (d, n, input.data());
+        out[0] = d;
+        dsp->process (nullptr, in.data(), out.data(), n);
+    }, 0);
+}
+
+void BM_PeerEffect (benchmark::State& state, const EffectPair& pair)
+{
+    cmn::FlushToZero::enableForCurrentThread();
+    qor::bench::PeerPlugin peer;
+    if (! peer.open (pair.peerUri, rate, effectBlock))
+    {
+        state.SkipWithError (peer.getError().c_str());
+        return;
+    }
+    runDi (state, effectKey ("peer", pair), di (30.0), effectBlock, [&] (float* d, int n) { peer.process (d, n); }, 0);
 }
 
 /** A decaying noise impulse of the given length, as a recorded room or cabinet would decay. */
@@ -249,9 +310,32 @@ BENCHMARK (BM_OursCabinet)->Apply (ampArgs);
 BENCHMARK (BM_OursConvolver)->Apply (convolverArgs);
 BENCHMARK (BM_PeerConvolver)->Apply (convolverArgs);
 
+void registerEffectPairs()
+{
+    for (const auto& pair : effectPairs)
+    {
+        const auto suffix = std::string ("/") + pair.name + "/block:" + std::to_string (effectBlock);
+        benchmark::RegisterBenchmark (("BM_OursEffect" + suffix).c_str(), BM_OursEffect, pair)->Unit (benchmark::kMillisecond)->Iterations (1);
+        benchmark::RegisterBenchmark (("BM_PeerEffect" + suffix).c_str(), BM_PeerEffect, pair)->Unit (benchmark::kMillisecond)->Iterations (1);
+    }
+}
+
 void printRatios()
 {
     auto& f = factors();
+    std::printf ("\neffects at their defaults, %d-sample blocks: CPU time ours / theirs (at most 1: ours costs no more)\n",
+                 effectBlock);
+    for (const auto& pair : effectPairs)
+    {
+        const auto ours = effectKey ("ours", pair), peer = effectKey ("peer", pair);
+        if (f.count (ours) == 0)
+            continue;
+        if (f.count (peer) != 0 && f[peer] > 0.0 && f[ours] > 0.0)
+            std::printf ("  %-16s %08x  ours %8.1f  peer %8.1f  ours/theirs %.2f\n", pair.name, (unsigned) pair.typeId, f[ours],
+                         f[peer], f[peer] / f[ours]);
+        else
+            std::printf ("  %-16s %08x  ours %8.1f  (peer not run)\n", pair.name, (unsigned) pair.typeId, f[ours]);
+    }
     const auto line = [&f] (const std::string& label, const std::string& ours, const std::string& peer) {
         if (f.count (ours) != 0)
             std::printf ("  %-44s ours %8.1f  peer %8.1f  ratio %s\n", label.c_str(), f[ours], f.count (peer) ? f[peer] : 0.0,
@@ -283,6 +367,7 @@ void printRatios()
 
 int main (int argc, char** argv)
 {
+    registerEffectPairs();
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

@@ -1,4 +1,4 @@
-#include "bench/peers/PeerAmp.h"
+#include "bench/peers/PeerPlugin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,13 +18,8 @@
 
 namespace qor::bench
 {
-namespace
-{
-[[maybe_unused]] constexpr const char* pluginUri = "http://guitarix.sourceforge.net/plugins/gx_amp#GUITARIX";
-}
-
 #if QOR_HAVE_LILV
-struct PeerAmp::Host
+struct PeerPlugin::Host
 {
     LilvWorld* world = nullptr;
     LilvInstance* instance = nullptr;
@@ -136,27 +131,27 @@ struct PeerAmp::Host
     }
 };
 #else
-struct PeerAmp::Host
+struct PeerPlugin::Host
 {
 };
 #endif
 
-PeerAmp::PeerAmp() = default;
-PeerAmp::~PeerAmp() = default;
+PeerPlugin::PeerPlugin() = default;
+PeerPlugin::~PeerPlugin() = default;
 
-bool PeerAmp::open (double sampleRate, int maxBlock)
+bool PeerPlugin::open (const std::string& pluginUri, double sampleRate, int maxBlock)
 {
 #if QOR_HAVE_LILV
     host = std::make_unique<Host>();
     auto& h = *host;
     h.world = lilv_world_new();
     lilv_world_load_all (h.world);
-    LilvNode* uri = lilv_new_uri (h.world, pluginUri);
+    LilvNode* uri = lilv_new_uri (h.world, pluginUri.c_str());
     const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (h.world), uri);
     lilv_node_free (uri);
     if (plugin == nullptr)
     {
-        error = "peer amp plugin not installed";
+        error = "peer plugin not installed: " + pluginUri;
         return false;
     }
 
@@ -165,7 +160,7 @@ bool PeerAmp::open (double sampleRate, int maxBlock)
     h.instance = lilv_plugin_instantiate (plugin, sampleRate, features);
     if (h.instance == nullptr)
     {
-        error = "peer amp plugin failed to instantiate";
+        error = "peer plugin failed to instantiate: " + pluginUri;
         return false;
     }
     h.worker = static_cast<const LV2_Worker_Interface*> (lilv_instance_get_extension_data (h.instance, LV2_WORKER__interface));
@@ -214,17 +209,18 @@ bool PeerAmp::open (double sampleRate, int maxBlock)
 
     if (h.audioIn.size() != 1 || h.audioOut.size() != 1)
     {
-        error = "peer amp plugin is not mono in, mono out";
+        error = "peer plugin is not mono in, mono out: " + pluginUri;
         return false;
     }
 
     lilv_instance_activate (h.instance);
 
-    // A second of silence first, so that what it loads at start (its cabinet) is in place.
+    // A second of silence first, so that what it loads at start (an amp's cabinet) is in place.
     for (int done = 0; done < (int) sampleRate; done += maxBlock)
         h.run (maxBlock);
     return true;
 #else
+    (void) pluginUri;
     (void) sampleRate;
     (void) maxBlock;
     error = "lilv not installed at build time";
@@ -232,7 +228,7 @@ bool PeerAmp::open (double sampleRate, int maxBlock)
 #endif
 }
 
-void PeerAmp::process (float* data, int n) noexcept
+void PeerPlugin::process (float* data, int n) noexcept
 {
 #if QOR_HAVE_LILV
     auto& h = *host;
