@@ -186,7 +186,7 @@ void QorPhaserBase::processChunk (const float* input, float* output, int n) noex
     if (n > numLate)
         storeLanes();
     for (int i = n; i < n + numLate; ++i)
-        lateStages (i, i - n, numLate - 1);
+        lateStages (i, i - n, std::min (i - 1, numLate - 1));
 
     for (int i = 0; i < n; ++i)
     {
