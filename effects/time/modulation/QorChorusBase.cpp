@@ -4,6 +4,7 @@
 #include "effects/time/modulation/ModulationSweep.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -14,7 +15,6 @@ QorChorusBase::QorChorusBase (double sampleRate, const Voicing& v) : QorEffectDs
     numInputChannels = 2;
     numOutputChannels = 2;
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
-    line = kit::DelayRing (reinterpret_cast<float*> (getModelData() + lineOffset), lineSamples, 1);
     dryGain.store (v.dryGain);
     routing.store (v.routing);
 }
@@ -70,7 +70,8 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
         // in memory, since the outputs may alias anything.
         State s = state;
         const Voicing v = voicing;
-        kit::DelayRing ring = line;
+        // The line is one float a frame, so the counter masked is the index.
+        float* const ring = reinterpret_cast<float*> (getModelData() + lineOffset);
         const float* const inL = inLeft;
         const float* const inR = inRight;
         float* const outL = outLeftChannel;
@@ -80,93 +81,111 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
         const float targetPosition = positionTarget, targetMix = mixLevelTarget;
         const float a0 = v.hpA0, a1 = -v.hpA0;
         const std::uint32_t step = settledStep;
-        const int n = numSamples;
-        for (int i = 0; i < n; ++i)
+        // In chunks: the inputs are read and summed before the sweep's loop and the outputs
+        // mixed after it, so the loop, whose samples each wait on a long chain of roundings,
+        // holds only the work that has to run in sample order.
+        constexpr int chunk = 64;
+        std::array<float, chunk> lefts, rights, wets, mixes;
+        std::array<double, chunk> monos;
+        for (int start = 0; start < numSamples; start += chunk)
         {
-            if constexpr (gliding)
+            const int n = std::min (chunk, numSamples - start);
+            for (int i = 0; i < n; ++i)
             {
-                s.increment = kit::glide (s.increment, targetInc, g);
-                s.manualShare = kit::glide (s.manualShare, targetShare, g);
-                s.feedback = kit::glide (s.feedback, targetFeedback, g);
-                s.manualPosition = kit::glide (s.manualPosition, targetPosition, g);
-                s.mix = kit::glide (s.mix, targetMix, g);
+                lefts[(size_t) i] = kit::flushInput (inL[start + i]);
+                rights[(size_t) i] = kit::flushInput (inR[start + i]);
+                monos[(size_t) i] = 0.5 * static_cast<double> (lefts[(size_t) i]) + 0.5 * static_cast<double> (rights[(size_t) i]);
             }
 
-            const float left = kit::flushInput (inL[i]);
-            const float right = kit::flushInput (inR[i]);
-
-            // The tap fetched at the previous sample, high-passed and soft-saturated.
-            const float tap = s.tap0 + (s.tap1 - s.tap0) * s.fraction;
-            s.highPass = kit::denormalGuard (v.hpB1 * s.highPass + (a0 * tap + a1 * s.previousTap));
-            s.previousTap = tap;
-            const double x = 2.0 * static_cast<double> (s.highPass);
-            const auto shaped = static_cast<float> (2.0 * x - x * std::abs (x));
-            const float wet = 0.5f * std::clamp (shaped, -1.0f, 1.0f);
-
-            ring.write (s.writeIndex, s.pending);
-
-            const float delay = (s.lfo * v.sweepWidth + v.baseDelay) * blockRate;
-            const auto whole = static_cast<std::uint32_t> (delay);
-            s.tap0 = ring.read ((s.writeIndex - whole) & mask);
-            s.tap1 = ring.read ((s.writeIndex - whole - 1) & mask);
-            s.fraction = delay - static_cast<float> (whole);
-
-            float outLeft, outRight;
-            if constexpr (route == SeparateRightGains)
+            for (int i = 0; i < n; ++i)
             {
-                outLeft = left * dry + s.mix * wet;
-                outRight = right * rightDry + wet * rightWet;
-            }
-            else if constexpr (route == WetOnBoth)
-            {
-                outLeft = left * dry + s.mix * wet;
-                outRight = right * dry + s.mix * wet;
-            }
-            else if constexpr (route == WetInverted)
-            {
-                outLeft = left * dry + s.mix * wet;
-                outRight = right * dry - s.mix * wet;
-            }
-            else
-            {
-                outLeft = left * dry;
-                outRight = s.mix * wet;
-            }
+                if constexpr (gliding)
+                {
+                    s.increment = kit::glide (s.increment, targetInc, g);
+                    s.manualShare = kit::glide (s.manualShare, targetShare, g);
+                    s.feedback = kit::glide (s.feedback, targetFeedback, g);
+                    s.manualPosition = kit::glide (s.manualPosition, targetPosition, g);
+                    s.mix = kit::glide (s.mix, targetMix, g);
+                    mixes[(size_t) i] = s.mix;
+                }
 
-            // The line input: the mono sum plus feedback, limited so the loop stays bounded.
-            const double sum = (0.5 * static_cast<double> (left) + 0.5 * static_cast<double> (right))
-                               + static_cast<double> (s.feedback) * static_cast<double> (wet);
-            const float u = kit::clampUnit (static_cast<float> (sum));
+                // The tap fetched at the previous sample, high-passed and soft-saturated.
+                const float tap = s.tap0 + (s.tap1 - s.tap0) * s.fraction;
+                s.highPass = kit::denormalGuard (v.hpB1 * s.highPass + (a0 * tap + a1 * s.previousTap));
+                s.previousTap = tap;
+                const double x = 2.0 * static_cast<double> (s.highPass);
+                const auto shaped = static_cast<float> (2.0 * x - x * std::abs (x));
+                const float wet = 0.5f * std::clamp (shaped, -1.0f, 1.0f);
+                wets[(size_t) i] = wet;
 
-            // The input low-pass; its output (and so its feedback history) is scaled by 4.
-            const double filtered = static_cast<double> (v.b0) * static_cast<double> (u) + static_cast<double> (v.b1 * s.x1)
-                                    + static_cast<double> (v.b2 * s.x2) + static_cast<double> (v.a1 * s.y1)
-                                    + static_cast<double> (v.a2 * s.y2);
-            const float y = 4.0f * kit::denormalGuard (static_cast<float> (filtered));
-            s.x2 = s.x1;
-            s.x1 = u;
-            s.y2 = s.y1;
-            s.y1 = y;
-            s.pending = y;
+                ring[s.writeIndex & mask] = s.pending;
 
-            s.phase += gliding ? sweep::phaseStep (s.increment) : step;
-            float tri = sweep::triangle (s.phase);
-            if constexpr (cubic)
-                tri = tri * (tri * tri);
-            const float target = tri + (s.manualPosition - tri) * s.manualShare;
-            s.lfo = sweep::smooth (s.lfo, target, c);
+                const float delay = (s.lfo * v.sweepWidth + v.baseDelay) * blockRate;
+                const auto whole = static_cast<std::uint32_t> (delay);
+                s.tap0 = ring[(s.writeIndex - whole) & mask];
+                s.tap1 = ring[(s.writeIndex - whole - 1) & mask];
+                s.fraction = delay - static_cast<float> (whole);
 
-            // Taken and cleared in one step, so a request made meanwhile is never lost.
-            if (phaseSetRequest.load() != 0 && phaseSetRequest.exchange (0) != 0)
-            {
-                // 1.0 lands on 2^31, the same point of the cycle as -2^31.
-                const float position = phaseSetValue.load() * 2147483648.0f;
-                s.phase = static_cast<std::uint32_t> (static_cast<std::int64_t> (position));
+                // The line input: the mono sum plus feedback, limited so the loop stays bounded.
+                const double sum = monos[(size_t) i] + static_cast<double> (s.feedback) * static_cast<double> (wet);
+                const float u = kit::clampUnit (static_cast<float> (sum));
+
+                // The input low-pass; its output (and so its feedback history) is scaled by 4.
+                const double filtered = static_cast<double> (v.b0) * static_cast<double> (u) + static_cast<double> (v.b1 * s.x1)
+                                        + static_cast<double> (v.b2 * s.x2) + static_cast<double> (v.a1 * s.y1)
+                                        + static_cast<double> (v.a2 * s.y2);
+                const float y = 4.0f * kit::denormalGuard (static_cast<float> (filtered));
+                s.x2 = s.x1;
+                s.x1 = u;
+                s.y2 = s.y1;
+                s.y1 = y;
+                s.pending = y;
+
+                s.phase += gliding ? sweep::phaseStep (s.increment) : step;
+                float tri = sweep::triangle (s.phase);
+                if constexpr (cubic)
+                    tri = tri * (tri * tri);
+                const float target = tri + (s.manualPosition - tri) * s.manualShare;
+                s.lfo = sweep::smooth (s.lfo, target, c);
+
+                // Taken and cleared in one step, so a request made meanwhile is never lost.
+                if (phaseSetRequest.load() != 0 && phaseSetRequest.exchange (0) != 0)
+                {
+                    // 1.0 lands on 2^31, the same point of the cycle as -2^31.
+                    const float position = phaseSetValue.load() * 2147483648.0f;
+                    s.phase = static_cast<std::uint32_t> (static_cast<std::int64_t> (position));
+                }
+                ++s.writeIndex;
             }
 
-            outL[i] = kit::clampUnit (outLeft);
-            outR[i] = kit::clampUnit (outRight);
-            ++s.writeIndex;
+            for (int i = 0; i < n; ++i)
+            {
+                const float left = lefts[(size_t) i], right = rights[(size_t) i], wet = wets[(size_t) i];
+                const float mix = gliding ? mixes[(size_t) i] : s.mix;
+                float outLeft, outRight;
+                if constexpr (route == SeparateRightGains)
+                {
+                    outLeft = left * dry + mix * wet;
+                    outRight = right * rightDry + wet * rightWet;
+                }
+                else if constexpr (route == WetOnBoth)
+                {
+                    outLeft = left * dry + mix * wet;
+                    outRight = right * dry + mix * wet;
+                }
+                else if constexpr (route == WetInverted)
+                {
+                    outLeft = left * dry + mix * wet;
+                    outRight = right * dry - mix * wet;
+                }
+                else
+                {
+                    outLeft = left * dry;
+                    outRight = mix * wet;
+                }
+                outL[start + i] = kit::clampUnit (outLeft);
+                outR[start + i] = kit::clampUnit (outRight);
+            }
         }
         state = s;
     };

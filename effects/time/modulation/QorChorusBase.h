@@ -1,7 +1,6 @@
 #pragma once
 
 #include "effects/model/QorEffectDsp.h"
-#include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
 
 #include <cstdint>
@@ -85,8 +84,6 @@ protected:
 private:
     kit::RelaxedFloat phaseSetValue { 0.0f };
     kit::RelaxedInt phaseSetRequest { 0 };
-
-    kit::DelayRing line;
 
     struct State
     {
