@@ -10,7 +10,11 @@
 
 namespace qor
 {
-QorChorusBase::QorChorusBase (double sampleRate, const Voicing& v) : QorEffectDsp (sampleRate), voicing (v)
+QorChorusBase::QorChorusBase (double sampleRate, const Voicing& v)
+    : QorEffectDsp (sampleRate), voicing (v),
+      // The sweep never reads closer than the base delay (its share of the width is never
+      // negative); one sample more is kept clear for the rounding of a sweep at rest at 0.
+      chunkSamples (std::clamp (static_cast<int> (v.baseDelay * blockRate) - 1, 1, maxChunk))
 {
     numInputChannels = 2;
     numOutputChannels = 2;
@@ -81,15 +85,100 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
         const float targetPosition = positionTarget, targetMix = mixLevelTarget;
         const float a0 = v.hpA0, a1 = -v.hpA0;
         const std::uint32_t step = settledStep;
-        // In chunks: the inputs are read and summed before the sweep's loop and the outputs
-        // mixed after it, so the loop, whose samples each wait on a long chain of roundings,
-        // holds only the work that has to run in sample order.
-        constexpr int chunk = 64;
-        std::array<float, chunk> lefts, rights, wets, mixes;
-        std::array<double, chunk> monos;
-        for (int start = 0; start < numSamples; start += chunk)
+        // In chunks, each in passes: the inputs read and summed; the sweep, which fetches the
+        // line's taps; the audio through the high-pass, the saturation, the line input and its
+        // filter; the outputs mixed. The sweep runs a chunk ahead, in the same loop as the audio
+        // of the chunk before, so that its chain of roundings and the audio's overlap instead of
+        // one waiting for the other. Its taps lie behind what the audio has written: the shortest
+        // delay is longer than a chunk.
+        const int chunk = chunkSamples;
+        struct Sweep
+        {
+            std::array<float, maxChunk> taps, mixes, feedbacks;
+        };
+        std::array<Sweep, 2> sweeps;
+        std::array<float, maxChunk> lefts, rights, wets;
+        std::array<double, maxChunk> monos;
+
+        auto sweepStep = [&] (int i, Sweep& sw, std::uint32_t chunkWriteIndex) noexcept {
+            if constexpr (gliding)
+            {
+                s.increment = kit::glide (s.increment, targetInc, g);
+                s.manualShare = kit::glide (s.manualShare, targetShare, g);
+                s.feedback = kit::glide (s.feedback, targetFeedback, g);
+                s.manualPosition = kit::glide (s.manualPosition, targetPosition, g);
+                s.mix = kit::glide (s.mix, targetMix, g);
+                sw.mixes[(size_t) i] = s.mix;
+                sw.feedbacks[(size_t) i] = s.feedback;
+            }
+
+            // The tap fetched at the previous sample.
+            sw.taps[(size_t) i] = s.tap0 + (s.tap1 - s.tap0) * s.fraction;
+
+            const auto writeIndex = chunkWriteIndex + (std::uint32_t) i;
+            const float delay = (s.lfo * v.sweepWidth + v.baseDelay) * blockRate;
+            const auto whole = static_cast<std::uint32_t> (delay);
+            s.tap0 = ring[(writeIndex - whole) & mask];
+            s.tap1 = ring[(writeIndex - whole - 1) & mask];
+            s.fraction = delay - static_cast<float> (whole);
+
+            s.phase += gliding ? sweep::phaseStep (s.increment) : step;
+            float tri = sweep::triangle (s.phase);
+            if constexpr (cubic)
+                tri = tri * (tri * tri);
+            const float target = tri + (s.manualPosition - tri) * s.manualShare;
+            s.lfo = sweep::smooth (s.lfo, target, c);
+
+            // Taken and cleared in one step, so a request made meanwhile is never lost.
+            if (phaseSetRequest.load() != 0 && phaseSetRequest.exchange (0) != 0)
+            {
+                // 1.0 lands on 2^31, the same point of the cycle as -2^31.
+                const float position = phaseSetValue.load() * 2147483648.0f;
+                s.phase = static_cast<std::uint32_t> (static_cast<std::int64_t> (position));
+            }
+        };
+
+        auto audioStep = [&] (int i, const Sweep& sw) noexcept {
+            // The tap high-passed and soft-saturated.
+            const float tap = sw.taps[(size_t) i];
+            s.highPass = kit::denormalGuard (v.hpB1 * s.highPass + (a0 * tap + a1 * s.previousTap));
+            s.previousTap = tap;
+            const double x = 2.0 * static_cast<double> (s.highPass);
+            const auto shaped = static_cast<float> (2.0 * x - x * std::abs (x));
+            const float wet = 0.5f * std::clamp (shaped, -1.0f, 1.0f);
+            wets[(size_t) i] = wet;
+
+            ring[s.writeIndex & mask] = s.pending;
+
+            // The line input: the mono sum plus feedback, limited so the loop stays bounded.
+            const float feedback = gliding ? sw.feedbacks[(size_t) i] : s.feedback;
+            const double sum = monos[(size_t) i] + static_cast<double> (feedback) * static_cast<double> (wet);
+            const float u = kit::clampUnit (static_cast<float> (sum));
+
+            // The input low-pass; its output (and so its feedback history) is scaled by 4.
+            const double filtered = static_cast<double> (v.b0) * static_cast<double> (u) + static_cast<double> (v.b1 * s.x1)
+                                    + static_cast<double> (v.b2 * s.x2) + static_cast<double> (v.a1 * s.y1)
+                                    + static_cast<double> (v.a2 * s.y2);
+            const float y = 4.0f * kit::denormalGuard (static_cast<float> (filtered));
+            s.x2 = s.x1;
+            s.x1 = u;
+            s.y2 = s.y1;
+            s.y1 = y;
+            s.pending = y;
+            ++s.writeIndex;
+        };
+
+        for (int i = 0, first = std::min (chunk, numSamples); i < first; ++i)
+            sweepStep (i, sweeps[0], s.writeIndex);
+
+        for (int start = 0, k = 0; start < numSamples; start += chunk, k ^= 1)
         {
             const int n = std::min (chunk, numSamples - start);
+            const int nextCount = std::max (0, std::min (chunk, numSamples - start - chunk));
+            const std::uint32_t nextWriteIndex = s.writeIndex + (std::uint32_t) n;
+            const Sweep& now = sweeps[(size_t) k];
+            Sweep& next = sweeps[(size_t) (k ^ 1)];
+
             for (int i = 0; i < n; ++i)
             {
                 lefts[(size_t) i] = kit::flushInput (inL[start + i]);
@@ -99,69 +188,15 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
 
             for (int i = 0; i < n; ++i)
             {
-                if constexpr (gliding)
-                {
-                    s.increment = kit::glide (s.increment, targetInc, g);
-                    s.manualShare = kit::glide (s.manualShare, targetShare, g);
-                    s.feedback = kit::glide (s.feedback, targetFeedback, g);
-                    s.manualPosition = kit::glide (s.manualPosition, targetPosition, g);
-                    s.mix = kit::glide (s.mix, targetMix, g);
-                    mixes[(size_t) i] = s.mix;
-                }
-
-                // The tap fetched at the previous sample, high-passed and soft-saturated.
-                const float tap = s.tap0 + (s.tap1 - s.tap0) * s.fraction;
-                s.highPass = kit::denormalGuard (v.hpB1 * s.highPass + (a0 * tap + a1 * s.previousTap));
-                s.previousTap = tap;
-                const double x = 2.0 * static_cast<double> (s.highPass);
-                const auto shaped = static_cast<float> (2.0 * x - x * std::abs (x));
-                const float wet = 0.5f * std::clamp (shaped, -1.0f, 1.0f);
-                wets[(size_t) i] = wet;
-
-                ring[s.writeIndex & mask] = s.pending;
-
-                const float delay = (s.lfo * v.sweepWidth + v.baseDelay) * blockRate;
-                const auto whole = static_cast<std::uint32_t> (delay);
-                s.tap0 = ring[(s.writeIndex - whole) & mask];
-                s.tap1 = ring[(s.writeIndex - whole - 1) & mask];
-                s.fraction = delay - static_cast<float> (whole);
-
-                // The line input: the mono sum plus feedback, limited so the loop stays bounded.
-                const double sum = monos[(size_t) i] + static_cast<double> (s.feedback) * static_cast<double> (wet);
-                const float u = kit::clampUnit (static_cast<float> (sum));
-
-                // The input low-pass; its output (and so its feedback history) is scaled by 4.
-                const double filtered = static_cast<double> (v.b0) * static_cast<double> (u) + static_cast<double> (v.b1 * s.x1)
-                                        + static_cast<double> (v.b2 * s.x2) + static_cast<double> (v.a1 * s.y1)
-                                        + static_cast<double> (v.a2 * s.y2);
-                const float y = 4.0f * kit::denormalGuard (static_cast<float> (filtered));
-                s.x2 = s.x1;
-                s.x1 = u;
-                s.y2 = s.y1;
-                s.y1 = y;
-                s.pending = y;
-
-                s.phase += gliding ? sweep::phaseStep (s.increment) : step;
-                float tri = sweep::triangle (s.phase);
-                if constexpr (cubic)
-                    tri = tri * (tri * tri);
-                const float target = tri + (s.manualPosition - tri) * s.manualShare;
-                s.lfo = sweep::smooth (s.lfo, target, c);
-
-                // Taken and cleared in one step, so a request made meanwhile is never lost.
-                if (phaseSetRequest.load() != 0 && phaseSetRequest.exchange (0) != 0)
-                {
-                    // 1.0 lands on 2^31, the same point of the cycle as -2^31.
-                    const float position = phaseSetValue.load() * 2147483648.0f;
-                    s.phase = static_cast<std::uint32_t> (static_cast<std::int64_t> (position));
-                }
-                ++s.writeIndex;
+                audioStep (i, now);
+                if (i < nextCount)
+                    sweepStep (i, next, nextWriteIndex);
             }
 
             for (int i = 0; i < n; ++i)
             {
                 const float left = lefts[(size_t) i], right = rights[(size_t) i], wet = wets[(size_t) i];
-                const float mix = gliding ? mixes[(size_t) i] : s.mix;
+                const float mix = gliding ? now.mixes[(size_t) i] : s.mix;
                 float outLeft, outRight;
                 if constexpr (route == SeparateRightGains)
                 {

@@ -82,6 +82,11 @@ protected:
     kit::RelaxedInt routing { 0 };
 
 private:
+    /** The samples process takes at once: at most maxChunk, and fewer than the shortest delay of
+        the voicing, so that the taps of a chunk lie before it in the line. */
+    static constexpr int maxChunk = 16;
+    const int chunkSamples;
+
     kit::RelaxedFloat phaseSetValue { 0.0f };
     kit::RelaxedInt phaseSetRequest { 0 };
 
