@@ -97,7 +97,7 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
             std::array<float, maxChunk> taps, mixes, feedbacks;
         };
         std::array<Sweep, 2> sweeps;
-        std::array<float, maxChunk> lefts, rights, wets;
+        std::array<float, maxChunk> lefts, rights, wets, lineInputs;
         std::array<double, maxChunk> monos;
 
         auto sweepStep = [&] (int i, Sweep& sw, std::uint32_t chunkWriteIndex) noexcept {
@@ -148,12 +148,17 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
             const float wet = 0.5f * std::clamp (shaped, -1.0f, 1.0f);
             wets[(size_t) i] = wet;
 
-            ring[s.writeIndex & mask] = s.pending;
-
             // The line input: the mono sum plus feedback, limited so the loop stays bounded.
             const float feedback = gliding ? sw.feedbacks[(size_t) i] : s.feedback;
             const double sum = monos[(size_t) i] + static_cast<double> (feedback) * static_cast<double> (wet);
-            const float u = kit::clampUnit (static_cast<float> (sum));
+            lineInputs[(size_t) i] = kit::clampUnit (static_cast<float> (sum));
+        };
+
+        // The line's writing and its input filter, one sample behind the rest of the audio: the
+        // filter's own chain then starts from a line input already made.
+        auto filterStep = [&] (int i) noexcept {
+            ring[s.writeIndex & mask] = s.pending;
+            const float u = lineInputs[(size_t) i];
 
             // The input low-pass; its output (and so its feedback history) is scaled by 4.
             const double filtered = static_cast<double> (v.b0) * static_cast<double> (u) + static_cast<double> (v.b1 * s.x1)
@@ -189,9 +194,12 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
             for (int i = 0; i < n; ++i)
             {
                 audioStep (i, now);
+                if (i > 0)
+                    filterStep (i - 1);
                 if (i < nextCount)
                     sweepStep (i, next, nextWriteIndex);
             }
+            filterStep (n - 1);
 
             for (int i = 0; i < n; ++i)
             {
