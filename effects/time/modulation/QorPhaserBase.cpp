@@ -74,10 +74,6 @@ void QorPhaserBase::processChunk (const float* input, float* output, int n) noex
         lateIn[(size_t) j] = s.y[(size_t) j + 1];
     }
     const float y4BeforeChunk = s.y[3];
-    float y1 = s.y[0], y2Now = s.y[1], x0Prev = s.x0;
-    float lfo = s.lfo, a = s.coefficient;
-    std::uint32_t phase = s.phase;
-    float increment = s.increment, depthComplement = s.depthComplement, feedback = s.feedback, centre = s.centre;
 
     auto stage = [] (float coeff, float held, float inPrev, float inNow) noexcept {
         return kit::clampUnit (kit::denormalGuard (coeff * held + (inPrev - coeff * inNow)));
@@ -137,36 +133,37 @@ void QorPhaserBase::processChunk (const float* input, float* output, int n) noex
     {
         if (! glidesSettled)
         {
-            increment = kit::glideSingle (increment, targetInc, g);
-            depthComplement = kit::glideSingle (depthComplement, targetDepthC, g);
-            feedback = kit::glideSingle (feedback, targetFeedback, g);
-            centre = kit::glideSingle (centre, targetCentre, g);
+            s.increment = kit::glideSingle (s.increment, targetInc, g);
+            s.depthComplement = kit::glideSingle (s.depthComplement, targetDepthC, g);
+            s.feedback = kit::glideSingle (s.feedback, targetFeedback, g);
+            s.centre = kit::glideSingle (s.centre, targetCentre, g);
         }
 
         const float xi = kit::flushInput (input[i]);
         x[(size_t) i] = xi;
 
-        const float step = (increment * (1.0f / 256.0f)) * 2147483648.0f;
-        phase += static_cast<std::uint32_t> (static_cast<std::int32_t> (step));
+        const float step = (s.increment * (1.0f / 256.0f)) * 2147483648.0f;
+        s.phase += static_cast<std::uint32_t> (static_cast<std::int32_t> (step));
 
         // A triangle 0 -> 1 -> 0, shaped to dwell near the bottom of the sweep.
-        const float u = std::abs (static_cast<float> (static_cast<std::int32_t> (phase)) * (1.0f / 2147483648.0f));
+        const float u = std::abs (static_cast<float> (static_cast<std::int32_t> (s.phase)) * (1.0f / 2147483648.0f));
         const float shaped = u * std::min (1.0f, 2.0f * u * u);
-        const float parked = centre * centre;
-        const float target = shaped + (parked - shaped) * depthComplement;
-        lfo = kit::denormalGuard (c * lfo + (1.0f - c) * target);
+        const float parked = s.centre * s.centre;
+        const float target = shaped + (parked - shaped) * s.depthComplement;
+        s.lfo = kit::denormalGuard (c * s.lfo + (1.0f - c) * target);
 
-        a = offset - lfo * scale;
+        const float a = offset - s.lfo * scale;
+        s.coefficient = a;
         coefficient[(size_t) i] = a;
         *newestFirstAt (i) = a;
 
-        const float x0i = kit::clampUnit (xi + feedback * y2Now);
+        const float x0i = kit::clampUnit (xi + s.feedback * s.y[1]);
         x0[(size_t) i] = x0i;
-        const float y1Next = stage (a, y1, x0Prev, x0i);
-        const float y2Next = stage (a, y2Now, y1, y1Next);
-        x0Prev = x0i;
-        y1 = y1Next;
-        y2Now = y2Next;
+        const float y1Next = stage (a, s.y[0], s.x0, x0i);
+        const float y2Next = stage (a, s.y[1], s.y[0], y1Next);
+        s.x0 = x0i;
+        s.y[0] = y1Next;
+        s.y[1] = y2Next;
         y2[(size_t) i] = y2Next;
 
         if (i > numLate)
@@ -200,18 +197,8 @@ void QorPhaserBase::processChunk (const float* input, float* output, int n) noex
         output[i] = kit::clampUnit (result);
     }
 
-    s.y[0] = y1;
-    s.y[1] = y2Now;
     for (int j = 0; j < numLate; ++j)
         s.y[(size_t) j + 2] = lateOut[(size_t) j];
-    s.x0 = x0Prev;
-    s.lfo = lfo;
-    s.coefficient = a;
-    s.phase = phase;
-    s.increment = increment;
-    s.depthComplement = depthComplement;
-    s.feedback = feedback;
-    s.centre = centre;
     state = s;
 }
 } // namespace qor
