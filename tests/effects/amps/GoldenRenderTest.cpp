@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-// Every amp model, cabinet, the user impulse and the modulation engines' models, at defaults and
-// at both ends of every control, against the reference renders made by golden_render: the sound must not move by more than
+// Every amp model, cabinet, the user impulse, the reworked drive pedals and the modulation engines'
+// models, at defaults and at both ends of every control, against the reference renders made by
+// golden_render: the sound must not move by more than
 // -90 dB peak, against full scale or, for a render that goes above full scale (every control at
 // its maximum drives some models to +14 dBFS and the user impulse to +36 dBFS), against its own
 // peak: float rounding grows with the level, so a hot signal's rounding is hot too.
@@ -91,5 +92,20 @@ TEST (GoldenRenderBlocks, ModulationEffectsIndependentOfBlockSize)
     for (auto id : { 0x00080000, 0x00160000, 0x001E0000 })
         for (double rate : { sampleRate, 48000.0 })
             expectIndependentOfBlockSize (id, rate, { 1, 37, 256, 4096 });
+}
+
+// The drive pedals play the same in any host block: single-sample, odd and large blocks agree
+// with the references made in 64-sample ones, at both rates and every setting.
+TEST (GoldenRenderBlocks, DrivesIndependentOfBlockSize)
+{
+    for (const auto& c : cases())
+    {
+        if ((c.typeId >> 16) != 0x000B)
+            continue;
+        const auto golden = readGolden (c);
+        ASSERT_EQ (golden.size(), (size_t) c.numSamples) << fileName (c);
+        for (int block : { 1, 37, 1024 })
+            EXPECT_LT (peakErrorDb (render (c, block), golden), maxErrorDb) << fileName (c) << " block " << block;
+    }
 }
 } // namespace

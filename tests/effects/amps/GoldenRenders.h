@@ -6,6 +6,8 @@
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/model/QorNamedMemBlock.h"
+#include "effects/model/QorUnknownEffect.h"
+#include "effects/stomps/StompRegistry.h"
 #include "effects/time/TimeRegistry.h"
 #include "tests/effects/GoldenRenderFiles.h"
 #include "tests/support/PluckedString.h"
@@ -19,9 +21,10 @@
 #include <vector>
 
 // The reference renders that pin the sound of every amp model, every cabinet, the user impulse
-// and the wah, phaser and chorus engines: the golden_render program writes them from the code as
-// it stands, golden_render_tests renders the same cases again and compares. Shared by both so the
-// two can never drift apart.
+// and the models whose inner loops were reworked for speed (drive pedals, the wah, phaser and
+// chorus engines): the golden_render program writes them from the code as it stands,
+// golden_render_tests renders the same cases again and compares. Shared by both so the two can
+// never drift apart.
 namespace qor::golden
 {
 constexpr double sampleRate = 44100.0;
@@ -77,10 +80,15 @@ inline std::vector<Case> cases()
     static const std::int32_t cabinets[] {
         0x114, 0x116, 0x117, 0x118, 0x119, 0x11A, 0x11B, 0x11C, 0x11D, 0x11E, 0x11F, 0x120,
         0x00140000, 0x00120000, 0x00130000, 0x00120100 };
+    // Long enough for the pluck's attack and part of its decay, at both common rates.
+    static const std::int32_t drives[] { 0x000B0200, 0x000B0100, 0x000B0E00 };
 
     std::vector<Case> result;
     for (auto setting : { Setting::Defaults, Setting::AllMax, Setting::AllMin })
     {
+        for (auto id : drives)
+            for (double rate : { sampleRate, 48000.0 })
+                result.push_back ({ id, setting, 16384, false, rate });
         for (auto id : amps)
             result.push_back ({ id, setting, 4096, true });
         for (auto id : cabinets)
@@ -115,13 +123,14 @@ inline std::shared_ptr<QorEffectDsp> create (const Case& c)
     static const bool registered = [] {
         registerAmpModels();
         registerCabinetModels();
+        registerStompModels();
         registerTimeModels();
         return true;
     }();
     (void) registered;
 
     auto dsp = QorEffectDspRegistry::create (c.typeId, c.rate);
-    if (dsp == nullptr)
+    if (dsp == nullptr || dynamic_cast<QorUnknownEffect*> (dsp.get()) != nullptr)
         return nullptr;
 
     if (c.setting != Setting::Defaults)
