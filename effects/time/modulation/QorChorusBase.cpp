@@ -13,8 +13,9 @@ namespace qor
 QorChorusBase::QorChorusBase (double sampleRate, const Voicing& v)
     : QorEffectDsp (sampleRate), voicing (v),
       // The sweep never reads closer than the base delay (its share of the width is never
-      // negative); one sample more is kept clear for the rounding of a sweep at rest at 0.
-      chunkSamples (std::clamp (static_cast<int> (v.baseDelay * blockRate) - 1, 1, maxChunk))
+      // negative). A chunk stays two samples shorter: one for the line's write, which trails
+      // the audio by a sample, one for the rounding of a sweep at rest at 0.
+      chunkSamples (std::clamp (static_cast<int> (v.baseDelay * blockRate) - 2, 1, maxChunk))
 {
     numInputChannels = 2;
     numOutputChannels = 2;

@@ -82,8 +82,9 @@ protected:
     kit::RelaxedInt routing { 0 };
 
 private:
-    /** The samples process takes at once: at most maxChunk, and fewer than the shortest delay of
-        the voicing, so that the taps of a chunk lie before it in the line. */
+    /** The samples process takes at once: at most maxChunk, and two fewer than the shortest
+        delay of the voicing, so that the sweep, a chunk ahead of the audio, fetches only taps
+        the audio has written. */
     static constexpr int maxChunk = 16;
     const int chunkSamples;
 
