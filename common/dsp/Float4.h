@@ -66,6 +66,19 @@ struct Float4
     static Float4 unpackLow (Float4 a, Float4 b) noexcept { return { _mm_unpacklo_ps (a.v, b.v) }; }
     /** a1 in every lane */
     static Float4 broadcastSecond (Float4 a) noexcept { return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 1, 1, 1)) }; }
+    float fourth() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3))); }
+    /** [x, a0, a1, a2]: the lanes moved up by one, x entering at the bottom. */
+    static Float4 shiftUp (Float4 a, float x) noexcept
+    {
+        return { _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a.v), 4)), _mm_set_ss (x)) };
+    }
+    /** [b3, a0, a1, a2]: the lanes moved up by one, b's top lane entering at the bottom (the
+        upper half of an eight-lane shift). */
+    static Float4 shiftUpFrom (Float4 a, Float4 b) noexcept
+    {
+        return { _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a.v), 4)),
+                              _mm_shuffle_ps (b.v, b.v, _MM_SHUFFLE (3, 3, 3, 3))) };
+    }
 #else
     float v[4];
 
@@ -121,6 +134,9 @@ struct Float4
     static Float4 interleaveHalves (Float4 a) noexcept { return { { a.v[0], a.v[2], a.v[1], a.v[3] } }; }
     static Float4 unpackLow (Float4 a, Float4 b) noexcept { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
     static Float4 broadcastSecond (Float4 a) noexcept { return broadcast (a.v[1]); }
+    float fourth() const noexcept { return v[3]; }
+    static Float4 shiftUp (Float4 a, float x) noexcept { return { { x, a.v[0], a.v[1], a.v[2] } }; }
+    static Float4 shiftUpFrom (Float4 a, Float4 b) noexcept { return { { b.v[3], a.v[0], a.v[1], a.v[2] } }; }
 #endif
 
     /** Lane i (0..3), for tests and the rare scalar read. */

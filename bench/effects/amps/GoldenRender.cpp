@@ -1,6 +1,7 @@
-// Writes the reference renders of every amp model, cabinet, the user impulse and the reworked
-// drive pedals (see tests/effects/amps/GoldenRenders.h) as raw little-endian 32-bit float files
-// into a folder, by default the one the tests read. Run it only when the sound is meant to change.
+// Writes the reference renders of every amp model, cabinet, the user impulse, the reworked drive
+// pedals and the modulation engines' models (see tests/effects/amps/GoldenRenders.h) as raw
+// little-endian 32-bit float files into a folder, by default the one the tests read. Run it only
+// when the sound is meant to change.
 //
 //     build/bench/golden_render [--out <folder>]
 #include "tests/effects/amps/GoldenRenders.h"

@@ -8,8 +8,7 @@
     without a branch. Each lane gives exactly the float that the scalar form in ModelKit.h gives
     for it: (v + c) - c for v >= 0 and (v - c) + c otherwise is (v + k) - k with k the guard
     constant carrying v's sign (adding -c is subtracting c), and the toward-zero step subtracts
-    the grid step carrying t's sign where the scalar form adds or subtracts it. The scalar forms
-    branch on the sign, which a noise-like reverb signal makes unpredictable.
+    the grid step carrying t's sign where the scalar form adds or subtracts it.
 */
 namespace qor::kit
 {

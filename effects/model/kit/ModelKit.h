@@ -26,13 +26,13 @@ inline constexpr float guardConstant = 0.01f;
 /** 2^-31: a 32-bit phase word read as a signed fraction of half a turn. */
 inline constexpr float twoToMinus31 = 1.0f / 2147483648.0f;
 
-/** Snaps magnitudes below about 4.7e-10 to exact zero by adding and removing 0.01 (single
-    precision), so recursive states never decay into the denormal range. */
+/** Snaps magnitudes below about 4.7e-10 to exact zero by adding and removing 0.01 with the
+    value's sign (single precision), so recursive states never decay into the denormal range.
+    The constant takes the sign by copysign rather than a branch: an audio signal changes sign at
+    random, and a mispredicted branch here costs more than the whole guard (-0 gives +0 either
+    way). */
 inline float denormalGuard (float v) noexcept
 {
-    // The constant takes the value's sign: (v + c) - c for v >= 0, (v - c) + c below, without a
-    // branch that an audio signal's sign changes would keep mispredicting. -0 is rounded to +0 as
-    // the two-branch form does; a NaN stays a NaN.
     const float c = std::copysign (guardConstant, v);
     return (v + c) - c;
 }
@@ -116,6 +116,12 @@ inline float glide (float now, float target, float g) noexcept
     return denormalGuard (static_cast<float> (sum));
 }
 
+/** True when a glide has come to rest: its next step gives the value it holds, so every later
+    step does too while the target stays. A block whose glides have all settled may hold them as
+    constants and give the same samples. (The step is monotonic in the value, so a glide towards a
+    fixed target always comes to rest, within a few thousand steps.) */
+inline bool glideSettled (float now, float target, float g) noexcept { return glide (now, target, g) == now; }
+
 /** One step of the control glide that lands on the target once it is within a float step of it
     (the guard's rounding can otherwise hold the glide a step short forever). For values that the
     audio path multiplies by, where "now == target" lets the owner skip the per-sample work. */
@@ -140,6 +146,9 @@ inline float glideSingle (float now, float target, float g) noexcept
 {
     return denormalGuard ((1.0f - g) * target + g * now);
 }
+
+/** The same for the single-precision glide. */
+inline bool glideSingleSettled (float now, float target, float g) noexcept { return glideSingle (now, target, g) == now; }
 
 /** Round to nearest, ties to even, as an int; the value is limited to the int range first so
     the conversion is always defined. */

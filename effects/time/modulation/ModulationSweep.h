@@ -19,13 +19,15 @@ namespace qor::sweep
 /** The rate of the internal block that the phase increments count in. */
 inline constexpr float blockRate = 44100.0f;
 
-/** Advances a phase by increment * 2^31 / 256 steps (the product in double, truncated), wrapping
-    modulo 2^32. An increment of rate * 512 / blockRate turns the phase at rate Hz. */
-inline void advancePhase (std::uint32_t& phase, float increment) noexcept
+/** The steps a phase advances by per sample for an increment: increment * 2^31 / 256 (the product
+    in double, truncated), wrapping modulo 2^32. An increment of rate * 512 / blockRate turns the
+    phase at rate Hz. */
+inline std::uint32_t phaseStep (float increment) noexcept
 {
-    const auto step = static_cast<std::int32_t> (static_cast<double> (increment) * 8388608.0);
-    phase += static_cast<std::uint32_t> (step);
+    return static_cast<std::uint32_t> (static_cast<std::int32_t> (static_cast<double> (increment) * 8388608.0));
 }
+
+inline void advancePhase (std::uint32_t& phase, float increment) noexcept { phase += phaseStep (increment); }
 
 /** A triangle 0 -> 1 -> 0 over one turn of the phase: |phase read as signed * 2^-31|. */
 inline float triangle (std::uint32_t phase) noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "effects/model/QorEffectDsp.h"
-#include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
 
 #include <cstdint>
@@ -83,10 +82,14 @@ protected:
     kit::RelaxedInt routing { 0 };
 
 private:
+    /** The samples process takes at once: at most maxChunk, and two fewer than the shortest
+        delay of the voicing, so that the sweep, a chunk ahead of the audio, fetches only taps
+        the audio has written. */
+    static constexpr int maxChunk = 16;
+    const int chunkSamples;
+
     kit::RelaxedFloat phaseSetValue { 0.0f };
     kit::RelaxedInt phaseSetRequest { 0 };
-
-    kit::DelayRing line;
 
     struct State
     {

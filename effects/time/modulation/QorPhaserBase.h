@@ -59,6 +59,10 @@ protected:
     kit::RelaxedFloat incrementTarget { 0.0f };
 
 private:
+    /** The samples processChunk takes at once (its scratch lives on the stack). */
+    static constexpr int maxChunk = 64;
+    void processChunk (const float* input, float* output, int numSamples) noexcept;  // [audio]
+
     struct State
     {
         float increment = 0, depthComplement = 0, feedback = 0, centre = 0;

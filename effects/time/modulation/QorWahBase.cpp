@@ -119,37 +119,36 @@ void QorWahBase::process (void* context, const float* const* in, float* const* o
     const float heelR = heelAllPass.load(), toeR = toeAllPass.load();
     const float heelF = heelFeedback.load(), toeF = toeFeedback.load();
     const float bc0 = c0.load(), bc1 = c1.load(), bc2 = c2.load(), bb1 = b1.load(), bb2 = b2.load();
-    const double gain16 = static_cast<double> (outputGain.load()) * 16.0;
+    // Scaling by 16 is exact, and the product of two floats is exact in double, so rounding it to
+    // float once is the single-precision product.
+    const float gain16 = outputGain.load() * 16.0f;
+    const float* input = in[0];
+    float* output = out[0];
 
-    auto& st = state;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = kit::flushInput (in[0][i]);
+    // A local copy, so the compiler can keep the state in registers: the output may alias it.
+    State st = state;
 
-        st.position = kit::glide (st.position, targetPosition, g);
-        st.sensitivity = kit::glide (st.sensitivity, targetSensitivity, g);
-        st.response = kit::glide (st.response, targetResponse, g);
+    // Settled glides stay where they are for the whole block; with the follower's sensitivity at
+    // rest on 0 and nothing left in its peak and envelope (the pedal model once its glides have
+    // landed), the envelope stays 0 and the sweep does not move either.
+    const bool glidesSettled = kit::glideSettled (st.position, targetPosition, g)
+                               && kit::glideSettled (st.sensitivity, targetSensitivity, g)
+                               && kit::glideSettled (st.response, targetResponse, g);
+    const bool sweepAtRest = glidesSettled && st.sensitivity == 0.0f && st.peak == 0.0f && st.envelope == 0.0f;
 
-        // Detector: a one-pole high-pass, then a peak follower smoothed by the response.
-        st.h = kit::denormalGuard (pole * st.h + (a0 * x + a1 * st.xPrev));
-        st.xPrev = x;
-        const float d = static_cast<float> (std::min (1.0, std::abs (32.0 * static_cast<double> (st.sensitivity) * static_cast<double> (st.h))));
-        st.peak = std::max (st.peak * peakDecay, d);
-        st.envelope = kit::denormalGuard (static_cast<float> (static_cast<double> (st.envelope) * (1.0 - static_cast<double> (st.response))
-                                                              + static_cast<double> (st.peak * st.response)));
-
-        const float p = (invert ? 1.0f - st.envelope : st.envelope) + st.position;
+    auto sweepFor = [&] (float envelope) noexcept {
+        const float p = (invert ? 1.0f - envelope : envelope) + st.position;
         const float q = std::abs (p) * std::abs (p) * std::abs (p);
-        const float r = 1.0f - q;
-        st.q = q;
-
         const double heelShare = 1.0 - static_cast<double> (q);
-        const auto coeffR = static_cast<float> (static_cast<double> (heelR) * heelShare + static_cast<double> (toeR * q));
-        const auto coeffF = static_cast<float> (static_cast<double> (heelF) * heelShare + static_cast<double> (toeF * q));
+        return Sweep { q, 1.0f - q, static_cast<float> (static_cast<double> (heelR) * heelShare + static_cast<double> (toeR * q)),
+                       static_cast<float> (static_cast<double> (heelF) * heelShare + static_cast<double> (toeF * q)) };
+    };
 
-        // Resonator: the all-pass inside a one-sample feedback loop.
-        const float u = x - coeffF * x - coeffF * st.s;
-        st.s = kit::denormalGuard (coeffR * st.s + (st.uPrev - coeffR * u));
+    // The resonator (the all-pass inside a one-sample feedback loop), the boost, which fades out
+    // towards the toe, and the soft clipper.
+    auto voice = [&] (float x, const Sweep& sw) noexcept {
+        const float u = x - sw.feedback * x - sw.feedback * st.s;
+        st.s = kit::denormalGuard (sw.allPass * st.s + (st.uPrev - sw.allPass * u));
         st.uPrev = u;
 
         const float y = kit::denormalGuard ((((bc0 * st.s + bc1 * st.x1) + bc2 * st.x2) + bb1 * st.y1) + bb2 * st.y2);
@@ -158,9 +157,53 @@ void QorWahBase::process (void* context, const float* const* in, float* const* o
         st.y2 = st.y1;
         st.y1 = y;
 
-        // The boost fades out towards the toe.
-        const auto z = static_cast<float> (gain16 * static_cast<double> (st.s + (y - st.s) * r));
-        out[0][i] = kit::clampUnit (2.0f * z - std::abs (z) * z);
+        const float z = gain16 * (st.s + (y - st.s) * sw.r);
+        return kit::clampUnit (2.0f * z - std::abs (z) * z);
+    };
+
+    // The detector's high-pass runs whatever the sensitivity, so that it is in step when the
+    // sensitivity rises.
+    auto detect = [&] (float x) noexcept {
+        st.h = kit::denormalGuard (pole * st.h + (a0 * x + a1 * st.xPrev));
+        st.xPrev = x;
+    };
+
+    if (sweepAtRest)
+    {
+        const Sweep sw = sweepFor (0.0f);
+        st.q = sw.q;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = kit::flushInput (input[i]);
+            detect (x);
+            output[i] = voice (x, sw);
+        }
+        state = st;
+        return;
     }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = kit::flushInput (input[i]);
+
+        if (! glidesSettled)
+        {
+            st.position = kit::glide (st.position, targetPosition, g);
+            st.sensitivity = kit::glide (st.sensitivity, targetSensitivity, g);
+            st.response = kit::glide (st.response, targetResponse, g);
+        }
+
+        // Detector: a one-pole high-pass, then a peak follower smoothed by the response.
+        detect (x);
+        const float d = static_cast<float> (std::min (1.0, std::abs (32.0 * static_cast<double> (st.sensitivity) * static_cast<double> (st.h))));
+        st.peak = std::max (st.peak * peakDecay, d);
+        st.envelope = kit::denormalGuard (static_cast<float> (static_cast<double> (st.envelope) * (1.0 - static_cast<double> (st.response))
+                                                              + static_cast<double> (st.peak * st.response)));
+
+        const Sweep sw = sweepFor (st.envelope);
+        st.q = sw.q;
+        output[i] = voice (x, sw);
+    }
+    state = st;
 }
 } // namespace qor

@@ -95,6 +95,13 @@ protected:
 private:
     void updateBoost() noexcept;
 
+    /** Where the sweep puts the resonator for one sample: q = |position|^3, the boost's share
+        r = 1 - q, the all-pass and feedback coefficients between heel and toe. */
+    struct Sweep
+    {
+        float q, r, allPass, feedback;
+    };
+
     const float peakDecay;
     // Written by setParameter, read by process; the boost's five words may be seen mixed for one
     // block while they are rewritten.  // [any]

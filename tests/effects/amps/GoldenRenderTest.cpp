@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-// Every amp model, cabinet, the user impulse and the reworked drive pedals, at defaults and at both ends of every control,
-// against the reference renders made by golden_render: the sound must not move by more than
+// Every amp model, cabinet, the user impulse, the reworked drive pedals and the modulation engines'
+// models, at defaults and at both ends of every control, against the reference renders made by
+// golden_render: the sound must not move by more than
 // -90 dB peak, against full scale or, for a render that goes above full scale (every control at
 // its maximum drives some models to +14 dBFS and the user impulse to +36 dBFS), against its own
 // peak: float rounding grows with the level, so a hot signal's rounding is hot too.
@@ -33,10 +34,9 @@ TEST_P (GoldenRender, MatchesTheReference)
 {
     const auto& c = GetParam();
     const auto golden = readGolden (c);
-    ASSERT_EQ (golden.size(), (size_t) c.numSamples) << fileName (c) << " missing or damaged";
-
     const auto rendered = render (c);
-    ASSERT_EQ (rendered.size(), golden.size());
+    ASSERT_GE (rendered.size(), (size_t) c.numSamples);
+    ASSERT_EQ (golden.size(), rendered.size()) << fileName (c) << " missing or damaged";
     for (float v : rendered)
         ASSERT_TRUE (std::isfinite (v));
     EXPECT_LT (peakErrorDb (rendered, golden), maxErrorDb) << fileName (c);
@@ -66,21 +66,32 @@ std::string caseName (const ::testing::TestParamInfo<Case>& info)
 
 INSTANTIATE_TEST_SUITE_P (AllModels, GoldenRender, ::testing::ValuesIn (cases()), caseName);
 
-// The convolution is the same at any host block: the impulse effects played in large and in odd
-// blocks agree with the reference made in small ones.
+// Played in large, odd and single-sample blocks, a model agrees with the reference made in
+// 64-sample blocks: the convolution of the impulse effects, and the modulation engines' sweeps and
+// glides, run per sample whatever the host's block.
+void expectIndependentOfBlockSize (std::int32_t id, double rate, std::initializer_list<int> blocks)
+{
+    const auto all = cases();
+    const auto c = *std::find_if (all.begin(), all.end(), [id, rate] (const Case& k) {
+        return k.typeId == id && k.setting == Setting::Defaults && k.rate == rate;
+    });
+    const auto golden = readGolden (c);
+    ASSERT_EQ (golden.size() % (size_t) c.numSamples, 0u);
+    for (int block : blocks)
+        EXPECT_LT (peakErrorDb (render (c, block), golden), maxErrorDb) << fileName (c) << " block " << block;
+}
+
 TEST (GoldenRenderBlocks, ImpulseEffectsIndependentOfBlockSize)
 {
     for (auto id : { (std::int32_t) 0x00120100, (std::int32_t) qor::QorImpulseResponse::kTypeId })
-    {
-        for (int block : { 1, 37, 256, 1024 })
-        {
-            const auto all = cases();
-            const auto c = *std::find_if (all.begin(), all.end(), [id] (const Case& k) { return k.typeId == id && k.setting == Setting::Defaults; });
-            const auto golden = readGolden (c);
-            ASSERT_EQ (golden.size(), (size_t) c.numSamples);
-            EXPECT_LT (peakErrorDb (render (c, block), golden), maxErrorDb) << std::hex << id << std::dec << " block " << block;
-        }
-    }
+        expectIndependentOfBlockSize (id, sampleRate, { 1, 37, 256, 1024 });
+}
+
+TEST (GoldenRenderBlocks, ModulationEffectsIndependentOfBlockSize)
+{
+    for (auto id : { 0x00080000, 0x00160000, 0x001E0000 })
+        for (double rate : { sampleRate, 48000.0 })
+            expectIndependentOfBlockSize (id, rate, { 1, 37, 256, 4096 });
 }
 
 // The drive pedals play the same in any host block: single-sample, odd and large blocks agree

@@ -8,6 +8,7 @@
 #include "effects/model/QorNamedMemBlock.h"
 #include "effects/model/QorUnknownEffect.h"
 #include "effects/stomps/StompRegistry.h"
+#include "effects/time/TimeRegistry.h"
 #include "tests/effects/GoldenRenderFiles.h"
 #include "tests/support/PluckedString.h"
 
@@ -20,8 +21,10 @@
 #include <vector>
 
 // The reference renders that pin the sound of every amp model, every cabinet, the user impulse
-// and the drive pedals whose inner loops were reworked for speed: the golden_render program writes them from the code as it stands, golden_render_tests
-// renders the same cases again and compares. Shared by both so the two can never drift apart.
+// and the models whose inner loops were reworked for speed (drive pedals, the wah, phaser and
+// chorus engines): the golden_render program writes them from the code as it stands,
+// golden_render_tests renders the same cases again and compares. Shared by both so the two can
+// never drift apart.
 namespace qor::golden
 {
 constexpr double sampleRate = 44100.0;
@@ -92,13 +95,26 @@ inline std::vector<Case> cases()
             result.push_back ({ id, setting, 4096, false });
         result.push_back ({ QorImpulseResponse::kTypeId, setting, (int) sampleRate, false });
     }
+
+    // The modulation engines: the pedal wah, the phaser and the flanger at both common rates (a
+    // rate-dependent shortcut would show at the other), their engines' sibling models at 44100 Hz.
+    static const std::int32_t modulation[] { 0x00080000, 0x00160000, 0x001E0000 };
+    static const std::int32_t modulationSiblings[] { 0x00090000, 0x00150000, 0x00190000, 0x001A0000, 0x001D0000 };
+    for (auto setting : { Setting::Defaults, Setting::AllMax, Setting::AllMin })
+    {
+        for (auto id : modulation)
+            for (double rate : { sampleRate, 48000.0 })
+                result.push_back ({ id, setting, 16384, true, rate });
+        for (auto id : modulationSiblings)
+            result.push_back ({ id, setting, 16384, true });
+    }
     return result;
 }
 
 inline std::string fileName (const Case& c)
 {
     if (c.rate != sampleRate)
-        return goldenfiles::fileName (c.typeId, (settingName (c.setting) + std::string ("_") + std::to_string ((int) c.rate)).c_str());
+        return goldenfiles::fileName (c.typeId, (std::string (settingName (c.setting)) + "_" + std::to_string ((int) c.rate)).c_str());
     return goldenfiles::fileName (c.typeId, settingName (c.setting));
 }
 
@@ -108,6 +124,7 @@ inline std::shared_ptr<QorEffectDsp> create (const Case& c)
         registerAmpModels();
         registerCabinetModels();
         registerStompModels();
+        registerTimeModels();
         return true;
     }();
     (void) registered;
@@ -134,7 +151,8 @@ inline std::shared_ptr<QorEffectDsp> create (const Case& c)
     return dsp;
 }
 
-/** Renders the case: a plucked-string DI at -6 dBFS peak, in blocks of the given size. */
+/** Renders the case: a plucked-string DI at -6 dBFS peak, in blocks of the given size. A stereo
+    model's render holds the left output, then the right one. */
 inline std::vector<float> render (const Case& c, int block = blockSize)
 {
     auto dsp = create (c);
@@ -143,12 +161,13 @@ inline std::vector<float> render (const Case& c, int block = blockSize)
     dsp->prepare (block, c.rate);
 
     auto signal = test::PluckedString::generate (c.rate, c.numSamples, 0.5f);
-    std::vector<float> out (signal.size());
+    const bool stereoOut = dsp->getNumOutputChannels() > 1;
+    std::vector<float> out (signal.size() * (stereoOut ? 2 : 1));
     for (size_t start = 0; start < signal.size(); start += (size_t) block)
     {
         const int n = (int) std::min ((size_t) block, signal.size() - start);
         const float* in[] { signal.data() + start, c.stereoIn ? signal.data() + start : nullptr, nullptr };
-        float* o[] { out.data() + start, nullptr };
+        float* o[] { out.data() + start, stereoOut ? out.data() + signal.size() + start : nullptr };
         dsp->process (nullptr, in, o, n);
     }
     return out;

@@ -64,8 +64,13 @@ TEST (GuardLanes, ShufflesPlaceTheLanes)
     const auto unpacked = Float4::unpackLow (a, b), second = Float4::broadcastSecond (a);
     const float expectLow[] { 1, 2, 5, 6 }, expectHigh[] { 3, 4, 3, 4 }, expectMixed[] { 1, 3, 2, 4 };
     const float expectUnpacked[] { 1, 5, 2, 6 };
+    const auto up = Float4::shiftUp (a, 9.0f), upFrom = Float4::shiftUpFrom (b, a);
+    const float expectUp[] { 9, 1, 2, 3 }, expectUpFrom[] { 4, 5, 6, 7 };
+    EXPECT_EQ (b.fourth(), 8.0f);
     for (int lane = 0; lane < 4; ++lane)
     {
+        EXPECT_EQ (up.lane (lane), expectUp[lane]);
+        EXPECT_EQ (upFrom.lane (lane), expectUpFrom[lane]);
         EXPECT_EQ (unpacked.lane (lane), expectUnpacked[lane]);
         EXPECT_EQ (second.lane (lane), 2.0f);
         EXPECT_EQ (low.lane (lane), expectLow[lane]);

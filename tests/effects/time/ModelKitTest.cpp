@@ -92,7 +92,8 @@ TEST (ModelKit, TowardZeroGuardNeverRoundsAwayFromZero)
 
 // The guard and the limit are written without branches; they must give, bit for bit, what the
 // two-branch guard and std::clamp give: on the edge values (signed zeros, the limits, NaN, the
-// guard's threshold) and on a sweep of magnitudes from 1e-30 to 1e4 of both signs.
+// guard's threshold), on a sweep of magnitudes from 1e-30 to 1e4 of both signs, and on random bit
+// patterns of every exponent.
 template <typename T>
 void expectSameAsBranchForms (T v)
 {
@@ -126,6 +127,14 @@ TEST (ModelKit, BranchFreeGuardAndLimitMatchTheBranchForms)
             expectSameAsBranchForms (v);
             expectSameAsBranchForms ((float) v);
         }
+    std::uint32_t seed = 0x9e3779b9u;
+    for (int i = 0; i < 200000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float v = std::bit_cast<float> (seed);
+        expectSameAsBranchForms (v);
+        expectSameAsBranchForms ((double) v * 1.0e-3);
+    }
 }
 
 TEST (ModelKit, InputFlushBelowTwoToMinus31)
