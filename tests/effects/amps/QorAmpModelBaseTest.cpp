@@ -415,7 +415,7 @@ TEST (AmpCore, ToneKnobsTurnedWhileProcessingLeaveTheToneStageAlone)
         amp->prepare (128, 44100.0);
         auto* const circuit = amp->getToneStack();
         std::atomic<bool> done { false };
-        std::atomic<int> lastRound { 0 };
+        std::atomic<int> lastRound { -1 };
         std::thread knobs ([&] {
             for (int round = 0; ! done.load(); ++round)
             {
@@ -424,6 +424,9 @@ TEST (AmpCore, ToneKnobsTurnedWhileProcessingLeaveTheToneStageAlone)
                 lastRound = round;
             }
         });
+        // Play only once the knobs are turning: on a loaded machine the thread may start late.
+        while (lastRound.load() < 0)
+            std::this_thread::yield();
         const bool bounded = playsBounded (*amp, 100 * stressScale());
         done = true;
         knobs.join();
