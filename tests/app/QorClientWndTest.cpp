@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 
 namespace
 {
@@ -232,6 +234,41 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
     EXPECT_NE (client.getOpenCellSelector(), nullptr);
     cmn::CallOutDialog::dismissAllModalCallOuts();
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return client.getOpenCellSelector() == nullptr; }));
+}
+
+TEST_F (QorClientWndTest, EveryCommandOfTheEnumHasOneTableEntryWithItsOwnNameAndKey)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+
+    juce::Array<juce::CommandID> ids;
+    client.getAllCommands (ids);
+    ASSERT_EQ (ids.size(), (int) qor::allCommandIds.size()) << "the table lists exactly the enum's commands";
+    EXPECT_EQ ((int) qor::allCommandIds.size(), QorClientWnd::numCommands);
+
+    std::map<juce::String, int> names;
+    std::map<juce::String, int> keys;
+    for (size_t i = 0; i < qor::allCommandIds.size(); ++i)
+    {
+        const int id = toCommandID (qor::allCommandIds[i]);
+        if (i > 0)
+        {
+            EXPECT_LT (toCommandID (qor::allCommandIds[i - 1]), id) << "the list is in the order of the values, each once";
+        }
+        EXPECT_EQ (std::count (ids.begin(), ids.end(), id), 1) << id;
+
+        juce::ApplicationCommandInfo info (id);
+        client.getCommandInfo (id, info);
+        EXPECT_TRUE (info.shortName.isNotEmpty()) << id;
+        EXPECT_TRUE (names.emplace (info.shortName, id).second) << id << " shares its name with " << names[info.shortName];
+        EXPECT_LE (info.defaultKeypresses.size(), 1) << id;
+        for (const auto& key : info.defaultKeypresses)
+            EXPECT_TRUE (keys.emplace (key.getTextDescription(), id).second)
+                << id << " shares its key " << key.getTextDescription() << " with " << keys[key.getTextDescription()];
+    }
+    // Every number the command manager knows from this window is a command of the enum.
+    for (auto id : ids)
+        EXPECT_NE (std::find (qor::allCommandIds.begin(), qor::allCommandIds.end(), qor::toCommand (id)), qor::allCommandIds.end()) << id;
 }
 
 //==============================================================================
