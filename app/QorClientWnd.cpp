@@ -646,7 +646,7 @@ void QorClientWnd::handleNavigation (QorCommandId command)
             if (editor->isSuspended() || ! editor->askToSaveChanges (false))
                 return;
             target = command == QorCommandId::NextPreset ? (current <= userCells - 2 ? current + 1 : -1)
-                                                    : (current >= 1 ? current - 1 : -1);
+                                                         : (current >= 1 ? current - 1 : -1);
             device->setCurrentCell (target, nullptr);
             return;
         case QorCommandId::NextBank:
