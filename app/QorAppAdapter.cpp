@@ -2,6 +2,7 @@
 
 #include "app/QorMain.h"
 #include "common/app/MasterLevelWatcher.h"
+#include "engine/QorCommandId.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "transport/QorTransport.h"
@@ -23,7 +24,7 @@ std::vector<std::function<void()>>& imageHolders()
 } // namespace
 
 QorAppAdapter::QorAppAdapter (QorMain* owner)
-    : application (owner), postCommand ([] (int id) { cmn::postAppCommand (id, true); })
+    : application (owner), postCommand ([] (juce::CommandID id) { cmn::postAppCommand (id, true); })
 {
     // The tool pages' shared pictures join the shut-down list when they are first loaded.
     QorImageHolder::setRegistry ([] (std::function<void()> release) { registerImageHolder (std::move (release)); });
@@ -57,7 +58,32 @@ void QorAppAdapter::timerCallback()
         return;
     }
     if (postCommand)
-        postCommand (initOnStartupCommand);
+        postCommand (toCommandID (QorCommandId::InitOnStartup));
+}
+
+void QorAppAdapter::beginBusy() noexcept
+{
+    ++busyCount;
+    idle = false;
+}
+
+void QorAppAdapter::endBusy() noexcept
+{
+    if (busyCount-- == 1)
+        idle = true;
+}
+
+QorAppAdapter::ScopedNotIdle::ScopedNotIdle (QorAppAdapter* adapterToUse) noexcept
+    : adapter (adapterToUse), wasIdle (adapterToUse != nullptr && adapterToUse->idle)
+{
+    if (adapter != nullptr)
+        adapter->idle = false;
+}
+
+QorAppAdapter::ScopedNotIdle::~ScopedNotIdle()
+{
+    if (adapter != nullptr)
+        adapter->idle = wasIdle;
 }
 
 juce::ApplicationCommandManager& QorAppAdapter::getCommandManager()

@@ -1,5 +1,6 @@
-// The main window's side of two commands: 10045 lets the user choose the cell that receives the
-// edited preset (through the cell selector), 10001 enters the online preset browser.
+// The main window's side of two commands: "Save current effects chain as a preset" lets the user
+// choose the cell that receives the edited preset (through the cell selector), "Online presets"
+// enters the online preset browser.
 
 #include "app/QorClientWnd.h"
 
@@ -41,7 +42,7 @@ void QorClientWnd::showCellSelector()
     if (getEditorScreen() == nullptr || openCellSelector != nullptr)
         return;
 
-    auto selector = std::make_unique<QorCellSelector> (deviceManager.get(), saveChainAsPresetCommand);
+    auto selector = std::make_unique<QorCellSelector> (deviceManager.get(), QorCommandId::SaveChainAsPreset);
     const auto* window = getTopLevelComponent();
     const auto size = getCellSelectorSize (window != nullptr ? window->getLocalBounds() : juce::Rectangle<int>());
     selector->setSize (size.x, size.y);
@@ -53,9 +54,9 @@ void QorClientWnd::showCellSelector()
                                       {}, nullptr);
 }
 
-void QorClientWnd::cellSelected (int cell, int commandId)
+void QorClientWnd::cellSelected (int cell, QorCommandId command)
 {
-    if (commandId == saveChainAsPresetCommand)
+    if (command == QorCommandId::SaveChainAsPreset)
         cellChosen (cell);
 }
 
@@ -70,7 +71,7 @@ void QorClientWnd::cellChosen (int cell)
     auto* editor = getEditorScreen();
     if (editor == nullptr)
         return;
-    if (editor->getMode() != 0)
+    if (editor->getMode() != QorEditorMode::Editor)
         editor->handleCurrentModeStartChange (1);
     editor->handleSaveMemoryContentToDeviceCell (cell);
 }
@@ -78,14 +79,14 @@ void QorClientWnd::cellChosen (int cell)
 void QorClientWnd::handleOnlinePresets()
 {
     auto* editor = getEditorScreen();
-    if (editor == nullptr || editor->getMode() != 0 || ! QorOnlineBrowserRegistry::hasFactory()
+    if (editor == nullptr || editor->getMode() != QorEditorMode::Editor || ! QorOnlineBrowserRegistry::hasFactory()
         || deviceManager == nullptr || ! deviceManager->isDeviceOpen())
         return;
 
     // The browser puts its presets into the scratch cell: the current cell's edits are settled first.
     if (! editor->askToSaveChanges (false))
         return;
-    cmn::postAppCommand (onlineGuideCommand, true);
-    editor->handleCurrentModeStartChange (1, 1);
+    cmn::postAppCommand (toCommandID (QorCommandId::ShowOnlineGuideWizard), true);
+    editor->handleCurrentModeStartChange (1, QorEditorMode::OnlineBrowser);
 }
 } // namespace qor

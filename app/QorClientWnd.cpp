@@ -1,6 +1,7 @@
 #include "app/QorClientWnd.h"
 
 #include "app/QorAppAdapter.h"
+#include "app/QorCommandHandlers.h"
 #include "app/QorLobbyView.h"
 #include "app/QorMain.h"
 #include "app/QorMidiNavigationGate.h"
@@ -58,7 +59,7 @@ bool clientQuickStartSkipped()
     auto* settings = clientSettings();
     auto* adapter = QorMain::getAdapterWithoutCreating();
     return (settings != nullptr && settings->getBoolValue ("qor.dont.show.quick-start", false))
-           || (adapter != nullptr && adapter->quickStartShown);
+           || (adapter != nullptr && adapter->isQuickStartShown());
 }
 
 // Categories of the command table: general, preset, or a tool page (rhythm player, backing
@@ -75,7 +76,7 @@ enum ClientCommandCategory
 
 struct ClientCommandRow
 {
-    int id;
+    QorCommandId id;
     const char* name;
     ClientCommandCategory category;
     int keyCode;   // 0: no default key
@@ -89,76 +90,76 @@ const std::vector<ClientCommandRow>& clientCommandRows()
     constexpr int cmd = juce::ModifierKeys::commandModifier;
     constexpr int shift = juce::ModifierKeys::shiftModifier;
     static const std::vector<ClientCommandRow> rows {
-        { 10000, "Editor", clientGeneral, 0, 0, true, false },
-        { 10001, "Online presets", clientGeneral, 0, 0, false, false },
-        { 10100, "InitOnStartup", clientPreset, 0, 0, true, true },
-        { 10046, "Reset to Factory Defaults", clientGeneral, 0, 0, false, false },
-        { 10003, "Create a presets backup", clientGeneral, 'b', cmd | shift, false, false },
-        { 10004, "Restore a presets backup", clientGeneral, 'r', cmd | shift, false, false },
-        { 10005, "Show tuner", clientGeneral, 't', cmd, false, false },
-        { 10008, "Options", clientGeneral, juce::KeyPress::F2Key, 0, false, false },
-        { 10009, "Audio devices", clientGeneral, juce::KeyPress::F3Key, 0, false, false },
-        { 10010, "MIDI options", clientPreset, 0, 0, true, false },
-        { 10011, "Help", clientGeneral, juce::KeyPress::F1Key, 0, false, false },
-        { 10015, "Import the preset data from a file", clientPreset, 'i', cmd, false, false },
-        { 10016, "Export the preset data to a file", clientPreset, 'e', cmd, false, false },
-        { 10047, nullptr, clientPreset, 0, 0, true, false },
-        { 10037, "Copy the preset settings to the Clipboard", clientPreset, 0, 0, true, false },
-        { 10019, "Cut the preset data and put it on the Clipboard", clientPreset, 'x', cmd, false, false },
-        { 10020, "Copy the preset data and put it on the Clipboard", clientPreset, 'c', cmd, false, false },
-        { 10021, "Paste the contents of the Clipboard", clientPreset, 'v', cmd, false, false },
-        { 10022, "Clear current preset", clientPreset, juce::KeyPress::deleteKey, cmd, false, false },
-        { 10024, "Remove the effect", clientPreset, 0, 0, true, false },
-        { 10025, "Selected effect options", clientPreset, 0, 0, true, false },
-        { 10028, "Save changes", clientPreset, 's', cmd, false, false },
-        { 10050, "Undo a last change", clientPreset, 'z', cmd, false, false },
-        { 10051, "Redo a last change", clientPreset, 'y', cmd, false, false },
-        { 10027, "Discard all changes", clientPreset, 'z', cmd | shift, false, false },
-        { 10052, "Rename the preset", clientPreset, 0, 0, true, true },
-        { 10053, "Edit the preset description", clientPreset, 0, 0, true, true },
-        { 10029, "Next preset", clientPreset, juce::KeyPress::downKey, shift, false, false },
-        { 10030, "Prev preset", clientPreset, juce::KeyPress::upKey, shift, false, false },
-        { 10031, "Next bank", clientPreset, juce::KeyPress::downKey, cmd, false, false },
-        { 10032, "Prev bank", clientPreset, juce::KeyPress::upKey, cmd, false, false },
-        { 10033, "Bank preset A", clientPreset, '1', cmd, false, false },
-        { 10034, "Bank preset B", clientPreset, '2', cmd, false, false },
-        { 10035, "Bank preset C", clientPreset, '3', cmd, false, false },
-        { 10036, "Bank preset D", clientPreset, '4', cmd, false, false },
-        { 10039, "Check for Updates", clientGeneral, 0, 0, true, false },
-        { 10040, "Vantrel Community Forum", clientGeneral, 0, 0, true, false },
-        { 10041, "Show quick start wizard", clientGeneral, 0, 0, true, false },
-        { 10042, "Show online guide wizard", clientGeneral, 0, 0, true, false },
-        { 10043, "Show devices scan log", clientGeneral, 0, 0, true, false },
-        { 10044, "Show impulses manager", clientGeneral, 0, 0, true, false },
-        { 10045, "Save current effects chain as a preset", clientGeneral, 's', cmd | shift, false, false },
-        { 10101, "Effect drag started", clientGeneral, 0, 0, true, false },
-        { 10102, "Effect drag ended", clientGeneral, 0, 0, true, false },
-        { 10150, "Global output On/Off", clientGeneral, 'm', cmd, false, false },
-        { 10151, "Toggle rhythm playback", clientRhythmTool, 'd', cmd, false, false },
-        { 10154, "Toggle metronome", clientRhythmTool, 0, 0, false, false },
-        { 10155, "Toggle drums", clientRhythmTool, 0, 0, false, false },
-        { 10156, "Tap tempo", clientRhythmTool, 0, 0, false, false },
-        { 10165, "Toggle looper rec/play", clientLooperTool, 'o', cmd, false, true },
-        { 10166, "Stop looper", clientLooperTool, 'o', cmd | shift, false, true },
-        { 10152, "Toggle backing track playback", clientBackingTool, 'a', cmd, false, false },
-        { 10157, "Restart from beginning", clientBackingTool, 'a', cmd | shift, false, false },
-        { 10162, "Goto start", clientBackingTool, juce::KeyPress::homeKey, cmd, false, false },
-        { 10163, "Goto end", clientBackingTool, juce::KeyPress::endKey, cmd, false, false },
-        { 10158, "Toggle audio loop", clientBackingTool, 'l', cmd, false, false },
-        { 10161, "Reset loop", clientBackingTool, 'l', cmd | shift, false, false },
-        { 10159, "Assign loop start", clientBackingTool, '[', cmd, false, false },
-        { 10160, "Assign loop end", clientBackingTool, ']', cmd, false, false },
-        { 10153, "Toggle ideas recording", clientRecorderTool, 'r', cmd, false, true },
-        { 10164, "Stop any playback & recording", clientGeneral, 0, 0, false, true },
-        { 10167, "Show Audition", clientGeneral, 'u', cmd, false, true },
+        { QorCommandId::Editor, "Editor", clientGeneral, 0, 0, true, false },
+        { QorCommandId::OnlinePresets, "Online presets", clientGeneral, 0, 0, false, false },
+        { QorCommandId::InitOnStartup, "InitOnStartup", clientPreset, 0, 0, true, true },
+        { QorCommandId::ResetToFactoryDefaults, "Reset to Factory Defaults", clientGeneral, 0, 0, false, false },
+        { QorCommandId::CreatePresetsBackup, "Create a presets backup", clientGeneral, 'b', cmd | shift, false, false },
+        { QorCommandId::RestorePresetsBackup, "Restore a presets backup", clientGeneral, 'r', cmd | shift, false, false },
+        { QorCommandId::ShowTuner, "Show tuner", clientGeneral, 't', cmd, false, false },
+        { QorCommandId::Options, "Options", clientGeneral, juce::KeyPress::F2Key, 0, false, false },
+        { QorCommandId::AudioDevices, "Audio devices", clientGeneral, juce::KeyPress::F3Key, 0, false, false },
+        { QorCommandId::MidiOptions, "MIDI options", clientPreset, 0, 0, true, false },
+        { QorCommandId::Help, "Help", clientGeneral, juce::KeyPress::F1Key, 0, false, false },
+        { QorCommandId::ImportPresetData, "Import the preset data from a file", clientPreset, 'i', cmd, false, false },
+        { QorCommandId::ExportPresetData, "Export the preset data to a file", clientPreset, 'e', cmd, false, false },
+        { QorCommandId::ControllerAssign, nullptr, clientPreset, 0, 0, true, false },
+        { QorCommandId::CopyPresetSettings, "Copy the preset settings to the Clipboard", clientPreset, 0, 0, true, false },
+        { QorCommandId::CutPresetData, "Cut the preset data and put it on the Clipboard", clientPreset, 'x', cmd, false, false },
+        { QorCommandId::CopyPresetData, "Copy the preset data and put it on the Clipboard", clientPreset, 'c', cmd, false, false },
+        { QorCommandId::PasteClipboard, "Paste the contents of the Clipboard", clientPreset, 'v', cmd, false, false },
+        { QorCommandId::ClearCurrentPreset, "Clear current preset", clientPreset, juce::KeyPress::deleteKey, cmd, false, false },
+        { QorCommandId::RemoveEffect, "Remove the effect", clientPreset, 0, 0, true, false },
+        { QorCommandId::SelectedEffectOptions, "Selected effect options", clientPreset, 0, 0, true, false },
+        { QorCommandId::SaveChanges, "Save changes", clientPreset, 's', cmd, false, false },
+        { QorCommandId::UndoLastChange, "Undo a last change", clientPreset, 'z', cmd, false, false },
+        { QorCommandId::RedoLastChange, "Redo a last change", clientPreset, 'y', cmd, false, false },
+        { QorCommandId::DiscardAllChanges, "Discard all changes", clientPreset, 'z', cmd | shift, false, false },
+        { QorCommandId::RenamePreset, "Rename the preset", clientPreset, 0, 0, true, true },
+        { QorCommandId::EditPresetDescription, "Edit the preset description", clientPreset, 0, 0, true, true },
+        { QorCommandId::NextPreset, "Next preset", clientPreset, juce::KeyPress::downKey, shift, false, false },
+        { QorCommandId::PrevPreset, "Prev preset", clientPreset, juce::KeyPress::upKey, shift, false, false },
+        { QorCommandId::NextBank, "Next bank", clientPreset, juce::KeyPress::downKey, cmd, false, false },
+        { QorCommandId::PrevBank, "Prev bank", clientPreset, juce::KeyPress::upKey, cmd, false, false },
+        { QorCommandId::BankPresetA, "Bank preset A", clientPreset, '1', cmd, false, false },
+        { QorCommandId::BankPresetB, "Bank preset B", clientPreset, '2', cmd, false, false },
+        { QorCommandId::BankPresetC, "Bank preset C", clientPreset, '3', cmd, false, false },
+        { QorCommandId::BankPresetD, "Bank preset D", clientPreset, '4', cmd, false, false },
+        { QorCommandId::CheckForUpdates, "Check for Updates", clientGeneral, 0, 0, true, false },
+        { QorCommandId::CommunityForum, "Vantrel Community Forum", clientGeneral, 0, 0, true, false },
+        { QorCommandId::ShowQuickStartWizard, "Show quick start wizard", clientGeneral, 0, 0, true, false },
+        { QorCommandId::ShowOnlineGuideWizard, "Show online guide wizard", clientGeneral, 0, 0, true, false },
+        { QorCommandId::ShowDevicesScanLog, "Show devices scan log", clientGeneral, 0, 0, true, false },
+        { QorCommandId::ShowImpulsesManager, "Show impulses manager", clientGeneral, 0, 0, true, false },
+        { QorCommandId::SaveChainAsPreset, "Save current effects chain as a preset", clientGeneral, 's', cmd | shift, false, false },
+        { QorCommandId::EffectDragStarted, "Effect drag started", clientGeneral, 0, 0, true, false },
+        { QorCommandId::EffectDragEnded, "Effect drag ended", clientGeneral, 0, 0, true, false },
+        { QorCommandId::GlobalOutputOnOff, "Global output On/Off", clientGeneral, 'm', cmd, false, false },
+        { QorCommandId::ToggleRhythmPlayback, "Toggle rhythm playback", clientRhythmTool, 'd', cmd, false, false },
+        { QorCommandId::ToggleMetronome, "Toggle metronome", clientRhythmTool, 0, 0, false, false },
+        { QorCommandId::ToggleDrums, "Toggle drums", clientRhythmTool, 0, 0, false, false },
+        { QorCommandId::TapTempo, "Tap tempo", clientRhythmTool, 0, 0, false, false },
+        { QorCommandId::ToggleLooperRecPlay, "Toggle looper rec/play", clientLooperTool, 'o', cmd, false, true },
+        { QorCommandId::StopLooper, "Stop looper", clientLooperTool, 'o', cmd | shift, false, true },
+        { QorCommandId::ToggleBackingTrackPlayback, "Toggle backing track playback", clientBackingTool, 'a', cmd, false, false },
+        { QorCommandId::RestartFromBeginning, "Restart from beginning", clientBackingTool, 'a', cmd | shift, false, false },
+        { QorCommandId::GotoStart, "Goto start", clientBackingTool, juce::KeyPress::homeKey, cmd, false, false },
+        { QorCommandId::GotoEnd, "Goto end", clientBackingTool, juce::KeyPress::endKey, cmd, false, false },
+        { QorCommandId::ToggleAudioLoop, "Toggle audio loop", clientBackingTool, 'l', cmd, false, false },
+        { QorCommandId::ResetLoop, "Reset loop", clientBackingTool, 'l', cmd | shift, false, false },
+        { QorCommandId::AssignLoopStart, "Assign loop start", clientBackingTool, '[', cmd, false, false },
+        { QorCommandId::AssignLoopEnd, "Assign loop end", clientBackingTool, ']', cmd, false, false },
+        { QorCommandId::ToggleIdeasRecording, "Toggle ideas recording", clientRecorderTool, 'r', cmd, false, true },
+        { QorCommandId::StopAnyPlaybackAndRecording, "Stop any playback & recording", clientGeneral, 0, 0, false, true },
+        { QorCommandId::ShowAudition, "Show Audition", clientGeneral, 'u', cmd, false, true },
     };
     return rows;
 }
 
-const ClientCommandRow* findClientCommandRow (int id)
+const ClientCommandRow* findClientCommandRow (juce::CommandID id)
 {
     for (const auto& row : clientCommandRows())
-        if (row.id == id)
+        if (toCommandID (row.id) == id)
             return &row;
     return nullptr;
 }
@@ -183,7 +184,8 @@ constexpr const char* controllersKey = "midi_ctrls";
 } // namespace
 
 QorClientWnd::QorClientWnd (std::shared_ptr<QorDeviceManager> manager, bool mainWindow)
-    : cmn::ClientWndBase (mainWindow), deviceManager (std::move (manager))
+    : cmn::ClientWndBase (mainWindow), deviceManager (std::move (manager)),
+      commandHandlers (std::make_unique<QorCommandHandlers> (*this))
 {
     runUpdateCheck = [this] { checkForUpdatesNow (false); };
     callAfterDelay = [this] (int milliseconds, std::function<void()> call) { delayedCall.start (milliseconds, std::move (call)); };
@@ -237,8 +239,8 @@ QorClientWnd::~QorClientWnd()
     if (isMainClient())
     {
         if (auto* adapter = QorMain::getAdapterWithoutCreating())
-            if (adapter->midiCtrlManager != nullptr)
-                adapter->midiCtrlManager->setNavigationGate ({});
+            if (adapter->getMidiCtrlManager() != nullptr)
+                adapter->getMidiCtrlManager()->setNavigationGate ({});
         writeShortcutsAndControllers();
     }
 
@@ -261,7 +263,7 @@ void QorClientWnd::writeShortcutsAndControllers()
     settings->removeValue (controllersKey);
     std::unique_ptr<juce::XmlElement> controllers;
     if (auto* adapter = QorMain::getAdapterWithoutCreating())
-        if (auto manager = adapter->midiCtrlManager)
+        if (auto manager = adapter->getMidiCtrlManager())
             if (auto* mappings = manager->getMappingSet())
             {
                 // The application has no default controller mappings: compare with an empty set.
@@ -290,8 +292,8 @@ bool QorClientWnd::initialise()
     // The quick start will mute the output when the editor first shows; the editor may unmute it
     // as soon as the device starts, so until then the output is held silent.
     if (auto* adapter = QorMain::getAdapterWithoutCreating();
-        adapter != nullptr && adapter->transport != nullptr && isMainClient() && ! clientQuickStartSkipped())
-        adapter->transport->setOutputHeld (true);
+        adapter != nullptr && adapter->getTransport() != nullptr && isMainClient() && ! clientQuickStartSkipped())
+        adapter->getTransport()->setOutputHeld (true);
 
     if (auto* app = clientApp(); app != nullptr && isMainClient())
     {
@@ -308,10 +310,10 @@ bool QorClientWnd::initialise()
 
     // MIDI preset navigation never asks; with auto-save on it saves the cell it leaves.
     if (auto* adapter = QorMain::getAdapterWithoutCreating();
-        adapter != nullptr && adapter->midiCtrlManager != nullptr && isMainClient())
+        adapter != nullptr && adapter->getMidiCtrlManager() != nullptr && isMainClient())
     {
         juce::WeakReference<QorClientWnd> weak (this);
-        adapter->midiCtrlManager->setNavigationGate (QorMidiNavigationGate::create (
+        adapter->getMidiCtrlManager()->setNavigationGate (QorMidiNavigationGate::create (
             [weak] { return weak != nullptr ? dynamic_cast<QorEditorManager*> (weak->getEditorPage().get()) : nullptr; },
             [] { return clientSettings(); }));
     }
@@ -410,7 +412,7 @@ void QorClientWnd::openPath (const juce::File& file)
     }
     else if (auto* editor = getEditorScreen())
     {
-        if (editor->getMode() != 0)
+        if (editor->getMode() != QorEditorMode::Editor)
             editor->handleCurrentModeStartChange (0);
 
         auto files = deviceManager != nullptr && deviceManager->isDeviceOpen() ? deviceManager->getFileManager() : nullptr;
@@ -484,10 +486,10 @@ std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<c
     if (QorMain::getInstanceWithoutCreating() != nullptr)
         if (auto* adapter = QorMain::getAdapter())
         {
-            services.transport = adapter->transport;
+            services.transport = adapter->getTransport();
             // The toolbar's master level meter, attached to the master level watcher (kept alive
             // by the factory for as long as the toolbar may ask for a meter).
-            if (auto watcher = adapter->masterLevelWatcher)
+            if (auto watcher = adapter->getMasterLevelWatcher())
                 services.createMasterMeter = [watcher] (juce::Colour background)
                     -> std::unique_ptr<cmn::LevelWatcher::MeterCompBase> { return watcher->createMeterComp (background); };
         }
@@ -498,10 +500,10 @@ std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<c
     {
         auto* adapter = QorMain::getAdapterWithoutCreating();
         QorToolsEditor::Services pageServices;
-        pageServices.transport = adapter != nullptr ? adapter->transport : nullptr;
+        pageServices.transport = adapter != nullptr ? adapter->getTransport() : nullptr;
         pageServices.deviceManager = dm;
         auto panel = std::make_shared<QorToolsManager> (&screen, std::move (pageServices),
-                                                        adapter != nullptr ? adapter->midiCtrlManager.get() : nullptr);
+                                                        adapter != nullptr ? adapter->getMidiCtrlManager().get() : nullptr);
         *toolsPanel = panel.get();
         return std::static_pointer_cast<cmn::BaseDockingPanel> (panel);
     };
@@ -549,7 +551,7 @@ QorEditorManager* QorClientWnd::getEditorScreen() const
 void QorClientWnd::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     for (const auto& row : clientCommandRows())
-        commands.add (row.id);
+        commands.add (toCommandID (row.id));
 }
 
 void QorClientWnd::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
@@ -566,42 +568,65 @@ void QorClientWnd::getCommandInfo (juce::CommandID commandID, juce::ApplicationC
         name = juce::translate ("Controller") + " " + juce::translate ("assign");
     else
         name = row->asIs ? juce::String (row->name) : juce::translate (row->name);
-    const juce::String description = commandID == 10000 ? juce::translate ("Preset editor mode") : juce::String();
+    const juce::String description = row->id == QorCommandId::Editor ? juce::translate ("Preset editor mode") : juce::String();
     result.setInfo (name, description, clientCategoryName (row->category), row->hidden ? juce::ApplicationCommandInfo::hiddenFromKeyEditor : 0);
     if (row->keyCode != 0)
         result.addDefaultKeypress (row->keyCode, juce::ModifierKeys (row->modifiers));
-    if (commandID == 10021)
+    if (row->id == QorCommandId::PasteClipboard)
     {
         auto* editor = getEditorScreen();
         result.setActive (editor != nullptr && editor->hasClipboardPreset());
     }
-    if (commandID == onlinePresetsCommand)
+    if (row->id == QorCommandId::OnlinePresets)
         result.setActive (QorOnlineBrowserRegistry::hasFactory());
     result.setTicked (false);
 }
 
 bool QorClientWnd::perform (const InvocationInfo& info)
 {
-    if (findClientCommandRow (info.commandID) == nullptr)
+    const auto* row = findClientCommandRow (info.commandID);
+    if (row == nullptr)
         return false;
 
-    if (info.commandID == initOnStartupCommand)
-        handleInitOnStartup();
-    else if (info.commandID >= nextPresetCommand && info.commandID <= bankPresetDCommand)
-        handleNavigation (info.commandID);
-    else if (info.commandID >= 10008 && info.commandID <= 10011)
-        // Options, Audio devices, MIDI options, Help: the lobby on its page.
-        showLobbyPage (info.commandID == 10011 ? QorLobbyView::helpPage : info.commandID - 10008, 0);
-    else if (info.commandID == saveChainAsPresetCommand)
-        showCellSelector();
-    else if (info.commandID == onlinePresetsCommand)
-        handleOnlinePresets();
-    else
-        performCommand (info.commandID);
+    switch (row->id)
+    {
+        case QorCommandId::InitOnStartup:
+            handleInitOnStartup();
+            break;
+        case QorCommandId::NextPreset:
+        case QorCommandId::PrevPreset:
+        case QorCommandId::NextBank:
+        case QorCommandId::PrevBank:
+        case QorCommandId::BankPresetA:
+        case QorCommandId::BankPresetB:
+        case QorCommandId::BankPresetC:
+        case QorCommandId::BankPresetD:
+            handleNavigation (row->id);
+            break;
+        // The lobby on its page.
+        case QorCommandId::Options:      showLobbyPage (QorLobbyView::preferencesPage, 0); break;
+        case QorCommandId::AudioDevices: showLobbyPage (QorLobbyView::audioPage, 0); break;
+        case QorCommandId::MidiOptions:  showLobbyPage (QorLobbyView::midiPage, 0); break;
+        case QorCommandId::Help:         showLobbyPage (QorLobbyView::helpPage, 0); break;
+        case QorCommandId::SaveChainAsPreset:
+            showCellSelector();
+            break;
+        case QorCommandId::OnlinePresets:
+            handleOnlinePresets();
+            break;
+        default:
+            performCommand (row->id);
+            break;
+    }
     return true;
 }
 
-void QorClientWnd::handleNavigation (int commandID)
+void QorClientWnd::performCommand (QorCommandId command)
+{
+    commandHandlers->perform (command);
+}
+
+void QorClientWnd::handleNavigation (QorCommandId command)
 {
     auto* editor = getEditorScreen();
     if (editor == nullptr || deviceManager == nullptr || ! deviceManager->isDeviceOpen())
@@ -613,25 +638,25 @@ void QorClientWnd::handleNavigation (int commandID)
     const int current = deviceManager->getCurrentCell();
     const int userCells = deviceManager->getNumCells();
     int target = -1;
-    switch (commandID)
+    switch (command)
     {
-        case nextPresetCommand:
-        case prevPresetCommand:
+        case QorCommandId::NextPreset:
+        case QorCommandId::PrevPreset:
             // The one-step moves ask about unsaved edits first, whatever the cell.
             if (editor->isSuspended() || ! editor->askToSaveChanges (false))
                 return;
-            target = commandID == nextPresetCommand ? (current <= userCells - 2 ? current + 1 : -1)
-                                                    : (current >= 1 ? current - 1 : -1);
+            target = command == QorCommandId::NextPreset ? (current <= userCells - 2 ? current + 1 : -1)
+                                                         : (current >= 1 ? current - 1 : -1);
             device->setCurrentCell (target, nullptr);
             return;
-        case nextBankCommand:
+        case QorCommandId::NextBank:
             target = current <= userCells - 5 ? (current / 4) * 4 + 4 : -1;
             break;
-        case prevBankCommand:
+        case QorCommandId::PrevBank:
             target = current >= 4 ? (current / 4) * 4 - 4 : -1;
             break;
         default:
-            target = current >= 0 && current < userCells ? (current / 4) * 4 + (commandID - bankPresetACommand) : -1;
+            target = current >= 0 && current < userCells ? (current / 4) * 4 + (toCommandID (command) - toCommandID (QorCommandId::BankPresetA)) : -1;
             break;
     }
 
@@ -646,13 +671,8 @@ void QorClientWnd::runStartupUpdateCheck()
     auto* settings = clientSettings();
     if (settings != nullptr && settings->getBoolValue ("qor.check.updates.on.startup", true) && runUpdateCheck)
     {
-        auto* adapter = QorMain::getAdapterWithoutCreating();
-        const bool wasIdle = adapter != nullptr && adapter->idle;
-        if (adapter != nullptr)
-            adapter->idle = false;
+        const QorAppAdapter::ScopedNotIdle notIdle (QorMain::getAdapterWithoutCreating());
         runUpdateCheck();
-        if (adapter != nullptr)
-            adapter->idle = wasIdle;
     }
 }
 
@@ -670,12 +690,12 @@ void QorClientWnd::handleFirstTimeEditorShowing()
         showQuickStartWizard ({});
         return;
     }
-    if (adapter != nullptr && adapter->transport != nullptr)
+    if (const auto transport = adapter != nullptr ? adapter->getTransport() : nullptr)
     {
-        mutedAtFirstShowing() = ! adapter->transport->isOutputMuted();
+        mutedAtFirstShowing() = ! transport->isOutputMuted();
         if (mutedAtFirstShowing())
-            adapter->transport->setOutputMute (true, true);
-        adapter->transport->setOutputHeld (false);
+            transport->setOutputMute (true, true);
+        transport->setOutputHeld (false);
     }
     handleFirstTimeMainClientShowing();
 }
@@ -702,7 +722,7 @@ void QorClientWnd::showQuickStartWizard (std::function<void()> callback)
         return;
     }
     if (auto* adapter = QorMain::getAdapterWithoutCreating())
-        adapter->quickStartShown = true;
+        adapter->setQuickStartShown (true);
     QorQuickStartWizard::show (QorQuickStartWizard::quickStartMode, this, std::move (callback));
 }
 
@@ -724,15 +744,15 @@ void QorClientWnd::afterQuickStart()
                     stored->setValue ("qor.audio.device.selected", true);
                     stored->saveIfNeeded();
                 }
-                cmn::postAppCommand (10009);
+                cmn::postAppCommand (toCommandID (QorCommandId::AudioDevices));
             });
         });
 
     juce::MessageManager::callAsync ([] {
         auto* adapter = QorMain::getAdapterWithoutCreating();
-        if (adapter != nullptr && adapter->transport != nullptr && adapter->transport->isOutputMuted()
-            && mutedAtFirstShowing())
-            adapter->transport->setOutputMute (false, true);
+        const auto transport = adapter != nullptr ? adapter->getTransport() : nullptr;
+        if (transport != nullptr && transport->isOutputMuted() && mutedAtFirstShowing())
+            transport->setOutputMute (false, true);
     });
 
     juce::WeakReference<QorClientWnd> weak (this);

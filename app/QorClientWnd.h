@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/app/ClientWndBase.h"
+#include "engine/QorCommandId.h"
 #include "engine/device/QorDeviceManagerListener.h"
 #include "ui/chain/QorCellSelector.h"
 
@@ -9,6 +10,7 @@
 
 namespace qor
 {
+class QorCommandHandlers;
 class QorDevice;
 class QorDeviceManager;
 class QorEditorManager;
@@ -19,8 +21,9 @@ class QorEditorManager;
     application command (the table of 62 commands, keys written to "sortcuts"), opens preset,
     backup and language files named on the command line or by a second launch, accepts dropped
     language files and hands the centre editor's level changes to the device manager. The
-    start-up command 10100 opens the device with the "Loading..." window up while it is being
-    built. Listeners get a change message at every page change. Message thread only.
+    start-up command "InitOnStartup" opens the device with the "Loading..." window up while it is
+    being built; the other commands' handlers live in a QorCommandHandlers the window owns.
+    Listeners get a change message at every page change. Message thread only.
 */
 class QorClientWnd : public cmn::ClientWndBase,
                      public QorDeviceManagerListener,
@@ -30,21 +33,9 @@ class QorClientWnd : public cmn::ClientWndBase,
                      private juce::Timer
 {
 public:
-    static constexpr int initOnStartupCommand = 10100;
     static constexpr int iconResource = 1539;
     static constexpr const char* updateDocumentPath = "/vantrel_dvo.json";
     static constexpr int numCommands = 62;
-
-    /** Command ids of the preset navigation. */
-    enum NavigationCommand
-    {
-        nextPresetCommand = 10029,
-        prevPresetCommand = 10030,
-        nextBankCommand = 10031,
-        prevBankCommand = 10032,
-        bankPresetACommand = 10033,
-        bankPresetDCommand = 10036
-    };
 
     /** mainWindow: the application's one main window (registers the keys, closes the device and
         writes the keys and controller mappings when it goes). */
@@ -139,40 +130,20 @@ public:
     std::function<void (float, float)> onOutputGainChangedPair;
 
     //==============================================================================
-    // Command handlers (QorClientWndCommands.cpp)
+    /** Carries out a command of the table that perform does not handle itself, through the
+        window's command handlers. */
+    void performCommand (QorCommandId command);
+    /** The handlers of the commands (QorCommandHandlers.cpp), owned by the window. */
+    QorCommandHandlers& getCommandHandlers() noexcept { return *commandHandlers; }
 
-    /** Carries out a command of the table that perform does not handle itself. Each handler
-        checks its own conditions (editor page, editor mode, suspension, open device, valid cell,
-        clipboard, undo step) and does nothing when one is missing. */
-    void performCommand (int commandID);
-    /** "Remove the effect": removes the effect at that index of the current cell's chain as the
-        editor shows it, counted with each splitter followed by its branches, wherever it lies
-        (a splitter goes with its branches), as one undo step. False when nothing was removed. */
-    bool removeEffectFromCurrentCell (int effectIndex);
-    /** The device is open and the cell is one of its cells or the scratch cell. */
-    bool isValidCell (int cell) const;
-    /** The community forum's root address: the vendor site + "/forums/", made once. */
-    static juce::String getForumRootUrl();
-
-    /** How the user's update check runs (empty: checkForUpdatesNow (true); tests count it). */
-    std::function<void()> runUserUpdateCheck;
-    /** Where the rename and description commands look for the keyboard focus (empty: the
-        component that has it). */
-    std::function<juce::Component*()> findFocusedComponent;
-    /** Where preset texts go (empty: the system clipboard). */
-    std::function<void (const juce::String&)> writeToPasteboard;
-
-    // ---- Saving the chain into a chosen cell (10045) and the way into the online browser (10001);
+    // ---- Saving the chain into a chosen cell and the way into the online browser;
     //      QorCellSelectorFlow.cpp ----
-    static constexpr int onlinePresetsCommand = 10001;
-    static constexpr int saveChainAsPresetCommand = 10045;
-    static constexpr int onlineGuideCommand = 10042;
     /** Opens the cell selector in a call-out over the editor screen (nothing on another page or
         while one is open). */
     void showCellSelector();
     /** The cell selector that is open, or null. */
     QorCellSelector* getOpenCellSelector() const noexcept { return openCellSelector.get(); }
-    void cellSelected (int cell, int commandId) override;
+    void cellSelected (int cell, QorCommandId command) override;
     /** The selector's answer: a cell (0..127) receives the edited preset, -1 does nothing. */
     void cellChosen (int cell);
     /** The size of the selector: 36 x 30 units, within the window less 3 units of height. */
@@ -182,21 +153,11 @@ public:
     // ---- end of the chosen cell and online block ----
 
 private:
-    void handleClipboardCommand (int commandID);
-    void handlePlayerCommand (int commandID);
-    void handleToolPageCommand (int commandID);
-    void copyPresetTextToPasteboard();
-    void askToDiscardChanges();
-    void openPresetTextEditor (bool presetName);
-    void checkForUpdatesByUser();
-    void showOnlineGuide();
-    // ---- end of the command handlers ----
-
     void handleInitOnStartup();
     void runStartupUpdateCheck();
     void afterQuickStart();
     void startVendorSiteProbe();
-    void handleNavigation (int commandID);
+    void handleNavigation (QorCommandId command);
     void openPath (const juce::File& file);
     void writeShortcutsAndControllers();
     void timerCallback() override;
@@ -227,6 +188,7 @@ private:
     bool keysListening = false;
     juce::WeakReference<QorCellSelector> openCellSelector;
     DelayedCall delayedCall;
+    std::unique_ptr<QorCommandHandlers> commandHandlers;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorClientWnd)
 };

@@ -7,6 +7,7 @@
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
 #include "effects/EffectModels.h"
+#include "engine/QorCommandId.h"
 #include "engine/QorFileManager.h"
 #include "ui/device/QorFileChooserService.h"
 #include "ui/main/QorEditorManager.h"
@@ -45,7 +46,7 @@ QorMain::QorMain()
     if (QorTestEvents::isEnabled())
         setAlertPresenter (QorTestEvents::createReportingAlertPresenter());
     auto newAdapter = std::make_unique<QorAppAdapter> (this);
-    newAdapter->midiCtrlManager = std::make_shared<QorMidiCtrlManager> (getSettings());
+    newAdapter->setMidiCtrlManager (std::make_shared<QorMidiCtrlManager> (getSettings()));
     for (auto* key : { "qor.backup", "qor.preset", "qor.impulse", "qor.audio" })
         registerRecentListKey (key);
     newAdapter->startTimer (QorAppAdapter::openRetryMs);
@@ -79,14 +80,14 @@ void QorMain::shutdown()
         QorTestEvents::report ("shutdown");
     if (adapter != nullptr)
     {
-        if (adapter->transport != nullptr && adapter->deviceManager != nullptr)
-            adapter->transport->releaseProcessor();
-        if (adapter->deviceManager != nullptr)
-            adapter->deviceManager->setPlayHead (nullptr);
-        adapter->deviceManager.reset();
-        adapter->transport.reset();
-        adapter->masterLevelWatcher.reset();
-        adapter->midiCtrlManager.reset();
+        if (adapter->getTransport() != nullptr && adapter->getDeviceManager() != nullptr)
+            adapter->getTransport()->releaseProcessor();
+        if (adapter->getDeviceManager() != nullptr)
+            adapter->getDeviceManager()->setPlayHead (nullptr);
+        adapter->setDeviceManager (nullptr);
+        adapter->setTransport (nullptr);
+        adapter->setMasterLevelWatcher (nullptr);
+        adapter->setMidiCtrlManager (nullptr);
     }
     QorFileManager::removeTemporaryExportFolder();
     cmn::AppBase::shutdown();
@@ -129,41 +130,39 @@ void QorMain::registerDefaultSettings (juce::PropertiesFile& settings)
 
 void QorMain::welcomeViewShown()
 {
-    cmn::postAppCommand (QorAppAdapter::initOnStartupCommand, true);
+    cmn::postAppCommand (toCommandID (QorCommandId::InitOnStartup), true);
 }
 
 void QorMain::beginBusy()
 {
-    ++adapter->busyCount;
-    adapter->idle = false;
+    adapter->beginBusy();
 }
 
 void QorMain::endBusy()
 {
-    if (adapter->busyCount-- == 1)
-        adapter->idle = true;
+    adapter->endBusy();
 }
 
 std::unique_ptr<juce::Component> QorMain::createMainWindow (const juce::String& commandLine)
 {
-    adapter->transport = std::make_shared<QorTransport>();
-    adapter->deviceManager = std::make_shared<QorDeviceManager> (getSettings(), adapter->midiCtrlManager.get());
-    if (adapter->deviceManager != nullptr)
-        adapter->deviceManager->setPlayHead (adapter->transport.get());
+    adapter->setTransport (std::make_shared<QorTransport>());
+    adapter->setDeviceManager (std::make_shared<QorDeviceManager> (getSettings(), adapter->getMidiCtrlManager().get()));
+    if (adapter->getDeviceManager() != nullptr)
+        adapter->getDeviceManager()->setPlayHead (adapter->getTransport().get());
 
     auto* outputChain = getDeviceCallbackChain();
-    adapter->masterLevelWatcher = std::make_shared<cmn::MasterLevelWatcher> (
-        getAudioDeviceManager(), outputChain != nullptr ? outputChain->getOutputMeter() : nullptr);
+    adapter->setMasterLevelWatcher (std::make_shared<cmn::MasterLevelWatcher> (
+        getAudioDeviceManager(), outputChain != nullptr ? outputChain->getOutputMeter() : nullptr));
 
-    auto client = std::make_shared<QorClientWnd> (adapter->deviceManager);
+    auto client = std::make_shared<QorClientWnd> (adapter->getDeviceManager());
     if (! client->initialise())
         return nullptr;
     client->setPendingCommandLine (commandLine.trim());
 
-    auto frame = std::make_unique<QorFrameWindow> (getApplicationName(), client, adapter->deviceManager,
-                                                    adapter->transport);
+    auto frame = std::make_unique<QorFrameWindow> (getApplicationName(), client, adapter->getDeviceManager(),
+                                                    adapter->getTransport());
 
-    auto& transport = *adapter->transport;
+    auto& transport = *adapter->getTransport();
     transport.registerDeviceCallbacks();
     if (auto manager = frame->getDeviceManager())
     {

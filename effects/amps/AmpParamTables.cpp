@@ -8,7 +8,7 @@ namespace
 {
 struct RowShape
 {
-    int kind;
+    ParamKind kind;
     float min, max;
     bool firstFlag;
 };
@@ -16,25 +16,64 @@ struct RowShape
 // Range, unit kind and first flag of the 58 engine parameters (the same in every model, except
 // the power-stage output scale of one model).
 constexpr RowShape kShapes[kEngineParams] = {
-    { 0, 0, 100, true }, { 0, 0, 100, true }, { 0, 0, 100, false }, { 0, 0, 100, false },      // 0..3
-    { 0, 0, 100, false }, { 0, 0, 100, false }, { 0, 0, 100, false }, { 0, 0, 40, true },      // 4..7
-    { 2, 0, 1, false }, { 8, 10, 2000, false }, { 0, 0, 9, false }, { 0, 0, 100, false },      // 8..11
-    { 8, 10, 20000, false }, { 13, -180, 180, false }, { 0, 1, 100, false },                   // 12..14
-    { 8, 10, 20000, false }, { 13, -180, 180, false }, { 0, 1, 100, false },                   // 15..17
-    { 13, -600, 0, false },                                                                    // 18
-    { 8, 10, 20000, false }, { 13, -180, 180, false }, { 0, 1, 100, false },                   // 19..21
-    { 8, 10, 20000, false }, { 13, -180, 180, false }, { 0, 1, 100, false },                   // 22..24
-    { 8, 10, 20000, false }, { 13, -180, 180, false }, { 0, 1, 100, false },                   // 25..27
-    { 8, 10, 20000, false }, { 13, -180, 180, false }, { 0, 1, 100, false },                   // 28..30
-    { 8, 100, 12000, false }, { 13, -600, 180, false }, { 8, 10, 1000, false },                // 31..33
-    { 2, 0, 1, false }, { 2, 0, 1, false }, { 2, 0, 1, false },                                // 34..36
-    { 0, 0, 100, false }, { 0, 0, 150, false }, { 0, 10, 20000, false }, { 0, -180, 180, false }, // 37..40
-    { 0, 10, 20000, false }, { 0, -180, 180, false },                                          // 41, 42
-    { 0, 10, 20000, false }, { 0, -180, 180, false }, { 0, 1, 100, false },                    // 43..45
-    { 0, 10, 20000, false }, { 0, -180, 180, false }, { 0, 1, 100, false },                    // 46..48
-    { 0, 10, 20000, false }, { 0, -180, 180, false }, { 0, 1, 100, false },                    // 49..51
-    { 0, 10, 20000, false }, { 0, -180, 180, false },                                          // 52, 53
-    { 0, 0, 100, false }, { 0, -100, 100, false }, { 0, 0, 100, false }, { 0, 0, 100, false }, // 54..57
+    { ParamKind::Plain, 0, 100, true },              // 0
+    { ParamKind::Plain, 0, 100, true },              // 1
+    { ParamKind::Plain, 0, 100, false },             // 2
+    { ParamKind::Plain, 0, 100, false },             // 3
+    { ParamKind::Plain, 0, 100, false },             // 4
+    { ParamKind::Plain, 0, 100, false },             // 5
+    { ParamKind::Plain, 0, 100, false },             // 6
+    { ParamKind::Plain, 0, 40, true },               // 7
+    { ParamKind::Switch, 0, 1, false },              // 8
+    { ParamKind::FrequencyHz, 10, 2000, false },     // 9
+    { ParamKind::Plain, 0, 9, false },               // 10
+    { ParamKind::Plain, 0, 100, false },             // 11
+    { ParamKind::FrequencyHz, 10, 20000, false },    // 12
+    { ParamKind::SignedGain, -180, 180, false },     // 13
+    { ParamKind::Plain, 1, 100, false },             // 14
+    { ParamKind::FrequencyHz, 10, 20000, false },    // 15
+    { ParamKind::SignedGain, -180, 180, false },     // 16
+    { ParamKind::Plain, 1, 100, false },             // 17
+    { ParamKind::SignedGain, -600, 0, false },       // 18
+    { ParamKind::FrequencyHz, 10, 20000, false },    // 19
+    { ParamKind::SignedGain, -180, 180, false },     // 20
+    { ParamKind::Plain, 1, 100, false },             // 21
+    { ParamKind::FrequencyHz, 10, 20000, false },    // 22
+    { ParamKind::SignedGain, -180, 180, false },     // 23
+    { ParamKind::Plain, 1, 100, false },             // 24
+    { ParamKind::FrequencyHz, 10, 20000, false },    // 25
+    { ParamKind::SignedGain, -180, 180, false },     // 26
+    { ParamKind::Plain, 1, 100, false },             // 27
+    { ParamKind::FrequencyHz, 10, 20000, false },    // 28
+    { ParamKind::SignedGain, -180, 180, false },     // 29
+    { ParamKind::Plain, 1, 100, false },             // 30
+    { ParamKind::FrequencyHz, 100, 12000, false },   // 31
+    { ParamKind::SignedGain, -600, 180, false },     // 32
+    { ParamKind::FrequencyHz, 10, 1000, false },     // 33
+    { ParamKind::Switch, 0, 1, false },              // 34
+    { ParamKind::Switch, 0, 1, false },              // 35
+    { ParamKind::Switch, 0, 1, false },              // 36
+    { ParamKind::Plain, 0, 100, false },             // 37
+    { ParamKind::Plain, 0, 150, false },             // 38
+    { ParamKind::Plain, 10, 20000, false },          // 39
+    { ParamKind::Plain, -180, 180, false },          // 40
+    { ParamKind::Plain, 10, 20000, false },          // 41
+    { ParamKind::Plain, -180, 180, false },          // 42
+    { ParamKind::Plain, 10, 20000, false },          // 43
+    { ParamKind::Plain, -180, 180, false },          // 44
+    { ParamKind::Plain, 1, 100, false },             // 45
+    { ParamKind::Plain, 10, 20000, false },          // 46
+    { ParamKind::Plain, -180, 180, false },          // 47
+    { ParamKind::Plain, 1, 100, false },             // 48
+    { ParamKind::Plain, 10, 20000, false },          // 49
+    { ParamKind::Plain, -180, 180, false },          // 50
+    { ParamKind::Plain, 1, 100, false },             // 51
+    { ParamKind::Plain, 10, 20000, false },          // 52
+    { ParamKind::Plain, -180, 180, false },          // 53
+    { ParamKind::Plain, 0, 100, false },             // 54
+    { ParamKind::Plain, -100, 100, false },          // 55
+    { ParamKind::Plain, 0, 100, false },             // 56
+    { ParamKind::Plain, 0, 100, false },             // 57
 };
 
 // Voicing of indices 9 and 11..33 by family: coupling high-pass, bright cap, the two pre-EQ
@@ -181,7 +220,7 @@ std::array<ParamDesc, kFourteenParams> makeFourteen()
     for (int i = 0; i < kFourteenParams; ++i)
     {
         auto shape = kShapes[i];
-        shape.kind = 0;
+        shape.kind = ParamKind::Plain;
         table[(size_t) i] = makeRow (shape, shape.max, defaults[i]);
     }
     return table;
@@ -191,8 +230,9 @@ std::array<ParamDesc, kModelsHeadParams> makeModelsHead()
 {
     // Model number, then the six forwarded knobs, then the level.
     constexpr RowShape shapes[kModelsHeadParams] = {
-        { 0, 0, 18, true },  { 0, 0, 100, true }, { 0, 0, 100, true }, { 0, 0, 100, true },
-        { 0, 0, 100, true }, { 0, 0, 100, true }, { 0, 0, 100, true }, { 0, 0, 40, true },
+        { ParamKind::Plain, 0, 18, true },  { ParamKind::Plain, 0, 100, true }, { ParamKind::Plain, 0, 100, true },
+        { ParamKind::Plain, 0, 100, true }, { ParamKind::Plain, 0, 100, true }, { ParamKind::Plain, 0, 100, true },
+        { ParamKind::Plain, 0, 100, true }, { ParamKind::Plain, 0, 40, true },
     };
     constexpr float defaults[kModelsHeadParams] = { 0, 50, 50, 50, 50, 50, 50, 20 };
     std::array<ParamDesc, kModelsHeadParams> table;

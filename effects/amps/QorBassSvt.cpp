@@ -12,7 +12,7 @@ namespace
 ParamDesc row (float valueCount, float maxValue, float defaultValue)
 {
     ParamDesc desc;
-    desc.kind = 0;
+    desc.kind = ParamKind::Plain;
     desc.valueCount = valueCount;
     desc.step = 1.0f;
     desc.min = 0.0f;

@@ -19,8 +19,8 @@
 namespace qor
 {
 const std::array<ParamDesc, 2> QorCabSim::kParams { {
-    { 0, {}, {}, 19.0f, 1.0f, 0.0f, 18.0f, 0.0f, { 1, 0, 0 } },
-    { 0, {}, {}, 41.0f, 1.0f, 0.0f, 40.0f, 0.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, {}, {}, 19.0f, 1.0f, 0.0f, 18.0f, 0.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, {}, {}, 41.0f, 1.0f, 0.0f, 40.0f, 0.0f, { 1, 0, 0 } },
 } };
 
 QorCabSim::Dsp_CabModel::Dsp_CabModel (QorEffectDspChain* ownerChain, std::unique_ptr<QorEffectDsp> cabinet) noexcept

@@ -11,7 +11,7 @@ namespace
 {
 ParamDesc row (const char* name, float valueCount, float step, float min, float max, float defaultValue, std::uint8_t flag)
 {
-    return { 0, name, {}, valueCount, step, min, max, defaultValue, { flag, 0, 0 } };
+    return { ParamKind::Plain, name, {}, valueCount, step, min, max, defaultValue, { flag, 0, 0 } };
 }
 } // namespace
 

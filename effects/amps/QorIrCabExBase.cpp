@@ -11,7 +11,7 @@ namespace
 
 ParamDesc row (const char* name, float valueCount, float min, float max, float defaultValue)
 {
-    return { 0, name, {}, valueCount, 1.0f, min, max, defaultValue, { 1, 0, 0 } };
+    return { ParamKind::Plain, name, {}, valueCount, 1.0f, min, max, defaultValue, { 1, 0, 0 } };
 }
 } // namespace
 

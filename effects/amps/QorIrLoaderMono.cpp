@@ -9,8 +9,8 @@
 namespace qor
 {
 const std::array<ParamDesc, 2> QorIrLoaderMono::kParams { {
-    { 0, {}, {}, 4294967296.0f, 0.0f, 0.0f, 4294967296.0f, 0.0f, {} },
-    { 0, {}, {}, 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, {} },
+    { ParamKind::Plain, {}, {}, 4294967296.0f, 0.0f, 0.0f, 4294967296.0f, 0.0f, {} },
+    { ParamKind::Plain, {}, {}, 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, {} },
 } };
 
 QorIrLoaderMono::QorIrLoaderMono (double rate)

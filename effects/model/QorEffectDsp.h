@@ -14,12 +14,24 @@ namespace qor
 class QorFilter;
 class QorNamedMemBlock;
 
+/** What a parameter's number stands for, as the model's table records it (a 32-bit value; no
+    model reads it). */
+enum class ParamKind : std::int32_t
+{
+    Plain = 0,       // a plain number: level, amount, percentage
+    Selector = 1,    // a choice among a few steps
+    Switch = 2,      // on and off
+    TimeMs = 4,      // a time in milliseconds
+    FrequencyHz = 8, // a frequency in hertz
+    SignedGain = 13  // a signed gain in dB, or an angle
+};
+
 /** One parameter of a model: range, resolution and starting value. Every model class keeps a
     static table of these in parameter-index order. Only step, min, max and defaultValue drive
     the DSP layer; the other fields describe the parameter to the rest of the program. */
 struct ParamDesc
 {
-    std::int32_t kind = 0;  // 2 switch, 8 frequency, 13 gain in dB, 0 most others
+    ParamKind kind = ParamKind::Plain;
     juce::String name;
     juce::String text;      // second text, usually a unit
     float valueCount = 0.0f;

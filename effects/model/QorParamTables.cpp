@@ -19,14 +19,14 @@ CabinetTable makeCabinet (const std::array<float, cabinetRecords>& defaults, uns
     const juce::String db = (variant & UnitTexts) != 0 ? "dB" : "";
 
     CabinetTable table;
-    table[0] = { 8, {}, hz, 1991.0f, 1.0f, 10.0f, 2000.0f, defaults[0], {} };
+    table[0] = { ParamKind::FrequencyHz, {}, hz, 1991.0f, 1.0f, 10.0f, 2000.0f, defaults[0], {} };
     for (int band = 0; band < 4; ++band)
     {
         const auto first = (size_t) (1 + 3 * band);
-        table[first] = { 8, {}, hz, 14901.0f, 1.0f, 100.0f, 15000.0f, defaults[first], {} };
+        table[first] = { ParamKind::FrequencyHz, {}, hz, 14901.0f, 1.0f, 100.0f, 15000.0f, defaults[first], {} };
         // The gain count is carried as stored, although the range spans 361 steps.
-        table[first + 1] = { 13, {}, db, 370.0f, 0.1f, -18.0f, 18.0f, defaults[first + 1], {} };
-        table[first + 2] = { 0, {}, {}, 98.0f, 0.1f, 0.3f, 10.0f, defaults[first + 2], {} };
+        table[first + 1] = { ParamKind::SignedGain, {}, db, 370.0f, 0.1f, -18.0f, 18.0f, defaults[first + 1], {} };
+        table[first + 2] = { ParamKind::Plain, {}, {}, 98.0f, 0.1f, 0.3f, 10.0f, defaults[first + 2], {} };
     }
     if ((variant & LowFirstBand) != 0)
     {
@@ -46,12 +46,12 @@ CabinetTable makeCabinet (const std::array<float, cabinetRecords>& defaults, uns
 
 ParamDesc irRecord (const char* name, float valueCount, float min, float max, float defaultValue)
 {
-    return { 0, name, {}, valueCount, 1.0f, min, max, defaultValue, { 1, 0, 0 } };
+    return { ParamKind::Plain, name, {}, valueCount, 1.0f, min, max, defaultValue, { 1, 0, 0 } };
 }
 
 ParamDesc stompRecord (const char* text, float valueCount, float min, float max, float defaultValue, std::uint8_t flag)
 {
-    return { 0, {}, text, valueCount, 1.0f, min, max, defaultValue, { flag, 0, 0 } };
+    return { ParamKind::Plain, {}, text, valueCount, 1.0f, min, max, defaultValue, { flag, 0, 0 } };
 }
 } // namespace
 

@@ -13,13 +13,13 @@ namespace qor
 namespace
 {
 const ParamDesc splitterParams[QorSplitter2::numParams] = {
-    { 0, "BypassL", {}, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
-    { 0, "PanL", {}, 201.0f, 1.0f, 0.0f, 200.0f, 100.0f, {} },
-    { 0, "LevelL", {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 0, "BypassR", {}, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
-    { 0, "PanR", {}, 201.0f, 1.0f, 0.0f, 200.0f, 100.0f, {} },
-    { 0, "LevelR", {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 0, "Width", {}, 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
+    { ParamKind::Plain, "BypassL", {}, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
+    { ParamKind::Plain, "PanL", {}, 201.0f, 1.0f, 0.0f, 200.0f, 100.0f, {} },
+    { ParamKind::Plain, "LevelL", {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { ParamKind::Plain, "BypassR", {}, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
+    { ParamKind::Plain, "PanR", {}, 201.0f, 1.0f, 0.0f, 200.0f, 100.0f, {} },
+    { ParamKind::Plain, "LevelR", {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { ParamKind::Plain, "Width", {}, 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
 };
 
 constexpr int memoryBlockBytes = 952;

@@ -7,7 +7,7 @@ namespace qor
 namespace
 {
 const ParamDesc unknownEffectParams[] = {
-    { 0, {}, {}, 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
+    { ParamKind::Plain, {}, {}, 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
 };
 } // namespace
 

@@ -17,7 +17,7 @@ constexpr std::array<std::uint8_t, 3> preampParamFlags { 1, 0, 0 };
 
 ParamDesc preampParam (float max, float defaultValue)
 {
-    return { 0, {}, {}, max + 1.0f, 1.0f, 0.0f, max, defaultValue, preampParamFlags };
+    return { ParamKind::Plain, {}, {}, max + 1.0f, 1.0f, 0.0f, max, defaultValue, preampParamFlags };
 }
 
 /** Stage gain and volume: -12..+12 dB over the position, scaled by 0.001 for the schematics'

@@ -72,7 +72,7 @@ protected:
         EXPECT_TRUE (pumpMessagesUntil ([client, waitForUnmute] {
             if (client->getEditorScreen() == nullptr)
                 return false;
-            auto transport = QorMain::getAdapter()->transport;
+            auto transport = QorMain::getAdapter()->getTransport();
             return ! waitForUnmute || (transport != nullptr && ! transport->isOutputMuted());
         }, 20000));
         return client;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QorClientWnd.h"
+#include "app/QorCommandHandlers.h"
 #include "app/QorMain.h"
 #include "common/app/SystemOpener.h"
 #include "common/ui/dialogs/CallOutDialog.h"
@@ -38,8 +39,8 @@ public:
             launches.push_back (arguments);
             return true;
         });
-        client.runUserUpdateCheck = [this] { userChecks.push_back (QorMain::getAdapter()->idle); };
-        client.writeToPasteboard = [this] (const juce::String& text) { pasteboard.add (text); };
+        client.getCommandHandlers().runUserUpdateCheck = [this] { userChecks.push_back (QorMain::getAdapter()->isIdle()); };
+        client.getCommandHandlers().writeToPasteboard = [this] (const juce::String& text) { pasteboard.add (text); };
         answerPromptsOf (client.getEditorScreen());
     }
 
@@ -47,8 +48,8 @@ public:
     {
         cmn::CallOutDialog::dismissAllModalCallOuts();
         pumpMessagesFor (20);
-        client.runUserUpdateCheck = nullptr;
-        client.writeToPasteboard = nullptr;
+        client.getCommandHandlers().runUserUpdateCheck = nullptr;
+        client.getCommandHandlers().writeToPasteboard = nullptr;
         cmn::SystemOpener::setLauncher (nullptr);
         QorFileDialogService::install (nullptr);
         // The recording presenter stays with the service object: a box posted late is not shown.

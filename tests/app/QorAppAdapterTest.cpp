@@ -1,6 +1,7 @@
 // The application adapter: the start-up command retry, settings written at once, audio files.
 #include "tests/app/AppFixture.h"
 
+#include "engine/QorCommandId.h"
 #include "engine/device/QorDeviceManager.h"
 #include "ui/tools/QorImageHolder.h"
 
@@ -16,27 +17,28 @@ TEST_F (QorAppAdapterTest, AdapterAsksForTheDeviceEveryRetryUntilTheManagerTookT
 {
     auto* adapter = qor::QorMain::getAdapter();
     ASSERT_NE (adapter, nullptr);
-    EXPECT_EQ (adapter->application, qor::QorMain::getInstanceWithoutCreating());
+    EXPECT_EQ (adapter->getApplication(), qor::QorMain::getInstanceWithoutCreating());
     EXPECT_TRUE (adapter->isTimerRunning());
     EXPECT_EQ (adapter->getTimerInterval(), qor::QorAppAdapter::openRetryMs);
 
     std::vector<int> posted;
-    adapter->postCommand = [&] (int id) { posted.push_back (id); };
+    adapter->setCommandPoster ([&] (int id) { posted.push_back (id); });
 
     adapter->timerCallback();
     EXPECT_TRUE (posted.empty()) << "no main window yet";
     EXPECT_TRUE (adapter->isTimerRunning());
 
-    adapter->deviceManager = std::make_shared<qor::QorDeviceManager>();
+    adapter->setDeviceManager (std::make_shared<qor::QorDeviceManager>());
     adapter->timerCallback();
     adapter->timerCallback();
-    EXPECT_EQ (posted, (std::vector<int> { 10100, 10100 }));
+    const int initOnStartup = qor::toCommandID (qor::QorCommandId::InitOnStartup);
+    EXPECT_EQ (posted, (std::vector<int> { initOnStartup, initOnStartup }));
 
-    adapter->deviceManager->openDeviceNow();
+    adapter->getDeviceManager()->openDeviceNow();
     adapter->timerCallback();
     EXPECT_EQ (posted.size(), 2u) << "the request was taken";
     EXPECT_FALSE (adapter->isTimerRunning()) << "stopped for good";
-    adapter->deviceManager.reset();
+    adapter->setDeviceManager (nullptr);
 }
 
 TEST_F (QorAppAdapterTest, BackupNameTemplateIsWrittenAtOnce)

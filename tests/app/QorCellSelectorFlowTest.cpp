@@ -24,7 +24,10 @@
 namespace
 {
 using qor::QorClientWnd;
+using qor::QorCommandId;
+using qor::QorEditorMode;
 using qor::QorMain;
+using qor::toCommandID;
 
 /** Counts the commands that go through the command manager. */
 struct InvokedCommands : juce::ApplicationCommandManagerListener
@@ -34,7 +37,7 @@ struct InvokedCommands : juce::ApplicationCommandManagerListener
         ids.push_back (info.commandID);
     }
     void applicationCommandListChanged() override {}
-    int count (int id) const { return (int) std::count (ids.begin(), ids.end(), id); }
+    int count (QorCommandId command) const { return (int) std::count (ids.begin(), ids.end(), toCommandID (command)); }
     std::vector<int> ids;
 };
 
@@ -70,7 +73,7 @@ protected:
         return *client;
     }
 
-    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
+    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->getDeviceManager(); }
     static std::shared_ptr<qor::QorDevice> device() { return manager()->getDevice(); }
 
     /** Makes a cell current and waits until the editor shows it unchanged. */
@@ -102,10 +105,10 @@ protected:
         device()->setCellData (cell, preset, nullptr, false);
     }
 
-    /** Opens the selector with command 10045, picks a row (-1: none) and presses a button. */
+    /** Opens the selector with "Save current effects chain as a preset", picks a row (-1: none) and presses a button. */
     static void choose (QorClientWnd& client, int row, bool ok)
     {
-        ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (QorClientWnd::saveChainAsPresetCommand)));
+        ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (QorCommandId::SaveChainAsPreset))));
         auto* selector = client.getOpenCellSelector();
         ASSERT_NE (selector, nullptr);
         if (row >= 0)
@@ -171,12 +174,12 @@ TEST_F (CellSelectorFlowTest, SaveChainOpensOneSelectorOverTheEditorWithTheCurre
     auto& client = start();
     settleOn (client, 5);
 
-    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (10045)));
+    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (QorCommandId::SaveChainAsPreset))));
     auto* selector = client.getOpenCellSelector();
     ASSERT_NE (selector, nullptr);
     EXPECT_EQ (selector->getNumRows(), 128);
     EXPECT_EQ (selector->getListBox().getSelectedRow (0), 5);
-    EXPECT_EQ (selector->getCommandId(), 10045);
+    EXPECT_EQ (selector->getCommand(), QorCommandId::SaveChainAsPreset);
     EXPECT_EQ (selector->getListBox().getRowHeight(),
                juce::roundToInt (1.8f * cmn::getAppLookAndFeel()->baseFont.getHeight()));
 
@@ -192,7 +195,7 @@ TEST_F (CellSelectorFlowTest, SaveChainOpensOneSelectorOverTheEditorWithTheCurre
     EXPECT_TRUE (callOuts[0]->isOnDesktop()) << "no parent component";
 
     // The key again while it is open: still one selector.
-    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (10045)));
+    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (QorCommandId::SaveChainAsPreset))));
     EXPECT_EQ (client.getOpenCellSelector(), selector);
     EXPECT_EQ (cmn::CallOutDialog::getModalCallOuts().size(), 1);
 
@@ -202,7 +205,7 @@ TEST_F (CellSelectorFlowTest, SaveChainOpensOneSelectorOverTheEditorWithTheCurre
 
     // Away from the editor page the command opens nothing.
     toLobby (client);
-    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (10045)));
+    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (QorCommandId::SaveChainAsPreset))));
     EXPECT_EQ (client.getOpenCellSelector(), nullptr);
     EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
 }
@@ -274,14 +277,14 @@ TEST_F (CellSelectorFlowTest, ChoosingACellWhileTheBrowserShowsReturnsToTheEdito
     put (30, "", false);
     settleOn (client, 5);
 
-    editor->handleCurrentModeStartChange (0, 1);
-    ASSERT_EQ (editor->getMode(), 1);
+    editor->handleCurrentModeStartChange (0, QorEditorMode::OnlineBrowser);
+    ASSERT_EQ (editor->getMode(), QorEditorMode::OnlineBrowser);
     client.cellChosen (-1);
-    EXPECT_EQ (editor->getMode(), 1) << "a cancel leaves the browser up";
+    EXPECT_EQ (editor->getMode(), QorEditorMode::OnlineBrowser) << "a cancel leaves the browser up";
 
     edit (client, "From the browser");
     client.cellChosen (30);
-    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor->getMode() == 0; }));
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor->getMode() == QorEditorMode::Editor; }));
     EXPECT_EQ (manager()->getCurrentCell(), 30);
     EXPECT_EQ (storedName (30), "From the browser");
 }
@@ -292,19 +295,19 @@ TEST_F (CellSelectorFlowTest, WithoutABrowserOnlinePresetsIsDisabledAndTheOnline
     auto& client = start();
     auto* editor = client.getEditorScreen();
 
-    juce::ApplicationCommandInfo info (10001);
-    client.getCommandInfo (10001, info);
+    juce::ApplicationCommandInfo info (toCommandID (QorCommandId::OnlinePresets));
+    client.getCommandInfo (toCommandID (QorCommandId::OnlinePresets), info);
     EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
     EXPECT_EQ (editor->getLeftSideBar()->getPages().getTabbedButtonBar().getNumTabs(), 1);
 
     // Neither the key nor a direct call gets anywhere.
-    EXPECT_FALSE (QorMain::getInstance()->invokeCommand (10001, false));
-    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (10001)));
+    EXPECT_FALSE (QorMain::getInstance()->invokeCommand (toCommandID (QorCommandId::OnlinePresets), false));
+    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (QorCommandId::OnlinePresets))));
     qor::test::deliverPosted();
-    EXPECT_EQ (editor->getMode(), 0);
+    EXPECT_EQ (editor->getMode(), QorEditorMode::Editor);
     EXPECT_EQ (editor->getOnlineBrowser(), nullptr);
     EXPECT_EQ (prompts, 0);
-    EXPECT_EQ (invoked.count (10042), 0);
+    EXPECT_EQ (invoked.count (QorCommandId::ShowOnlineGuideWizard), 0);
 }
 
 TEST_F (CellSelectorFlowTest, WithABrowserOnlinePresetsEntersItAfterAPositivePromptAndPostsTheGuide)
@@ -314,8 +317,8 @@ TEST_F (CellSelectorFlowTest, WithABrowserOnlinePresetsEntersItAfterAPositivePro
     auto* editor = client.getEditorScreen();
     settleOn (client, 6);
 
-    juce::ApplicationCommandInfo info (10001);
-    client.getCommandInfo (10001, info);
+    juce::ApplicationCommandInfo info (toCommandID (QorCommandId::OnlinePresets));
+    client.getCommandInfo (toCommandID (QorCommandId::OnlinePresets), info);
     EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
 
     // The editor's left bar has the "Online" tab, which leads here.
@@ -324,37 +327,37 @@ TEST_F (CellSelectorFlowTest, WithABrowserOnlinePresetsEntersItAfterAPositivePro
     EXPECT_EQ (tabs.getTabName (1), "Online");
     auto* tab = dynamic_cast<qor::QorLeftSideBar::PageTabButton*> (tabs.getTabButton (1));
     ASSERT_NE (tab, nullptr);
-    EXPECT_EQ (tab->getScreenMode(), 1);
-    EXPECT_EQ (tab->getCommand(), 10001);
+    EXPECT_EQ (tab->getScreenMode(), QorEditorMode::OnlineBrowser);
+    EXPECT_EQ (tab->getCommand(), QorCommandId::OnlinePresets);
 
     // With edits the prompt comes first; Cancel keeps the editor.
     edit (client, "Before the browser");
     promptAnswer = 3;
-    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (10001)));
+    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (QorCommandId::OnlinePresets))));
     qor::test::deliverPosted();
     EXPECT_EQ (prompts, 1);
-    EXPECT_EQ (editor->getMode(), 0);
+    EXPECT_EQ (editor->getMode(), QorEditorMode::Editor);
     EXPECT_TRUE (browserCells.empty());
-    EXPECT_EQ (invoked.count (10042), 0);
+    EXPECT_EQ (invoked.count (QorCommandId::ShowOnlineGuideWizard), 0);
 
     // Saved: the guide is posted and the browser slides in for the shown cell.
     promptAnswer = 1;
     tab->triggerClick();
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor->getMode() == 1; }));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor->getMode() == QorEditorMode::OnlineBrowser; }));
     EXPECT_EQ (prompts, 2);
     EXPECT_EQ (storedName (6), "Before the browser");
     EXPECT_EQ (browserCells, std::vector<int> { 6 });
     ASSERT_NE (editor->getOnlineBrowser(), nullptr);
     EXPECT_EQ (editor->getOnlineBrowser()->getName(), "online browser stand-in");
     qor::test::deliverPosted();
-    EXPECT_EQ (invoked.count (10042), 1);
-    EXPECT_EQ (invoked.count (10001), 1) << "the tab went through the command";
+    EXPECT_EQ (invoked.count (QorCommandId::ShowOnlineGuideWizard), 1);
+    EXPECT_EQ (invoked.count (QorCommandId::OnlinePresets), 1) << "the tab went through the command";
 
     // In the browser's mode the command does nothing more.
-    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (10001)));
+    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (QorCommandId::OnlinePresets))));
     qor::test::deliverPosted();
     EXPECT_EQ (browserCells.size(), 1u);
-    EXPECT_EQ (invoked.count (10042), 1);
+    EXPECT_EQ (invoked.count (QorCommandId::ShowOnlineGuideWizard), 1);
 }
 
 TEST_F (CellSelectorFlowTest, AwayFromTheEditorPageOnlinePresetsDoesNothing)
@@ -362,10 +365,10 @@ TEST_F (CellSelectorFlowTest, AwayFromTheEditorPageOnlinePresetsDoesNothing)
     registerBrowser();
     auto& client = start();
     toLobby (client);
-    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (10001)));
+    ASSERT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (QorCommandId::OnlinePresets))));
     qor::test::deliverPosted();
     EXPECT_TRUE (browserCells.empty());
     EXPECT_EQ (prompts, 0);
-    EXPECT_EQ (invoked.count (10042), 0);
+    EXPECT_EQ (invoked.count (QorCommandId::ShowOnlineGuideWizard), 0);
 }
 } // namespace

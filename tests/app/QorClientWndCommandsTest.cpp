@@ -2,6 +2,7 @@
 // routing inside the product's own service object, with the outside world recorded.
 #include "app/QorAppAdapter.h"
 #include "app/QorClientWnd.h"
+#include "app/QorCommandHandlers.h"
 #include "app/QorLobbyView.h"
 #include "app/QorMain.h"
 #include "app/QorQuickStartWizard.h"
@@ -42,7 +43,9 @@
 namespace
 {
 using qor::QorClientWnd;
+using qor::QorCommandId;
 using qor::QorMain;
+using qor::toCommandID;
 
 class QorClientWndCommandsTest : public qor::test::QorMainFixture
 {
@@ -66,6 +69,7 @@ protected:
     }
 
     bool invoke (int command) { return app->invokeCommand (command, false); }
+    bool invoke (QorCommandId command) { return invoke (toCommandID (command)); }
 
     /** Lets everything posted so far run. */
     static void drain() { qor::test::deliverPosted(); }
@@ -101,7 +105,7 @@ protected:
         drain();
     }
 
-    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
+    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->getDeviceManager(); }
     qor::QorEditorManager* editor() const { return client->getEditorScreen(); }
 
     void selectCell (int cell)
@@ -206,7 +210,7 @@ TEST_F (QorClientWndCommandsTest, OnTheWelcomePageOnlyTheLobbyWizardsUpdateCheck
 {
     auto& wnd = start();
     auto* adapter = QorMain::getAdapter();
-    auto transport = adapter->transport;
+    auto transport = adapter->getTransport();
     app->getSettings()->setValue ("qor.dont.show.quick-start", false);
     selectCell (6);
 
@@ -232,9 +236,9 @@ TEST_F (QorClientWndCommandsTest, OnTheWelcomePageOnlyTheLobbyWizardsUpdateCheck
     const auto before = fingerprint();
 
     enum Effect { nothing, question, lobbyPage, updateCheck, forum, quickStart, onlineGuide };
-    const std::map<int, Effect> acting {
-        { 10046, question }, { 10008, lobbyPage }, { 10009, lobbyPage }, { 10010, lobbyPage }, { 10011, lobbyPage },
-        { 10039, updateCheck }, { 10040, forum }, { 10041, quickStart }, { 10042, onlineGuide }, { 10027, question },
+    const std::map<QorCommandId, Effect> acting {
+        { QorCommandId::ResetToFactoryDefaults, question }, { QorCommandId::Options, lobbyPage }, { QorCommandId::AudioDevices, lobbyPage }, { QorCommandId::MidiOptions, lobbyPage }, { QorCommandId::Help, lobbyPage },
+        { QorCommandId::CheckForUpdates, updateCheck }, { QorCommandId::CommunityForum, forum }, { QorCommandId::ShowQuickStartWizard, quickStart }, { QorCommandId::ShowOnlineGuideWizard, onlineGuide }, { QorCommandId::DiscardAllChanges, question },
     };
 
     juce::Array<juce::CommandID> ids;
@@ -248,13 +252,13 @@ TEST_F (QorClientWndCommandsTest, OnTheWelcomePageOnlyTheLobbyWizardsUpdateCheck
         rec.launches.clear();
         rec.userChecks.clear();
         rec.pasteboard.clear();
-        adapter->quickStartShown = false;
-        adapter->onlineGuideShown = false;
+        adapter->setQuickStartShown (false);
+        adapter->setOnlineGuideShown (false);
 
         invoke (id);
         drain();
 
-        const auto found = acting.find (id);
+        const auto found = acting.find (qor::toCommand (id));
         const Effect expected = found != acting.end() ? found->second : nothing;
         if (expected == lobbyPage) // the lobby comes posted
         {
@@ -277,7 +281,7 @@ TEST_F (QorClientWndCommandsTest, OnTheWelcomePageOnlyTheLobbyWizardsUpdateCheck
         EXPECT_TRUE (rec.pasteboard.isEmpty());
 
         // Discarding asks, but OK changes nothing here.
-        if (id == 10027 && ! rec.alerts->shown.empty())
+        if (qor::toCommand (id) == QorCommandId::DiscardAllChanges && ! rec.alerts->shown.empty())
         {
             EXPECT_EQ (rec.alerts->shown[0].alert.kind, cmn::AlertPresenter::Kind::question);
             rec.alerts->answer (0, 1);
@@ -307,16 +311,16 @@ TEST_F (QorClientWndCommandsTest, ClipboardCommandsCopyCutPasteAndClearAsUndoSte
     // An empty clipboard: Paste is greyed and its key is ignored.
     auto pasteDisabled = [&]
     {
-        juce::ApplicationCommandInfo info (10021);
-        wnd.getCommandInfo (10021, info);
+        juce::ApplicationCommandInfo info (toCommandID (QorCommandId::PasteClipboard));
+        wnd.getCommandInfo (toCommandID (QorCommandId::PasteClipboard), info);
         return (info.flags & juce::ApplicationCommandInfo::isDisabled) != 0;
     };
     EXPECT_TRUE (pasteDisabled());
-    EXPECT_FALSE (invoke (10021));
+    EXPECT_FALSE (invoke (QorCommandId::PasteClipboard));
     EXPECT_EQ (describeCell (3), "A B");
 
     // Copy takes the current cell as shown and puts its text on the pasteboard.
-    EXPECT_TRUE (invoke (10020));
+    EXPECT_TRUE (invoke (QorCommandId::CopyPresetData));
     ASSERT_TRUE (editor()->hasClipboardPreset());
     EXPECT_EQ (editor()->getClipboard()->name, "Three");
     ASSERT_EQ (isolation->pasteboard.size(), 1);
@@ -324,36 +328,36 @@ TEST_F (QorClientWndCommandsTest, ClipboardCommandsCopyCutPasteAndClearAsUndoSte
     EXPECT_FALSE (pasteDisabled());
     auto* list = editor()->getPresetListEditor();
     ASSERT_NE (list, nullptr);
-    EXPECT_TRUE (list->getButton (qor::QorPresetListEditor::cmdPaste)->isEnabled()) << "the list's Paste button follows";
+    EXPECT_TRUE (list->getButton (QorCommandId::PasteClipboard)->isEnabled()) << "the list's Paste button follows";
 
     // Paste replaces the current cell, as one undo step.
     selectCell (5);
-    EXPECT_TRUE (invoke (10021));
+    EXPECT_TRUE (invoke (QorCommandId::PasteClipboard));
     EXPECT_EQ (describeCell (5), "A B");
     EXPECT_EQ (shown (5)->name, "Three");
-    EXPECT_TRUE (invoke (10050));
+    EXPECT_TRUE (invoke (QorCommandId::UndoLastChange));
     EXPECT_EQ (describeCell (5), "C");
     EXPECT_EQ (shown (5)->name, "Five");
 
     // Cut moves the current cell into the clipboard and leaves it empty; undo brings it back.
-    EXPECT_TRUE (invoke (10019));
+    EXPECT_TRUE (invoke (QorCommandId::CutPresetData));
     EXPECT_EQ (editor()->getClipboard()->name, "Five");
     EXPECT_EQ (describeCell (5), "");
     EXPECT_EQ (describeCell (3), "A B") << "only the current cell";
-    EXPECT_TRUE (invoke (10050));
+    EXPECT_TRUE (invoke (QorCommandId::UndoLastChange));
     EXPECT_EQ (describeCell (5), "C");
 
     // Clear empties the cell the screen shows, and leaves the clipboard alone.
     ASSERT_EQ (editor()->getShownCell(), 5);
-    EXPECT_TRUE (invoke (10022));
+    EXPECT_TRUE (invoke (QorCommandId::ClearCurrentPreset));
     EXPECT_EQ (describeCell (5), "");
     EXPECT_EQ (editor()->getClipboard()->name, "Five");
-    EXPECT_TRUE (invoke (10050));
+    EXPECT_TRUE (invoke (QorCommandId::UndoLastChange));
     EXPECT_EQ (describeCell (5), "C");
 
     // The preset's text alone: the current cell's name and chain, nothing in the clipboard.
     isolation->pasteboard.clear();
-    EXPECT_TRUE (invoke (10037));
+    EXPECT_TRUE (invoke (QorCommandId::CopyPresetSettings));
     ASSERT_EQ (isolation->pasteboard.size(), 1);
     EXPECT_TRUE (isolation->pasteboard[0].contains ("Five"));
     EXPECT_EQ (editor()->getClipboard()->name, "Five");
@@ -364,16 +368,16 @@ TEST_F (QorClientWndCommandsTest, ClipboardCommandsCopyCutPasteAndClearAsUndoSte
     ASSERT_EQ (editor()->getShownCell(), 5);
     manager()->getDevice()->setCurrentCell (3, nullptr);
     ASSERT_EQ (editor()->getShownCell(), 5) << "the screen hears of the change later";
-    EXPECT_TRUE (invoke (10022));
+    EXPECT_TRUE (invoke (QorCommandId::ClearCurrentPreset));
     EXPECT_EQ (describeCell (5), "");
     EXPECT_EQ (describeCell (3), "A B");
-    EXPECT_TRUE (invoke (10021));
+    EXPECT_TRUE (invoke (QorCommandId::PasteClipboard));
     EXPECT_EQ (shown (3)->name, "Five");
     drain();
 
     // The cells the clipboard commands accept: the device's cells and the scratch cell.
     for (const auto& [cell, valid] : std::vector<std::pair<int, bool>> { { -1, false }, { 0, true }, { 127, true }, { 128, true }, { 129, false } })
-        EXPECT_EQ (wnd.isValidCell (cell), valid) << cell;
+        EXPECT_EQ (wnd.getCommandHandlers().isValidCell (cell), valid) << cell;
 }
 
 //==============================================================================
@@ -384,11 +388,11 @@ TEST_F (QorClientWndCommandsTest, RemoveTheEffectTakesOneEffectOutWhereverItLies
     selectCell (7);
 
     // The first of three: the other two stay in order; one undo step brings all three back.
-    ASSERT_TRUE (wnd.removeEffectFromCurrentCell (0));
+    ASSERT_TRUE (wnd.getCommandHandlers().removeEffectFromCurrentCell (0));
     EXPECT_EQ (describeCell (7), "B C");
-    EXPECT_TRUE (invoke (10050));
+    EXPECT_TRUE (invoke (QorCommandId::UndoLastChange));
     EXPECT_EQ (describeCell (7), "A B C");
-    EXPECT_TRUE (invoke (10051));
+    EXPECT_TRUE (invoke (QorCommandId::RedoLastChange));
     EXPECT_EQ (describeCell (7), "B C");
 
     // With a splitter the index counts each effect followed by its branches: A0 S1 B2 C3 D4.
@@ -408,7 +412,7 @@ TEST_F (QorClientWndCommandsTest, RemoveTheEffectTakesOneEffectOutWhereverItLies
         SCOPED_TRACE (testing::Message() << "index " << c.index);
         putChain (7, { effect ('A'), splitter (effect ('B'), effect ('C')), effect ('D') }, "Seven");
         ASSERT_EQ (describeCell (7), "A S(B|C) D");
-        EXPECT_EQ (wnd.removeEffectFromCurrentCell (c.index), c.removed);
+        EXPECT_EQ (wnd.getCommandHandlers().removeEffectFromCurrentCell (c.index), c.removed);
         EXPECT_EQ (describeCell (7), c.after);
 
         // The stored chain stays well-formed: it reads back as it was written, and the
@@ -421,14 +425,14 @@ TEST_F (QorClientWndCommandsTest, RemoveTheEffectTakesOneEffectOutWhereverItLies
 
         if (c.removed)
         {
-            EXPECT_TRUE (invoke (10050));
+            EXPECT_TRUE (invoke (QorCommandId::UndoLastChange));
             EXPECT_EQ (describeCell (7), "A S(B|C) D");
         }
     }
 
     // The command takes the chain editor's selection: with none, nothing goes.
     EXPECT_EQ (editor()->getCentreEditor()->getSelectedItemIndex(), -1);
-    EXPECT_TRUE (invoke (10024));
+    EXPECT_TRUE (invoke (QorCommandId::RemoveEffect));
     EXPECT_EQ (describeCell (7), "A S(B|C) D");
 }
 
@@ -440,40 +444,40 @@ TEST_F (QorClientWndCommandsTest, OverTheOnlineBrowserThePresetCommandsWaitAndEd
     putChain (12, { effect ('A'), effect ('B') }, "Twelve");
     putChain (13, { effect ('C') }, "Thirteen");
     selectCell (13);
-    ASSERT_TRUE (invoke (10020));
+    ASSERT_TRUE (invoke (QorCommandId::CopyPresetData));
     selectCell (12);
     const auto clipboard = editor()->getClipboard();
     isolation->pasteboard.clear();
 
-    editor()->handleCurrentModeStartChange (0, 1);
-    ASSERT_EQ (editor()->getMode(), 1);
+    editor()->handleCurrentModeStartChange (0, qor::QorEditorMode::OnlineBrowser);
+    ASSERT_EQ (editor()->getMode(), qor::QorEditorMode::OnlineBrowser);
 
     // The commands of the editor mode do nothing while the browser is laid over it.
-    for (int command : { 10015, 10016, 10019, 10020, 10021, 10022, 10024 })
+    for (auto command : { QorCommandId::ImportPresetData, QorCommandId::ExportPresetData, QorCommandId::CutPresetData, QorCommandId::CopyPresetData, QorCommandId::PasteClipboard, QorCommandId::ClearCurrentPreset, QorCommandId::RemoveEffect })
     {
-        SCOPED_TRACE (testing::Message() << "command " << command);
+        SCOPED_TRACE (testing::Message() << "command " << toCommandID (command));
         invoke (command);
         drain();
         EXPECT_EQ (describeCell (12), "A B");
         EXPECT_EQ (editor()->getClipboard(), clipboard);
         EXPECT_TRUE (isolation->dialogs->requests.empty());
         EXPECT_TRUE (isolation->pasteboard.isEmpty());
-        EXPECT_EQ (editor()->getMode(), 1);
+        EXPECT_EQ (editor()->getMode(), qor::QorEditorMode::OnlineBrowser);
     }
-    EXPECT_FALSE (client->removeEffectFromCurrentCell (0));
+    EXPECT_FALSE (client->getCommandHandlers().removeEffectFromCurrentCell (0));
     EXPECT_EQ (describeCell (12), "A B");
 
     // The preset's text is taken in either mode.
-    EXPECT_TRUE (invoke (10037));
+    EXPECT_TRUE (invoke (QorCommandId::CopyPresetSettings));
     ASSERT_EQ (isolation->pasteboard.size(), 1);
     EXPECT_TRUE (isolation->pasteboard[0].contains ("Twelve"));
 
     // "Editor" goes back to the editor mode (sliding while the screen shows).
-    EXPECT_TRUE (invoke (10000));
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor()->getMode() == 0; }));
+    EXPECT_TRUE (invoke (QorCommandId::Editor));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor()->getMode() == qor::QorEditorMode::Editor; }));
     EXPECT_EQ (editor()->getOnlineBrowser(), nullptr);
-    EXPECT_TRUE (invoke (10000));
-    EXPECT_EQ (editor()->getMode(), 0);
+    EXPECT_TRUE (invoke (QorCommandId::Editor));
+    EXPECT_EQ (editor()->getMode(), qor::QorEditorMode::Editor);
 }
 
 //==============================================================================
@@ -486,23 +490,23 @@ TEST_F (QorClientWndCommandsTest, UndoRedoDiscardAndSave)
     undo->changePresetName (9, "Edited");
     ASSERT_EQ (shown (9)->name, "Edited");
 
-    EXPECT_TRUE (invoke (10050));
+    EXPECT_TRUE (invoke (QorCommandId::UndoLastChange));
     EXPECT_EQ (shown (9)->name, "Nine");
-    EXPECT_TRUE (invoke (10051));
+    EXPECT_TRUE (invoke (QorCommandId::RedoLastChange));
     EXPECT_EQ (shown (9)->name, "Edited");
     // Nothing left to redo: nothing happens.
-    EXPECT_TRUE (invoke (10051));
+    EXPECT_TRUE (invoke (QorCommandId::RedoLastChange));
     EXPECT_EQ (shown (9)->name, "Edited");
 
     // While the online browser holds the device, the history stays still.
     editor()->setSuspended (true);
-    EXPECT_TRUE (invoke (10050));
+    EXPECT_TRUE (invoke (QorCommandId::UndoLastChange));
     EXPECT_EQ (shown (9)->name, "Edited");
     editor()->setSuspended (false);
 
     // Discarding asks first: Cancel keeps the edit, OK drops it.
     auto& alerts = isolation->alerts->shown;
-    EXPECT_TRUE (invoke (10027));
+    EXPECT_TRUE (invoke (QorCommandId::DiscardAllChanges));
     drain(); // boxes are posted
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].alert.kind, cmn::AlertPresenter::Kind::question);
@@ -513,7 +517,7 @@ TEST_F (QorClientWndCommandsTest, UndoRedoDiscardAndSave)
     drain();
     EXPECT_EQ (shown (9)->name, "Edited");
 
-    EXPECT_TRUE (invoke (10027));
+    EXPECT_TRUE (invoke (QorCommandId::DiscardAllChanges));
     drain(); // boxes are posted
     ASSERT_EQ (alerts.size(), 2u);
     isolation->alerts->answer (1, 1);
@@ -525,7 +529,7 @@ TEST_F (QorClientWndCommandsTest, UndoRedoDiscardAndSave)
     undo->changePresetName (9, "Kept");
     drain(); // the refresh that raises the flag is posted
     EXPECT_TRUE (editor()->isModified());
-    EXPECT_TRUE (invoke (10028));
+    EXPECT_TRUE (invoke (QorCommandId::SaveChanges));
     EXPECT_FALSE (editor()->isModified());
     EXPECT_FALSE (undo->hasChanges());
     EXPECT_EQ (shown (9)->name, "Kept");
@@ -595,7 +599,7 @@ TEST_P (FailedSaveTest, KeepsTheEditAndSaysWhatFailedAndWhy)
         GTEST_SKIP() << c.name << " needs the superuser (a mounted file system)";
     auto& alerts = isolation->alerts->shown;
     alerts.clear();
-    EXPECT_TRUE (invoke (10028));
+    EXPECT_TRUE (invoke (QorCommandId::SaveChanges));
     drain();
 
     ASSERT_EQ (alerts.size(), 1u);
@@ -608,8 +612,8 @@ TEST_P (FailedSaveTest, KeepsTheEditAndSaysWhatFailedAndWhy)
     EXPECT_TRUE (editor()->isModified());
     EXPECT_TRUE (undo->hasChanges());
     EXPECT_EQ (shown (9)->name, "Renamed");
-    juce::ApplicationCommandInfo info (10028);
-    ASSERT_NE (app->getCommandManager().getTargetForCommand (10028, info), nullptr);
+    juce::ApplicationCommandInfo info (toCommandID (QorCommandId::SaveChanges));
+    ASSERT_NE (app->getCommandManager().getTargetForCommand (toCommandID (QorCommandId::SaveChanges), info), nullptr);
     EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0) << "Save is disabled";
 
     // Quitting asks; a Yes whose save fails again keeps the program open.
@@ -625,7 +629,7 @@ TEST_P (FailedSaveTest, KeepsTheEditAndSaysWhatFailedAndWhy)
 
     // Once the folder can be written, the same save stores the edit.
     alerts.clear();
-    EXPECT_TRUE (invoke (10028));
+    EXPECT_TRUE (invoke (QorCommandId::SaveChanges));
     drain();
     EXPECT_TRUE (alerts.empty()) << alerts.front().alert.message;
     EXPECT_FALSE (editor()->isModified());
@@ -653,11 +657,11 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     expandPresetList();
 
     juce::Component* focus = nullptr;
-    wnd.findFocusedComponent = [&focus] { return focus; };
+    wnd.getCommandHandlers().findFocusedComponent = [&focus] { return focus; };
 
     // No focus: nothing opens.
-    EXPECT_TRUE (invoke (10052));
-    EXPECT_TRUE (invoke (10053));
+    EXPECT_TRUE (invoke (QorCommandId::RenamePreset));
+    EXPECT_TRUE (invoke (QorCommandId::EditPresetDescription));
     EXPECT_EQ (renameEditorRow(), -1);
     EXPECT_FALSE (info->getNameLabel().isBeingEdited());
     EXPECT_FALSE (info->getDescriptionLabel().isBeingEdited());
@@ -666,34 +670,34 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionEditorsFollowTheKeyboardFo
     // command finds no information strip there.
     ASSERT_EQ (list->getListBox().getSelectedRow (0), 4);
     focus = list->getListBox().getViewport();
-    EXPECT_TRUE (invoke (10053));
+    EXPECT_TRUE (invoke (QorCommandId::EditPresetDescription));
     EXPECT_EQ (renameEditorRow(), -1);
-    EXPECT_TRUE (invoke (10052));
+    EXPECT_TRUE (invoke (QorCommandId::RenamePreset));
     EXPECT_EQ (renameEditorRow(), 4);
     closeTextEditors();
 
     // Inside the information strip: the name or the description label's editor.
     focus = &info->getTitleLabel();
-    EXPECT_TRUE (invoke (10052));
+    EXPECT_TRUE (invoke (QorCommandId::RenamePreset));
     EXPECT_TRUE (info->getNameLabel().isBeingEdited());
     EXPECT_FALSE (info->getDescriptionLabel().isBeingEdited());
     closeTextEditors();
-    EXPECT_TRUE (invoke (10053));
+    EXPECT_TRUE (invoke (QorCommandId::EditPresetDescription));
     EXPECT_TRUE (info->getDescriptionLabel().isBeingEdited());
     EXPECT_FALSE (info->getNameLabel().isBeingEdited());
     closeTextEditors();
 
     // The lookup starts at the focused component's parent: the strip itself is not inside it.
     focus = info;
-    EXPECT_TRUE (invoke (10052));
+    EXPECT_TRUE (invoke (QorCommandId::RenamePreset));
     EXPECT_FALSE (info->getNameLabel().isBeingEdited());
 
     // The real keyboard focus, given to the list by the user.
-    wnd.findFocusedComponent = nullptr;
+    wnd.getCommandHandlers().findFocusedComponent = nullptr;
     expandPresetList();
     list->getListBox().grabKeyboardFocus();
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return list->getListBox().hasKeyboardFocus (true); }));
-    EXPECT_TRUE (invoke (10052));
+    EXPECT_TRUE (invoke (QorCommandId::RenamePreset));
     EXPECT_EQ (renameEditorRow(), 4);
     closeTextEditors();
 }
@@ -712,7 +716,7 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionFromAMenuActOnTheRowOrBoxO
     expandPresetList();
     drain();
     // The focus is elsewhere, as after a click into the menu.
-    wnd.findFocusedComponent = [] { return nullptr; };
+    wnd.getCommandHandlers().findFocusedComponent = [] { return nullptr; };
 
     // Picks the menu's n-th item (from 1) with the keys a player uses in an open menu.
     auto chooseMenuItem = [&] (int n)
@@ -784,38 +788,38 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionFromAMenuActOnTheRowOrBoxO
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     drain();
-    EXPECT_TRUE (invoke (10053));
+    EXPECT_TRUE (invoke (QorCommandId::EditPresetDescription));
     drain();
     EXPECT_FALSE (info->getDescriptionLabel().isBeingEdited());
-    wnd.findFocusedComponent = nullptr;
+    wnd.getCommandHandlers().findFocusedComponent = nullptr;
 }
 
 //==============================================================================
 TEST_F (QorClientWndCommandsTest, PlayerCommandsStartAndStopThePlayers)
 {
     start();
-    auto transport = QorMain::getAdapter()->transport;
+    auto transport = QorMain::getAdapter()->getTransport();
     auto audio = transport->getAudioPlayer();
 
     // Mute switches both ways.
-    EXPECT_TRUE (invoke (10150));
+    EXPECT_TRUE (invoke (QorCommandId::GlobalOutputOnOff));
     EXPECT_TRUE (transport->isOutputMuted());
-    EXPECT_TRUE (invoke (10150));
+    EXPECT_TRUE (invoke (QorCommandId::GlobalOutputOnOff));
     EXPECT_FALSE (transport->isOutputMuted());
 
     // The backing track starts only with loaded audio of at least one sample.
     audio->setLoadedAudio (44100.0, 0);
-    EXPECT_TRUE (invoke (10152));
+    EXPECT_TRUE (invoke (QorCommandId::ToggleBackingTrackPlayback));
     drain();
     EXPECT_FALSE (audio->isStarted());
     audio->setLoadedAudio (44100.0, 1);
-    EXPECT_TRUE (invoke (10152));
+    EXPECT_TRUE (invoke (QorCommandId::ToggleBackingTrackPlayback));
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return transport->isAudioPlaybackStarted(); }));
-    EXPECT_TRUE (invoke (10152));
+    EXPECT_TRUE (invoke (QorCommandId::ToggleBackingTrackPlayback));
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! transport->isAudioPlaybackStarted(); }));
 
     // Rhythm, recorder and looper toggle; then all four run.
-    for (int command : { 10151, 10153, 10165, 10152 })
+    for (auto command : { QorCommandId::ToggleRhythmPlayback, QorCommandId::ToggleIdeasRecording, QorCommandId::ToggleLooperRecPlay, QorCommandId::ToggleBackingTrackPlayback })
         EXPECT_TRUE (invoke (command));
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] {
         return transport->isRhythmPlaybackStarted() && transport->isRecordingStarted() && transport->isLooperStarted()
@@ -836,7 +840,7 @@ TEST_F (QorClientWndCommandsTest, PlayerCommandsStartAndStopThePlayers)
                                                      transport->getRecorder().get(), transport->getLooper().get() };
     for (auto* player : players)
         player->addListener (&order);
-    EXPECT_TRUE (invoke (10164));
+    EXPECT_TRUE (invoke (QorCommandId::StopAnyPlaybackAndRecording));
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return order.stopped.size() >= 4; }));
     drain();
     EXPECT_EQ (order.stopped, players);
@@ -845,14 +849,14 @@ TEST_F (QorClientWndCommandsTest, PlayerCommandsStartAndStopThePlayers)
 
     // With nothing running it stops nothing.
     order.stopped.clear();
-    EXPECT_TRUE (invoke (10164));
+    EXPECT_TRUE (invoke (QorCommandId::StopAnyPlaybackAndRecording));
     drain();
     EXPECT_TRUE (order.stopped.empty());
 
     // The looper's own stop.
-    EXPECT_TRUE (invoke (10165));
+    EXPECT_TRUE (invoke (QorCommandId::ToggleLooperRecPlay));
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return transport->isLooperStarted(); }));
-    EXPECT_TRUE (invoke (10166));
+    EXPECT_TRUE (invoke (QorCommandId::StopLooper));
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! transport->isLooperStarted(); }));
     drain();
     for (auto* player : players)
@@ -870,18 +874,18 @@ TEST_F (QorClientWndCommandsTest, ToolPageCommandsReachTheRhythmAndBackingTrackP
     ASSERT_NE (player, nullptr);
 
     const int taps = rhythm->taps;
-    EXPECT_TRUE (invoke (10156));
+    EXPECT_TRUE (invoke (QorCommandId::TapTempo));
     EXPECT_EQ (rhythm->taps, taps + 1);
 
     rhythm->selectedType = qor::QorRhythmEditor::drumsSelected;
-    EXPECT_TRUE (invoke (10154));
+    EXPECT_TRUE (invoke (QorCommandId::ToggleMetronome));
     EXPECT_EQ (rhythm->selectedType, qor::QorRhythmEditor::metronomeSelected);
-    EXPECT_TRUE (invoke (10155));
+    EXPECT_TRUE (invoke (QorCommandId::ToggleDrums));
     EXPECT_EQ (rhythm->selectedType, qor::QorRhythmEditor::drumsSelected);
 
-    const std::vector<std::pair<int, juce::String>> backing {
-        { 10157, "restart" }, { 10158, "toggleLoop" }, { 10159, "loopStart" }, { 10160, "loopEnd" },
-        { 10161, "resetLoop" }, { 10162, "gotoStart" }, { 10163, "gotoEnd" },
+    const std::vector<std::pair<QorCommandId, juce::String>> backing {
+        { QorCommandId::RestartFromBeginning, "restart" }, { QorCommandId::ToggleAudioLoop, "toggleLoop" }, { QorCommandId::AssignLoopStart, "loopStart" }, { QorCommandId::AssignLoopEnd, "loopEnd" },
+        { QorCommandId::ResetLoop, "resetLoop" }, { QorCommandId::GotoStart, "gotoStart" }, { QorCommandId::GotoEnd, "gotoEnd" },
     };
     std::vector<juce::String> expected;
     for (const auto& [command, name] : backing)
@@ -891,7 +895,7 @@ TEST_F (QorClientWndCommandsTest, ToolPageCommandsReachTheRhythmAndBackingTrackP
     }
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return player->commandsRun.size() >= expected.size(); }));
     EXPECT_EQ (player->commandsRun, expected);
-    invoke (10164);
+    invoke (QorCommandId::StopAnyPlaybackAndRecording);
     drain();
 }
 
@@ -907,9 +911,9 @@ TEST_F (QorClientWndCommandsTest, ShowImpulsesManagerSelectsTheRightBarsImpulses
     pages.setCurrentTabIndex (qor::QorRightSideBar::effectsTab, false);
     ASSERT_EQ (pages.getCurrentTabIndex(), qor::QorRightSideBar::effectsTab);
 
-    EXPECT_TRUE (invoke (10044));
+    EXPECT_TRUE (invoke (QorCommandId::ShowImpulsesManager));
     EXPECT_EQ (pages.getCurrentTabIndex(), qor::QorRightSideBar::impulsesTab);
-    EXPECT_TRUE (invoke (10044));
+    EXPECT_TRUE (invoke (QorCommandId::ShowImpulsesManager));
     EXPECT_EQ (pages.getCurrentTabIndex(), qor::QorRightSideBar::impulsesTab) << "a second call keeps the page";
     drain();
 }
@@ -923,30 +927,30 @@ TEST_F (QorClientWndCommandsTest, DialogCommandsAskAndOpenTheirDialogs)
     auto& requests = isolation->dialogs->requests;
     auto& alerts = isolation->alerts->shown;
 
-    EXPECT_TRUE (invoke (10003));
+    EXPECT_TRUE (invoke (QorCommandId::CreatePresetsBackup));
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_FALSE (requests[0].request.forOpening) << "the backup is saved";
-    EXPECT_TRUE (invoke (10004));
+    EXPECT_TRUE (invoke (QorCommandId::RestorePresetsBackup));
     ASSERT_EQ (requests.size(), 2u);
     EXPECT_TRUE (requests[1].request.forOpening) << "the backup to restore is chosen";
-    EXPECT_TRUE (invoke (10016));
+    EXPECT_TRUE (invoke (QorCommandId::ExportPresetData));
     ASSERT_EQ (requests.size(), 3u);
     EXPECT_FALSE (requests[2].request.forOpening);
 
     // Import leaves the preset: with edits pending it asks first, and a refusal ends it.
     editor()->getUndoManager()->changePresetName (11, "Edited");
     isolation->promptAnswer = 0;
-    EXPECT_TRUE (invoke (10015));
+    EXPECT_TRUE (invoke (QorCommandId::ImportPresetData));
     EXPECT_EQ (isolation->prompts, 1);
     EXPECT_EQ (requests.size(), 3u);
     isolation->promptAnswer = 1;
-    EXPECT_TRUE (invoke (10015));
+    EXPECT_TRUE (invoke (QorCommandId::ImportPresetData));
     EXPECT_EQ (isolation->prompts, 2);
     ASSERT_EQ (requests.size(), 4u);
     EXPECT_TRUE (requests[3].request.forOpening);
 
     // Factory reset asks first (and a Cancel does nothing).
-    EXPECT_TRUE (invoke (10046));
+    EXPECT_TRUE (invoke (QorCommandId::ResetToFactoryDefaults));
     drain(); // boxes are posted
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].alert.message, "All existing presets and impulses will be overwritten. Do you want to continue?");
@@ -957,9 +961,9 @@ TEST_F (QorClientWndCommandsTest, DialogCommandsAskAndOpenTheirDialogs)
     // The tuner opens and closes.
     auto device = manager()->getDevice();
     ASSERT_FALSE (device->isTunerShown());
-    EXPECT_TRUE (invoke (10005));
+    EXPECT_TRUE (invoke (QorCommandId::ShowTuner));
     EXPECT_TRUE (device->isTunerShown());
-    EXPECT_TRUE (invoke (10005));
+    EXPECT_TRUE (invoke (QorCommandId::ShowTuner));
     EXPECT_FALSE (device->isTunerShown());
 }
 
@@ -979,36 +983,36 @@ TEST_F (QorClientWndCommandsTest, OnlineGuideForumAndUpdateCheck)
     {
         SCOPED_TRACE (testing::Message() << "off " << c.switchedOff << " shown " << c.alreadyShown);
         settings->setValue ("qor.dont.show.online-guide", c.switchedOff);
-        adapter->onlineGuideShown = c.alreadyShown;
-        EXPECT_TRUE (invoke (10042));
+        adapter->setOnlineGuideShown (c.alreadyShown);
+        EXPECT_TRUE (invoke (QorCommandId::ShowOnlineGuideWizard));
         auto* wizard = qor::QorQuickStartWizard::getOpenWizard();
         EXPECT_EQ (wizard != nullptr, c.opens);
         if (wizard != nullptr)
         {
             EXPECT_EQ (wizard->getMode(), qor::QorQuickStartWizard::onlineGuideMode);
         }
-        EXPECT_EQ (adapter->onlineGuideShown, c.opens || c.alreadyShown);
+        EXPECT_EQ (adapter->isOnlineGuideShown(), c.opens || c.alreadyShown);
         cmn::CallOutDialog::dismissAllModalCallOuts();
         ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return qor::QorQuickStartWizard::getOpenWizard() == nullptr; }));
     }
-    EXPECT_TRUE (invoke (10042));
+    EXPECT_TRUE (invoke (QorCommandId::ShowOnlineGuideWizard));
     EXPECT_EQ (qor::QorQuickStartWizard::getOpenWizard(), nullptr) << "once per run";
 
     // The forum's root opens in the browser, as one argument (no shell).
-    EXPECT_TRUE (invoke (10040));
+    EXPECT_TRUE (invoke (QorCommandId::CommunityForum));
     ASSERT_EQ (isolation->launches.size(), 1u);
     EXPECT_TRUE (isolation->launches[0].contains (cmn::findVendorSite() + "/forums/"));
-    EXPECT_EQ (QorClientWnd::getForumRootUrl(), cmn::findVendorSite() + "/forums/");
+    EXPECT_EQ (qor::QorCommandHandlers::getForumRootUrl(), cmn::findVendorSite() + "/forums/");
 
     // The update check runs busy and restores the idle flag; not while Ctrl is held.
-    adapter->idle = true;
+    ASSERT_TRUE (adapter->isIdle());
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
-    EXPECT_TRUE (invoke (10039));
+    EXPECT_TRUE (invoke (QorCommandId::CheckForUpdates));
     EXPECT_TRUE (isolation->userChecks.empty());
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-    EXPECT_TRUE (invoke (10039));
+    EXPECT_TRUE (invoke (QorCommandId::CheckForUpdates));
     EXPECT_EQ (isolation->userChecks, std::vector<bool> { false });
-    EXPECT_TRUE (adapter->idle);
+    EXPECT_TRUE (adapter->isIdle());
     (void) wnd;
 }
 } // namespace

@@ -38,7 +38,7 @@ protected:
     }
 
     static QorClientWnd* client() { return dynamic_cast<QorClientWnd*> (QorMain::getInstance()->getMainClient()); }
-    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
+    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->getDeviceManager(); }
 
     /** The first `count` cells' records, record i holding an empty preset named "Restored i". */
     static qor::QorPresetInfoList records (int count)

@@ -17,13 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 
 namespace
 {
 using qor::QorClientWnd;
+using qor::QorCommandId;
 using qor::QorMain;
+using qor::toCommandID;
 
 /** The script of the save prompt and the count of its questions: kept by the client, so that
     they outlive the editor screens that ask. */
@@ -83,11 +87,11 @@ protected:
 
     static QorClientWnd* mainClient (QorMain& app) { return dynamic_cast<QorClientWnd*> (app.getMainClient()); }
 
-    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
+    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->getDeviceManager(); }
 
-    static void invoke (QorClientWnd& client, int command)
+    static void invoke (QorClientWnd& client, QorCommandId command)
     {
-        EXPECT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (command))) << command;
+        EXPECT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (command)))) << toCommandID (command);
     }
 
     static void selectCell (int cell)
@@ -109,7 +113,7 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
     constexpr int shift = juce::ModifierKeys::shiftModifier;
     struct Row
     {
-        int id;
+        QorCommandId id;
         juce::String name;
         juce::String category;
         int key;
@@ -119,68 +123,68 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
     const juce::String general ("General"), preset ("Preset"), rhythm ("Tools : Rhythm player"),
         backing ("Tools : Backing track"), recorder ("Tools : Ideas recorder"), looper ("Tools : Loop station");
     const std::vector<Row> table {
-        { 10000, "Editor", general, 0, 0, true },
-        { 10001, "Online presets", general, 0, 0, false },
-        { 10100, "InitOnStartup", preset, 0, 0, true },
-        { 10046, "Reset to Factory Defaults", general, 0, 0, false },
-        { 10003, "Create a presets backup", general, 'b', cmd | shift, false },
-        { 10004, "Restore a presets backup", general, 'r', cmd | shift, false },
-        { 10005, "Show tuner", general, 't', cmd, false },
-        { 10008, "Options", general, juce::KeyPress::F2Key, 0, false },
-        { 10009, "Audio devices", general, juce::KeyPress::F3Key, 0, false },
-        { 10010, "MIDI options", preset, 0, 0, true },
-        { 10011, "Help", general, juce::KeyPress::F1Key, 0, false },
-        { 10015, "Import the preset data from a file", preset, 'i', cmd, false },
-        { 10016, "Export the preset data to a file", preset, 'e', cmd, false },
-        { 10047, "Controller assign", preset, 0, 0, true },
-        { 10037, "Copy the preset settings to the Clipboard", preset, 0, 0, true },
-        { 10019, "Cut the preset data and put it on the Clipboard", preset, 'x', cmd, false },
-        { 10020, "Copy the preset data and put it on the Clipboard", preset, 'c', cmd, false },
-        { 10021, "Paste the contents of the Clipboard", preset, 'v', cmd, false },
-        { 10022, "Clear current preset", preset, juce::KeyPress::deleteKey, cmd, false },
-        { 10024, "Remove the effect", preset, 0, 0, true },
-        { 10025, "Selected effect options", preset, 0, 0, true },
-        { 10028, "Save changes", preset, 's', cmd, false },
-        { 10050, "Undo a last change", preset, 'z', cmd, false },
-        { 10051, "Redo a last change", preset, 'y', cmd, false },
-        { 10027, "Discard all changes", preset, 'z', cmd | shift, false },
-        { 10052, "Rename the preset", preset, 0, 0, true },
-        { 10053, "Edit the preset description", preset, 0, 0, true },
-        { 10029, "Next preset", preset, juce::KeyPress::downKey, shift, false },
-        { 10030, "Prev preset", preset, juce::KeyPress::upKey, shift, false },
-        { 10031, "Next bank", preset, juce::KeyPress::downKey, cmd, false },
-        { 10032, "Prev bank", preset, juce::KeyPress::upKey, cmd, false },
-        { 10033, "Bank preset A", preset, '1', cmd, false },
-        { 10034, "Bank preset B", preset, '2', cmd, false },
-        { 10035, "Bank preset C", preset, '3', cmd, false },
-        { 10036, "Bank preset D", preset, '4', cmd, false },
-        { 10039, "Check for Updates", general, 0, 0, true },
-        { 10040, "Vantrel Community Forum", general, 0, 0, true },
-        { 10041, "Show quick start wizard", general, 0, 0, true },
-        { 10042, "Show online guide wizard", general, 0, 0, true },
-        { 10043, "Show devices scan log", general, 0, 0, true },
-        { 10044, "Show impulses manager", general, 0, 0, true },
-        { 10045, "Save current effects chain as a preset", general, 's', cmd | shift, false },
-        { 10101, "Effect drag started", general, 0, 0, true },
-        { 10102, "Effect drag ended", general, 0, 0, true },
-        { 10150, "Global output On/Off", general, 'm', cmd, false },
-        { 10151, "Toggle rhythm playback", rhythm, 'd', cmd, false },
-        { 10154, "Toggle metronome", rhythm, 0, 0, false },
-        { 10155, "Toggle drums", rhythm, 0, 0, false },
-        { 10156, "Tap tempo", rhythm, 0, 0, false },
-        { 10165, "Toggle looper rec/play", looper, 'o', cmd, false },
-        { 10166, "Stop looper", looper, 'o', cmd | shift, false },
-        { 10152, "Toggle backing track playback", backing, 'a', cmd, false },
-        { 10157, "Restart from beginning", backing, 'a', cmd | shift, false },
-        { 10162, "Goto start", backing, juce::KeyPress::homeKey, cmd, false },
-        { 10163, "Goto end", backing, juce::KeyPress::endKey, cmd, false },
-        { 10158, "Toggle audio loop", backing, 'l', cmd, false },
-        { 10161, "Reset loop", backing, 'l', cmd | shift, false },
-        { 10159, "Assign loop start", backing, '[', cmd, false },
-        { 10160, "Assign loop end", backing, ']', cmd, false },
-        { 10153, "Toggle ideas recording", recorder, 'r', cmd, false },
-        { 10164, "Stop any playback & recording", general, 0, 0, false },
-        { 10167, "Show Audition", general, 'u', cmd, false },
+        { QorCommandId::Editor, "Editor", general, 0, 0, true },
+        { QorCommandId::OnlinePresets, "Online presets", general, 0, 0, false },
+        { QorCommandId::InitOnStartup, "InitOnStartup", preset, 0, 0, true },
+        { QorCommandId::ResetToFactoryDefaults, "Reset to Factory Defaults", general, 0, 0, false },
+        { QorCommandId::CreatePresetsBackup, "Create a presets backup", general, 'b', cmd | shift, false },
+        { QorCommandId::RestorePresetsBackup, "Restore a presets backup", general, 'r', cmd | shift, false },
+        { QorCommandId::ShowTuner, "Show tuner", general, 't', cmd, false },
+        { QorCommandId::Options, "Options", general, juce::KeyPress::F2Key, 0, false },
+        { QorCommandId::AudioDevices, "Audio devices", general, juce::KeyPress::F3Key, 0, false },
+        { QorCommandId::MidiOptions, "MIDI options", preset, 0, 0, true },
+        { QorCommandId::Help, "Help", general, juce::KeyPress::F1Key, 0, false },
+        { QorCommandId::ImportPresetData, "Import the preset data from a file", preset, 'i', cmd, false },
+        { QorCommandId::ExportPresetData, "Export the preset data to a file", preset, 'e', cmd, false },
+        { QorCommandId::ControllerAssign, "Controller assign", preset, 0, 0, true },
+        { QorCommandId::CopyPresetSettings, "Copy the preset settings to the Clipboard", preset, 0, 0, true },
+        { QorCommandId::CutPresetData, "Cut the preset data and put it on the Clipboard", preset, 'x', cmd, false },
+        { QorCommandId::CopyPresetData, "Copy the preset data and put it on the Clipboard", preset, 'c', cmd, false },
+        { QorCommandId::PasteClipboard, "Paste the contents of the Clipboard", preset, 'v', cmd, false },
+        { QorCommandId::ClearCurrentPreset, "Clear current preset", preset, juce::KeyPress::deleteKey, cmd, false },
+        { QorCommandId::RemoveEffect, "Remove the effect", preset, 0, 0, true },
+        { QorCommandId::SelectedEffectOptions, "Selected effect options", preset, 0, 0, true },
+        { QorCommandId::SaveChanges, "Save changes", preset, 's', cmd, false },
+        { QorCommandId::UndoLastChange, "Undo a last change", preset, 'z', cmd, false },
+        { QorCommandId::RedoLastChange, "Redo a last change", preset, 'y', cmd, false },
+        { QorCommandId::DiscardAllChanges, "Discard all changes", preset, 'z', cmd | shift, false },
+        { QorCommandId::RenamePreset, "Rename the preset", preset, 0, 0, true },
+        { QorCommandId::EditPresetDescription, "Edit the preset description", preset, 0, 0, true },
+        { QorCommandId::NextPreset, "Next preset", preset, juce::KeyPress::downKey, shift, false },
+        { QorCommandId::PrevPreset, "Prev preset", preset, juce::KeyPress::upKey, shift, false },
+        { QorCommandId::NextBank, "Next bank", preset, juce::KeyPress::downKey, cmd, false },
+        { QorCommandId::PrevBank, "Prev bank", preset, juce::KeyPress::upKey, cmd, false },
+        { QorCommandId::BankPresetA, "Bank preset A", preset, '1', cmd, false },
+        { QorCommandId::BankPresetB, "Bank preset B", preset, '2', cmd, false },
+        { QorCommandId::BankPresetC, "Bank preset C", preset, '3', cmd, false },
+        { QorCommandId::BankPresetD, "Bank preset D", preset, '4', cmd, false },
+        { QorCommandId::CheckForUpdates, "Check for Updates", general, 0, 0, true },
+        { QorCommandId::CommunityForum, "Vantrel Community Forum", general, 0, 0, true },
+        { QorCommandId::ShowQuickStartWizard, "Show quick start wizard", general, 0, 0, true },
+        { QorCommandId::ShowOnlineGuideWizard, "Show online guide wizard", general, 0, 0, true },
+        { QorCommandId::ShowDevicesScanLog, "Show devices scan log", general, 0, 0, true },
+        { QorCommandId::ShowImpulsesManager, "Show impulses manager", general, 0, 0, true },
+        { QorCommandId::SaveChainAsPreset, "Save current effects chain as a preset", general, 's', cmd | shift, false },
+        { QorCommandId::EffectDragStarted, "Effect drag started", general, 0, 0, true },
+        { QorCommandId::EffectDragEnded, "Effect drag ended", general, 0, 0, true },
+        { QorCommandId::GlobalOutputOnOff, "Global output On/Off", general, 'm', cmd, false },
+        { QorCommandId::ToggleRhythmPlayback, "Toggle rhythm playback", rhythm, 'd', cmd, false },
+        { QorCommandId::ToggleMetronome, "Toggle metronome", rhythm, 0, 0, false },
+        { QorCommandId::ToggleDrums, "Toggle drums", rhythm, 0, 0, false },
+        { QorCommandId::TapTempo, "Tap tempo", rhythm, 0, 0, false },
+        { QorCommandId::ToggleLooperRecPlay, "Toggle looper rec/play", looper, 'o', cmd, false },
+        { QorCommandId::StopLooper, "Stop looper", looper, 'o', cmd | shift, false },
+        { QorCommandId::ToggleBackingTrackPlayback, "Toggle backing track playback", backing, 'a', cmd, false },
+        { QorCommandId::RestartFromBeginning, "Restart from beginning", backing, 'a', cmd | shift, false },
+        { QorCommandId::GotoStart, "Goto start", backing, juce::KeyPress::homeKey, cmd, false },
+        { QorCommandId::GotoEnd, "Goto end", backing, juce::KeyPress::endKey, cmd, false },
+        { QorCommandId::ToggleAudioLoop, "Toggle audio loop", backing, 'l', cmd, false },
+        { QorCommandId::ResetLoop, "Reset loop", backing, 'l', cmd | shift, false },
+        { QorCommandId::AssignLoopStart, "Assign loop start", backing, '[', cmd, false },
+        { QorCommandId::AssignLoopEnd, "Assign loop end", backing, ']', cmd, false },
+        { QorCommandId::ToggleIdeasRecording, "Toggle ideas recording", recorder, 'r', cmd, false },
+        { QorCommandId::StopAnyPlaybackAndRecording, "Stop any playback & recording", general, 0, 0, false },
+        { QorCommandId::ShowAudition, "Show Audition", general, 'u', cmd, false },
     };
     ASSERT_EQ ((int) table.size(), QorClientWnd::numCommands);
 
@@ -190,44 +194,81 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
     for (size_t i = 0; i < table.size(); ++i)
     {
         const auto& row = table[i];
-        EXPECT_EQ (ids[(int) i], row.id) << "position " << i;
-        juce::ApplicationCommandInfo info (row.id);
-        client.getCommandInfo (row.id, info);
-        EXPECT_EQ (info.shortName, row.name) << row.id;
-        EXPECT_EQ (info.description, row.id == 10000 ? juce::String ("Preset editor mode") : juce::String()) << row.id;
-        EXPECT_EQ (info.categoryName, row.category) << row.id;
+        const int id = toCommandID (row.id);
+        EXPECT_EQ (ids[(int) i], id) << "position " << i;
+        juce::ApplicationCommandInfo info (id);
+        client.getCommandInfo (id, info);
+        EXPECT_EQ (info.shortName, row.name) << id;
+        EXPECT_EQ (info.description, row.id == QorCommandId::Editor ? juce::String ("Preset editor mode") : juce::String()) << id;
+        EXPECT_EQ (info.categoryName, row.category) << id;
         if (row.key == 0)
-            EXPECT_TRUE (info.defaultKeypresses.isEmpty()) << row.id;
+            EXPECT_TRUE (info.defaultKeypresses.isEmpty()) << id;
         else
         {
-            ASSERT_EQ (info.defaultKeypresses.size(), 1) << row.id;
-            EXPECT_EQ (info.defaultKeypresses[0], juce::KeyPress (row.key, juce::ModifierKeys (row.modifiers), 0)) << row.id;
+            ASSERT_EQ (info.defaultKeypresses.size(), 1) << id;
+            EXPECT_EQ (info.defaultKeypresses[0], juce::KeyPress (row.key, juce::ModifierKeys (row.modifiers), 0)) << id;
         }
-        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::hiddenFromKeyEditor) != 0, row.hidden) << row.id;
-        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, false) << row.id;
-        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0, row.id == 10021 || row.id == 10001)
-            << row.id << ": nothing to paste yet, no online browser";
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::hiddenFromKeyEditor) != 0, row.hidden) << id;
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, false) << id;
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0,
+                   row.id == QorCommandId::PasteClipboard || row.id == QorCommandId::OnlinePresets)
+            << id << ": nothing to paste yet, no online browser";
     }
     // Every command of the table is performed (Cut fills the clipboard, hence after the flags).
     for (const auto& row : table)
-        EXPECT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (row.id))) << row.id;
+        EXPECT_TRUE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (toCommandID (row.id)))) << toCommandID (row.id);
 
     // The command modifier is Ctrl here, and the keys reach the commands through the mappings.
     auto* keys = app.getCommandManager().getKeyMappings();
-    EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0)), 10031);
-    EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)), 10027);
+    EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0)), toCommandID (QorCommandId::NextBank));
+    EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)), toCommandID (QorCommandId::DiscardAllChanges));
 
     // Paste is possible once the clipboard holds a preset.
     client.getEditorScreen()->setClipboard (manager()->getDevice()->getCell (0));
-    juce::ApplicationCommandInfo paste (10021);
-    client.getCommandInfo (10021, paste);
+    juce::ApplicationCommandInfo paste (toCommandID (QorCommandId::PasteClipboard));
+    client.getCommandInfo (toCommandID (QorCommandId::PasteClipboard), paste);
     EXPECT_EQ (paste.flags & juce::ApplicationCommandInfo::isDisabled, 0);
     EXPECT_FALSE (client.perform (juce::ApplicationCommandTarget::InvocationInfo (9999)));
 
-    // The cell selector that 10045 opened goes without a choice.
+    // The cell selector that "Save current effects chain as a preset" opened goes without a choice.
     EXPECT_NE (client.getOpenCellSelector(), nullptr);
     cmn::CallOutDialog::dismissAllModalCallOuts();
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return client.getOpenCellSelector() == nullptr; }));
+}
+
+TEST_F (QorClientWndTest, EveryCommandOfTheEnumHasOneTableEntryWithItsOwnNameAndKey)
+{
+    auto& app = startToEditor();
+    auto& client = *mainClient (app);
+
+    juce::Array<juce::CommandID> ids;
+    client.getAllCommands (ids);
+    ASSERT_EQ (ids.size(), (int) qor::allCommandIds.size()) << "the table lists exactly the enum's commands";
+    EXPECT_EQ ((int) qor::allCommandIds.size(), QorClientWnd::numCommands);
+
+    std::map<juce::String, int> names;
+    std::map<juce::String, int> keys;
+    for (size_t i = 0; i < qor::allCommandIds.size(); ++i)
+    {
+        const int id = toCommandID (qor::allCommandIds[i]);
+        if (i > 0)
+        {
+            EXPECT_LT (toCommandID (qor::allCommandIds[i - 1]), id) << "the list is in the order of the values, each once";
+        }
+        EXPECT_EQ (std::count (ids.begin(), ids.end(), id), 1) << id;
+
+        juce::ApplicationCommandInfo info (id);
+        client.getCommandInfo (id, info);
+        EXPECT_TRUE (info.shortName.isNotEmpty()) << id;
+        EXPECT_TRUE (names.emplace (info.shortName, id).second) << id << " shares its name with " << names[info.shortName];
+        EXPECT_LE (info.defaultKeypresses.size(), 1) << id;
+        for (const auto& key : info.defaultKeypresses)
+            EXPECT_TRUE (keys.emplace (key.getTextDescription(), id).second)
+                << id << " shares its key " << key.getTextDescription() << " with " << keys[key.getTextDescription()];
+    }
+    // Every number the command manager knows from this window is a command of the enum.
+    for (auto id : ids)
+        EXPECT_NE (std::find (qor::allCommandIds.begin(), qor::allCommandIds.end(), qor::toCommand (id)), qor::allCommandIds.end()) << id;
 }
 
 //==============================================================================
@@ -242,29 +283,29 @@ TEST_F (QorClientWndTest, NavigationMovesWithinTheCellsAndBanks)
 
     struct Case
     {
-        int command;
+        QorCommandId command;
         int from;
         int to;
     };
     const std::vector<Case> cases {
-        { 10029, 127, 127 }, { 10029, 5, 6 },   { 10030, 0, 0 },     { 10030, 5, 4 },
-        { 10031, 124, 124 }, { 10031, 127, 127 }, { 10031, 123, 124 }, { 10032, 0, 0 },
-        { 10032, 3, 3 },     { 10032, 6, 0 },   { 10031, 6, 8 },     { 10032, 4, 0 },
-        { 10029, 128, 128 }, { 10031, 128, 128 }, { 10030, 128, 127 }, { 10032, 128, 124 },
-        { 10035, 13, 14 },   { 10035, 14, 14 }, { 10033, 7, 4 },     { 10036, 4, 7 },
-        { 10033, 128, 128 },
+        { QorCommandId::NextPreset, 127, 127 }, { QorCommandId::NextPreset, 5, 6 },   { QorCommandId::PrevPreset, 0, 0 },     { QorCommandId::PrevPreset, 5, 4 },
+        { QorCommandId::NextBank, 124, 124 }, { QorCommandId::NextBank, 127, 127 }, { QorCommandId::NextBank, 123, 124 }, { QorCommandId::PrevBank, 0, 0 },
+        { QorCommandId::PrevBank, 3, 3 },     { QorCommandId::PrevBank, 6, 0 },   { QorCommandId::NextBank, 6, 8 },     { QorCommandId::PrevBank, 4, 0 },
+        { QorCommandId::NextPreset, 128, 128 }, { QorCommandId::NextBank, 128, 128 }, { QorCommandId::PrevPreset, 128, 127 }, { QorCommandId::PrevBank, 128, 124 },
+        { QorCommandId::BankPresetC, 13, 14 },   { QorCommandId::BankPresetC, 14, 14 }, { QorCommandId::BankPresetA, 7, 4 },     { QorCommandId::BankPresetD, 4, 7 },
+        { QorCommandId::BankPresetA, 128, 128 },
     };
     for (const auto& c : cases)
     {
         selectCell (c.from);
         invoke (client, c.command);
-        EXPECT_EQ (manager()->getCurrentCell(), c.to) << c.command << " from " << c.from;
+        EXPECT_EQ (manager()->getCurrentCell(), c.to) << toCommandID (c.command) << " from " << c.from;
     }
 
     // A suspended screen (the online browser holds the device) keeps the one-step moves still.
     client.editor->setSuspended (true);
     selectCell (5);
-    invoke (client, 10029);
+    invoke (client, QorCommandId::NextPreset);
     EXPECT_EQ (manager()->getCurrentCell(), 5);
     client.editor->setSuspended (false);
 }
@@ -279,11 +320,11 @@ TEST_F (QorClientWndTest, EveryCellChangeAsksAboutUnsavedEditsAndARefusalKeepsTh
 
     struct Case
     {
-        int command;
+        QorCommandId command;
         int from;
         int to;
     };
-    const std::vector<Case> moves { { 10029, 5, 6 }, { 10030, 5, 4 }, { 10031, 5, 8 }, { 10032, 5, 0 }, { 10033, 5, 4 }, { 10036, 5, 7 } };
+    const std::vector<Case> moves { { QorCommandId::NextPreset, 5, 6 }, { QorCommandId::PrevPreset, 5, 4 }, { QorCommandId::NextBank, 5, 8 }, { QorCommandId::PrevBank, 5, 0 }, { QorCommandId::BankPresetA, 5, 4 }, { QorCommandId::BankPresetD, 5, 7 } };
     for (const bool agree : { false, true })
         for (const auto& move : moves)
         {
@@ -291,20 +332,20 @@ TEST_F (QorClientWndTest, EveryCellChangeAsksAboutUnsavedEditsAndARefusalKeepsTh
             client.prompt.answer = agree;
             client.prompt.questions = 0;
             invoke (client, move.command);
-            EXPECT_EQ (client.prompt.questions, 1) << move.command;
-            EXPECT_EQ (manager()->getCurrentCell(), agree ? move.to : move.from) << move.command << " agree " << agree;
+            EXPECT_EQ (client.prompt.questions, 1) << toCommandID (move.command);
+            EXPECT_EQ (manager()->getCurrentCell(), agree ? move.to : move.from) << toCommandID (move.command) << " agree " << agree;
         }
 
     // A bank command that would not leave the cell asks nothing.
     selectCell (5);
     client.prompt.questions = 0;
-    invoke (client, 10034);
+    invoke (client, QorCommandId::BankPresetB);
     EXPECT_EQ (client.prompt.questions, 0);
 
     // Without the editor page nothing moves and nothing is asked.
     client.deviceClosed();
     client.prompt.questions = 0;
-    invoke (client, 10031);
+    invoke (client, QorCommandId::NextBank);
     EXPECT_EQ (client.prompt.questions, 0);
     EXPECT_EQ (manager()->getCurrentCell(), 5);
 }
@@ -461,7 +502,7 @@ TEST_F (QorClientWndTest, ShortcutsSurviveARestartAndControllersAreWritten)
     {
         auto& app = startToEditor();
         auto* keys = app.getCommandManager().getKeyMappings();
-        keys->addKeyPress (10005, tunerKey);
+        keys->addKeyPress (toCommandID (QorCommandId::ShowTuner), tunerKey);
         app.closeAllWindows();
         auto* settings = app.getSettings();
         EXPECT_TRUE (settings->containsKey ("sortcuts"));
@@ -477,8 +518,8 @@ TEST_F (QorClientWndTest, ShortcutsSurviveARestartAndControllersAreWritten)
     {
         auto& app = startToEditor();
         auto* keys = app.getCommandManager().getKeyMappings();
-        EXPECT_TRUE (keys->containsMapping (10005, tunerKey));
-        EXPECT_TRUE (keys->containsMapping (10005, juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0))) << "defaults stay";
+        EXPECT_TRUE (keys->containsMapping (toCommandID (QorCommandId::ShowTuner), tunerKey));
+        EXPECT_TRUE (keys->containsMapping (toCommandID (QorCommandId::ShowTuner), juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0))) << "defaults stay";
 
         // Back at the defaults, no differences are written at all.
         keys->removeKeyPress (tunerKey);
@@ -493,7 +534,7 @@ TEST_F (QorClientWndTest, ShortcutsSurviveARestartAndControllersAreWritten)
         app.getSettings()->setValue ("sortcuts", "<not xml");
         startToEditor();
         auto* keys = app.getCommandManager().getKeyMappings();
-        EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0)), 10005);
+        EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0)), toCommandID (QorCommandId::ShowTuner));
     }
 }
 
@@ -571,7 +612,7 @@ TEST_F (QorClientWndTest, LobbyOpensOnItsPagesAndGoingBackStoresTheAudioDevice)
     app.getSettings()->removeValue ("audio.device.state");
 
     // Audio devices (F3) opens the lobby on its Audio page with the device selector.
-    invoke (client, 10009);
+    invoke (client, QorCommandId::AudioDevices);
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorLobbyView*> (client.getCurrentPage().get()) != nullptr; }));
     auto* lobby = dynamic_cast<qor::QorLobbyView*> (client.getCurrentPage().get());
     ASSERT_EQ (lobby->getNumPages(), 7) << "six pages and the quit page";
@@ -585,7 +626,7 @@ TEST_F (QorClientWndTest, LobbyOpensOnItsPagesAndGoingBackStoresTheAudioDevice)
     EXPECT_TRUE (audioPage->isParentOf (lobby->getAudioDeviceSelector()));
 
     // Help (F1) selects its page in the open lobby.
-    invoke (client, 10011);
+    invoke (client, QorCommandId::Help);
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] {
         auto* page = dynamic_cast<cmn::LobbyPageBase*> (lobby->getCurrentLobbyPage());
         return page != nullptr && page->pageId == qor::QorLobbyView::helpPage;

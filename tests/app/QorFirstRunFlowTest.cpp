@@ -34,7 +34,7 @@ protected:
         app.setAlertPresenter (std::move (recorder));
         if (holdDelayedCalls)
             client->callAfterDelay = [this] (int ms, std::function<void()> call) { delayed.push_back ({ ms, std::move (call) }); };
-        client->runUpdateCheck = [this] { idleDuringCheck.push_back (QorMain::getAdapter()->idle); };
+        client->runUpdateCheck = [this] { idleDuringCheck.push_back (QorMain::getAdapter()->isIdle()); };
         return *client;
     }
 
@@ -60,17 +60,17 @@ TEST_F (QorFirstRunFlowTest, BranchesOfTheFirstShowing)
         SCOPED_TRACE (testing::Message() << "off " << c.quickStartOff << " muted " << c.mutedBefore << " ok " << c.answerOk);
         auto& client = startQuietly();
         auto* adapter = QorMain::getAdapter();
-        auto transport = adapter->transport;
+        auto transport = adapter->getTransport();
         auto* settings = QorMain::getInstance()->getSettings();
         settings->setValue ("qor.dont.show.quick-start", c.quickStartOff);
         settings->setValue ("qor.audio.device.selected", false);
         settings->setValue ("qor.check.updates.on.startup", true);
-        adapter->quickStartShown = false;
+        adapter->setQuickStartShown (false);
         transport->setOutputMute (c.mutedBefore, false);
 
         client.handleFirstTimeEditorShowing();
         EXPECT_TRUE (transport->isOutputMuted()) << "muted while the quick start runs";
-        EXPECT_EQ (adapter->quickStartShown, ! c.quickStartOff);
+        EXPECT_EQ (adapter->isQuickStartShown(), ! c.quickStartOff);
         if (! c.quickStartOff)
         {
             auto* wizard = qor::QorQuickStartWizard::getOpenWizard();
@@ -95,7 +95,7 @@ TEST_F (QorFirstRunFlowTest, BranchesOfTheFirstShowing)
         EXPECT_TRUE (idleDuringCheck.empty()) << "the check waits for the delay";
         delayed[0].call();
         EXPECT_EQ (idleDuringCheck, std::vector<bool> { false });
-        EXPECT_TRUE (adapter->idle);
+        EXPECT_TRUE (adapter->isIdle());
 
         alerts->answer (0, c.answerOk ? 1 : 0);
         if (c.answerOk)
@@ -132,13 +132,13 @@ TEST_F (QorFirstRunFlowTest, QuickStartOncePerRunAndADestroyedWindowSkipsTheDela
     settings->setValue ("qor.check.updates.on.startup", true);
 
     // Already shown in this run: the callback runs at once and nothing is shown.
-    adapter->quickStartShown = true;
+    adapter->setQuickStartShown (true);
     int called = 0;
     client.showQuickStartWizard ([&] { ++called; });
     EXPECT_EQ (called, 1);
     EXPECT_EQ (qor::QorQuickStartWizard::getOpenWizard(), nullptr);
 
-    adapter->quickStartShown = false;
+    adapter->setQuickStartShown (false);
     client.handleFirstTimeMainClientShowing();
     ASSERT_NE (qor::QorQuickStartWizard::getOpenWizard(), nullptr);
     qor::QorQuickStartWizard::getOpenWizard()->getCloseButton().triggerClick();

@@ -56,7 +56,7 @@ TEST_F (FrameWindowFocusTest, TheFocusGivenToTheWindowGoesToItsContentAndTheKeys
     frame->grabKeyboardFocus();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     ASSERT_NE (focused, nullptr);
-    auto manager = QorMain::getAdapter()->deviceManager;
+    auto manager = QorMain::getAdapter()->getDeviceManager();
     manager->getDevice()->setCurrentCell (1, nullptr);
     ASSERT_EQ (manager->getCurrentCell(), 1);
     auto* peer = frame->getPeer();
@@ -82,7 +82,7 @@ TEST_F (FrameWindowFocusTest, TheWindowsPresetStepsWorkWhileTheImpulseListHoldsT
     list.grabKeyboardFocus();
     ASSERT_TRUE (list.hasKeyboardFocus (true));
 
-    auto manager = QorMain::getAdapter()->deviceManager;
+    auto manager = QorMain::getAdapter()->getDeviceManager();
     manager->getDevice()->setCurrentCell (1, nullptr);
     auto* peer = frame->getPeer();
     const juce::KeyPress presetDown (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0);

@@ -58,7 +58,7 @@ TEST_F (QorMainTest, OneInstanceForAllThreadsAndANewOneAfterDeletion)
     for (auto* s : seen)
         EXPECT_EQ (s, seen[0]);
     EXPECT_EQ (QorMain::getInstance(), seen[0]);
-    EXPECT_EQ (QorMain::getAdapter()->application, seen[0]);
+    EXPECT_EQ (QorMain::getAdapter()->getApplication(), seen[0]);
 
     cmn::AppBase::deleteInstance();
     EXPECT_EQ (QorMain::getInstanceWithoutCreating(), nullptr);
@@ -112,11 +112,11 @@ TEST_F (QorMainTest, BusyUntilEveryBeginIsMatched)
     app.beginBusy();
     app.beginBusy();
     app.endBusy();
-    EXPECT_FALSE (adapter.idle);
-    EXPECT_EQ (adapter.busyCount, 1);
+    EXPECT_FALSE (adapter.isIdle());
+    EXPECT_EQ (adapter.getBusyCount(), 1);
     app.endBusy();
-    EXPECT_TRUE (adapter.idle);
-    EXPECT_EQ (adapter.busyCount, 0);
+    EXPECT_TRUE (adapter.isIdle());
+    EXPECT_EQ (adapter.getBusyCount(), 0);
 }
 
 TEST_F (QorMainTest, MainWindowWiresTheEngineAndOpensTheDeviceOnTheWelcomePage)
@@ -125,26 +125,26 @@ TEST_F (QorMainTest, MainWindowWiresTheEngineAndOpensTheDeviceOnTheWelcomePage)
     auto& adapter = *QorMain::getAdapter();
     auto* frame = dynamic_cast<qor::QorFrameWindow*> (app.getMainWindow());
     ASSERT_NE (frame, nullptr);
-    ASSERT_NE (adapter.transport, nullptr);
-    ASSERT_NE (adapter.deviceManager, nullptr);
-    EXPECT_EQ (frame->getDeviceManager(), adapter.deviceManager);
+    ASSERT_NE (adapter.getTransport(), nullptr);
+    ASSERT_NE (adapter.getDeviceManager(), nullptr);
+    EXPECT_EQ (frame->getDeviceManager(), adapter.getDeviceManager());
     EXPECT_EQ (frame->getClient().get(), app.getMainClient());
 
     // The transport plays the device manager, joined the chain last and runs its timer.
-    auto& transport = *adapter.transport;
-    EXPECT_EQ (transport.getProcessor(), adapter.deviceManager.get());
+    auto& transport = *adapter.getTransport();
+    EXPECT_EQ (transport.getProcessor(), adapter.getDeviceManager().get());
     const auto callbacks = cmn::AppBase::getDeviceCallbackChain()->getCallbacks();
     ASSERT_FALSE (callbacks.empty());
     EXPECT_EQ (callbacks.back(), &transport);
     EXPECT_TRUE (transport.isTimerRunning());
     EXPECT_EQ (transport.getTimerInterval(), 500);
-    EXPECT_EQ (adapter.deviceManager->getSampleRate(), 44100.0);
+    EXPECT_EQ (adapter.getDeviceManager()->getSampleRate(), 44100.0);
 
     // The device was opened by the start-up command; the output is held muted while the quick
     // start of a first run is up and plays once it closes (no microphone input), and the command
     // line reached the client trimmed when the editor page showed.
-    EXPECT_TRUE (adapter.deviceManager->isOpenRequested());
-    EXPECT_NE (adapter.deviceManager->getDevice(), nullptr);
+    EXPECT_TRUE (adapter.getDeviceManager()->isOpenRequested());
+    EXPECT_NE (adapter.getDeviceManager()->getDevice(), nullptr);
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return qor::QorQuickStartWizard::getOpenWizard() != nullptr; }));
     EXPECT_TRUE (transport.isOutputMuted());
     qor::QorQuickStartWizard::getOpenWizard()->getCloseButton().triggerClick();
@@ -157,21 +157,21 @@ TEST_F (QorMainTest, MainWindowWiresTheEngineAndOpensTheDeviceOnTheWelcomePage)
     EXPECT_EQ (client (app)->getOpenedCommandLines()[1], "  \"/x/y.vndvo\" ");
 
     // A device that closes brings the welcome page back.
-    adapter.deviceManager->closeDevice();
+    adapter.getDeviceManager()->closeDevice();
     EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorWelcomeViewBase*> (client (app)->getCurrentPage().get()) != nullptr; }));
 
     // Closing the window detaches the engine and stores the window place; shut-down lets go of
     // the engine objects.
-    std::weak_ptr<qor::QorTransport> transportAlive = adapter.transport;
-    std::weak_ptr<qor::QorDeviceManager> managerAlive = adapter.deviceManager;
+    std::weak_ptr<qor::QorTransport> transportAlive = adapter.getTransport();
+    std::weak_ptr<qor::QorDeviceManager> managerAlive = adapter.getDeviceManager();
     app.closeAllWindows();
     EXPECT_EQ (transport.getProcessor(), nullptr);
     EXPECT_FALSE (transport.isTimerRunning());
     EXPECT_TRUE (app.getSettings()->containsKey ("wnd.pos"));
     app.shutdown();
-    EXPECT_EQ (adapter.transport, nullptr);
-    EXPECT_EQ (adapter.deviceManager, nullptr);
-    EXPECT_EQ (adapter.midiCtrlManager, nullptr);
+    EXPECT_EQ (adapter.getTransport(), nullptr);
+    EXPECT_EQ (adapter.getDeviceManager(), nullptr);
+    EXPECT_EQ (adapter.getMidiCtrlManager(), nullptr);
     EXPECT_TRUE (transportAlive.expired());
     EXPECT_TRUE (managerAlive.expired());
     EXPECT_TRUE (app.isTornDown());
@@ -181,7 +181,7 @@ TEST_F (QorMainTest, EditorPageLetsTheOutputPlayWhenTheInputIsNoMicrophone)
 {
     auto& app = startToEditor();
     auto& adapter = *QorMain::getAdapter();
-    auto& transport = *adapter.transport;
+    auto& transport = *adapter.getTransport();
     ASSERT_TRUE (transport.isInputNotMicrophone()) << "the null device has no microphone";
 
     for (const bool check : { true, false })
@@ -191,8 +191,8 @@ TEST_F (QorMainTest, EditorPageLetsTheOutputPlayWhenTheInputIsNoMicrophone)
         // Once after the page is made ...
         transport.setOutputMute (true, false);
         qor::QorEditorManager::Services services;
-        services.transport = adapter.transport;
-        auto page = std::make_shared<qor::QorEditorManager> (adapter.deviceManager, services);
+        services.transport = adapter.getTransport();
+        auto page = std::make_shared<qor::QorEditorManager> (adapter.getDeviceManager(), services);
         EXPECT_TRUE (transport.isOutputMuted()) << "posted, not at once";
         ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! transport.isOutputMuted(); })) << check;
 
@@ -213,10 +213,10 @@ TEST_F (QorMainTest, StartUpCommandChecksForUpdatesOnlyWhenAskedAndWhileNotIdle)
         app.start ({});
         // The welcome page asks for the device half a second after it shows: time to listen.
         std::vector<bool> idleDuringCheck;
-        client (app)->runUpdateCheck = [&] { idleDuringCheck.push_back (QorMain::getAdapter()->idle); };
-        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return QorMain::getAdapter()->deviceManager->getDevice() != nullptr; }, 20000));
+        client (app)->runUpdateCheck = [&] { idleDuringCheck.push_back (QorMain::getAdapter()->isIdle()); };
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return QorMain::getAdapter()->getDeviceManager()->getDevice() != nullptr; }, 20000));
         EXPECT_EQ (idleDuringCheck, check ? std::vector<bool> { false } : std::vector<bool> {}) << check;
-        EXPECT_TRUE (QorMain::getAdapter()->idle) << "restored";
+        EXPECT_TRUE (QorMain::getAdapter()->isIdle()) << "restored";
         app.closeAllWindows();
         app.shutdown();
         cmn::AppBase::deleteInstance();
@@ -266,8 +266,8 @@ TEST_F (QorMainTest, MasterLevelWatcherReadsTheOutputMeterUntilShutDown)
 {
     auto& app = startToEditor ({});
     auto& adapter = *QorMain::getAdapter();
-    ASSERT_NE (adapter.masterLevelWatcher, nullptr);
-    const auto& watcher = *adapter.masterLevelWatcher;
+    ASSERT_NE (adapter.getMasterLevelWatcher(), nullptr);
+    const auto& watcher = *adapter.getMasterLevelWatcher();
     EXPECT_EQ (watcher.getName(), "Master output level");
     EXPECT_EQ (watcher.getAudioDeviceManager(), cmn::AppBase::getAudioDeviceManager());
     const auto outputMeter = cmn::AppBase::getDeviceCallbackChain()->getOutputMeter();
@@ -279,12 +279,12 @@ TEST_F (QorMainTest, MasterLevelWatcherReadsTheOutputMeterUntilShutDown)
     ASSERT_NE (editor, nullptr);
     auto* toolbarMeter = editor->getToolbar()->getMeter();
     ASSERT_NE (toolbarMeter, nullptr);
-    EXPECT_EQ (toolbarMeter->getLevelWatcher(), adapter.masterLevelWatcher.get());
+    EXPECT_EQ (toolbarMeter->getLevelWatcher(), adapter.getMasterLevelWatcher().get());
     EXPECT_EQ (watcher.getNumMeters(), 1);
 
-    std::weak_ptr<cmn::MasterLevelWatcher> watcherAlive = adapter.masterLevelWatcher;
+    std::weak_ptr<cmn::MasterLevelWatcher> watcherAlive = adapter.getMasterLevelWatcher();
     app.closeAllWindows();
     app.shutdown();
-    EXPECT_EQ (adapter.masterLevelWatcher, nullptr);
+    EXPECT_EQ (adapter.getMasterLevelWatcher(), nullptr);
     EXPECT_TRUE (watcherAlive.expired());
 }

@@ -43,8 +43,8 @@ protected:
         return client != nullptr ? client->getEditorScreen() : nullptr;
     }
 
-    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->deviceManager; }
-    static qor::QorMidiCtrlManager& midi() { return *QorMain::getAdapter()->midiCtrlManager; }
+    static std::shared_ptr<qor::QorDeviceManager> manager() { return QorMain::getAdapter()->getDeviceManager(); }
+    static qor::QorMidiCtrlManager& midi() { return *QorMain::getAdapter()->getMidiCtrlManager(); }
 
     /** Makes cell current and waits until the screen shows it unchanged, with a snapshot. */
     static void settleOn (int cell)

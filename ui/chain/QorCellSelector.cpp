@@ -21,8 +21,8 @@ juce::Font cellSelectorBaseFont()
 }
 } // namespace
 
-QorCellSelector::QorCellSelector (const QorDeviceManager* manager, int command)
-    : commandId (command)
+QorCellSelector::QorCellSelector (const QorDeviceManager* manager, QorCommandId commandToReport)
+    : command (commandToReport)
 {
     if (manager != nullptr)
         if (const auto device = manager->getDevice())
@@ -139,7 +139,7 @@ void QorCellSelector::buttonClicked (juce::Button* button)
     juce::MessageManager::callAsync ([weakThis, cell] {
         if (auto* self = weakThis.get())
         {
-            const int id = self->commandId;
+            const auto id = self->command;
             self->listeners.call ([cell, id] (Listener& l) { l.cellSelected (cell, id); });
         }
     });

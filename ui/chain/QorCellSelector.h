@@ -2,6 +2,7 @@
 
 #include "common/ui/widgets/AppListBox.h"
 #include "common/ui/widgets/AppListBoxModel.h"
+#include "engine/QorCommandId.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,15 +31,15 @@ public:
     public:
         virtual ~Listener() = default;
         /** cell: the chosen cell (0..127), or -1 when the user cancelled or confirmed without a
-            selection; commandId: the command that opened the selector. */
-        virtual void cellSelected (int cell, int commandId) = 0;
+            selection; command: the command that opened the selector. */
+        virtual void cellSelected (int cell, QorCommandId command) = 0;
     };
 
     static constexpr int numListedCells = 128;
 
     /** Lists the cells of the manager's device (none without a device or manager), read under
         the device's lock one cell at a time. */
-    QorCellSelector (const QorDeviceManager* manager, int commandId);
+    QorCellSelector (const QorDeviceManager* manager, QorCommandId command);
     ~QorCellSelector() override;
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -48,7 +49,7 @@ public:
     bool isCellEmpty (int row) const noexcept { return row >= 0 && row < (int) emptyCells.size() && emptyCells[(size_t) row]; }
     /** The device's current cell when the panel was made; -1 for none or the scratch cell. */
     int getCurrentCell() const noexcept { return currentCell; }
-    int getCommandId() const noexcept { return commandId; }
+    QorCommandId getCommand() const noexcept { return command; }
     cmn::AppListBox& getListBox() noexcept { return listBox; }
     juce::TextButton& getOkButton() noexcept { return okButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
@@ -72,7 +73,7 @@ private:
     int currentCell = -1;
     cmn::AppListBox listBox;
     juce::TextButton cancelButton { "Cancel Button" }, okButton { "OK Button" };
-    int commandId;
+    QorCommandId command;
     juce::ListenerList<Listener> listeners;
     // The list shows the current cell and the row before it once it first has a height.
     bool scrollPending = false;

@@ -4,6 +4,7 @@
 #include "common/ui/UiServices.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/SvgResources.h"
+#include "engine/QorCommandId.h"
 #include "engine/device/QorDevice.h"
 #include "ui/device/QorTunerWindowOpener.h"
 
@@ -185,7 +186,8 @@ QorTunerPopup::QorTunerPopup (std::weak_ptr<QorDevice> d, juce::PropertiesFile* 
     : QorBasePopup (std::move (d)), settings (s)
 {
     if (auto* app = cmn::AppBase::getInstance())
-        setCloseKeysFromCommand (app->getCommandManager(), QorTunerWindowOpener::showTunerCommand);
+        // The keys of "Show tuner" also close the window.
+        setCloseKeysFromCommand (app->getCommandManager(), toCommandID (QorCommandId::ShowTuner));
     setOpaque (true);
 
     int storedReference = defaultReference;

@@ -14,9 +14,6 @@ class QorTunerWindowOpener
 public:
     /** The tuner's ink colour, in which its images are drawn. */
     static constexpr juce::uint32 tunerColour = 0xff343b3d; // the same as the window's ink
-    /** Application command "Show tuner": its keys also close the window. */
-    static constexpr int showTunerCommand = 10005;
-
     /** Makes the device use open() (install) or nothing (uninstall). */
     static void install();
     static void uninstall();

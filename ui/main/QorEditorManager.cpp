@@ -289,17 +289,17 @@ void QorEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 }
 
 //==============================================================================
-void QorEditorManager::handleCurrentModeStartChange (int animate, int target)
+void QorEditorManager::handleCurrentModeStartChange (int animate, QorEditorMode target)
 {
     const int w = getWidth(), h = getHeight();
     const int below = h - std::min (h, cmn::BaseDockingPanel::getStripThickness());
     juce::Rectangle<int> finalBounds;
 
-    if (target == 0)
+    if (target == QorEditorMode::Editor)
     {
-        if (mode == 0)
+        if (mode == QorEditorMode::Editor)
             return;
-        targetMode = 0;
+        targetMode = QorEditorMode::Editor;
         if (toolsPanel != nullptr)
         {
             if (toolsPanel->getPanelState() != savedToolsState)
@@ -321,12 +321,12 @@ void QorEditorManager::handleCurrentModeStartChange (int animate, int target)
     else
     {
         const auto& browserFactory = QorOnlineBrowserRegistry::getFactory();
-        if (mode != 0 || onlineBrowser != nullptr || ! browserFactory)
+        if (mode != QorEditorMode::Editor || onlineBrowser != nullptr || ! browserFactory)
             return;
         onlineBrowser = browserFactory (*this, pendingCell >= 0 ? pendingCell : shownCell);
         if (onlineBrowser == nullptr)
             return;
-        targetMode = 1;
+        targetMode = QorEditorMode::OnlineBrowser;
         if (toolsPanel != nullptr)
         {
             // What the player left the tools panel as comes back with the editor.
@@ -341,7 +341,7 @@ void QorEditorManager::handleCurrentModeStartChange (int animate, int target)
     }
 
     if (isShowing() && animate == 1 && onlineBrowser != nullptr)
-        animator.animateComponent (onlineBrowser.get(), finalBounds, 1.0f, slideMs, true, target == 0 ? 3.0 : 12.0, 0.0);
+        animator.animateComponent (onlineBrowser.get(), finalBounds, 1.0f, slideMs, true, target == QorEditorMode::Editor ? 3.0 : 12.0, 0.0);
     else
         completeModeChange();
 }
@@ -350,7 +350,7 @@ void QorEditorManager::completeModeChange()
 {
     const int h = getHeight();
     const int below = h - std::min (h, cmn::BaseDockingPanel::getStripThickness());
-    if (targetMode == 1)
+    if (targetMode == QorEditorMode::OnlineBrowser)
     {
         if (onlineBrowser != nullptr)
         {
@@ -365,9 +365,9 @@ void QorEditorManager::completeModeChange()
         onlineBrowser.reset();
     }
 
-    const int previous = mode;
+    const auto previous = mode;
     mode = targetMode;
-    if (previous != 0 && mode == 0)
+    if (previous != QorEditorMode::Editor && mode == QorEditorMode::Editor)
         onlineOverlay.reset();
 
     if (auto* app = cmn::AppBase::getInstance())
@@ -395,7 +395,7 @@ void QorEditorManager::setDropHighlight (bool highlighted)
 
 void QorEditorManager::openDroppedPath (const juce::String& path)
 {
-    if (mode == 0 && isReadableAudioFile (path) && services.openDroppedAudioFile)
+    if (mode == QorEditorMode::Editor && isReadableAudioFile (path) && services.openDroppedAudioFile)
         services.openDroppedAudioFile (juce::File (path));
 }
 
@@ -425,7 +425,7 @@ void QorEditorManager::itemDropped (const SourceDetails& details)
 
 bool QorEditorManager::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return mode == 0 && isReadableAudioFile (files.isEmpty() ? juce::String() : files[0]);
+    return mode == QorEditorMode::Editor && isReadableAudioFile (files.isEmpty() ? juce::String() : files[0]);
 }
 
 void QorEditorManager::fileDragEnter (const juce::StringArray&, int, int)

@@ -34,7 +34,7 @@ class QorUndoManager;
     owns the toolbar, the left side bar with the preset list, the preset information and tempo
     strips, the centre editor and the undo history; it lays them out, lets the side bars float over
     the content when the centre would get narrower than its minimum, accepts audio files dropped
-    onto it, and switches between its editor mode (0) and the online browser laid over it (1).
+    onto it, and switches between its editor mode and the online browser laid over it.
     Message thread only.
 */
 class QorEditorManager : public cmn::EditorViewBase,
@@ -94,12 +94,12 @@ public:
 
     //==============================================================================
     // Modes
-    /** Starts a change of mode: to the editor (target 0; nothing while in the editor mode) or to
-        the online browser (target 1; nothing without a registered browser or outside mode 0).
+    /** Starts a change of mode: to the editor (nothing while in the editor mode) or to the online
+        browser (nothing without a registered browser or outside the editor mode).
         With animate set and the screen showing the browser slides for 400 ms. */
-    void handleCurrentModeStartChange (int animate, int target = 0);
-    int getMode() const noexcept { return mode; }
-    int getTargetMode() const noexcept { return targetMode; }
+    void handleCurrentModeStartChange (int animate, QorEditorMode target = QorEditorMode::Editor);
+    QorEditorMode getMode() const noexcept { return mode; }
+    QorEditorMode getTargetMode() const noexcept { return targetMode; }
     juce::Component* getOnlineBrowser() const noexcept { return onlineBrowser.get(); }
     juce::ComponentAnimator& getAnimator() noexcept { return animator; }
 
@@ -192,7 +192,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     // Preset list owner
-    int getEditorMode() const override { return mode; }
+    QorEditorMode getEditorMode() const override { return mode; }
     int getShownCell() const override { return shownCell; }
     void importPresetFileToCell (const juce::File& file, int cell) override;
 
@@ -231,7 +231,6 @@ public:
                                                  std::function<void (int)> answer)>;
 
     static constexpr const char* autoSaveKey = "qor.auto.save.changes";
-    static constexpr int saveChainAsPresetCommand = 10045;
 
     /** Replaces the prompt's window (tests answer without a modal loop); empty restores it. */
     void setSavePromptFunction (SavePromptFunction f);
@@ -278,8 +277,8 @@ private:
     std::shared_ptr<QorDeviceManager> deviceManager;
     Services services;
     std::shared_ptr<QorEditorToolbar> toolbar;
-    int mode = 0;
-    int targetMode = 0;
+    QorEditorMode mode = QorEditorMode::Editor;
+    QorEditorMode targetMode = QorEditorMode::Editor;
     juce::ComponentAnimator animator;
     std::unique_ptr<juce::Component> onlineOverlay;
     std::shared_ptr<QorLeftSideBar> leftSideBar;

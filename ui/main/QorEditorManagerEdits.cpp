@@ -8,6 +8,7 @@
 #include "effects/model/QorEffectInfoSet.h"
 #include "effects/model/QorParamInfo.h"
 #include "engine/QorPresetInfo.h"
+#include "engine/QorCommandId.h"
 #include "engine/QorPresetManager.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
@@ -371,7 +372,7 @@ bool QorEditorManager::saveFromPrompt()
     if (editsDeviceOpen (deviceManager.get()) && deviceManager->getCurrentCell() == QorDevice::scratchCell)
     {
         if (auto* app = cmn::AppBase::getInstance())
-            app->getCommandManager().invokeDirectly (saveChainAsPresetCommand, true);
+            app->getCommandManager().invokeDirectly (toCommandID (QorCommandId::SaveChainAsPreset), true);
         repaint();
         return false;
     }
@@ -382,7 +383,7 @@ bool QorEditorManager::saveFromPrompt()
 
 bool QorEditorManager::askToSaveChanges (bool quitting)
 {
-    if ((mode == 1 && onlineBrowser != nullptr) || snapshot == nullptr || ! editsDeviceOpen (deviceManager.get())
+    if ((mode == QorEditorMode::OnlineBrowser && onlineBrowser != nullptr) || snapshot == nullptr || ! editsDeviceOpen (deviceManager.get())
         || undoManager == nullptr || ! undoManager->hasChanges())
         return true;
 
@@ -541,7 +542,7 @@ void QorEditorManager::selectBankPreset (int letter)
 void QorEditorManager::importPresetFileToCell (const juce::File& file, int cell)
 {
     const auto files = deviceManager->getFileManager();
-    if (mode != 0 || files == nullptr)
+    if (mode != QorEditorMode::Editor || files == nullptr)
         return;
     const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (file.getFullPathName());
     if (! path.existsAsFile())
@@ -619,7 +620,7 @@ void QorEditorManager::saveEditedPresetToCell (int target, const std::shared_ptr
 
 void QorEditorManager::toggleEffectState (int effect)
 {
-    if (mode != 0 || undoManager == nullptr || centreEditor == nullptr)
+    if (mode != QorEditorMode::Editor || undoManager == nullptr || centreEditor == nullptr)
         return;
     const int cell = deviceManager->getCurrentCell();
     const int state = deviceManager->getCellEffectState (cell, effect);
@@ -629,7 +630,7 @@ void QorEditorManager::toggleEffectState (int effect)
 
 void QorEditorManager::resetEffectParams (int effect)
 {
-    if (mode != 0 || undoManager == nullptr || centreEditor == nullptr || ! editsDeviceOpen (deviceManager.get()))
+    if (mode != QorEditorMode::Editor || undoManager == nullptr || centreEditor == nullptr || ! editsDeviceOpen (deviceManager.get()))
         return;
     const int cell = deviceManager->getCurrentCell();
     if (! ((cell >= 0 && cell < deviceManager->getNumCells()) || cell == QorDevice::scratchCell))
@@ -660,7 +661,7 @@ void QorEditorManager::resetEffectParams (int effect)
 
 void QorEditorManager::updateCurrentPresetCtrlAssignments (const std::shared_ptr<QorPresetData>& preset)
 {
-    if (mode != 0 || undoManager == nullptr || preset == nullptr)
+    if (mode != QorEditorMode::Editor || undoManager == nullptr || preset == nullptr)
         return;
     undoManager->changeCellData (deviceManager->getCurrentCell(), preset);
     juce::WeakReference<QorEditorManager> weakThis (this);

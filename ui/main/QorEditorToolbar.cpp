@@ -25,10 +25,13 @@ int QorEditorToolbar::getDefaultThickness()
     return juce::roundToInt (2.6f * (float) cmn::getLookAndFeelUnitHeight());
 }
 
-const std::vector<int>& QorEditorToolbar::getCommands()
+const std::vector<QorCommandId>& QorEditorToolbar::getCommands()
 {
-    static const std::vector<int> commands { cmdOptions, cmdUndo, cmdRedo, cmdDiscard, cmdSave,
-                                             cmdSaveChain, cmdTuner, cmdGlobalOutput, cmdHelp };
+    static const std::vector<QorCommandId> commands {
+        QorCommandId::Options,           QorCommandId::UndoLastChange, QorCommandId::RedoLastChange,
+        QorCommandId::DiscardAllChanges, QorCommandId::SaveChanges,    QorCommandId::SaveChainAsPreset,
+        QorCommandId::ShowTuner,         QorCommandId::GlobalOutputOnOff, QorCommandId::Help
+    };
     return commands;
 }
 
@@ -41,22 +44,22 @@ QorEditorToolbar::QorEditorToolbar (QorDeviceManager& manager, QorUndoManager& u
     laidOutThickness = getThickness();
 
     addSpacer (0.5f);
-    addCommandButton (cmdOptions, 106);
+    addCommandButton (QorCommandId::Options, 106);
     addBlankItem();
-    addCommandButton (cmdUndo, 176);
+    addCommandButton (QorCommandId::UndoLastChange, 176);
     addBlankItem();
-    addCommandButton (cmdRedo, 150);
+    addCommandButton (QorCommandId::RedoLastChange, 150);
     addBlankItem();
-    addCommandButton (cmdDiscard, 1637);
+    addCommandButton (QorCommandId::DiscardAllChanges, 1637);
     commandButtons.back().placeholder = addBlankItem();
     addBlankItem();
-    addCommandButton (cmdSave, 1639);
+    addCommandButton (QorCommandId::SaveChanges, 1639);
     commandButtons.back().placeholder = addBlankItem();
     addBlankItem();
-    addCommandButton (cmdSaveChain, 134);
+    addCommandButton (QorCommandId::SaveChainAsPreset, 134);
     commandButtons.back().placeholder = addBlankItem();
     addSpacer (0.0f);
-    addCommandButton (cmdTuner, 172);
+    addCommandButton (QorCommandId::ShowTuner, 172);
     addBlankItem();
 
     auto audition = std::make_unique<QorAuditionButton> (deviceManager);
@@ -83,7 +86,7 @@ QorEditorToolbar::QorEditorToolbar (QorDeviceManager& manager, QorUndoManager& u
     }
 
     addSpacer (0.5f);
-    auto* output = addCommandButton (cmdGlobalOutput, 114, true);
+    auto* output = addCommandButton (QorCommandId::GlobalOutputOnOff, 114, true);
     output->customColour = juce::Colour (globalOutputOnColour);
     output->setSvgResource (114);
     if (transport != nullptr)
@@ -92,7 +95,7 @@ QorEditorToolbar::QorEditorToolbar (QorDeviceManager& manager, QorUndoManager& u
         transport->addListener (this);
     }
     addSpacer (0.0f);
-    addCommandButton (cmdHelp, 88);
+    addCommandButton (QorCommandId::Help, 88);
     addSpacer (0.5f);
 
     deviceManager.addListener (this);
@@ -110,7 +113,7 @@ QorEditorToolbar::~QorEditorToolbar()
         meter->removeListener (this);
 }
 
-cmn::SvgDrawableButton* QorEditorToolbar::addCommandButton (int command, int resource, bool contrastOnImage)
+cmn::SvgDrawableButton* QorEditorToolbar::addCommandButton (QorCommandId command, int resource, bool contrastOnImage)
 {
     auto button = std::make_unique<cmn::SvgDrawableButton> (resource, juce::DrawableButton::ImageFitted, contrastOnImage,
                                                              commandImageMargin, commandImageOpacity);
@@ -119,7 +122,7 @@ cmn::SvgDrawableButton* QorEditorToolbar::addCommandButton (int command, int res
     button->addListener (this);
     juce::String name;
     if (auto* app = cmn::AppBase::getInstance())
-        name = app->getCommandShortName (command);
+        name = app->getCommandShortName (toCommandID (command));
     auto* raw = button.get();
     addItem (button.release(), name);
     commandButtons.push_back ({ command, raw, nullptr });
@@ -134,7 +137,7 @@ void QorEditorToolbar::addSpacer (float factor)
     addItem (spacer);
 }
 
-cmn::SvgDrawableButton* QorEditorToolbar::getButton (int command) const
+cmn::SvgDrawableButton* QorEditorToolbar::getButton (QorCommandId command) const
 {
     for (const auto& entry : commandButtons)
         if (entry.command == command)
@@ -142,7 +145,7 @@ cmn::SvgDrawableButton* QorEditorToolbar::getButton (int command) const
     return nullptr;
 }
 
-juce::Component* QorEditorToolbar::getPlaceholder (int command) const
+juce::Component* QorEditorToolbar::getPlaceholder (QorCommandId command) const
 {
     for (const auto& entry : commandButtons)
         if (entry.command == command)
@@ -154,13 +157,13 @@ void QorEditorToolbar::updateButtonStates()
 {
     const bool canUndo = undoManager.canUndo();
     const bool canRedo = undoManager.canRedo();
-    getButton (cmdUndo)->setEnabled (canUndo);
-    getButton (cmdRedo)->setEnabled (canRedo);
+    getButton (QorCommandId::UndoLastChange)->setEnabled (canUndo);
+    getButton (QorCommandId::RedoLastChange)->setEnabled (canRedo);
 
     const bool scratch = deviceManager.getDevice() != nullptr && deviceManager.getCurrentCell() == QorDevice::scratchCell;
-    setItemHidden (getButton (cmdDiscard), ! canUndo);
-    setItemHidden (getButton (cmdSave), ! canUndo || scratch);
-    setItemHidden (getButton (cmdSaveChain), ! canUndo || scratch);
+    setItemHidden (getButton (QorCommandId::DiscardAllChanges), ! canUndo);
+    setItemHidden (getButton (QorCommandId::SaveChanges), ! canUndo || scratch);
+    setItemHidden (getButton (QorCommandId::SaveChainAsPreset), ! canUndo || scratch);
 
     for (const auto& entry : commandButtons)
         if (entry.placeholder != nullptr)
@@ -174,7 +177,7 @@ void QorEditorToolbar::updateCommandTooltips()
     if (app == nullptr)
         return;
     for (const auto& entry : commandButtons)
-        app->setCommandTooltip (entry.button, entry.command);
+        app->setCommandTooltip (entry.button, toCommandID (entry.command));
 }
 
 void QorEditorToolbar::buttonClicked (juce::Button* button)
@@ -183,8 +186,8 @@ void QorEditorToolbar::buttonClicked (juce::Button* button)
     {
         if (entry.button == button)
         {
-            cmn::postAppCommand (entry.command, true);
-            if (entry.command == cmdTuner)
+            cmn::postAppCommand (toCommandID (entry.command), true);
+            if (entry.command == QorCommandId::ShowTuner)
                 repaintToolbarItemAsync (button, editorRepaintDelayMs);
             return;
         }
@@ -211,7 +214,7 @@ void QorEditorToolbar::deviceChanged (QorDeviceManager* manager, QorChangeFlags 
     if (manager == nullptr || ! flags.has (QorChangeFlags::tunerWindow))
         return;
     auto device = manager->getDevice();
-    getButton (cmdTuner)->setToggleState (device != nullptr && device->isTunerShown(), juce::dontSendNotification);
+    getButton (QorCommandId::ShowTuner)->setToggleState (device != nullptr && device->isTunerShown(), juce::dontSendNotification);
 }
 
 void QorEditorToolbar::meterGainChanged (cmn::LevelWatcher::MeterCompBase* source, float dB)
@@ -222,7 +225,7 @@ void QorEditorToolbar::meterGainChanged (cmn::LevelWatcher::MeterCompBase* sourc
 
 void QorEditorToolbar::outputMuteChanged (bool muted)
 {
-    getButton (cmdGlobalOutput)->setToggleState (muted, juce::dontSendNotification);
+    getButton (QorCommandId::GlobalOutputOnOff)->setToggleState (muted, juce::dontSendNotification);
 }
 
 void QorEditorToolbar::masterLevelChanged (float dB)

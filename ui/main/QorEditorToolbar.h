@@ -3,6 +3,7 @@
 #include "common/meters/MeterCompBase.h"
 #include "common/ui/panels/AppToolbar.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
+#include "engine/QorCommandId.h"
 #include "engine/device/QorDeviceManagerListener.h"
 #include "transport/QorTransport.h"
 
@@ -28,19 +29,6 @@ class QorEditorToolbar : public cmn::AppToolbar,
                          public QorTransport::Listener
 {
 public:
-    enum Command
-    {
-        cmdOptions = 10008,
-        cmdUndo = 10050,
-        cmdRedo = 10051,
-        cmdDiscard = 10027,
-        cmdSave = 10028,
-        cmdSaveChain = 10045,
-        cmdTuner = 10005,
-        cmdGlobalOutput = 10150,
-        cmdHelp = 10011
-    };
-
     static constexpr int meterWidth = 100;
     static constexpr int meterPopupHoverMs = 2000;
     static constexpr juce::uint32 globalOutputOnColour = 0xffb8140c;
@@ -69,25 +57,25 @@ public:
     void masterLevelChanged (float dB) override;
 
     // The parts, for the screen and for tests.
-    cmn::SvgDrawableButton* getButton (int command) const;
+    cmn::SvgDrawableButton* getButton (QorCommandId command) const;
     /** The blank that stands in for the discard, save or save-chain button; null for others. */
-    juce::Component* getPlaceholder (int command) const;
+    juce::Component* getPlaceholder (QorCommandId command) const;
     QorAuditionButton* getAuditionButton() const noexcept { return auditionButton; }
     cmn::LevelWatcher::MeterCompBase* getMeter() const noexcept { return meter; }
     /** Every command of the toolbar's buttons, left to right. */
-    static const std::vector<int>& getCommands();
+    static const std::vector<QorCommandId>& getCommands();
     /** The application's default bar height (2.6 unit heights without an application). */
     static int getDefaultThickness();
 
 private:
     struct CommandButton
     {
-        int command;
+        QorCommandId command;
         cmn::SvgDrawableButton* button;
         juce::Component* placeholder;
     };
 
-    cmn::SvgDrawableButton* addCommandButton (int command, int resource, bool contrastOnImage = false);
+    cmn::SvgDrawableButton* addCommandButton (QorCommandId command, int resource, bool contrastOnImage = false);
     void addSpacer (float factor);
 
     QorDeviceManager& deviceManager;

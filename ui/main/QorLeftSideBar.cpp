@@ -20,14 +20,14 @@ QorLeftSideBar::PageTabButton::PageTabButton (const juce::String& name, cmn::Tab
 {
     if (name == presetListTabName)
     {
-        screenMode = 0;
-        command = editorCommand;
+        screenMode = QorEditorMode::Editor;
+        command = QorCommandId::Editor;
         setTooltip (name);
     }
     else if (name == onlineTabName)
     {
-        screenMode = 1;
-        command = onlineCommand;
+        screenMode = QorEditorMode::OnlineBrowser;
+        command = QorCommandId::OnlinePresets;
         setTooltip (name);
     }
 
@@ -37,7 +37,7 @@ QorLeftSideBar::PageTabButton::PageTabButton (const juce::String& name, cmn::Tab
 bool QorLeftSideBar::PageTabButton::isActiveTab() const
 {
     const auto* screen = findParentComponentOfClass<QorPresetListOwner>();
-    return screen != nullptr && screen->getEditorMode() == screenMode;
+    return screen != nullptr && screenMode.has_value() && screen->getEditorMode() == *screenMode;
 }
 
 void QorLeftSideBar::PageTabButton::clicked (const juce::ModifierKeys& modifiers)
@@ -49,8 +49,8 @@ void QorLeftSideBar::PageTabButton::clicked (const juce::ModifierKeys& modifiers
         return;
     }
 
-    if (command >= 0)
-        cmn::postAppCommand (command, true);
+    if (command.has_value())
+        cmn::postAppCommand (toCommandID (*command), true);
 }
 
 //==============================================================================

@@ -2,8 +2,11 @@
 
 #include "common/ui/panels/BaseDockingPanel.h"
 #include "common/ui/panels/TabbedPagesButton.h"
+#include "engine/QorCommandId.h"
+#include "ui/main/QorPresetListOwner.h"
 
 #include <memory>
+#include <optional>
 
 namespace qor
 {
@@ -21,8 +24,9 @@ public:
     public:
         PageTabButton (const juce::String& name, cmn::TabbedPagesBar& bar);
 
-        int getScreenMode() const noexcept { return screenMode; }
-        int getCommand() const noexcept { return command; }
+        /** The screen mode and the command of the tab; none for a tab of another name. */
+        std::optional<QorEditorMode> getScreenMode() const noexcept { return screenMode; }
+        std::optional<QorCommandId> getCommand() const noexcept { return command; }
 
         /** Whether the editor screen among the parents shows this tab's mode. */
         bool isActiveTab() const;
@@ -31,14 +35,11 @@ public:
         void clicked (const juce::ModifierKeys& modifiers) override;
 
     private:
-        int screenMode = -1;
-        int command = -1;
+        std::optional<QorEditorMode> screenMode;
+        std::optional<QorCommandId> command;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PageTabButton)
     };
-
-    static constexpr int editorCommand = 10000;
-    static constexpr int onlineCommand = 10001;
 
     QorLeftSideBar (juce::Component* parent, std::shared_ptr<juce::Component> firstPage,
                     std::shared_ptr<juce::Component> secondPage, bool online);

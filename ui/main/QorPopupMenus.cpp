@@ -1,6 +1,7 @@
 #include "ui/main/QorPopupMenus.h"
 
 #include "common/app/AppBase.h"
+#include "engine/QorCommandId.h"
 
 #include <utility>
 
@@ -28,23 +29,24 @@ juce::PopupMenu QorPopupMenus::buildPresetPopupMenu (juce::ApplicationCommandMan
 {
     juce::ignoreUnused (scratchCell);
     juce::PopupMenu menu;
+    const auto add = [&menu, &commands] (QorCommandId command) { menu.addCommandItem (&commands, toCommandID (command)); };
 
     if (withRename)
-        menu.addCommandItem (&commands, cmdRenamePreset);
+        add (QorCommandId::RenamePreset);
 
     if (withDescription)
-        menu.addCommandItem (&commands, cmdEditDescription);
+        add (QorCommandId::EditPresetDescription);
 
     // addSeparator adds nothing to an empty menu nor after another separator.
     menu.addSeparator();
-    menu.addCommandItem (&commands, cmdImportPreset);
-    menu.addCommandItem (&commands, cmdExportPreset);
+    add (QorCommandId::ImportPresetData);
+    add (QorCommandId::ExportPresetData);
     menu.addSeparator();
-    menu.addCommandItem (&commands, cmdCutPreset);
-    menu.addCommandItem (&commands, cmdCopyPreset);
-    menu.addCommandItem (&commands, cmdPastePreset);
+    add (QorCommandId::CutPresetData);
+    add (QorCommandId::CopyPresetData);
+    add (QorCommandId::PasteClipboard);
     menu.addSeparator();
-    menu.addCommandItem (&commands, cmdClearPreset);
+    add (QorCommandId::ClearCurrentPreset);
     return menu;
 }
 
@@ -76,7 +78,8 @@ void QorPopupMenus::showPresetPopupMenu (bool scratchCell, juce::Component* targ
     const int serial = ++menuSerial();
     pendingMenuSource() = { source, row };
     menu.showMenuAsync (options, [serial] (int result) {
-        if (serial == menuSerial() && result != cmdRenamePreset && result != cmdEditDescription)
+        if (serial == menuSerial() && toCommand (result) != QorCommandId::RenamePreset
+            && toCommand (result) != QorCommandId::EditPresetDescription)
             pendingMenuSource() = {};
     });
 }

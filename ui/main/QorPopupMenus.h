@@ -8,19 +8,6 @@ namespace qor
 class QorPopupMenus
 {
 public:
-    // Command ids the preset menu shows; the main window's command table names and runs them.
-    enum PresetCommand
-    {
-        cmdRenamePreset = 10052,
-        cmdEditDescription = 10053,
-        cmdImportPreset = 10015,
-        cmdExportPreset = 10016,
-        cmdCutPreset = 10019,
-        cmdCopyPreset = 10020,
-        cmdPastePreset = 10021,
-        cmdClearPreset = 10022
-    };
-
     /** The preset menu's items, all command items of the command manager, so that a command the
         manager does not know yet is left out (the menu is empty before the main window registers
         its commands). The scratch flag is kept for a reserved entry that shows nothing. */

@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/widgets/SendMouseExit.h"
+#include "engine/QorCommandId.h"
 #include "engine/QorPresetManager.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
@@ -32,11 +33,11 @@ juce::Font boldFont()
     return lf != nullptr ? lf->boldFont : juce::Font (15.0f, juce::Font::bold);
 }
 
-juce::String commandName (int id, const char* fallback)
+juce::String commandName (QorCommandId id, const char* fallback)
 {
     if (auto* app = cmn::AppBase::getInstance())
     {
-        const auto name = app->getCommandShortName (id);
+        const auto name = app->getCommandShortName (toCommandID (id));
         if (name.isNotEmpty())
             return name;
     }
@@ -109,7 +110,7 @@ void QorPresetInfoEditor::createComponents()
     }
     else
     {
-        saveButton->setTooltip (commandName (cmdSaveChainAsPreset, "Save current effects chain as a preset"));
+        saveButton->setTooltip (commandName (QorCommandId::SaveChainAsPreset, "Save current effects chain as a preset"));
     }
 
     if (auto* box = onlineMode ? editButton.get() : saveButton.get())
@@ -120,8 +121,8 @@ void QorPresetInfoEditor::createComponents()
 
     if (! onlineMode)
     {
-        previousButton->setTooltip (commandName (cmdPreviousPreset, "Prev preset"));
-        nextButton->setTooltip (commandName (cmdNextPreset, "Next preset"));
+        previousButton->setTooltip (commandName (QorCommandId::PrevPreset, "Prev preset"));
+        nextButton->setTooltip (commandName (QorCommandId::NextPreset, "Next preset"));
 
         for (auto* b : { previousButton.get(), nextButton.get() })
         {
@@ -349,18 +350,18 @@ void QorPresetInfoEditor::changeListenerCallback (juce::ChangeBroadcaster* sourc
 
 void QorPresetInfoEditor::buttonClicked (juce::Button* button)
 {
-    const auto post = [button] (int command)
+    const auto post = [button] (QorCommandId command)
     {
         cmn::sendMouseExit (button);
-        cmn::postAppCommand (command);
+        cmn::postAppCommand (toCommandID (command));
     };
 
     if (button == saveButton.get())
-        post (cmdSaveChainAsPreset);
+        post (QorCommandId::SaveChainAsPreset);
     else if (button == previousButton.get())
-        post (cmdPreviousPreset);
+        post (QorCommandId::PrevPreset);
     else if (button == nextButton.get())
-        post (cmdNextPreset);
+        post (QorCommandId::NextPreset);
     else if (button == &menuButton)
         QorPopupMenus::showPresetPopupMenu (readCurrentCell() == QorDevice::scratchCell, &menuButton, true, true, this);
 }

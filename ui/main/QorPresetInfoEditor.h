@@ -25,13 +25,6 @@ public:
     static constexpr int maxPresetNameLength = 24;
     static constexpr int maxDescriptionLength = 120;
 
-    enum Command
-    {
-        cmdSaveChainAsPreset = 10045,
-        cmdPreviousPreset = 10030,
-        cmdNextPreset = 10029
-    };
-
     using EditableLabel = QorLimitedLabel;
 
     class Listener

@@ -21,25 +21,25 @@ namespace
 struct ToolbarEntry
 {
     int resource;
-    QorPresetListEditor::Command command;
+    QorCommandId command;
     const char* shortName;
     bool spacerBefore; // a second spacer separates the groups
 };
 
 constexpr ToolbarEntry toolbarEntries[] = {
-    { 1612, QorPresetListEditor::cmdImport, "Import the preset data from a file", false },
-    { 1611, QorPresetListEditor::cmdExport, "Export the preset data to a file", false },
-    { 1594, QorPresetListEditor::cmdCut, "Cut the preset data and put it on the Clipboard", true },
-    { 1592, QorPresetListEditor::cmdCopy, "Copy the preset data and put it on the Clipboard", false },
-    { 1630, QorPresetListEditor::cmdPaste, "Paste the contents of the Clipboard", false },
-    { 1591, QorPresetListEditor::cmdClear, "Clear current preset", true },
+    { 1612, QorCommandId::ImportPresetData, "Import the preset data from a file", false },
+    { 1611, QorCommandId::ExportPresetData, "Export the preset data to a file", false },
+    { 1594, QorCommandId::CutPresetData, "Cut the preset data and put it on the Clipboard", true },
+    { 1592, QorCommandId::CopyPresetData, "Copy the preset data and put it on the Clipboard", false },
+    { 1630, QorCommandId::PasteClipboard, "Paste the contents of the Clipboard", false },
+    { 1591, QorCommandId::ClearCurrentPreset, "Clear current preset", true },
 };
 
-juce::String commandName (int id, const char* fallback)
+juce::String commandName (QorCommandId id, const char* fallback)
 {
     if (auto* app = cmn::AppBase::getInstance())
     {
-        const auto name = app->getCommandShortName (id);
+        const auto name = app->getCommandShortName (toCommandID (id));
         if (name.isNotEmpty())
             return name;
     }
@@ -141,7 +141,7 @@ void QorPresetListEditor::createComponents()
                                                              commandName (entry.command, entry.shortName), this);
     }
 
-    getButton (cmdPaste)->setEnabled (false);
+    getButton (QorCommandId::PasteClipboard)->setEnabled (false);
     addAndMakeVisible (*toolbar);
 
     listBox.setModel (this);
@@ -154,7 +154,7 @@ void QorPresetListEditor::createComponents()
     updateButtons (listBox.getSelectedRow (0));
 }
 
-cmn::SvgDrawableButton* QorPresetListEditor::getButton (Command command) const
+cmn::SvgDrawableButton* QorPresetListEditor::getButton (QorCommandId command) const
 {
     for (size_t i = 0; i < std::size (toolbarEntries); ++i)
         if (toolbarEntries[i].command == command)
@@ -245,19 +245,19 @@ void QorPresetListEditor::updateButtons (int row)
         return;
 
     const auto valid = row >= 0 && row < numRows;
-    getButton (cmdImport)->setEnabled (true);
-    getButton (cmdExport)->setEnabled (true);
-    getButton (cmdCut)->setEnabled (valid);
-    getButton (cmdCopy)->setEnabled (valid);
-    getButton (cmdClear)->setEnabled (valid);
-    getButton (cmdPaste)->setEnabled (valid && owner != nullptr && owner->hasClipboardPreset());
+    getButton (QorCommandId::ImportPresetData)->setEnabled (true);
+    getButton (QorCommandId::ExportPresetData)->setEnabled (true);
+    getButton (QorCommandId::CutPresetData)->setEnabled (valid);
+    getButton (QorCommandId::CopyPresetData)->setEnabled (valid);
+    getButton (QorCommandId::ClearCurrentPreset)->setEnabled (valid);
+    getButton (QorCommandId::PasteClipboard)->setEnabled (valid && owner != nullptr && owner->hasClipboardPreset());
 }
 
 void QorPresetListEditor::buttonClicked (juce::Button* button)
 {
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i] == button)
-            cmn::postAppCommand (toolbarEntries[i].command, true);
+            cmn::postAppCommand (toCommandID (toolbarEntries[i].command), true);
 }
 
 void QorPresetListEditor::selectedRowsChanged (int row)
@@ -543,7 +543,7 @@ void QorPresetListEditor::moveCell (int u, int t)
 {
     if (t == u || u < 0 || u >= numRows || t < 0 || t >= numRows)
         return;
-    if (owner == nullptr || owner->getEditorMode() != 0)
+    if (owner == nullptr || owner->getEditorMode() != QorEditorMode::Editor)
         return;
 
     const auto dev = deviceManager.getDevice();

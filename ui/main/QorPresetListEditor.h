@@ -5,6 +5,7 @@
 #include "common/ui/widgets/AppListBox.h"
 #include "common/ui/widgets/ListBoxModelWithMenuButton.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
+#include "engine/QorCommandId.h"
 #include "ui/main/QorBaseEditor.h"
 #include "ui/main/QorListRenameCallback.h"
 
@@ -35,16 +36,6 @@ public:
     static constexpr int selectionSettleMs = 100;
     /** The container magic "DVO1" read as a little-endian int32. */
     static constexpr juce::uint32 presetFileMagic = 0x314F5644;
-
-    enum Command
-    {
-        cmdImport = 10015,
-        cmdExport = 10016,
-        cmdCut = 10019,
-        cmdCopy = 10020,
-        cmdPaste = 10021,
-        cmdClear = 10022
-    };
 
     class Listener
     {
@@ -146,7 +137,7 @@ public:
     // The parts, for tests and for the owner.
     PresetListBox& getListBox() noexcept { return listBox; }
     cmn::AppToolbar* getToolbar() const noexcept { return toolbar.get(); }
-    cmn::SvgDrawableButton* getButton (Command command) const;
+    cmn::SvgDrawableButton* getButton (QorCommandId command) const;
     int getRowHeight() const noexcept { return rowHeight; }
     const juce::Font& getRowFont() const noexcept { return rowFont; }
     int getHighlightedDropRow() const noexcept { return highlightedDropRow; }

@@ -6,6 +6,13 @@ namespace qor
 {
 class QorUndoManager;
 
+/** What the editor screen shows: the preset editor, or the online browser laid over it. */
+enum class QorEditorMode
+{
+    Editor,
+    OnlineBrowser
+};
+
 /** What the device presets page needs of the editor screen that owns it. The editor screen is a
     juce::Component that implements this; the page finds it among its parents (a rename) or
     holds it from construction. Everything runs on the message thread. */
@@ -14,8 +21,8 @@ class QorPresetListOwner
 public:
     virtual ~QorPresetListOwner() = default;
 
-    /** The screen's mode: 0 while the preset editor is shown, 1 for the online browser. */
-    virtual int getEditorMode() const = 0;
+    /** The screen's mode. */
+    virtual QorEditorMode getEditorMode() const = 0;
 
     /** The cell the screen edits (-1 before the first device update). */
     virtual int getShownCell() const = 0;

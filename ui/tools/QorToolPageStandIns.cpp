@@ -7,16 +7,7 @@
 
 namespace qor
 {
-namespace
-{
-// The application commands that start and stop each page's player.
-constexpr juce::CommandID rhythmToggleCommand = 10151;
-constexpr juce::CommandID backingTrackToggleCommand = 10152;
-constexpr juce::CommandID recorderToggleCommand = 10153;
-constexpr juce::CommandID looperToggleCommand = 10165;
-} // namespace
-
-QorStandInToolPage::QorStandInToolPage (Services s, int type, juce::CommandID command, bool recording)
+QorStandInToolPage::QorStandInToolPage (Services s, int type, QorCommandId command, bool recording)
     : QorToolsEditor (std::move (s), recording), toolType (type), toggleCommand (command)
 {
 }
@@ -29,7 +20,7 @@ juce::String QorStandInToolPage::getTitle() const
 juce::String QorStandInToolPage::getShortcutText() const
 {
     auto* app = cmn::AppBase::getInstance();
-    return app != nullptr ? app->getCommandKeysText (toggleCommand) : juce::String();
+    return app != nullptr ? app->getCommandKeysText (toCommandID (toggleCommand)) : juce::String();
 }
 
 void QorStandInToolPage::startClicked()
@@ -46,7 +37,7 @@ void QorStandInToolPage::stopClicked()
 
 //==============================================================================
 QorRhythmEditor::QorRhythmEditor (Services s)
-    : QorStandInToolPage (std::move (s), 0, rhythmToggleCommand, false),
+    : QorStandInToolPage (std::move (s), 0, QorCommandId::ToggleRhythmPlayback, false),
       metronomePattern (QorRhythmPatterns::getDefaultPattern()),
       drumsPattern (*QorRhythmPatterns::getDefaultDrumsPattern())
 {
@@ -98,7 +89,7 @@ void QorRhythmEditor::toggleDrums()
 
 //==============================================================================
 QorPlayerEditor::QorPlayerEditor (Services s)
-    : QorStandInToolPage (std::move (s), 1, backingTrackToggleCommand, false),
+    : QorStandInToolPage (std::move (s), 1, QorCommandId::ToggleBackingTrackPlayback, false),
       meter (std::make_unique<cmn::GainLevelMeter> (2, juce::Colours::black))
 {
     meter->addListener (this);
@@ -134,7 +125,7 @@ void QorPlayerEditor::post (const char* command)
 }
 
 //==============================================================================
-QorRecorderEditor::QorRecorderEditor (Services s) : QorStandInToolPage (std::move (s), 2, recorderToggleCommand, true)
+QorRecorderEditor::QorRecorderEditor (Services s) : QorStandInToolPage (std::move (s), 2, QorCommandId::ToggleIdeasRecording, true)
 {
     forceStartedState (getTransport() != nullptr && getTransport()->isRecordingStarted());
 }
@@ -145,7 +136,7 @@ QorBasePlayer* QorRecorderEditor::getPlayer() const
 }
 
 //==============================================================================
-QorLooperEditor::QorLooperEditor (Services s) : QorStandInToolPage (std::move (s), 3, looperToggleCommand, false)
+QorLooperEditor::QorLooperEditor (Services s) : QorStandInToolPage (std::move (s), 3, QorCommandId::ToggleLooperRecPlay, false)
 {
     forceStartedState (getTransport() != nullptr && getTransport()->isLooperStarted());
 }

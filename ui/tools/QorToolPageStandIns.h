@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/meters/GainLevelMeter.h"
+#include "engine/QorCommandId.h"
 #include "transport/QorRhythmPattern.h"
 #include "ui/tools/QorToolsEditor.h"
 
@@ -16,7 +17,7 @@ namespace qor
 class QorStandInToolPage : public QorToolsEditor
 {
 public:
-    QorStandInToolPage (Services services, int toolType, juce::CommandID toggleCommand, bool recordingTool);
+    QorStandInToolPage (Services services, int toolType, QorCommandId toggleCommand, bool recordingTool);
 
     int getToolType() const noexcept { return toolType; }
     /** The page's player; null without a transport. */
@@ -33,7 +34,7 @@ public:
 
 private:
     const int toolType;
-    const juce::CommandID toggleCommand;
+    const QorCommandId toggleCommand;
 };
 
 /** The rhythm page (tab 0): a metronome pattern and a drums pattern, one of them selected. */

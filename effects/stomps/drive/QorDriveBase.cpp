@@ -42,35 +42,35 @@ using kit::shift;
 
 QorDriveBase::Table QorDriveBase::makeTable (const std::array<float, NumParams>& d, bool octaveRanges)
 {
-    auto row = [&] (int index, std::int32_t kind, float count, float min, float max, std::uint8_t flag) {
+    auto row = [&] (int index, ParamKind kind, float count, float min, float max, std::uint8_t flag) {
         return ParamDesc { kind, "", "", count, 1.0f, min, max, d[(size_t) index], { flag, 0, 0 } };
     };
     Table t;
-    t[Drive] = row (Drive, 0, 101, 0, 100, 1);
-    t[Level] = row (Level, 0, 101, 0, 100, 1);
-    t[Tone] = row (Tone, 0, 101, 0, 100, 1);
-    t[HighPassHz] = row (HighPassHz, 8, 3991, 10, 4000, 0);
+    t[Drive] = row (Drive, ParamKind::Plain, 101, 0, 100, 1);
+    t[Level] = row (Level, ParamKind::Plain, 101, 0, 100, 1);
+    t[Tone] = row (Tone, ParamKind::Plain, 101, 0, 100, 1);
+    t[HighPassHz] = row (HighPassHz, ParamKind::FrequencyHz, 3991, 10, 4000, 0);
     if (octaveRanges)
     {
-        t[Peak1Hz] = row (Peak1Hz, 0, 11, 0, 10, 0);
-        t[Peak1Gain] = row (Peak1Gain, 0, 11, 0, 10, 0);
-        t[Peak1Q] = row (Peak1Q, 0, 11, 0, 10, 0);
+        t[Peak1Hz] = row (Peak1Hz, ParamKind::Plain, 11, 0, 10, 0);
+        t[Peak1Gain] = row (Peak1Gain, ParamKind::Plain, 11, 0, 10, 0);
+        t[Peak1Q] = row (Peak1Q, ParamKind::Plain, 11, 0, 10, 0);
     }
     else
     {
-        t[Peak1Hz] = row (Peak1Hz, 8, 14901, 100, 15000, 0);
-        t[Peak1Gain] = row (Peak1Gain, 13, 661, -480, 180, 0);
-        t[Peak1Q] = row (Peak1Q, 0, 98, 3, 100, 0);
+        t[Peak1Hz] = row (Peak1Hz, ParamKind::FrequencyHz, 14901, 100, 15000, 0);
+        t[Peak1Gain] = row (Peak1Gain, ParamKind::SignedGain, 661, -480, 180, 0);
+        t[Peak1Q] = row (Peak1Q, ParamKind::Plain, 98, 3, 100, 0);
     }
     for (int p = 1; p < 4; ++p)
     {
         const int base = Peak1Hz + 3 * p;
-        t[(size_t) base] = row (base, 8, 14901, 100, 15000, 0);
-        t[(size_t) base + 1] = row (base + 1, 13, 361, -180, 180, 0);
-        t[(size_t) base + 2] = row (base + 2, 0, 98, 3, 100, 0);
+        t[(size_t) base] = row (base, ParamKind::FrequencyHz, 14901, 100, 15000, 0);
+        t[(size_t) base + 1] = row (base + 1, ParamKind::SignedGain, 361, -180, 180, 0);
+        t[(size_t) base + 2] = row (base + 2, ParamKind::Plain, 98, 3, 100, 0);
     }
-    t[ShelfHz] = row (ShelfHz, 8, 15901, 100, 16000, 0);
-    t[ShelfGain] = row (ShelfGain, 13, 881, -640, 240, 0);
+    t[ShelfHz] = row (ShelfHz, ParamKind::FrequencyHz, 15901, 100, 16000, 0);
+    t[ShelfGain] = row (ShelfGain, ParamKind::SignedGain, 881, -640, 240, 0);
     return t;
 }
 

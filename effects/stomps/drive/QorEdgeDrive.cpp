@@ -40,9 +40,9 @@ int measureRoundTrip (double circuitRate, int taps, int blockSize, double device
 } // namespace
 
 const std::array<ParamDesc, QorEdgeDrive::NumParams> QorEdgeDrive::kParams { {
-    { 0, "Drive", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 0, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Drive", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
 } };
 
 QorEdgeDrive::QorEdgeDrive (double sampleRate) : QorDriveBase (sampleRate, noEngine)

@@ -12,7 +12,7 @@ namespace qor
 namespace
 {
 
-ParamDesc row (std::int32_t kind, float count, float min, float max, float def, std::uint8_t flag = 0)
+ParamDesc row (ParamKind kind, float count, float min, float max, float def, std::uint8_t flag = 0)
 {
     return ParamDesc { kind, "", "", count, 1.0f, min, max, def, { flag, 0, 0 } };
 }
@@ -23,23 +23,23 @@ using kit::shift;
 } // namespace
 
 const std::array<ParamDesc, QorMetalDist::NumParams> QorMetalDist::kParams { {
-    row (0, 101, 0, 100, 100, 1),    // Dist
-    row (0, 101, 0, 100, 57, 1),     // Level
-    row (0, 101, 0, 100, 46, 1),     // Treble
-    row (0, 101, 0, 100, 60, 1),     // Middle
-    row (0, 101, 0, 100, 74, 1),     // Bass
-    row (8, 3991, 10, 4000, 132),    // input high-pass, Hz
-    row (8, 20001, 0, 20000, 677),   // low-pass, Hz
-    row (8, 981, 20, 1000, 952),     // pre-clip band, Hz
-    row (0, 98, 3, 100, 15),         // pre-clip band Q, tenths
-    row (8, 14901, 100, 15000, 105), row (13, 361, -180, 180, 120), row (0, 98, 3, 100, 13),   // peak 1
-    row (8, 14901, 100, 15000, 4894), row (13, 361, -180, 180, 100), row (0, 98, 3, 100, 19),  // peak 2
-    row (8, 14901, 100, 15000, 9924), row (13, 361, -180, 180, 25), row (0, 98, 3, 100, 8),    // peak 3
-    row (8, 981, 20, 1000, 100),     // bass band, Hz
-    row (0, 98, 3, 100, 13),         // bass band Q, tenths
-    row (8, 3981, 20, 4000, 985),    // middle band, Hz
-    row (0, 98, 3, 100, 14),         // middle band Q, tenths
-    row (8, 19001, 1000, 20000, 2727),   // treble high-pass, Hz
+    row (ParamKind::Plain, 101, 0, 100, 100, 1),    // Dist
+    row (ParamKind::Plain, 101, 0, 100, 57, 1),     // Level
+    row (ParamKind::Plain, 101, 0, 100, 46, 1),     // Treble
+    row (ParamKind::Plain, 101, 0, 100, 60, 1),     // Middle
+    row (ParamKind::Plain, 101, 0, 100, 74, 1),     // Bass
+    row (ParamKind::FrequencyHz, 3991, 10, 4000, 132),    // input high-pass, Hz
+    row (ParamKind::FrequencyHz, 20001, 0, 20000, 677),   // low-pass, Hz
+    row (ParamKind::FrequencyHz, 981, 20, 1000, 952),     // pre-clip band, Hz
+    row (ParamKind::Plain, 98, 3, 100, 15),         // pre-clip band Q, tenths
+    row (ParamKind::FrequencyHz, 14901, 100, 15000, 105), row (ParamKind::SignedGain, 361, -180, 180, 120), row (ParamKind::Plain, 98, 3, 100, 13),   // peak 1
+    row (ParamKind::FrequencyHz, 14901, 100, 15000, 4894), row (ParamKind::SignedGain, 361, -180, 180, 100), row (ParamKind::Plain, 98, 3, 100, 19),  // peak 2
+    row (ParamKind::FrequencyHz, 14901, 100, 15000, 9924), row (ParamKind::SignedGain, 361, -180, 180, 25), row (ParamKind::Plain, 98, 3, 100, 8),    // peak 3
+    row (ParamKind::FrequencyHz, 981, 20, 1000, 100),     // bass band, Hz
+    row (ParamKind::Plain, 98, 3, 100, 13),         // bass band Q, tenths
+    row (ParamKind::FrequencyHz, 3981, 20, 4000, 985),    // middle band, Hz
+    row (ParamKind::Plain, 98, 3, 100, 14),         // middle band Q, tenths
+    row (ParamKind::FrequencyHz, 19001, 1000, 20000, 2727),   // treble high-pass, Hz
 } };
 
 QorMetalDist::QorMetalDist (double sampleRate)

@@ -19,15 +19,15 @@ bool overdriveKnobIsScaled (int index) noexcept
 } // namespace
 
 const std::array<ParamDesc, QorOverdrive::NumParams> QorOverdrive::kParams { {
-    { 1, "", "", 30.0f, 1.0f, 0.0f, 29.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 1, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "", "", 1001.0f, 1.0f, 0.0f, 1000.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "", "", 18001.0f, 1.0f, 0.0f, 18000.0f, 18000.0f, { 0, 0, 0 } },
-    { 1, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "", "", 30.0f, 1.0f, 0.0f, 29.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 1001.0f, 1.0f, 0.0f, 1000.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 18001.0f, 1.0f, 0.0f, 18000.0f, 18000.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 0, 0, 0 } },
 } };
 
 QorOverdrive::QorOverdrive (double sampleRate) : QorEffectDsp (sampleRate)

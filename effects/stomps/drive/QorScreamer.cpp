@@ -24,7 +24,7 @@ constexpr double driveGlide = 0.993;   // time constant about 142 samples
 } // namespace
 
 const std::array<ParamDesc, QorScreamer::NumParams> QorScreamer::kParams { {
-    { 0, "Drive", "", 11.0f, 1.0f, 0.0f, 10.0f, 5.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Drive", "", 11.0f, 1.0f, 0.0f, 10.0f, 5.0f, { 1, 0, 0 } },
 } };
 
 QorScreamer::QorScreamer (double sampleRate) : QorEffectDsp (sampleRate)

@@ -13,12 +13,12 @@ constexpr std::array<int, QorStomp::NumParams> stompReplayOrder { 5, 4, 3, 2, 1,
 } // namespace
 
 const std::array<ParamDesc, QorStomp::NumParams> QorStomp::kParams { {
-    { 1, "", "", 8.0f, 1.0f, 0.0f, 7.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "", "", 8.0f, 1.0f, 0.0f, 7.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
 } };
 
 QorStomp::QorStomp (double sampleRate) : QorEffectDsp (sampleRate)

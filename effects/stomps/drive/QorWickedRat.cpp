@@ -6,9 +6,9 @@
 namespace qor
 {
 const std::array<ParamDesc, QorWickedRat::NumParams> QorWickedRat::kParams { {
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
 } };
 
 void QorWickedRat::StompBoxDsp::process (void* context, const float* in, float* out, int numSamples) noexcept

@@ -8,7 +8,7 @@
 namespace qor
 {
 const std::array<ParamDesc, QorZadavuz::NumParams> QorZadavuz::kParams { {
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
 } };
 
 QorZadavuz::QorZadavuz (double sampleRate) : QorDriveBase (sampleRate, noEngine)

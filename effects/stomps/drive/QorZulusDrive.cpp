@@ -5,9 +5,9 @@
 namespace qor
 {
 const std::array<ParamDesc, QorZulusDrive::NumParams> QorZulusDrive::kParams { {
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 44.0f, { 1, 0, 0 } },   // Drive
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 80.0f, { 1, 0, 0 } },   // Level
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 80.0f, { 1, 0, 0 } },   // Tone
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 44.0f, { 1, 0, 0 } },   // Drive
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 80.0f, { 1, 0, 0 } },   // Level
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 80.0f, { 1, 0, 0 } },   // Tone
 } };
 
 QorZulusDrive::QorZulusDrive (double sampleRate)

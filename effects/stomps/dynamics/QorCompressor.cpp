@@ -9,8 +9,8 @@
 namespace qor
 {
 const std::array<ParamDesc, QorCompressor::NumParams> QorCompressor::kParams { {
-    { 0, "Sense", "", 101.0f, 1.0f, 0.0f, 100.0f, 20.0f, { 1, 0, 0 } },
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 54.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Sense", "", 101.0f, 1.0f, 0.0f, 100.0f, 20.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 54.0f, { 1, 0, 0 } },
 } };
 
 // Exact single-precision words, given as bit patterns where the decimal form would round.

@@ -9,12 +9,12 @@
 namespace qor
 {
 const std::array<ParamDesc, QorCompressorRack::NumParams> QorCompressorRack::kParams { {
-    { 0, "Threshold", "", 73.0f, 1.0f, 0.0f, 72.0f, 40.0f, { 1, 0, 0 } },
-    { 0, "Ratio", "", 20.0f, 1.0f, 0.0f, 19.0f, 4.0f, { 1, 0, 0 } },
-    { 0, "Attack", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 1, 0, 0 } },
-    { 0, "Release", "", 1001.0f, 1.0f, 0.0f, 1000.0f, 250.0f, { 1, 0, 0 } },
-    { 0, "Knee", "", 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, { 1, 0, 0 } },
-    { 0, "Output level", "", 41.0f, 1.0f, 0.0f, 40.0f, 0.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Threshold", "", 73.0f, 1.0f, 0.0f, 72.0f, 40.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Ratio", "", 20.0f, 1.0f, 0.0f, 19.0f, 4.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Attack", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Release", "", 1001.0f, 1.0f, 0.0f, 1000.0f, 250.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Knee", "", 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Output level", "", 41.0f, 1.0f, 0.0f, 40.0f, 0.0f, { 1, 0, 0 } },
 } };
 
 void QorCompressorRack::Ramp::setTarget (double value) noexcept

@@ -7,7 +7,7 @@
 namespace qor
 {
 const std::array<ParamDesc, QorGain::NumParams> QorGain::kParams { {
-    { 0, "Gain", "", 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Gain", "", 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, { 0, 0, 0 } },
 } };
 
 QorGain::QorGain (double sampleRate) : QorEffectDsp (sampleRate)

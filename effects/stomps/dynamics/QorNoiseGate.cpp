@@ -8,13 +8,13 @@
 namespace qor
 {
 const std::array<ParamDesc, QorNoiseGate::NumParams> QorNoiseGate::kParams { {
-    { 0, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },           // key source
-    { 0, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },           // algorithm
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },      // range
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },      // threshold
-    { 0, "", "", 501.0f, 1.0f, 0.0f, 500.0f, 30.0f, { 0, 0, 0 } },      // attack, ms
-    { 0, "", "", 1995.0f, 1.0f, 5.0f, 2000.0f, 500.0f, { 0, 0, 0 } },   // hold, ms
-    { 0, "", "", 1995.0f, 1.0f, 5.0f, 2000.0f, 1000.0f, { 0, 0, 0 } },  // release, ms
+    { ParamKind::Plain, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },           // key source
+    { ParamKind::Plain, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },           // algorithm
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },      // range
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },      // threshold
+    { ParamKind::Plain, "", "", 501.0f, 1.0f, 0.0f, 500.0f, 30.0f, { 0, 0, 0 } },      // attack, ms
+    { ParamKind::Plain, "", "", 1995.0f, 1.0f, 5.0f, 2000.0f, 500.0f, { 0, 0, 0 } },   // hold, ms
+    { ParamKind::Plain, "", "", 1995.0f, 1.0f, 5.0f, 2000.0f, 1000.0f, { 0, 0, 0 } },  // release, ms
 } };
 
 QorNoiseGate::QorNoiseGate (double sampleRate) : QorEffectDsp (sampleRate)

@@ -5,8 +5,8 @@
 namespace qor
 {
 const std::array<ParamDesc, QorNoiseReduction::NumParams> QorNoiseReduction::kParams { {
-    { 0, "Sens", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "Mode", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Sens", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Mode", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
 } };
 
 QorNoiseReduction::QorNoiseReduction (double sampleRate) : QorEffectDsp (sampleRate)

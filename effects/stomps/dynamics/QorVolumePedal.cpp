@@ -8,8 +8,8 @@
 namespace qor
 {
 const std::array<ParamDesc, QorVolumePedal::NumParams> QorVolumePedal::kParams { {
-    { 0, "Pedal Pos.", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "Pan", "", 201.0f, 1.0f, 0.0f, 200.0f, 100.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Pedal Pos.", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Pan", "", 201.0f, 1.0f, 0.0f, 200.0f, 100.0f, { 0, 0, 0 } },
 } };
 
 QorVolumePedal::QorVolumePedal (double sampleRate) : QorEffectDsp (sampleRate)

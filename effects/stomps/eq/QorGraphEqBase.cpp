@@ -22,14 +22,14 @@ constexpr float levelRangeDb = 20.0f;    // -20..+20 dB
 } // namespace
 
 const std::array<ParamDesc, QorGraphEqBase::NumParams> QorGraphEqBase::kParams { {
-    { 0, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
-    { 0, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
-    { 0, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
-    { 0, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
-    { 0, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
-    { 0, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
-    { 0, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
-    { 0, "", "dB", 41.0f, 1.0f, -20.0f, 20.0f, 0.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "dB", 31.0f, 1.0f, 0.0f, 30.0f, 15.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "dB", 41.0f, 1.0f, -20.0f, 20.0f, 0.0f, { 1, 0, 0 } },
 } };
 
 QorGraphEqBase::QorGraphEqBase (double sampleRate, const BandTable& table)

@@ -8,7 +8,7 @@
 namespace qor
 {
 const std::array<ParamDesc, QorHpf::NumParams> QorHpf::kParams { {
-    { 8, "", "", 2000.0f, 1.0f, 1.0f, 2000.0f, 1.0f, {} },
+    { ParamKind::FrequencyHz, "", "", 2000.0f, 1.0f, 1.0f, 2000.0f, 1.0f, {} },
 } };
 
 const float QorHpf::pole = std::bit_cast<float> (0x3F7FF77Bu);

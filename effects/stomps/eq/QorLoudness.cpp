@@ -8,13 +8,13 @@
 namespace qor
 {
 const std::array<ParamDesc, QorLoudness::NumParams> QorLoudness::kParams { {
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
-    { 0, "", "", 10000.0f, 1.0f, 1.0f, 10000.0f, 304.0f, {} },
-    { 0, "LowEqMaxGain", "", 241.0f, 1.0f, 0.0f, 240.0f, 86.0f, {} },
-    { 0, "HighEqFc", "", 15901.0f, 1.0f, 100.0f, 16000.0f, 3232.0f, {} },
-    { 0, "HighEqMaxGain", "", 241.0f, 1.0f, 0.0f, 240.0f, 93.0f, {} },
-    { 0, "MaxTrim", "", 241.0f, 1.0f, 0.0f, 240.0f, 9.0f, {} },
-    { 0, "Saturation", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
+    { ParamKind::Plain, "", "", 10000.0f, 1.0f, 1.0f, 10000.0f, 304.0f, {} },
+    { ParamKind::Plain, "LowEqMaxGain", "", 241.0f, 1.0f, 0.0f, 240.0f, 86.0f, {} },
+    { ParamKind::Plain, "HighEqFc", "", 15901.0f, 1.0f, 100.0f, 16000.0f, 3232.0f, {} },
+    { ParamKind::Plain, "HighEqMaxGain", "", 241.0f, 1.0f, 0.0f, 240.0f, 93.0f, {} },
+    { ParamKind::Plain, "MaxTrim", "", 241.0f, 1.0f, 0.0f, 240.0f, 9.0f, {} },
+    { ParamKind::Plain, "Saturation", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
 } };
 
 namespace

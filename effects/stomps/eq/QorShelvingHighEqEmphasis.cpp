@@ -3,8 +3,8 @@
 namespace qor
 {
 const std::array<ParamDesc, QorShelvingHighEq::NumParams> QorShelvingHighEqEmphasis::kParams { {
-    { 8, "", "", 15901.0f, 1.0f, 100.0f, 16000.0f, 3581.0f, {} },
-    { 13, "", "", 890.0f, 0.1f, -64.0f, 24.0f, 4.5f, {} },
+    { ParamKind::FrequencyHz, "", "", 15901.0f, 1.0f, 100.0f, 16000.0f, 3581.0f, {} },
+    { ParamKind::SignedGain, "", "", 890.0f, 0.1f, -64.0f, 24.0f, 4.5f, {} },
 } };
 
 QorShelvingHighEqEmphasis::QorShelvingHighEqEmphasis (double sr) : QorShelvingHighEq (sr, kParams) {}

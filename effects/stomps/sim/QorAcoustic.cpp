@@ -56,10 +56,10 @@ inline float stage4 (const HighPassStage& s, float x, float x1, float x2, float 
 } // namespace
 
 const std::array<ParamDesc, QorAcoustic::NumParams> QorAcoustic::kParams { {
-    { 0, "Body", "", 101.0f, 1.0f, 0.0f, 100.0f, 67.0f, { 1, 0, 0 } },
-    { 0, "Low", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 0, "High", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 0, "Body type", "", 4.0f, 1.0f, 0.0f, 3.0f, 2.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Body", "", 101.0f, 1.0f, 0.0f, 100.0f, 67.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Low", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "High", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Body type", "", 4.0f, 1.0f, 0.0f, 3.0f, 2.0f, { 0, 0, 0 } },
 } };
 
 const std::array<std::array<QorAcoustic::ResonatorSpec, QorAcoustic::numResonators>, QorAcoustic::numBodyTypes>

@@ -6,14 +6,14 @@
 namespace qor
 {
 const std::array<ParamDesc, QorDblTrack::NumParams> QorDblTrack::kParams { {
-    { 0, "Dly1", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 0, "Phs1", "", 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
-    { 0, "Lev1", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 0, "Dly2", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 0, "Phs2", "", 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
-    { 0, "Lev2", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 0, "Headroom", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, {} },
-    { 0, "Out", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { ParamKind::Plain, "Dly1", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { ParamKind::Plain, "Phs1", "", 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
+    { ParamKind::Plain, "Lev1", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { ParamKind::Plain, "Dly2", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { ParamKind::Plain, "Phs2", "", 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, {} },
+    { ParamKind::Plain, "Lev2", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { ParamKind::Plain, "Headroom", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, {} },
+    { ParamKind::Plain, "Out", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
 } };
 
 QorDblTrack::QorDblTrack (double sr) : QorEffectDsp (sr), lines (new double[2 * lineLength]())

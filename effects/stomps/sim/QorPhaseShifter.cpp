@@ -6,8 +6,8 @@
 namespace qor
 {
 const std::array<ParamDesc, QorPhaseShifter::NumParams> QorPhaseShifter::kParams { {
-    { 0, "Shift", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
-    { 1, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, {} },
+    { ParamKind::Plain, "Shift", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, {} },
+    { ParamKind::Selector, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, {} },
 } };
 
 QorPhaseShifter::QorPhaseShifter (double sr) : QorEffectDsp (sr)

@@ -32,20 +32,20 @@ constexpr float freqValues = 14901.0f, gainValues = 370.0f, qValues = 98.0f;
 } // namespace
 
 const std::array<ParamDesc, QorPickup::NumParams> QorPickup::kParams { {
-    { 1, "Type", "", 4.0f, 1.0f, 0.0f, 3.0f, 0.0f, {} },
-    { 0, "Position", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 8, "Freq 1", "Hz", freqValues, 1.0f, 100.0f, 15000.0f, 100.0f, {} },
-    { 13, "Gain 1", "dB", gainValues, 0.1f, -18.0f, 18.0f, 0.0f, {} },
-    { 0, "Q 1", "", qValues, 0.1f, 0.3f, 10.0f, 0.3f, {} },
-    { 8, "Freq 2", "Hz", freqValues, 1.0f, 100.0f, 15000.0f, 500.0f, {} },
-    { 13, "Gain 2", "dB", gainValues, 0.1f, -18.0f, 18.0f, -4.0f, {} },
-    { 0, "Q 2", "", qValues, 0.1f, 0.3f, 10.0f, 1.0f, {} },
-    { 8, "Freq 3", "Hz", freqValues, 1.0f, 100.0f, 15000.0f, 1003.0f, {} },
-    { 13, "Gain 3", "dB", gainValues, 0.1f, -18.0f, 18.0f, 2.9f, {} },
-    { 0, "Q 3", "", qValues, 0.1f, 0.3f, 10.0f, 1.5f, {} },
-    { 8, "Freq 4", "Hz", freqValues, 1.0f, 100.0f, 15000.0f, 4277.0f, {} },
-    { 13, "Gain 4", "dB", gainValues, 0.1f, -18.0f, 18.0f, 5.0f, {} },
-    { 0, "Q 4", "", qValues, 0.1f, 0.3f, 10.0f, 1.7f, {} },
+    { ParamKind::Selector, "Type", "", 4.0f, 1.0f, 0.0f, 3.0f, 0.0f, {} },
+    { ParamKind::Plain, "Position", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { ParamKind::FrequencyHz, "Freq 1", "Hz", freqValues, 1.0f, 100.0f, 15000.0f, 100.0f, {} },
+    { ParamKind::SignedGain, "Gain 1", "dB", gainValues, 0.1f, -18.0f, 18.0f, 0.0f, {} },
+    { ParamKind::Plain, "Q 1", "", qValues, 0.1f, 0.3f, 10.0f, 0.3f, {} },
+    { ParamKind::FrequencyHz, "Freq 2", "Hz", freqValues, 1.0f, 100.0f, 15000.0f, 500.0f, {} },
+    { ParamKind::SignedGain, "Gain 2", "dB", gainValues, 0.1f, -18.0f, 18.0f, -4.0f, {} },
+    { ParamKind::Plain, "Q 2", "", qValues, 0.1f, 0.3f, 10.0f, 1.0f, {} },
+    { ParamKind::FrequencyHz, "Freq 3", "Hz", freqValues, 1.0f, 100.0f, 15000.0f, 1003.0f, {} },
+    { ParamKind::SignedGain, "Gain 3", "dB", gainValues, 0.1f, -18.0f, 18.0f, 2.9f, {} },
+    { ParamKind::Plain, "Q 3", "", qValues, 0.1f, 0.3f, 10.0f, 1.5f, {} },
+    { ParamKind::FrequencyHz, "Freq 4", "Hz", freqValues, 1.0f, 100.0f, 15000.0f, 4277.0f, {} },
+    { ParamKind::SignedGain, "Gain 4", "dB", gainValues, 0.1f, -18.0f, 18.0f, 5.0f, {} },
+    { ParamKind::Plain, "Q 4", "", qValues, 0.1f, 0.3f, 10.0f, 1.7f, {} },
 } };
 
 QorPickup::QorPickup (double sr) : QorEffectDsp (sr)

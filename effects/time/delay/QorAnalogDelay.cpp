@@ -5,12 +5,12 @@
 namespace qor
 {
 const std::array<ParamDesc, QorAnalogDelay::NumParams> QorAnalogDelay::kParams { {
-    { 4, "Time", "", 2000.0f, 1.0f, 0.0f, 1999.0f, 377.0f, { 1, 1, 1 } },
-    { 0, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 34.0f, { 1, 0, 0 } },
-    { 0, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 65.0f, { 1, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 65.0f, { 1, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::TimeMs, "Time", "", 2000.0f, 1.0f, 0.0f, 1999.0f, 377.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 34.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 65.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 65.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
 } };
 
 QorAnalogDelay::QorAnalogDelay (double sampleRate) : QorEchoBase (sampleRate, EchoVoicing { 1.0f, 0.875f, 0.0f })

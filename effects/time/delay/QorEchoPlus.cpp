@@ -9,13 +9,13 @@
 namespace qor
 {
 const std::array<ParamDesc, QorEchoPlus::NumParams> QorEchoPlus::kParams { {
-    { 4, "Time", "", 1975.0f, 1.0f, 0.0f, 1974.0f, 289.0f, { 1, 1, 1 } },
-    { 0, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 38.0f, { 1, 0, 0 } },
-    { 0, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 65.0f, { 1, 0, 0 } },
-    { 0, "Low Cut", "", 101.0f, 1.0f, 0.0f, 100.0f, 19.0f, { 1, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 65.0f, { 1, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::TimeMs, "Time", "", 1975.0f, 1.0f, 0.0f, 1974.0f, 289.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 38.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 65.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Low Cut", "", 101.0f, 1.0f, 0.0f, 100.0f, 19.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 65.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
 } };
 
 QorEchoPlus::QorEchoPlus (double sampleRate) : QorEchoBase (sampleRate, EchoVoicing { std::bit_cast<float> (0x3F7FF64Eu), 0.875f, 0.0f })

@@ -10,13 +10,13 @@
 namespace qor
 {
 const std::array<ParamDesc, QorModDelay::NumParams> QorModDelay::kParams { {
-    { 4, "Time", "", 1998.0f, 1.0f, 0.0f, 1997.0f, 454.0f, { 1, 1, 1 } },
-    { 0, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 39.0f, { 1, 0, 0 } },
-    { 0, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 70.0f, { 1, 0, 0 } },
-    { 8, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 16.0f, { 1, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 70.0f, { 1, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::TimeMs, "Time", "", 1998.0f, 1.0f, 0.0f, 1997.0f, 454.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 39.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 70.0f, { 1, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 16.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 70.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
 } };
 
 QorModDelay::QorModDelay (double sampleRate) : QorEchoBase (sampleRate, EchoVoicing { std::bit_cast<float> (0x3F7FFDEAu), 1.0f, 0.0f })

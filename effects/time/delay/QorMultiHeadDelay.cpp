@@ -8,13 +8,13 @@
 namespace qor
 {
 const std::array<ParamDesc, QorMultiHeadDelay::NumParams> QorMultiHeadDelay::kParams { {
-    { 4, "Time", "", 2000.0f, 1.0f, 0.0f, 1999.0f, 204.0f, { 0, 1, 1 } },
-    { 0, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 1, 0, 0 } },
-    { 0, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 58.0f, { 1, 0, 0 } },
-    { 1, "Heads", "", 5.0f, 1.0f, 0.0f, 4.0f, 2.0f, { 0, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 60.0f, { 1, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::TimeMs, "Time", "", 2000.0f, 1.0f, 0.0f, 1999.0f, 204.0f, { 0, 1, 1 } },
+    { ParamKind::Plain, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Tone", "", 101.0f, 1.0f, 0.0f, 100.0f, 58.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Heads", "", 5.0f, 1.0f, 0.0f, 4.0f, 2.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 60.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
 } };
 
 // Heads 0: the last head alone; 1: heads 1 + 2; 2: heads 2 + 3; 3: heads 1 + 3; 4: head 2 alone.

@@ -36,17 +36,17 @@ inline float lowCut (float x, float& xPrev, float& yPrev, float a0, float a1, fl
 } // namespace
 
 const std::array<ParamDesc, QorBiChorus::NumParams> QorBiChorus::kParams { {
-    { 8, "Speed A", "", 101.0f, 1.0f, 0.0f, 100.0f, 33.0f, { 1, 1, 1 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 43.0f, { 1, 0, 0 } },
-    { 0, "Reso", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 1, 0, 0 } },
-    { 8, "Speed B", "", 101.0f, 1.0f, 0.0f, 100.0f, 38.0f, { 1, 0, 0 } },
-    { 1, "Mode", "", 4.0f, 1.0f, 0.0f, 3.0f, 1.0f, { 0, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 56.0f, { 1, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 2, "Trigger 1", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
-    { 2, "Trigger 2", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "Low Cut", "", 991.0f, 1.0f, 10.0f, 1000.0f, 80.0f, { 0, 0, 0 } },
-    { 0, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 93.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed A", "", 101.0f, 1.0f, 0.0f, 100.0f, 33.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 43.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Reso", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 1, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed B", "", 101.0f, 1.0f, 0.0f, 100.0f, 38.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Mode", "", 4.0f, 1.0f, 0.0f, 3.0f, 1.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 56.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::Switch, "Trigger 1", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Switch, "Trigger 2", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Low Cut", "", 991.0f, 1.0f, 10.0f, 1000.0f, 80.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 93.0f, { 0, 0, 0 } },
 } };
 
 QorBiChorus::QorBiChorus (double sampleRate) : QorEffectDsp (sampleRate)

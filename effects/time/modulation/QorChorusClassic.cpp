@@ -11,12 +11,12 @@ const QorChorusBase::Voicing QorChorusClassic::kVoicing {
 };
 
 const std::array<ParamDesc, QorChorusClassic::NumParams> QorChorusClassic::kParams { {
-    { 8, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 34.0f, { 1, 1, 1 } },
-    { 0, "Manual Share", "", 101.0f, 1.0f, 0.0f, 100.0f, 58.0f, { 1, 0, 0 } },
-    { 0, "Manual", "", 91.0f, 1.0f, 0.0f, 90.0f, 0.0f, { 1, 0, 0 } },
-    { 1, "Output", "", 3.0f, 1.0f, 0.0f, 2.0f, 0.0f, { 0, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 8, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 466.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 34.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Manual Share", "", 101.0f, 1.0f, 0.0f, 100.0f, 58.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Manual", "", 91.0f, 1.0f, 0.0f, 90.0f, 0.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Output", "", 3.0f, 1.0f, 0.0f, 2.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 466.0f, { 0, 0, 0 } },
 } };
 
 QorChorusClassic::QorChorusClassic (double sampleRate) : QorChorusBase (sampleRate, kVoicing)

@@ -11,14 +11,14 @@ const QorChorusBase::Voicing QorChorusDelay::kVoicing {
 };
 
 const std::array<ParamDesc, QorChorusDelay::NumParams> QorChorusDelay::kParams { {
-    { 8, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 41.0f, { 1, 1, 1 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 38.0f, { 1, 0, 0 } },
-    { 0, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 28.0f, { 1, 0, 0 } },
-    { 0, "Time", "", 91.0f, 1.0f, 0.0f, 90.0f, 47.0f, { 1, 0, 0 } },
-    { 1, "Output", "", 3.0f, 1.0f, 0.0f, 2.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 8, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 1000.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 41.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 38.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 28.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Time", "", 91.0f, 1.0f, 0.0f, 90.0f, 47.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Output", "", 3.0f, 1.0f, 0.0f, 2.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 1000.0f, { 0, 0, 0 } },
 } };
 
 QorChorusDelay::QorChorusDelay (double sampleRate) : QorChorusBase (sampleRate, kVoicing)

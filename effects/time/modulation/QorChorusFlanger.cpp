@@ -11,15 +11,15 @@ const QorChorusBase::Voicing QorChorusFlanger::kVoicing {
 };
 
 const std::array<ParamDesc, QorChorusFlanger::NumParams> QorChorusFlanger::kParams { {
-    { 8, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 7.0f, { 1, 1, 1 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 71.0f, { 1, 0, 0 } },
-    { 0, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 35.0f, { 1, 0, 0 } },
-    { 0, "Manual", "", 91.0f, 1.0f, 0.0f, 90.0f, 67.0f, { 1, 0, 0 } },
-    { 0, "Phase", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 75.0f, { 1, 0, 0 } },
-    { 2, "Sync", "", 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 1, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 8, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 93.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 7.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 71.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 35.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Manual", "", 91.0f, 1.0f, 0.0f, 90.0f, 67.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Phase", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 75.0f, { 1, 0, 0 } },
+    { ParamKind::Switch, "Sync", "", 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 1, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 93.0f, { 0, 0, 0 } },
 } };
 
 QorChorusFlanger::QorChorusFlanger (double sampleRate) : QorChorusBase (sampleRate, kVoicing)

@@ -9,12 +9,12 @@ const QorChorusBase::Voicing QorChorusStereo::kVoicing {
 };
 
 const std::array<ParamDesc, QorChorusStereo::NumParams> QorChorusStereo::kParams { {
-    { 8, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 18.0f, { 1, 1, 1 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 31.0f, { 1, 0, 0 } },
-    { 0, "Manual", "", 91.0f, 1.0f, 0.0f, 90.0f, 34.0f, { 1, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 1, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 8, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 1493.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 18.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 31.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Manual", "", 91.0f, 1.0f, 0.0f, 90.0f, 34.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 1493.0f, { 0, 0, 0 } },
 } };
 
 QorChorusStereo::QorChorusStereo (double sampleRate) : QorChorusBase (sampleRate, kVoicing)

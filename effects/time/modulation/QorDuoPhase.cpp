@@ -38,13 +38,13 @@ inline float allPassCascade (float x0, float a, float& inputHistory, std::array<
 } // namespace
 
 const std::array<ParamDesc, QorDuoPhase::NumParams> QorDuoPhase::kParams { {
-    { 8, "Speed A", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 1, 1, 1 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 76.0f, { 1, 0, 0 } },
-    { 0, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 15.0f, { 1, 0, 0 } },
-    { 8, "Speed B", "", 101.0f, 1.0f, 0.0f, 100.0f, 20.0f, { 1, 0, 0 } },
-    { 1, "Mode", "", 5.0f, 1.0f, 0.0f, 4.0f, 2.0f, { 0, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 8, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 320.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed A", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 76.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Feedback", "", 101.0f, 1.0f, 0.0f, 100.0f, 15.0f, { 1, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed B", "", 101.0f, 1.0f, 0.0f, 100.0f, 20.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Mode", "", 5.0f, 1.0f, 0.0f, 4.0f, 2.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 320.0f, { 0, 0, 0 } },
 } };
 
 QorDuoPhase::QorDuoPhase (double sampleRate) : QorEffectDsp (sampleRate)

@@ -3,13 +3,13 @@
 namespace qor
 {
 const std::array<ParamDesc, QorTalkBase::NumParams> QorFiltron::kParams { {
-    { 0, "Decay", "", 91.0f, 1.0f, 0.0f, 90.0f, 28.0f, { 1, 0, 0 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 72.0f, { 1, 0, 0 } },
-    { 0, "Resonance", "", 101.0f, 1.0f, 0.0f, 100.0f, 60.0f, { 1, 0, 0 } },
-    { 0, "Position", "", 91.0f, 1.0f, 0.0f, 90.0f, 0.0f, { 1, 0, 0 } },
-    { 1, "Down", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
-    { 1, "Sensitivity", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 8, "Detector Cut", "Hz", 1991.0f, 1.0f, 10.0f, 2000.0f, 200.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Decay", "", 91.0f, 1.0f, 0.0f, 90.0f, 28.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 72.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Resonance", "", 101.0f, 1.0f, 0.0f, 100.0f, 60.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Position", "", 91.0f, 1.0f, 0.0f, 90.0f, 0.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Down", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "Sensitivity", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::FrequencyHz, "Detector Cut", "Hz", 1991.0f, 1.0f, 10.0f, 2000.0f, 200.0f, { 0, 0, 0 } },
 } };
 
 // The low-pass outputs of filters 3 and 4, fed by the left and right inputs alone.

@@ -6,12 +6,12 @@
 namespace qor
 {
 const std::array<ParamDesc, QorMultiTapChorus::NumParams> QorMultiTapChorus::kParams { {
-    { 8, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 52.0f, { 1, 1, 1 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 92.0f, { 1, 0, 0 } },
-    { 0, "Delay", "", 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, { 0, 0, 0 } },
-    { 0, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 67.0f, { 1, 0, 0 } },
-    { 1, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 8, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 300.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 52.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 92.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Delay", "", 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 67.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Spare", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 300.0f, { 0, 0, 0 } },
 } };
 
 QorMultiTapChorus::QorMultiTapChorus (double sampleRate) : QorEffectDsp (sampleRate)

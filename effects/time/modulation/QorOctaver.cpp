@@ -9,10 +9,10 @@
 namespace qor
 {
 const std::array<ParamDesc, QorOctaver::NumParams> QorOctaver::kParams { {
-    { 0, "Direct", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 0, "Octave 1", "", 101.0f, 1.0f, 0.0f, 100.0f, 35.0f, { 1, 0, 0 } },
-    { 0, "Octave 2", "", 101.0f, 1.0f, 0.0f, 100.0f, 17.0f, { 1, 0, 0 } },
-    { 8, "Smooth", "", 30001.0f, 1.0f, 0.0f, 30000.0f, 10000.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Direct", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Octave 1", "", 101.0f, 1.0f, 0.0f, 100.0f, 35.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Octave 2", "", 101.0f, 1.0f, 0.0f, 100.0f, 17.0f, { 1, 0, 0 } },
+    { ParamKind::FrequencyHz, "Smooth", "", 30001.0f, 1.0f, 0.0f, 30000.0f, 10000.0f, { 0, 0, 0 } },
 } };
 
 QorOctaver::QorOctaver (double sampleRate) : QorEffectDsp (sampleRate)

@@ -13,12 +13,12 @@ constexpr float unityDryWet = 0.707916319f;  // -3 dB on each path
 } // namespace
 
 const std::array<ParamDesc, QorPhaserBlkOrg::NumParams> QorPhaserBlkOrg::kParams { {
-    { 1, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 1, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
-    { 1, "Reso", "", 101.0f, 1.0f, 0.0f, 100.0f, 26.0f, { 1, 0, 0 } },
-    { 1, "Freq", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
-    { 1, "Model", "", 3.0f, 1.0f, 0.0f, 2.0f, 0.0f, { 0, 0, 0 } },
-    { 1, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 428.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "Speed", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Reso", "", 101.0f, 1.0f, 0.0f, 100.0f, 26.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Freq", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Model", "", 3.0f, 1.0f, 0.0f, 2.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 428.0f, { 0, 0, 0 } },
 } };
 
 const std::array<QorPhaserBlkOrg::Voicing, 3> QorPhaserBlkOrg::kVoicings { {

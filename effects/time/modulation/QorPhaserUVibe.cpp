@@ -7,10 +7,10 @@
 namespace qor
 {
 const std::array<ParamDesc, QorPhaserUVibe::NumParams> QorPhaserUVibe::kParams { {
-    { 1, "Speed", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
-    { 1, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 1, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
-    { 1, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 1000.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "Speed", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Mix", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "Sweep Smoothing", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 1000.0f, { 0, 0, 0 } },
 } };
 
 QorPhaserUVibe::QorPhaserUVibe (double sampleRate) : QorPhaserBase (sampleRate)

@@ -41,12 +41,12 @@ inline float readTap (const kit::DelayRing& ring, std::uint32_t w, float d) noex
 const std::array<float, QorPitchShifter::semitoneEntries> QorPitchShifter::kSemitoneTable = makeSemitoneTable();
 
 const std::array<ParamDesc, QorPitchShifter::NumParams> QorPitchShifter::kParams { {
-    { 0, "Pitch", "", 49.0f, 1.0f, 0.0f, 48.0f, 31.0f, { 1, 0, 0 } },
-    { 0, "Fine", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 4, "Window", "", 141.0f, 1.0f, 0.0f, 140.0f, 75.0f, { 0, 0, 0 } },
-    { 0, "Dry", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 80.0f, { 1, 0, 0 } },
-    { 0, "Pedal", "", 128.0f, 1.0f, 0.0f, 127.0f, 63.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Pitch", "", 49.0f, 1.0f, 0.0f, 48.0f, 31.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Fine", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::TimeMs, "Window", "", 141.0f, 1.0f, 0.0f, 140.0f, 75.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Dry", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 80.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Pedal", "", 128.0f, 1.0f, 0.0f, 127.0f, 63.0f, { 1, 0, 0 } },
 } };
 
 QorPitchShifter::QorPitchShifter (double sampleRate) : QorEffectDsp (sampleRate)

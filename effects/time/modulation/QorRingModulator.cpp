@@ -8,10 +8,10 @@
 namespace qor
 {
 const std::array<ParamDesc, QorRingModulator::NumParams> QorRingModulator::kParams { {
-    { 0, "Direct", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 0, "Ring", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
-    { 0, "Tone", "", 91.0f, 1.0f, 0.0f, 90.0f, 43.0f, { 1, 0, 0 } },
-    { 0, "Frequency", "", 101.0f, 1.0f, 0.0f, 100.0f, 55.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Direct", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Ring", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Tone", "", 91.0f, 1.0f, 0.0f, 90.0f, 43.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Frequency", "", 101.0f, 1.0f, 0.0f, 100.0f, 55.0f, { 1, 0, 0 } },
 } };
 
 QorRingModulator::QorRingModulator (double sampleRate) : QorEffectDsp (sampleRate)

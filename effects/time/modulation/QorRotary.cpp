@@ -26,13 +26,13 @@ inline void fetchTap (const kit::DelayRing& ring, std::uint32_t w, float d, floa
 } // namespace
 
 const std::array<ParamDesc, QorRotary::NumParams> QorRotary::kParams { {
-    { 8, "Slow", "", 93.0f, 1.0f, 0.0f, 92.0f, 5.0f, { 1, 1, 1 } },
-    { 0, "Doppler", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 8, "Fast", "", 93.0f, 1.0f, 0.0f, 92.0f, 90.0f, { 1, 0, 0 } },
-    { 0, "Acceleration", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
-    { 2, "Speed", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 1, 0 } },
-    { 1, "Division", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 8, "Swirl", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 370.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Slow", "", 93.0f, 1.0f, 0.0f, 92.0f, 5.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Doppler", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::FrequencyHz, "Fast", "", 93.0f, 1.0f, 0.0f, 92.0f, 90.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Acceleration", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
+    { ParamKind::Switch, "Speed", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 1, 0 } },
+    { ParamKind::Selector, "Division", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Swirl", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 370.0f, { 0, 0, 0 } },
 } };
 
 QorRotary::QorRotary (double sampleRate) : QorEffectDsp (sampleRate)

@@ -5,13 +5,13 @@
 namespace qor
 {
 const std::array<ParamDesc, QorTalkBase::NumParams> QorTalkMod::kParams { {
-    { 0, "Decay", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
-    { 1, "Vowels", "", 10.0f, 1.0f, 0.0f, 9.0f, 4.0f, { 0, 0, 0 } },
-    { 0, "Position", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
-    { 1, "Down", "", 2.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 0, 0 } },
-    { 1, "Sensitivity", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 8, "Detector Cut", "Hz", 1991.0f, 1.0f, 10.0f, 2000.0f, 200.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Decay", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Vowels", "", 10.0f, 1.0f, 0.0f, 9.0f, 4.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Position", "", 91.0f, 1.0f, 0.0f, 90.0f, 40.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Down", "", 2.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "Sensitivity", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::FrequencyHz, "Detector Cut", "Hz", 1991.0f, 1.0f, 10.0f, 2000.0f, 200.0f, { 0, 0, 0 } },
 } };
 
 // The summed band-pass outputs of all four filters on both outputs; the vowels come from the

@@ -27,12 +27,12 @@ inline float gatePosition (std::uint32_t phase) noexcept
 } // namespace
 
 const std::array<ParamDesc, QorTremolo::NumParams> QorTremolo::kParams { {
-    { 8, "Rate", "", 91.0f, 1.0f, 0.0f, 90.0f, 82.0f, { 1, 1, 1 } },
-    { 0, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 42.0f, { 1, 0, 0 } },
-    { 0, "Spread", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 1, "Division", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
-    { 8, "Edge", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 480.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Rate", "", 91.0f, 1.0f, 0.0f, 90.0f, 82.0f, { 1, 1, 1 } },
+    { ParamKind::Plain, "Depth", "", 101.0f, 1.0f, 0.0f, 100.0f, 42.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "Spread", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Level", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Selector, "Division", "", 12.0f, 1.0f, 0.0f, 11.0f, 6.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Edge", "", 2001.0f, 1.0f, 0.0f, 2000.0f, 480.0f, { 0, 0, 0 } },
 } };
 
 QorTremolo::QorTremolo (double sampleRate) : QorEffectDsp (sampleRate)

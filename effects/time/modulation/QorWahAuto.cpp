@@ -5,14 +5,14 @@
 namespace qor
 {
 const std::array<ParamDesc, QorWahBase::NumParams> QorWahAuto::kParams { {
-    { 0, "Sensitivity", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
-    { 2, "Direction", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "Response", "", 101.0f, 1.0f, 0.0f, 100.0f, 42.0f, { 1, 0, 0 } },
-    { 2, "Voicing", "", 2.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 0, 0 } },
-    { 8, "Detector Cut", "Hz", 500.0f, 1.0f, 1.0f, 500.0f, 200.0f, { 0, 0, 0 } },
-    { 8, "Boost Frequency", "Hz", 14901.0f, 1.0f, 100.0f, 15000.0f, 100.0f, { 0, 0, 0 } },
-    { 13, "Boost Gain", "", 361.0f, 1.0f, -180.0f, 180.0f, 30.0f, { 0, 0, 0 } },
-    { 0, "Boost Width", "", 98.0f, 1.0f, 3.0f, 100.0f, 5.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Sensitivity", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, { 1, 0, 0 } },
+    { ParamKind::Switch, "Direction", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Response", "", 101.0f, 1.0f, 0.0f, 100.0f, 42.0f, { 1, 0, 0 } },
+    { ParamKind::Switch, "Voicing", "", 2.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Detector Cut", "Hz", 500.0f, 1.0f, 1.0f, 500.0f, 200.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Boost Frequency", "Hz", 14901.0f, 1.0f, 100.0f, 15000.0f, 100.0f, { 0, 0, 0 } },
+    { ParamKind::SignedGain, "Boost Gain", "", 361.0f, 1.0f, -180.0f, 180.0f, 30.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Boost Width", "", 98.0f, 1.0f, 3.0f, 100.0f, 5.0f, { 0, 0, 0 } },
 } };
 
 const WahImage QorWahAuto::kImage { 0.999755979f, 0.272705108f };

@@ -3,14 +3,14 @@
 namespace qor
 {
 const std::array<ParamDesc, QorWahBase::NumParams> QorWahPedal::kParams { {
-    { 0, "Heel", "", 101.0f, 1.0f, 0.0f, 100.0f, 35.0f, { 0, 0, 0 } },
-    { 2, "Toe", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 0, 0, 0 } },
-    { 0, "Pedal", "", 101.0f, 1.0f, 0.0f, 100.0f, 83.0f, { 1, 0, 0 } },
-    { 2, "Voicing", "", 2.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 0, 0 } },
-    { 8, "Detector Cut", "Hz", 500.0f, 1.0f, 1.0f, 500.0f, 200.0f, { 0, 0, 0 } },
-    { 8, "Boost Frequency", "Hz", 14901.0f, 1.0f, 100.0f, 15000.0f, 100.0f, { 0, 0, 0 } },
-    { 13, "Boost Gain", "", 361.0f, 1.0f, -180.0f, 180.0f, 50.0f, { 0, 0, 0 } },
-    { 0, "Boost Width", "", 98.0f, 1.0f, 3.0f, 100.0f, 5.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Heel", "", 101.0f, 1.0f, 0.0f, 100.0f, 35.0f, { 0, 0, 0 } },
+    { ParamKind::Switch, "Toe", "", 101.0f, 1.0f, 0.0f, 100.0f, 40.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Pedal", "", 101.0f, 1.0f, 0.0f, 100.0f, 83.0f, { 1, 0, 0 } },
+    { ParamKind::Switch, "Voicing", "", 2.0f, 1.0f, 0.0f, 1.0f, 1.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Detector Cut", "Hz", 500.0f, 1.0f, 1.0f, 500.0f, 200.0f, { 0, 0, 0 } },
+    { ParamKind::FrequencyHz, "Boost Frequency", "Hz", 14901.0f, 1.0f, 100.0f, 15000.0f, 100.0f, { 0, 0, 0 } },
+    { ParamKind::SignedGain, "Boost Gain", "", 361.0f, 1.0f, -180.0f, 180.0f, 50.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "Boost Width", "", 98.0f, 1.0f, 3.0f, 100.0f, 5.0f, { 0, 0, 0 } },
 } };
 
 const WahImage QorWahPedal::kImage { 0.999755979f, 0.0f };

@@ -31,12 +31,12 @@ inline cmn::Float4 reverbPairLanes (float a, float b) noexcept { return cmn::Flo
 QorReverbBase::Table QorReverbBase::makeTable (const std::array<float, NumParams>& d, const char* preDelayUnit)
 {
     return { {
-        { 0, "", "", 91.0f, 1.0f, 0.0f, 90.0f, d[0], { 1, 0, 0 } },
-        { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, d[1], { 1, 0, 0 } },
-        { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, d[2], { 1, 0, 0 } },
-        { 4, "", preDelayUnit, 101.0f, 1.0f, 0.0f, 100.0f, d[3], { 0, 0, 0 } },
-        { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, d[4], { 1, 0, 0 } },
-        { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, d[5], { 1, 0, 0 } },
+        { ParamKind::Plain, "", "", 91.0f, 1.0f, 0.0f, 90.0f, d[0], { 1, 0, 0 } },
+        { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, d[1], { 1, 0, 0 } },
+        { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, d[2], { 1, 0, 0 } },
+        { ParamKind::TimeMs, "", preDelayUnit, 101.0f, 1.0f, 0.0f, 100.0f, d[3], { 0, 0, 0 } },
+        { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, d[4], { 1, 0, 0 } },
+        { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, d[5], { 1, 0, 0 } },
     } };
 }
 

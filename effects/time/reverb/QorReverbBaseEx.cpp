@@ -22,7 +22,7 @@ float parabola (float p) noexcept { return p * std::abs (p) - p; }
 QorReverbBaseEx::Table QorReverbBaseEx::makeTable (const Defaults& d)
 {
     auto row = [&d] (int index, float count, float min, float max, std::uint8_t flag) {
-        return ParamDesc { 0, "", "", count, 1.0f, min, max, d[(size_t) index], { flag, 0, 0 } };
+        return ParamDesc { ParamKind::Plain, "", "", count, 1.0f, min, max, d[(size_t) index], { flag, 0, 0 } };
     };
     return { {
         row (0, 101, 0, 100, 1),      row (1, 1361, 0, 1360, 0), row (2, 101, 0, 100, 1),

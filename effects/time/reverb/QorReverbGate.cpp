@@ -15,13 +15,13 @@ float gateStore (float v) noexcept { return kit::clampUnit (kit::denormalGuard (
 } // namespace
 
 const QorReverbGate::Table QorReverbGate::kParams { {
-    { 0, "", "", 500.0f, 1.0f, 0.0f, 499.0f, 65.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 31.0f, { 1, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 26.0f, { 1, 0, 0 } },
-    { 4, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 0, 0, 0 } },
-    { 1, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 28.0f, { 0, 0, 0 } },
-    { 0, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "", 500.0f, 1.0f, 0.0f, 499.0f, 65.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 31.0f, { 1, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 26.0f, { 1, 0, 0 } },
+    { ParamKind::TimeMs, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Selector, "", "", 2.0f, 1.0f, 0.0f, 1.0f, 0.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 28.0f, { 0, 0, 0 } },
+    { ParamKind::Plain, "", "", 101.0f, 1.0f, 0.0f, 100.0f, 100.0f, { 1, 0, 0 } },
 } };
 
 QorReverbGate::QorReverbGate (double sampleRate) : QorEffectDsp (sampleRate)

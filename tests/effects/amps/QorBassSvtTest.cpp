@@ -51,7 +51,7 @@ TEST (QorBassSvt, TableHasEightStepOneRowsWithTheirRangesAndDefaults)
     {
         const auto& d = head->getParamTable()[i];
         SCOPED_TRACE (i);
-        EXPECT_EQ (d.kind, 0);
+        EXPECT_EQ (d.kind, ParamKind::Plain);
         EXPECT_TRUE (d.name.isEmpty() && d.text.isEmpty());
         EXPECT_EQ (d.step, 1.0f);
         EXPECT_EQ (d.min, 0.0f);

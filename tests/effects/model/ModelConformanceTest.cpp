@@ -11,7 +11,7 @@ namespace
 {
 using namespace qor;
 
-const ParamDesc gainTable[] = { { 0, {}, {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} } };
+const ParamDesc gainTable[] = { { ParamKind::Plain, {}, {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} } };
 
 enum class Fault
 {

@@ -14,7 +14,7 @@ using qor::QorEffectDspRegistry;
 using qor::QorUnknownEffect;
 using qor::test::ScopedRegistration;
 
-const qor::ParamDesc probeTable[] = { { 0, {}, {}, 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, {} } };
+const qor::ParamDesc probeTable[] = { { qor::ParamKind::Plain, {}, {}, 101.0f, 1.0f, 0.0f, 100.0f, 25.0f, {} } };
 
 /** A model that reports the id it was registered for. */
 template <std::int32_t Id>

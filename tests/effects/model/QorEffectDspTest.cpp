@@ -62,10 +62,10 @@ std::vector<std::uint8_t> referenceHeader()
 }
 
 const ParamDesc testTable[] = {
-    { 0, "Level", {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 13, "Gain", "dB", 370.0f, 0.1f, -18.0f, 18.0f, 3.6f, {} },
-    { 0, "Time", {}, 11.0f, 1.0f, 0.0f, 10.0f, 0.0f, {} },
-    { 8, "Freq", "Hz", 14901.0f, 1.0f, 100.0f, 15000.0f, 1000.0f, {} },
+    { qor::ParamKind::Plain, "Level", {}, 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { qor::ParamKind::SignedGain, "Gain", "dB", 370.0f, 0.1f, -18.0f, 18.0f, 3.6f, {} },
+    { qor::ParamKind::Plain, "Time", {}, 11.0f, 1.0f, 0.0f, 10.0f, 0.0f, {} },
+    { qor::ParamKind::FrequencyHz, "Freq", "Hz", 14901.0f, 1.0f, 100.0f, 15000.0f, 1000.0f, {} },
 };
 constexpr int testTableSize = 4;
 
@@ -219,7 +219,7 @@ TEST (QorEffectDsp, StepsReadBackAsTheNearestStepTiesToEven)
 
 TEST (QorEffectDsp, SingleValuedParameterReadsBackStepZero)
 {
-    const ParamDesc single[] = { { 0, {}, {}, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, {} } };
+    const ParamDesc single[] = { { qor::ParamKind::Plain, {}, {}, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, {} } };
     ProbeModel model (44100.0, single, 1);
     model.setValueBits (0, 0x12345678);  // a memory block's hash stored as the value
     EXPECT_EQ (model.getParameterSteps (0), 0);

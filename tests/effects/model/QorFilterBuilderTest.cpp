@@ -29,10 +29,10 @@ using qor::test::ScopedRegistration;
 // block, 3 a time in milliseconds.
 constexpr std::int32_t probeId = 0x00030000;
 const qor::ParamDesc probeTable[] = {
-    { 0, "Level", {}, 101, 1.0f, 0.0f, 100.0f, 50.0f, {} },
-    { 13, "Gain", {}, 361, 0.1f, -18.0f, 18.0f, 0.0f, {} },
-    { 0, "Block", {}, 1, 1.0f, 0.0f, 0.0f, 0.0f, {} },
-    { 0, "Time", {}, 2014, 1.0f, 0.0f, 2013.0f, 0.0f, {} },
+    { qor::ParamKind::Plain, "Level", {}, 101, 1.0f, 0.0f, 100.0f, 50.0f, {} },
+    { qor::ParamKind::SignedGain, "Gain", {}, 361, 0.1f, -18.0f, 18.0f, 0.0f, {} },
+    { qor::ParamKind::Plain, "Block", {}, 1, 1.0f, 0.0f, 0.0f, 0.0f, {} },
+    { qor::ParamKind::Plain, "Time", {}, 2014, 1.0f, 0.0f, 2013.0f, 0.0f, {} },
 };
 
 struct ProbeForId : ProbeModel

@@ -64,14 +64,14 @@ TEST (QorParamTables, CabinetRecordsShareTheLayout)
             EXPECT_EQ (d.text, juce::String (expectedText));
             if (role == 2)
             {
-                EXPECT_EQ (d.kind, 13);
+                EXPECT_EQ (d.kind, qor::ParamKind::SignedGain);
                 EXPECT_EQ (d.valueCount, 370.0f);
                 EXPECT_EQ (std::nearbyint ((d.max - d.min) / d.step), 360.0f);
             }
             else
             {
                 // Every other record counts its range: (max - min) / step + 1.
-                EXPECT_EQ (d.kind, role == 3 ? 0 : 8);
+                EXPECT_EQ (d.kind, role == 3 ? qor::ParamKind::Plain : qor::ParamKind::FrequencyHz);
                 EXPECT_EQ (d.valueCount, std::nearbyint ((d.max - d.min) / d.step) + 1.0f);
             }
         }

@@ -89,7 +89,7 @@ inline ::testing::AssertionResult tableMatches (const QorEffectDsp& model, const
         const auto& d = model.getParamTable()[i];
         const auto name = cells[0] == "-" ? juce::String() : cells[0];
         const auto flags = juce::StringArray::fromTokens (cells[7], " ", "");
-        const bool same = d.name == name && d.kind == cells[1].getIntValue() && d.valueCount == cells[2].getFloatValue()
+        const bool same = d.name == name && static_cast<int> (d.kind) == cells[1].getIntValue() && d.valueCount == cells[2].getFloatValue()
                           && d.step == cells[3].getFloatValue() && d.min == cells[4].getFloatValue()
                           && d.max == cells[5].getFloatValue() && d.defaultValue == cells[6].getFloatValue()
                           && flags.size() == 3 && d.flags[0] == flags[0].getIntValue() && d.flags[1] == flags[1].getIntValue()

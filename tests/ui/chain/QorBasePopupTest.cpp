@@ -1,5 +1,6 @@
 // The popup base: the opening command's keys close it, asynchronously and only while it exists.
 #include "common/ui/dialogs/CallOutDialog.h"
+#include "engine/QorCommandId.h"
 #include "tests/support/MessagePump.h"
 #include "ui/chain/QorBasePopup.h"
 
@@ -9,7 +10,7 @@ namespace
 {
 using qor::test::pumpMessagesUntil;
 
-constexpr juce::CommandID showTunerCommand = 10005;
+constexpr juce::CommandID showTunerCommand = qor::toCommandID (qor::QorCommandId::ShowTuner);
 
 void flushPosted()
 {

@@ -17,8 +17,8 @@ namespace
 {
 struct ChoiceRecorder : QorCellSelector::Listener
 {
-    void cellSelected (int cell, int commandId) override { choices.emplace_back (cell, commandId); }
-    std::vector<std::pair<int, int>> choices;
+    void cellSelected (int cell, QorCommandId command) override { choices.emplace_back (cell, command); }
+    std::vector<std::pair<int, QorCommandId>> choices;
 };
 
 class CellSelectorTest : public PanelFixture
@@ -53,7 +53,7 @@ public:
     /** A selector for the current state of the device, sized as the main window shows it. */
     std::unique_ptr<QorCellSelector> make (const QorDeviceManager* source)
     {
-        auto selector = std::make_unique<QorCellSelector> (source, 10045);
+        auto selector = std::make_unique<QorCellSelector> (source, QorCommandId::SaveChainAsPreset);
         selector->addListener (&recorder);
         selector->setSize (468, 480);
         return selector;
@@ -113,7 +113,7 @@ TEST_F (CellSelectorTest, RowsNameEveryCellWithItsNumberAndFlagTheCellsWithoutEf
     EXPECT_EQ (none->getCurrentCell(), -1);
     none->getOkButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! recorder.choices.empty(); }));
-    EXPECT_EQ (recorder.choices, (std::vector<std::pair<int, int>> { { -1, 10045 } }));
+    EXPECT_EQ (recorder.choices, (std::vector<std::pair<int, QorCommandId>> { { -1, QorCommandId::SaveChainAsPreset } }));
 }
 
 TEST_F (CellSelectorTest, TheCurrentRowIsSelectedWithTheRowBeforeItOnScreen)
@@ -167,19 +167,19 @@ TEST_F (CellSelectorTest, OkReportsTheSelectedRowCancelNothingAndAGoneSelectorNo
 
     s->getOkButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.choices.size() == 1; }));
-    EXPECT_EQ (recorder.choices.back(), std::make_pair (9, 10045)) << "OK without touching the list";
+    EXPECT_EQ (recorder.choices.back(), std::make_pair (9, QorCommandId::SaveChainAsPreset)) << "OK without touching the list";
 
     s->getListBox().selectRow (17);
     s->getCancelButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.choices.size() == 2; }));
-    EXPECT_EQ (recorder.choices.back(), std::make_pair (-1, 10045));
+    EXPECT_EQ (recorder.choices.back(), std::make_pair (-1, QorCommandId::SaveChainAsPreset));
 
     // A double click chooses its row; an empty cell is reported like any other.
     put (40, "", false);
     s->getListBox().selectRow (40);
     s->listBoxItemDoubleClicked (40, mouseDownOn (*s, {}));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.choices.size() == 3; }));
-    EXPECT_EQ (recorder.choices.back(), std::make_pair (40, 10045));
+    EXPECT_EQ (recorder.choices.back(), std::make_pair (40, QorCommandId::SaveChainAsPreset));
 
     // The reply travels through the message loop and is dropped once the selector is gone.
     s->getOkButton().triggerClick();
@@ -200,7 +200,7 @@ TEST_F (CellSelectorTest, InACallOutTheReplyArrivesBeforeTheCallOutCloses)
     // The reply sees the selector still in its call-out.
     struct Checker : QorCellSelector::Listener
     {
-        void cellSelected (int cell, int) override
+        void cellSelected (int cell, QorCommandId) override
         {
             chosen = cell;
             inCallOut = selector.get() != nullptr && selector->findParentComponentOfClass<cmn::CallOutDialog>() != nullptr;
@@ -217,7 +217,7 @@ TEST_F (CellSelectorTest, InACallOutTheReplyArrivesBeforeTheCallOutCloses)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return weak.get() == nullptr; }));
     EXPECT_EQ (checker.chosen, 6);
     EXPECT_TRUE (checker.inCallOut);
-    EXPECT_EQ (recorder.choices, (std::vector<std::pair<int, int>> { { 6, 10045 } }));
+    EXPECT_EQ (recorder.choices, (std::vector<std::pair<int, QorCommandId>> { { 6, QorCommandId::SaveChainAsPreset } }));
     EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
 }
 

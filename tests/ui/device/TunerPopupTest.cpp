@@ -1,5 +1,6 @@
 // The tuner window itself: the lamp scale, the arrows and the note as painted, the reference
 // field and the mute button with their settings, and the repaint rule for repeated readings.
+#include "engine/QorCommandId.h"
 #include "ui/device/QorTunerPopup.h"
 #include "ui/device/QorTunerWindowOpener.h"
 
@@ -58,10 +59,10 @@ protected:
     void SetUp() override
     {
         app = test::TestApp::create();
-        juce::ApplicationCommandInfo info (QorTunerWindowOpener::showTunerCommand);
+        juce::ApplicationCommandInfo info (toCommandID (QorCommandId::ShowTuner));
         info.setInfo ("Show tuner", "Shows the tuner", "View", 0);
         app->getCommandManager().registerCommand (info);
-        app->getCommandManager().getKeyMappings()->addKeyPress (QorTunerWindowOpener::showTunerCommand,
+        app->getCommandManager().getKeyMappings()->addKeyPress (toCommandID (QorCommandId::ShowTuner),
                                                                juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0));
         settings()->removeValue ("qor.tuner.ref.freq");
         settings()->removeValue ("qor.tuner.mute.output");

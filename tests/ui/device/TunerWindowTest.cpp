@@ -1,5 +1,6 @@
 // The device's tuner window: built from the settings, shown in a call-out, forgotten when it
 // closes, held back for a moment after closing, and followed by the device manager's tuner analysis.
+#include "engine/QorCommandId.h"
 #include "ui/device/QorTunerPopup.h"
 #include "ui/device/QorTunerWindowOpener.h"
 
@@ -48,10 +49,10 @@ protected:
     void SetUp() override
     {
         app = test::TestApp::create();
-        juce::ApplicationCommandInfo info (QorTunerWindowOpener::showTunerCommand);
+        juce::ApplicationCommandInfo info (toCommandID (QorCommandId::ShowTuner));
         info.setInfo ("Show tuner", "Shows the tuner", "View", 0);
         app->getCommandManager().registerCommand (info);
-        app->getCommandManager().getKeyMappings()->addKeyPress (QorTunerWindowOpener::showTunerCommand,
+        app->getCommandManager().getKeyMappings()->addKeyPress (toCommandID (QorCommandId::ShowTuner),
                                                                juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0));
 
         manager = std::make_shared<QorDeviceManager> (app->getSettings());
@@ -154,7 +155,7 @@ TEST_F (TunerWindowTest, WindowIsBuiltAndShownInAnUntargetedCallOut)
     EXPECT_TRUE (popup->refFrequencyLabel.isEditableOnDoubleClick() || popup->refFrequencyLabel.isEditableOnSingleClick());
     EXPECT_EQ (popup->refFrequencyLabel.getTooltip(), "Reference frequency");
     EXPECT_EQ (popup->muteButton.getTooltip(), "Mute the output");
-    EXPECT_EQ (popup->getCloseKeys(), app->getCommandManager().getKeyMappings()->getKeyPressesAssignedToCommand (10005));
+    EXPECT_EQ (popup->getCloseKeys(), app->getCommandManager().getKeyMappings()->getKeyPressesAssignedToCommand (toCommandID (QorCommandId::ShowTuner)));
     EXPECT_EQ (popup->getCloseKeys().size(), 1);
 
     const auto expected = QorTunerWindowOpener::windowSize (cmn::getLookAndFeelUnitWidth(), cmn::getLookAndFeelUnitHeight(), {});

@@ -7,6 +7,7 @@
 
 #include "common/app/DeviceCallbackChain.h"
 #include "common/app/MasterLevelWatcher.h"
+#include "engine/QorCommandId.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
@@ -25,21 +26,21 @@ class RecordingCommandTarget : public juce::ApplicationCommandTarget
 public:
     struct Entry
     {
-        int id;
+        QorCommandId id;
         const char* description;
     };
 
     static const std::vector<Entry>& entries()
     {
-        static const std::vector<Entry> table { { 10008, "Options" },
-                                                { 10050, "Undo a last change" },
-                                                { 10051, "Redo a last change" },
-                                                { 10027, "Discard all changes" },
-                                                { 10028, "Save changes" },
-                                                { 10045, "Save current effects chain as a preset" },
-                                                { 10005, "Show tuner" },
-                                                { 10150, "Global output On/Off" },
-                                                { 10011, "Help" } };
+        static const std::vector<Entry> table { { QorCommandId::Options, "Options" },
+                                                { QorCommandId::UndoLastChange, "Undo a last change" },
+                                                { QorCommandId::RedoLastChange, "Redo a last change" },
+                                                { QorCommandId::DiscardAllChanges, "Discard all changes" },
+                                                { QorCommandId::SaveChanges, "Save changes" },
+                                                { QorCommandId::SaveChainAsPreset, "Save current effects chain as a preset" },
+                                                { QorCommandId::ShowTuner, "Show tuner" },
+                                                { QorCommandId::GlobalOutputOnOff, "Global output On/Off" },
+                                                { QorCommandId::Help, "Help" } };
         return table;
     }
 
@@ -47,21 +48,21 @@ public:
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
         for (const auto& e : entries())
-            ids.add (e.id);
+            ids.add (toCommandID (e.id));
     }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
         for (const auto& e : entries())
-            if (e.id == id)
+            if (toCommandID (e.id) == id)
                 info.setInfo (juce::String ("Short ") + juce::String (id), e.description, "Test", 0);
     }
     bool perform (const InvocationInfo& info) override
     {
-        performed.push_back (info.commandID);
+        performed.push_back (toCommand (info.commandID));
         return true;
     }
 
-    std::vector<int> performed;
+    std::vector<QorCommandId> performed;
 };
 
 class EditorScreenFixture : public PanelFixture

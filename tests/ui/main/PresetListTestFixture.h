@@ -25,13 +25,13 @@ class PresetListOwner : public UndoTestOwner,
 public:
     using UndoTestOwner::UndoTestOwner;
 
-    int getEditorMode() const override { return mode; }
+    QorEditorMode getEditorMode() const override { return mode; }
     int getShownCell() const override { return shownCell; }
     QorUndoManager* getUndoManager() override { return undo; }
     bool hasClipboardPreset() const override { return clipboardHoldsPreset; }
     void importPresetFileToCell (const juce::File& file, int cell) override { imports.emplace_back (file, cell); }
 
-    int mode = 0;
+    QorEditorMode mode = QorEditorMode::Editor;
     QorUndoManager* undo = nullptr;
     bool clipboardHoldsPreset = false;
     std::vector<std::pair<juce::File, int>> imports;

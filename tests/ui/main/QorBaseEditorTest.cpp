@@ -1,6 +1,7 @@
 #include "tests/ui/main/PanelTestFixture.h"
 
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "engine/QorCommandId.h"
 #include "ui/main/QorBaseEditor.h"
 #include "ui/main/QorPopupMenus.h"
 
@@ -162,7 +163,10 @@ public:
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
-        ids.addArray ({ 10052, 10053, 10015, 10016, 10019, 10020, 10021, 10022 });
+        for (auto command : { QorCommandId::RenamePreset, QorCommandId::EditPresetDescription,
+                              QorCommandId::ImportPresetData, QorCommandId::ExportPresetData, QorCommandId::CutPresetData,
+                              QorCommandId::CopyPresetData, QorCommandId::PasteClipboard, QorCommandId::ClearCurrentPreset })
+            ids.add (toCommandID (command));
     }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
@@ -191,7 +195,13 @@ TEST (QorPopupMenus, PresetMenuItemsInOrder)
         bool rename, description;
         std::vector<int> ids;
     };
-    const std::vector<int> tail { 10015, 10016, 0, 10019, 10020, 10021, 0, 10022 };
+    constexpr int separator = 0;
+    const std::vector<int> tail { toCommandID (QorCommandId::ImportPresetData), toCommandID (QorCommandId::ExportPresetData),
+                                  separator, toCommandID (QorCommandId::CutPresetData),
+                                  toCommandID (QorCommandId::CopyPresetData), toCommandID (QorCommandId::PasteClipboard),
+                                  separator, toCommandID (QorCommandId::ClearCurrentPreset) };
+    const int rename = toCommandID (QorCommandId::RenamePreset);
+    const int description = toCommandID (QorCommandId::EditPresetDescription);
     auto with = [&tail] (std::vector<int> head)
     {
         head.insert (head.end(), tail.begin(), tail.end());
@@ -199,9 +209,9 @@ TEST (QorPopupMenus, PresetMenuItemsInOrder)
     };
     const Case cases[] = {
         { false, false, tail },
-        { true, false, with ({ 10052, 0 }) },
-        { false, true, with ({ 10053, 0 }) },
-        { true, true, with ({ 10052, 10053, 0 }) },
+        { true, false, with ({ rename, separator }) },
+        { false, true, with ({ description, separator }) },
+        { true, true, with ({ rename, description, separator }) },
     };
 
     for (const auto& c : cases)

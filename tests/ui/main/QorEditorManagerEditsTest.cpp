@@ -377,7 +377,7 @@ TEST_F (EditorEditsTest, QuittingWithEditsOnTheScratchCellAndYesChoosesACellAndC
     answer = 1;
     EXPECT_FALSE (screen->askToSaveChanges (true));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! commandTarget.performed.empty(); }));
-    EXPECT_EQ (commandTarget.performed, std::vector<int> { QorEditorManager::saveChainAsPresetCommand });
+    EXPECT_EQ (commandTarget.performed, std::vector<QorCommandId> { QorCommandId::SaveChainAsPreset });
     EXPECT_TRUE (screen->getUndoManager()->hasChanges()) << "nothing saved yet";
 }
 

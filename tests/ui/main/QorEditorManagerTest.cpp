@@ -233,24 +233,24 @@ TEST_F (EditorManagerTest, AnEditReachesTheUndoHistoryAndTheToolbar)
     auto& s = make();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return s.getShownCell() == manager->getCurrentCell(); }));
     auto* toolbar = s.getToolbar();
-    auto* save = toolbar->getButton (QorEditorToolbar::cmdSave);
+    auto* save = toolbar->getButton (QorCommandId::SaveChanges);
     EXPECT_TRUE (toolbar->isItemHidden (save));
 
     s.presetNameChanged ("Renamed");
     EXPECT_EQ (manager->getCellName (s.getShownCell()), "Renamed");
     EXPECT_TRUE (s.getUndoManager()->canUndo());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! toolbar->isItemHidden (save); }));
-    EXPECT_TRUE (toolbar->getButton (QorEditorToolbar::cmdUndo)->isEnabled());
+    EXPECT_TRUE (toolbar->getButton (QorCommandId::UndoLastChange)->isEnabled());
 }
 
 TEST_F (EditorManagerTest, ToolbarTooltipsFollowKeysRemappedWhileTheLobbyWasShown)
 {
     auto& s = make();
-    auto* help = s.getToolbar()->getButton (QorEditorToolbar::cmdHelp);
+    auto* help = s.getToolbar()->getButton (QorCommandId::Help);
     EXPECT_EQ (help->getTooltip(), "Help");
 
     const juce::KeyPress key (juce::KeyPress::F1Key);
-    app->getCommandManager().getKeyMappings()->addKeyPress (QorEditorToolbar::cmdHelp, key);
+    app->getCommandManager().getKeyMappings()->addKeyPress (toCommandID (QorCommandId::Help), key);
     s.lobbyVisibilityChanged (true);
     EXPECT_EQ (help->getTooltip(), "Help") << "the lobby is still shown";
     s.lobbyVisibilityChanged (false);
@@ -341,13 +341,13 @@ TEST_F (OnlineBrowserTest, WithoutAnimationTheModesChangeAtOnce)
     s.addChangeListener (&changes);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return s.getShownCell() >= 0; }));
 
-    s.handleCurrentModeStartChange (0, 0);
+    s.handleCurrentModeStartChange (0, QorEditorMode::Editor);
     flushMessages();
     EXPECT_EQ (changes.count, 0) << "the return does nothing in the editor mode";
     EXPECT_TRUE (cells.empty());
 
-    s.handleCurrentModeStartChange (0, 1);
-    EXPECT_EQ (s.getMode(), 1);
+    s.handleCurrentModeStartChange (0, QorEditorMode::OnlineBrowser);
+    EXPECT_EQ (s.getMode(), QorEditorMode::OnlineBrowser);
     EXPECT_EQ (cells, std::vector<int> { s.getShownCell() });
     auto shown = browser.lock();
     ASSERT_NE (shown, nullptr);
@@ -361,8 +361,8 @@ TEST_F (OnlineBrowserTest, WithoutAnimationTheModesChangeAtOnce)
     s.filesDropped ({ wav.getFullPathName() }, 1, 1);
     EXPECT_TRUE (opened.empty());
 
-    s.handleCurrentModeStartChange (0, 0);
-    EXPECT_EQ (s.getMode(), 0);
+    s.handleCurrentModeStartChange (0, QorEditorMode::Editor);
+    EXPECT_EQ (s.getMode(), QorEditorMode::Editor);
     EXPECT_EQ (s.getOnlineBrowser(), nullptr);
     EXPECT_EQ (shown->getParentComponent(), nullptr);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return changes.count == 2; }));
@@ -370,7 +370,7 @@ TEST_F (OnlineBrowserTest, WithoutAnimationTheModesChangeAtOnce)
 
     // A pending cell is the one the browser is made for.
     s.setPendingCell (17);
-    s.handleCurrentModeStartChange (0, 1);
+    s.handleCurrentModeStartChange (0, QorEditorMode::OnlineBrowser);
     EXPECT_EQ (cells.back(), 17);
     s.removeChangeListener (&changes);
 }
@@ -382,15 +382,15 @@ TEST_F (OnlineBrowserTest, TheSlideEndsInTheNewModeAndAScreenDestroyedMidwayLeav
     s.setVisible (true);
     ASSERT_TRUE (s.isShowing());
 
-    s.handleCurrentModeStartChange (1, 1);
-    EXPECT_EQ (s.getMode(), 0) << "the slide runs first";
-    EXPECT_EQ (s.getTargetMode(), 1);
+    s.handleCurrentModeStartChange (1, QorEditorMode::OnlineBrowser);
+    EXPECT_EQ (s.getMode(), QorEditorMode::Editor) << "the slide runs first";
+    EXPECT_EQ (s.getTargetMode(), QorEditorMode::OnlineBrowser);
     EXPECT_TRUE (s.getAnimator().isAnimating());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return s.getMode() == 1; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return s.getMode() == QorEditorMode::OnlineBrowser; }));
     EXPECT_EQ (browser.lock()->getBounds(), juce::Rectangle<int> (0, 0, 1000, 772));
 
     // The return slides up out of view; the screen goes while it runs.
-    s.handleCurrentModeStartChange (1, 0);
+    s.handleCurrentModeStartChange (1, QorEditorMode::Editor);
     ASSERT_TRUE (s.getAnimator().isAnimating());
     auto kept = browser.lock();
     screen.reset();

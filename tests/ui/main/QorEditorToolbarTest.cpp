@@ -86,8 +86,8 @@ public:
     /** Left edges of the items right of the save-chain blank, which must never move. */
     std::vector<int> rightHandPositions() const
     {
-        return { toolbar->getButton (Toolbar::cmdTuner)->getX(), toolbar->getAuditionButton()->getX(),
-                 toolbar->getButton (Toolbar::cmdGlobalOutput)->getX(), toolbar->getButton (Toolbar::cmdHelp)->getX() };
+        return { toolbar->getButton (QorCommandId::ShowTuner)->getX(), toolbar->getAuditionButton()->getX(),
+                 toolbar->getButton (QorCommandId::GlobalOutputOnOff)->getX(), toolbar->getButton (QorCommandId::Help)->getX() };
     }
 
     void selectCell (int cell)
@@ -132,21 +132,21 @@ TEST_P (EditorToolbarStateTest, ButtonsFollowTheHistoryAndTheCellWhileTheRowKeep
     flushMessages();
     toolbar->updateButtonStates();
 
-    EXPECT_EQ (toolbar->getButton (Toolbar::cmdUndo)->isEnabled(), c.undoEnabled);
-    EXPECT_EQ (toolbar->getButton (Toolbar::cmdRedo)->isEnabled(), c.redoEnabled);
-    const std::map<int, bool> shown { { Toolbar::cmdDiscard, c.discardShown },
-                                      { Toolbar::cmdSave, c.saveShown },
-                                      { Toolbar::cmdSaveChain, c.saveChainShown } };
+    EXPECT_EQ (toolbar->getButton (QorCommandId::UndoLastChange)->isEnabled(), c.undoEnabled);
+    EXPECT_EQ (toolbar->getButton (QorCommandId::RedoLastChange)->isEnabled(), c.redoEnabled);
+    const std::map<QorCommandId, bool> shown { { QorCommandId::DiscardAllChanges, c.discardShown },
+                                               { QorCommandId::SaveChanges, c.saveShown },
+                                               { QorCommandId::SaveChainAsPreset, c.saveChainShown } };
     for (const auto& [command, expected] : shown)
     {
         auto* button = toolbar->getButton (command);
         auto* blank = toolbar->getPlaceholder (command);
         ASSERT_NE (blank, nullptr);
-        EXPECT_EQ (! toolbar->isItemHidden (button), expected) << command;
-        EXPECT_EQ (button->isVisible(), expected) << command;
+        EXPECT_EQ (! toolbar->isItemHidden (button), expected) << toCommandID (command);
+        EXPECT_EQ (button->isVisible(), expected) << toCommandID (command);
         // Exactly one of the button and its blank takes the slot, at the same width.
-        EXPECT_NE (toolbar->isItemHidden (button), toolbar->isItemHidden (blank)) << command;
-        EXPECT_EQ (button->getWidth(), blank->getWidth()) << command;
+        EXPECT_NE (toolbar->isItemHidden (button), toolbar->isItemHidden (blank)) << toCommandID (command);
+        EXPECT_EQ (button->getWidth(), blank->getWidth()) << toCommandID (command);
     }
     EXPECT_EQ (rightHandPositions(), before);
 }
@@ -168,15 +168,15 @@ TEST_F (EditorToolbarTest, TheRowHoldsItsItemsInOrderWithSquareButtons)
     // Spacers, buttons, gaps, placeholders, the audition button and the meter: 26 items.
     EXPECT_EQ (toolbar->getItems().size(), 26);
     int previousX = -1;
-    for (int command : Toolbar::getCommands())
+    for (auto command : Toolbar::getCommands())
     {
         auto* button = toolbar->getButton (command);
-        ASSERT_NE (button, nullptr) << command;
-        EXPECT_EQ (button->getWidth(), t - 1) << command;
-        EXPECT_EQ (button->getHeight(), t - 1) << command;
+        ASSERT_NE (button, nullptr) << toCommandID (command);
+        EXPECT_EQ (button->getWidth(), t - 1) << toCommandID (command);
+        EXPECT_EQ (button->getHeight(), t - 1) << toCommandID (command);
         if (button->isVisible())
         {
-            EXPECT_GT (button->getX(), previousX) << command;
+            EXPECT_GT (button->getX(), previousX) << toCommandID (command);
             previousX = button->getX();
         }
     }
@@ -187,7 +187,7 @@ TEST_F (EditorToolbarTest, TheRowHoldsItsItemsInOrderWithSquareButtons)
     EXPECT_TRUE (meter->sliderVisible);
     EXPECT_TRUE (meter->popup);
     EXPECT_LT (toolbar->getAuditionButton()->getRight(), meter->getX());
-    EXPECT_LT (meter->getRight(), toolbar->getButton (Toolbar::cmdGlobalOutput)->getX());
+    EXPECT_LT (meter->getRight(), toolbar->getButton (QorCommandId::GlobalOutputOnOff)->getX());
     EXPECT_EQ (toolbar->getAuditionButton()->getTooltip(),
                "Use the Audition function to tune an effect chain without having to play your guitar");
 }
@@ -202,7 +202,7 @@ TEST_F (EditorToolbarTest, WithoutAMeterTheRowHasOneItemLess)
 TEST_F (EditorToolbarTest, EveryCommandButtonPostsItsCommand)
 {
     make();
-    for (int command : Toolbar::getCommands())
+    for (auto command : Toolbar::getCommands())
     {
         toolbar->getButton (command)->setEnabled (true);
         toolbar->buttonClicked (toolbar->getButton (command));
@@ -216,31 +216,31 @@ TEST_F (EditorToolbarTest, TooltipsReadTheDescriptionAndTheKeysAndFollowRemapped
 {
     auto* mappings = app->getCommandManager().getKeyMappings();
     const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
-    mappings->addKeyPress (Toolbar::cmdUndo, undoKey);
+    mappings->addKeyPress (toCommandID (QorCommandId::UndoLastChange), undoKey);
     make();
-    EXPECT_EQ (toolbar->getButton (Toolbar::cmdUndo)->getTooltip(), "Undo a last change [" + undoKey.getTextDescription() + "]");
-    EXPECT_EQ (toolbar->getButton (Toolbar::cmdHelp)->getTooltip(), "Help");
+    EXPECT_EQ (toolbar->getButton (QorCommandId::UndoLastChange)->getTooltip(), "Undo a last change [" + undoKey.getTextDescription() + "]");
+    EXPECT_EQ (toolbar->getButton (QorCommandId::Help)->getTooltip(), "Help");
     for (const auto& entry : RecordingCommandTarget::entries())
     {
-        if (entry.id != Toolbar::cmdUndo)
+        if (entry.id != QorCommandId::UndoLastChange)
         {
-            EXPECT_EQ (toolbar->getButton (entry.id)->getTooltip(), entry.description) << entry.id;
+            EXPECT_EQ (toolbar->getButton (entry.id)->getTooltip(), entry.description) << toCommandID (entry.id);
         }
     }
 
     const juce::KeyPress helpKey (juce::KeyPress::F1Key);
-    mappings->addKeyPress (Toolbar::cmdHelp, helpKey);
+    mappings->addKeyPress (toCommandID (QorCommandId::Help), helpKey);
     mappings->removeKeyPress (undoKey);
     toolbar->updateCommandTooltips();
-    EXPECT_EQ (toolbar->getButton (Toolbar::cmdHelp)->getTooltip(), "Help [" + helpKey.getTextDescription() + "]");
-    EXPECT_EQ (toolbar->getButton (Toolbar::cmdUndo)->getTooltip(), "Undo a last change");
+    EXPECT_EQ (toolbar->getButton (QorCommandId::Help)->getTooltip(), "Help [" + helpKey.getTextDescription() + "]");
+    EXPECT_EQ (toolbar->getButton (QorCommandId::UndoLastChange)->getTooltip(), "Undo a last change");
 }
 
 TEST_F (EditorToolbarTest, TheOutputButtonFollowsTheTransportsMute)
 {
     ASSERT_TRUE (transport->isOutputMuted()); // a transport starts muted
     make();
-    auto* output = toolbar->getButton (Toolbar::cmdGlobalOutput);
+    auto* output = toolbar->getButton (QorCommandId::GlobalOutputOnOff);
     EXPECT_TRUE (output->getToggleState());
     for (const bool mute : { false, true, false })
     {
@@ -276,7 +276,7 @@ TEST_F (EditorToolbarTest, TheMeterShowsTheMasterLevelAndSetsIt)
 TEST_F (EditorToolbarTest, TheTunerButtonFollowsOnlyTheTunerBit)
 {
     make();
-    auto* tuner = toolbar->getButton (Toolbar::cmdTuner);
+    auto* tuner = toolbar->getButton (QorCommandId::ShowTuner);
     ASSERT_FALSE (device->isTunerShown());
     tuner->setToggleState (true, juce::dontSendNotification);
     toolbar->deviceChanged (manager.get(), QorChangeFlags (QorChangeFlags::selection));

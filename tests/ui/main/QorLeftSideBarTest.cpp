@@ -22,7 +22,7 @@ class EditorScreen : public juce::Component,
                      public juce::ApplicationCommandTarget
 {
 public:
-    int getEditorMode() const override { return mode; }
+    QorEditorMode getEditorMode() const override { return mode; }
     int getShownCell() const override { return 0; }
     QorUndoManager* getUndoManager() override { return nullptr; }
     bool hasClipboardPreset() const override { return false; }
@@ -31,18 +31,18 @@ public:
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
-        ids.add (QorLeftSideBar::editorCommand);
-        ids.add (QorLeftSideBar::onlineCommand);
+        ids.add (toCommandID (QorCommandId::Editor));
+        ids.add (toCommandID (QorCommandId::OnlinePresets));
     }
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
     bool perform (const InvocationInfo& info) override
     {
-        performed.push_back (info.commandID);
+        performed.push_back (toCommand (info.commandID));
         return true;
     }
 
-    int mode = 0;
-    std::vector<int> performed;
+    QorEditorMode mode = QorEditorMode::Editor;
+    std::vector<QorCommandId> performed;
 };
 
 class QorLeftSideBarTest : public LookAndFeelTest
@@ -140,13 +140,14 @@ TEST_F (QorLeftSideBarTest, TabButtonsKnowTheirModeAndCommandByName)
     struct Case
     {
         const char* name;
-        int mode, command;
+        std::optional<QorEditorMode> mode;
+        std::optional<QorCommandId> command;
         const char* tooltip;
     };
     const Case cases[] = {
-        { "Preset List", 0, 10000, "Preset List" },
-        { "Online", 1, 10001, "Online" },
-        { "Effects", -1, -1, "" },
+        { "Preset List", QorEditorMode::Editor, QorCommandId::Editor, "Preset List" },
+        { "Online", QorEditorMode::OnlineBrowser, QorCommandId::OnlinePresets, "Online" },
+        { "Effects", std::nullopt, std::nullopt, "" },
     };
     for (const auto& c : cases)
     {
@@ -181,7 +182,7 @@ TEST_F (QorLeftSideBarTest, ClickingTheCurrentTabCollapsesAndClickingAgainReopen
 TEST_F (QorLeftSideBarTest, TheBrowsersBarStaysAStripAndItsTabLeadsBackToTheEditor)
 {
     settings().setValue ("online.sidebar.state", 1);
-    screen.mode = 1;
+    screen.mode = QorEditorMode::OnlineBrowser;
     auto& b = make (true);
 
     EXPECT_FALSE (b.hasCollapseButtons);
@@ -207,7 +208,7 @@ TEST_F (QorLeftSideBarTest, TheBrowsersBarStaysAStripAndItsTabLeadsBackToTheEdit
     EXPECT_FALSE (button->isActiveTab());
     click (*button);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! screen.performed.empty(); }));
-    EXPECT_EQ (screen.performed, std::vector<int> { QorLeftSideBar::editorCommand });
+    EXPECT_EQ (screen.performed, std::vector<QorCommandId> { QorCommandId::Editor });
     EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::collapsed);
 }
 
@@ -232,14 +233,14 @@ TEST_F (QorLeftSideBarTest, WithAnOnlineBrowserTheEditorsBarOffersAnOnlineTabTha
 
     auto* online = dynamic_cast<QorLeftSideBar::PageTabButton*> (tabs.getTabButton (1));
     ASSERT_NE (online, nullptr);
-    EXPECT_EQ (online->getScreenMode(), 1);
-    EXPECT_EQ (online->getCommand(), QorLeftSideBar::onlineCommand);
+    EXPECT_EQ (online->getScreenMode(), QorEditorMode::OnlineBrowser);
+    EXPECT_EQ (online->getCommand(), QorCommandId::OnlinePresets);
     EXPECT_FALSE (online->isActiveTab()) << "the editor mode is not the browser's";
 
     // In the editor mode a click asks for the browser through the command; the bar stays as it was.
     click (*online);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! screen.performed.empty(); }));
-    EXPECT_EQ (screen.performed, std::vector<int> { QorLeftSideBar::onlineCommand });
+    EXPECT_EQ (screen.performed, std::vector<QorCommandId> { QorCommandId::OnlinePresets });
     EXPECT_EQ (tabs.currentTabIndex, 0);
     EXPECT_EQ (b.getPanelState(), cmn::BaseDockingPanel::expanded);
     EXPECT_EQ (browsersMade, 0) << "the bar itself makes no browser";

@@ -1,6 +1,7 @@
 #include "tests/ui/main/PanelTestFixture.h"
 
 #include "common/ui/lookandfeel/QorDravoLookAndFeel.h"
+#include "engine/QorCommandId.h"
 #include "engine/QorPresetManager.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/TestApp.h"
@@ -31,16 +32,16 @@ public:
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
-        ids.addArray ({ QorPresetInfoEditor::cmdSaveChainAsPreset, QorPresetInfoEditor::cmdPreviousPreset,
-                        QorPresetInfoEditor::cmdNextPreset });
+        for (auto command : { QorCommandId::SaveChainAsPreset, QorCommandId::PrevPreset, QorCommandId::NextPreset })
+            ids.add (toCommandID (command));
     }
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
     bool perform (const InvocationInfo& info) override
     {
-        performed.push_back (info.commandID);
+        performed.push_back (toCommand (info.commandID));
         return true;
     }
-    std::vector<int> performed;
+    std::vector<QorCommandId> performed;
 };
 
 class QorPresetInfoEditorTest : public PanelFixture
@@ -244,9 +245,8 @@ TEST_F (QorPresetInfoEditorTest, StepAndSaveButtonsPostTheirCommands)
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return client.performed.size() >= 3; }));
     flushMessages();
-    EXPECT_EQ (client.performed, (std::vector<int> { QorPresetInfoEditor::cmdSaveChainAsPreset,
-                                                     QorPresetInfoEditor::cmdPreviousPreset,
-                                                     QorPresetInfoEditor::cmdNextPreset }));
+    EXPECT_EQ (client.performed, (std::vector<QorCommandId> { QorCommandId::SaveChainAsPreset, QorCommandId::PrevPreset,
+                                                              QorCommandId::NextPreset }));
     strip.reset();
     app->setMainClient (nullptr);
 }
@@ -290,7 +290,12 @@ class PresetMenuCommands : public juce::ApplicationCommandTarget
 {
 public:
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.addArray ({ 10052, 10053, 10015, 10022 }); }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override
+    {
+        for (auto command : { QorCommandId::RenamePreset, QorCommandId::EditPresetDescription,
+                              QorCommandId::ImportPresetData, QorCommandId::ClearCurrentPreset })
+            ids.add (toCommandID (command));
+    }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
         info.setInfo ("Command " + juce::String (id), {}, "Preset", 0);
@@ -337,12 +342,12 @@ public:
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
         for (const auto& command : commands)
-            ids.add (command.id);
+            ids.add (toCommandID (command.id));
     }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
         for (const auto& command : commands)
-            if (command.id == id)
+            if (toCommandID (command.id) == id)
             {
                 info.setInfo (command.name, {}, "Preset", 0);
                 info.addDefaultKeypress (command.key, command.modifiers);
@@ -353,17 +358,17 @@ public:
 private:
     struct Command
     {
-        int id;
+        QorCommandId id;
         const char* name;
         int key;
         juce::ModifierKeys modifiers;
     };
     const std::vector<Command> commands {
-        { QorPopupMenus::cmdRenamePreset, "Rename the preset", juce::KeyPress::F2Key, {} },
-        { QorPopupMenus::cmdImportPreset, "Import the preset data from a file", 'I', juce::ModifierKeys::commandModifier },
-        { QorPopupMenus::cmdCopyPreset, "Copy the preset data and put it on the Clipboard", 'C',
+        { QorCommandId::RenamePreset, "Rename the preset", juce::KeyPress::F2Key, {} },
+        { QorCommandId::ImportPresetData, "Import the preset data from a file", 'I', juce::ModifierKeys::commandModifier },
+        { QorCommandId::CopyPresetData, "Copy the preset data and put it on the Clipboard", 'C',
           juce::ModifierKeys::commandModifier },
-        { QorPopupMenus::cmdClearPreset, "Clear current preset", juce::KeyPress::deleteKey,
+        { QorCommandId::ClearCurrentPreset, "Clear current preset", juce::KeyPress::deleteKey,
           juce::ModifierKeys::commandModifier },
     };
 };

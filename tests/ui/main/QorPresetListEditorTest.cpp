@@ -16,16 +16,17 @@ public:
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
-        using C = QorPresetListEditor;
-        ids.addArray ({ C::cmdImport, C::cmdExport, C::cmdCut, C::cmdCopy, C::cmdPaste, C::cmdClear });
+        for (auto command : { QorCommandId::ImportPresetData, QorCommandId::ExportPresetData, QorCommandId::CutPresetData,
+                              QorCommandId::CopyPresetData, QorCommandId::PasteClipboard, QorCommandId::ClearCurrentPreset })
+            ids.add (toCommandID (command));
     }
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
     bool perform (const InvocationInfo& info) override
     {
-        performed.push_back (info.commandID);
+        performed.push_back (toCommand (info.commandID));
         return true;
     }
-    std::vector<int> performed;
+    std::vector<QorCommandId> performed;
 };
 
 juce::File writeFile (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& bytes)
@@ -266,7 +267,6 @@ TEST_F (QorPresetListEditorTest, ForwardDeleteIsLeftToTheEnclosingComponents)
 
 TEST_F (QorPresetListEditorTest, ToolbarButtonsFollowTheSelectionAndTheClipboard)
 {
-    using C = QorPresetListEditor;
     struct Case
     {
         int row;
@@ -282,31 +282,30 @@ TEST_F (QorPresetListEditorTest, ToolbarButtonsFollowTheSelectionAndTheClipboard
     };
 
     EXPECT_EQ (page->getListBox().getNumSelectedRows(), 0);
-    EXPECT_FALSE (page->getButton (C::cmdPaste)->isEnabled());
-    EXPECT_FALSE (page->getButton (C::cmdCut)->isEnabled());
+    EXPECT_FALSE (page->getButton (QorCommandId::PasteClipboard)->isEnabled());
+    EXPECT_FALSE (page->getButton (QorCommandId::CutPresetData)->isEnabled());
 
     for (const auto& c : cases)
     {
         owner->clipboardHoldsPreset = c.clipboard;
         page->updateButtons (c.row);
-        EXPECT_TRUE (page->getButton (C::cmdImport)->isEnabled());
-        EXPECT_TRUE (page->getButton (C::cmdExport)->isEnabled());
-        EXPECT_EQ (page->getButton (C::cmdCut)->isEnabled(), c.cut) << c.row;
-        EXPECT_EQ (page->getButton (C::cmdCopy)->isEnabled(), c.copy) << c.row;
-        EXPECT_EQ (page->getButton (C::cmdPaste)->isEnabled(), c.paste) << c.row;
-        EXPECT_EQ (page->getButton (C::cmdClear)->isEnabled(), c.clear) << c.row;
+        EXPECT_TRUE (page->getButton (QorCommandId::ImportPresetData)->isEnabled());
+        EXPECT_TRUE (page->getButton (QorCommandId::ExportPresetData)->isEnabled());
+        EXPECT_EQ (page->getButton (QorCommandId::CutPresetData)->isEnabled(), c.cut) << c.row;
+        EXPECT_EQ (page->getButton (QorCommandId::CopyPresetData)->isEnabled(), c.copy) << c.row;
+        EXPECT_EQ (page->getButton (QorCommandId::PasteClipboard)->isEnabled(), c.paste) << c.row;
+        EXPECT_EQ (page->getButton (QorCommandId::ClearCurrentPreset)->isEnabled(), c.clear) << c.row;
     }
 
     // Selecting a row enables the row commands.
     owner->clipboardHoldsPreset = false;
     page->getListBox().selectRow (6);
-    EXPECT_TRUE (page->getButton (C::cmdCopy)->isEnabled());
-    EXPECT_FALSE (page->getButton (C::cmdPaste)->isEnabled());
+    EXPECT_TRUE (page->getButton (QorCommandId::CopyPresetData)->isEnabled());
+    EXPECT_FALSE (page->getButton (QorCommandId::PasteClipboard)->isEnabled());
 }
 
 TEST_F (QorPresetListEditorTest, ToolbarHoldsSixButtonsBehindHalfThicknessSpacersAndPostsTheirCommands)
 {
-    using C = QorPresetListEditor;
     const auto& items = page->getToolbar()->getItems();
     // spacer button, spacer button, spacer spacer button, spacer button, spacer button, spacer spacer button
     ASSERT_EQ (items.size(), 14);
@@ -327,10 +326,12 @@ TEST_F (QorPresetListEditorTest, ToolbarHoldsSixButtonsBehindHalfThicknessSpacer
     page->getListBox().selectRow (2);
     owner->clipboardHoldsPreset = true;
     page->updateButtons (2);
-    const std::vector<int> order { C::cmdImport, C::cmdExport, C::cmdCut, C::cmdCopy, C::cmdPaste, C::cmdClear };
+    const std::vector<QorCommandId> order { QorCommandId::ImportPresetData, QorCommandId::ExportPresetData,
+                                            QorCommandId::CutPresetData,    QorCommandId::CopyPresetData,
+                                            QorCommandId::PasteClipboard,   QorCommandId::ClearCurrentPreset };
     for (auto id : order)
     {
-        auto* button = page->getButton ((C::Command) id);
+        auto* button = page->getButton (id);
         ASSERT_NE (button, nullptr);
         EXPECT_EQ (button->getWidth(), page->getToolbar()->getThickness() - 1);
         EXPECT_EQ (button->getHeight(), button->getWidth());
@@ -419,11 +420,11 @@ TEST_F (QorPresetListEditorTest, MovesNeedTheEditorModeARowAndALandingRow)
     auto& list = page->getListBox();
     list.selectRow (5);
 
-    owner->mode = 1;
+    owner->mode = QorEditorMode::OnlineBrowser;
     page->itemDropped ({ "x", &list, rowCentre (2) });
     EXPECT_TRUE (namesUnchanged());
 
-    owner->mode = 0;
+    owner->mode = QorEditorMode::Editor;
     const auto below = juce::Point<int> (list.getX() + 5, list.getBottom() + 3);
     page->itemDragMove ({ "x", &list, below });
     EXPECT_EQ (page->getHighlightedDropRow(), -1);

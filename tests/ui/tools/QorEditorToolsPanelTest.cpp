@@ -194,8 +194,8 @@ TEST_F (EditorToolsPanel, TheOnlineBrowserLeavesTheToolsPanelAsItFoundIt)
     tools->getPages().setCurrentTabIndex (2, true);
     flushMessages();
 
-    s.handleCurrentModeStartChange (0, 1);
-    ASSERT_EQ (s.getMode(), 1);
+    s.handleCurrentModeStartChange (0, QorEditorMode::OnlineBrowser);
+    ASSERT_EQ (s.getMode(), QorEditorMode::OnlineBrowser);
     EXPECT_FALSE (tools->persistState);
     s.resized(); // the next layout lays the panel over the content
     EXPECT_TRUE (tools->isOverlapMode());
@@ -204,9 +204,9 @@ TEST_F (EditorToolsPanel, TheOnlineBrowserLeavesTheToolsPanelAsItFoundIt)
     flushMessages();
     EXPECT_EQ (app->getSettings()->getIntValue ("tools.sidebar.tab", -1), 2) << "nothing is stored while the browser shows";
 
-    s.handleCurrentModeStartChange (0, 0);
+    s.handleCurrentModeStartChange (0, QorEditorMode::Editor);
     flushMessages();
-    EXPECT_EQ (s.getMode(), 0);
+    EXPECT_EQ (s.getMode(), QorEditorMode::Editor);
     EXPECT_TRUE (tools->persistState);
     EXPECT_EQ (tools->getPanelState(), (int) cmn::BaseDockingPanel::expanded);
     EXPECT_EQ (tools->getPages().getCurrentTabIndex(), 2);

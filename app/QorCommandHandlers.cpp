@@ -1,9 +1,7 @@
-// The handlers of the application commands: what each command of the main window's table does
-// once perform has dispatched it. Every handler checks its own conditions and does nothing,
-// silently, when one is missing.
-#include "app/QorClientWnd.h"
+#include "app/QorCommandHandlers.h"
 
 #include "app/QorAppAdapter.h"
+#include "app/QorClientWnd.h"
 #include "app/QorMain.h"
 #include "app/QorQuickStartWizard.h"
 #include "common/app/FileURL.h"
@@ -39,7 +37,7 @@ constexpr const char* commandsForumFolder = "forums";
 std::shared_ptr<QorTransport> commandsTransport()
 {
     auto* adapter = QorMain::getAdapterWithoutCreating();
-    return adapter != nullptr ? adapter->transport : nullptr;
+    return adapter != nullptr ? adapter->getTransport() : nullptr;
 }
 
 // The text export of the preset commands, naming the vendor's site in its last line.
@@ -84,168 +82,176 @@ void commandsToggle (bool running, QorBasePlayer* player)
 }
 } // namespace
 
-bool QorClientWnd::isValidCell (int cell) const
+QorCommandHandlers::QorCommandHandlers (QorClientWnd& windowToServe) : window (windowToServe)
 {
+}
+
+bool QorCommandHandlers::isValidCell (int cell) const
+{
+    const auto& deviceManager = window.getDeviceManager();
     if (deviceManager == nullptr || ! deviceManager->isDeviceOpen())
         return false;
     return (cell >= 0 && cell < deviceManager->getNumCells()) || cell == QorDevice::scratchCell;
 }
 
-juce::String QorClientWnd::getForumRootUrl()
+juce::String QorCommandHandlers::getForumRootUrl()
 {
     static const juce::String root = cmn::findVendorSite() + "/" + commandsForumFolder + "/";
     return root;
 }
 
-void QorClientWnd::performCommand (int commandID)
+void QorCommandHandlers::perform (QorCommandId command)
 {
-    auto* editor = getEditorScreen();
-    const bool editorMode = editor != nullptr && editor->getMode() == 0;
+    const auto& deviceManager = window.getDeviceManager();
+    auto* editor = window.getEditorScreen();
+    const bool editorMode = editor != nullptr && editor->getMode() == QorEditorMode::Editor;
     const bool deviceOpen = deviceManager != nullptr && deviceManager->isDeviceOpen();
     const auto files = deviceOpen ? deviceManager->getFileManager() : nullptr;
 
-    switch (commandID)
+    switch (command)
     {
-        case 10000: // back to the editor mode, once the edits have been dealt with
-            if (editor != nullptr && editor->askToSaveChanges (false) && editor->getMode() != 0)
+        case QorCommandId::Editor: // back to the editor mode, once the edits have been dealt with
+            if (editor != nullptr && editor->askToSaveChanges (false) && editor->getMode() != QorEditorMode::Editor)
                 editor->handleCurrentModeStartChange (1);
             break;
 
-        case 10046: // asks first; works on any page
+        case QorCommandId::ResetToFactoryDefaults: // asks first; works on any page
             if (deviceManager != nullptr)
                 deviceManager->resetToFactoryDefaults (true);
             break;
 
-        case 10003:
+        case QorCommandId::CreatePresetsBackup:
             if (editor != nullptr && files != nullptr)
                 files->createDeviceBackupWithGrantedPermissions();
             break;
 
-        case 10004: // the file manager asks for the backup file and before overwriting
+        case QorCommandId::RestorePresetsBackup: // the file manager asks for the backup file and before overwriting
             if (editor != nullptr && deviceManager != nullptr)
                 deviceManager->restoreDeviceBackup (cmn::FileURL());
             break;
 
-        case 10005:
+        case QorCommandId::ShowTuner:
             if (editor != nullptr && deviceOpen)
                 if (auto device = deviceManager->getDevice())
                     device->showTunerWindow (! device->isTunerShown());
             break;
 
-        case 10015:
+        case QorCommandId::ImportPresetData:
             if (editorMode && files != nullptr && editor->askToSaveChanges (false))
                 files->importPresetFromFileToCellWithGrantedPermissions (deviceManager->getCurrentCell());
             break;
 
-        case 10016:
+        case QorCommandId::ExportPresetData:
             if (editorMode && files != nullptr)
                 files->exportCurrentPatchToFileWithGrantedPermissions();
             break;
 
-        case 10037:
+        case QorCommandId::CopyPresetSettings:
             copyPresetTextToPasteboard();
             break;
 
-        case 10019:
-        case 10020:
-        case 10021:
-        case 10022:
-            handleClipboardCommand (commandID);
+        case QorCommandId::CutPresetData:
+        case QorCommandId::CopyPresetData:
+        case QorCommandId::PasteClipboard:
+        case QorCommandId::ClearCurrentPreset:
+            handleClipboardCommand (command);
             break;
 
-        case 10024:
+        case QorCommandId::RemoveEffect:
             if (editorMode && editor->getCentreEditor() != nullptr)
                 removeEffectFromCurrentCell (editor->getCentreEditor()->getSelectedItemIndex());
             break;
 
-        case 10028:
+        case QorCommandId::SaveChanges:
             if (editor != nullptr)
                 editor->saveChanges();
             break;
 
-        case 10050:
-        case 10051:
+        case QorCommandId::UndoLastChange:
+        case QorCommandId::RedoLastChange:
             if (editor != nullptr && ! editor->isSuspended())
                 if (auto* undo = editor->getUndoManager())
                 {
-                    if (commandID == 10050 && undo->canUndo())
+                    if (command == QorCommandId::UndoLastChange && undo->canUndo())
                         undo->undo();
-                    else if (commandID == 10051 && undo->canRedo())
+                    else if (command == QorCommandId::RedoLastChange && undo->canRedo())
                         undo->redo();
                 }
             break;
 
-        case 10027:
+        case QorCommandId::DiscardAllChanges:
             askToDiscardChanges();
             break;
 
-        case 10052:
-        case 10053:
-            openPresetTextEditor (commandID == 10052);
+        case QorCommandId::RenamePreset:
+        case QorCommandId::EditPresetDescription:
+            openPresetTextEditor (command == QorCommandId::RenamePreset);
             break;
 
-        case 10039:
+        case QorCommandId::CheckForUpdates:
             checkForUpdatesByUser();
             break;
 
-        case 10040:
+        case QorCommandId::CommunityForum:
             cmn::SystemOpener::openWebAddress (getForumRootUrl());
             break;
 
-        case 10041:
-            showQuickStartWizard ({});
+        case QorCommandId::ShowQuickStartWizard:
+            window.showQuickStartWizard ({});
             break;
 
-        case 10042:
+        case QorCommandId::ShowOnlineGuideWizard:
             showOnlineGuide();
             break;
 
-        case 10150:
-        case 10151:
-        case 10152:
-        case 10153:
-        case 10164:
-        case 10165:
-        case 10166:
-            handlePlayerCommand (commandID);
+        case QorCommandId::GlobalOutputOnOff:
+        case QorCommandId::ToggleRhythmPlayback:
+        case QorCommandId::ToggleBackingTrackPlayback:
+        case QorCommandId::ToggleIdeasRecording:
+        case QorCommandId::StopAnyPlaybackAndRecording:
+        case QorCommandId::ToggleLooperRecPlay:
+        case QorCommandId::StopLooper:
+            handlePlayerCommand (command);
             break;
 
-        case 10154:
-        case 10155:
-        case 10156:
-        case 10157:
-        case 10158:
-        case 10159:
-        case 10160:
-        case 10161:
-        case 10162:
-        case 10163:
-            handleToolPageCommand (commandID);
+        case QorCommandId::ToggleMetronome:
+        case QorCommandId::ToggleDrums:
+        case QorCommandId::TapTempo:
+        case QorCommandId::RestartFromBeginning:
+        case QorCommandId::ToggleAudioLoop:
+        case QorCommandId::AssignLoopStart:
+        case QorCommandId::AssignLoopEnd:
+        case QorCommandId::ResetLoop:
+        case QorCommandId::GotoStart:
+        case QorCommandId::GotoEnd:
+            handleToolPageCommand (command);
             break;
 
-        case 10044:
-            if (auto* editor = getEditorScreen())
+        case QorCommandId::ShowImpulsesManager:
+            if (editor != nullptr)
                 editor->showImpulsesPage();
             break;
 
-        // 10043: this platform's audio layer keeps no device scan log, so there is nothing to
-        // show. 10025 (the chain editor's item menu), 10047 (controller assignment) and 10167
-        // (the audition popup) act once their windows exist; 10101 and 10102 only mark drags.
+        // ShowDevicesScanLog: this platform's audio layer keeps no device scan log, so there is
+        // nothing to show. SelectedEffectOptions (the chain editor's item menu), ControllerAssign
+        // and ShowAudition (the audition popup) act once their windows exist; EffectDragStarted
+        // and EffectDragEnded only mark drags. The window handles the rest itself.
         default:
             break;
     }
 }
 
 //==============================================================================
-void QorClientWnd::handleClipboardCommand (int commandID)
+void QorCommandHandlers::handleClipboardCommand (QorCommandId command)
 {
-    auto* editor = getEditorScreen();
-    if (editor == nullptr || editor->getMode() != 0 || editor->getUndoManager() == nullptr)
+    const auto& deviceManager = window.getDeviceManager();
+    auto* editor = window.getEditorScreen();
+    if (editor == nullptr || editor->getMode() != QorEditorMode::Editor || editor->getUndoManager() == nullptr)
         return;
 
     // Cut, Copy and Paste act on the current cell, Clear on the cell the screen showed last.
-    const int cell = commandID == 10022 ? editor->getShownCell() : deviceManager->getCurrentCell();
-    if (! isValidCell (cell) || (commandID == 10021 && ! editor->hasClipboardPreset()))
+    const int cell = command == QorCommandId::ClearCurrentPreset ? editor->getShownCell() : deviceManager->getCurrentCell();
+    if (! isValidCell (cell) || (command == QorCommandId::PasteClipboard && ! editor->hasClipboardPreset()))
         return;
 
     const auto exporter = commandsTextExport (deviceManager.get());
@@ -272,20 +278,21 @@ void QorClientWnd::handleClipboardCommand (int commandID)
             list->updateButtons (list->getListBox().getSelectedRow (0));
     };
 
-    switch (commandID)
+    switch (command)
     {
-        case 10019: clipboard.cutCurrentCell(); break;
-        case 10020: clipboard.copyCellToClipboard (cell); break;
-        case 10021: clipboard.pasteIntoCurrentCell(); break;
-        default:    clipboard.clearShownCell(); break;
+        case QorCommandId::CutPresetData:  clipboard.cutCurrentCell(); break;
+        case QorCommandId::CopyPresetData: clipboard.copyCellToClipboard (cell); break;
+        case QorCommandId::PasteClipboard: clipboard.pasteIntoCurrentCell(); break;
+        default:                           clipboard.clearShownCell(); break;
     }
     if (screen != nullptr)
         screen->setClipboard (clipboard.getClipboard());
 }
 
-void QorClientWnd::copyPresetTextToPasteboard()
+void QorCommandHandlers::copyPresetTextToPasteboard()
 {
-    if (getEditorScreen() == nullptr || deviceManager == nullptr || ! deviceManager->isDeviceOpen())
+    const auto& deviceManager = window.getDeviceManager();
+    if (window.getEditorScreen() == nullptr || deviceManager == nullptr || ! deviceManager->isDeviceOpen())
         return;
     const int cell = deviceManager->getCurrentCell();
     std::shared_ptr<QorPresetData> preset;
@@ -303,10 +310,11 @@ void QorClientWnd::copyPresetTextToPasteboard()
         QorEditorClipboard::writeToSystemClipboard (text);
 }
 
-bool QorClientWnd::removeEffectFromCurrentCell (int effectIndex)
+bool QorCommandHandlers::removeEffectFromCurrentCell (int effectIndex)
 {
-    auto* editor = getEditorScreen();
-    if (editor == nullptr || editor->getMode() != 0 || editor->getCentreEditor() == nullptr || effectIndex < 0)
+    const auto& deviceManager = window.getDeviceManager();
+    auto* editor = window.getEditorScreen();
+    if (editor == nullptr || editor->getMode() != QorEditorMode::Editor || editor->getCentreEditor() == nullptr || effectIndex < 0)
         return false;
     auto* undo = editor->getUndoManager();
     const int cell = deviceManager != nullptr ? deviceManager->getCurrentCell() : -1;
@@ -334,12 +342,12 @@ bool QorClientWnd::removeEffectFromCurrentCell (int effectIndex)
     return undo->perform (new ChangeCellDataAction (editor, cell, copy));
 }
 
-void QorClientWnd::askToDiscardChanges()
+void QorCommandHandlers::askToDiscardChanges()
 {
     auto* app = cmn::AppBase::getInstance();
     if (app == nullptr)
         return;
-    juce::WeakReference<QorClientWnd> weak (this);
+    juce::WeakReference<QorClientWnd> weak (&window);
     app->showAskUser (juce::translate ("All unsaved changes will be lost. Are you sure you want to continue?"),
                       juce::ModalCallbackFunction::create ([weak] (int result)
                       {
@@ -352,7 +360,7 @@ void QorClientWnd::askToDiscardChanges()
                       juce::translate ("OK"));
 }
 
-void QorClientWnd::openPresetTextEditor (bool presetName)
+void QorCommandHandlers::openPresetTextEditor (bool presetName)
 {
     // A menu's command acts on the list row or the box whose menu was used; a key's on the list
     // or the box holding the keyboard focus.
@@ -401,70 +409,65 @@ void QorClientWnd::openPresetTextEditor (bool presetName)
         }
 }
 
-void QorClientWnd::checkForUpdatesByUser()
+void QorCommandHandlers::checkForUpdatesByUser()
 {
     // Ctrl is the command modifier here: a check invoked with it held does nothing.
     if (juce::ModifierKeys::getCurrentModifiers().isCtrlDown())
         return;
 
-    auto* adapter = QorMain::getAdapterWithoutCreating();
-    const bool wasIdle = adapter != nullptr && adapter->idle;
-    if (adapter != nullptr)
-        adapter->idle = false;
+    const QorAppAdapter::ScopedNotIdle notIdle (QorMain::getAdapterWithoutCreating());
     if (runUserUpdateCheck)
         runUserUpdateCheck();
     else
-        checkForUpdatesNow (true);
-    if (adapter != nullptr)
-        adapter->idle = wasIdle;
+        window.checkForUpdatesNow (true);
 }
 
-void QorClientWnd::showOnlineGuide()
+void QorCommandHandlers::showOnlineGuide()
 {
     auto* settings = cmn::AppBase::getInstance() != nullptr ? cmn::AppBase::getInstance()->getSettings() : nullptr;
     auto* adapter = QorMain::getAdapterWithoutCreating();
     if ((settings != nullptr && settings->getBoolValue (commandsOnlineGuideOffKey, false))
-        || (adapter != nullptr && adapter->onlineGuideShown))
+        || (adapter != nullptr && adapter->isOnlineGuideShown()))
         return;
     if (adapter != nullptr)
-        adapter->onlineGuideShown = true;
-    QorQuickStartWizard::show (QorQuickStartWizard::onlineGuideMode, this, {});
+        adapter->setOnlineGuideShown (true);
+    QorQuickStartWizard::show (QorQuickStartWizard::onlineGuideMode, &window, {});
 }
 
 //==============================================================================
-void QorClientWnd::handlePlayerCommand (int commandID)
+void QorCommandHandlers::handlePlayerCommand (QorCommandId command)
 {
     const auto transport = commandsTransport();
-    if (getEditorScreen() == nullptr || transport == nullptr)
+    if (window.getEditorScreen() == nullptr || transport == nullptr)
         return;
 
-    switch (commandID)
+    switch (command)
     {
-        case 10150:
+        case QorCommandId::GlobalOutputOnOff:
             transport->setOutputMute (! transport->isOutputMuted(), true);
             break;
-        case 10151:
+        case QorCommandId::ToggleRhythmPlayback:
             commandsToggle (transport->isRhythmPlaybackStarted(), transport->getRhythmPlayer().get());
             break;
-        case 10152:
+        case QorCommandId::ToggleBackingTrackPlayback:
             // Starting needs loaded audio of at least one sample.
             if (transport->isAudioPlaybackStarted())
                 commandsToggle (true, transport->getAudioPlayer().get());
             else if (auto player = transport->getAudioPlayer(); player != nullptr && player->getAudioLengthInSamples() >= 1)
                 player->start();
             break;
-        case 10153:
+        case QorCommandId::ToggleIdeasRecording:
             commandsToggle (transport->isRecordingStarted(), transport->getRecorder().get());
             break;
-        case 10165: // the looper decides between recording and playing
+        case QorCommandId::ToggleLooperRecPlay: // the looper decides between recording and playing
             if (auto looper = transport->getLooper())
                 looper->start();
             break;
-        case 10166:
+        case QorCommandId::StopLooper:
             if (auto looper = transport->getLooper())
                 looper->stop();
             break;
-        case 10164:
+        case QorCommandId::StopAnyPlaybackAndRecording:
             if (transport->isRhythmPlaybackStarted())
                 commandsToggle (true, transport->getRhythmPlayer().get());
             if (transport->isAudioPlaybackStarted())
@@ -479,21 +482,21 @@ void QorClientWnd::handlePlayerCommand (int commandID)
     }
 }
 
-void QorClientWnd::handleToolPageCommand (int commandID)
+void QorCommandHandlers::handleToolPageCommand (QorCommandId command)
 {
-    auto* editor = getEditorScreen();
+    auto* editor = window.getEditorScreen();
     auto* tools = editor != nullptr ? dynamic_cast<QorToolsManager*> (editor->getToolsPanel()) : nullptr;
     if (tools == nullptr)
         return;
 
-    if (commandID >= 10154 && commandID <= 10156)
+    if (command == QorCommandId::ToggleMetronome || command == QorCommandId::ToggleDrums || command == QorCommandId::TapTempo)
     {
         auto* rhythm = tools->getRhythmEditor();
         if (rhythm == nullptr)
             return;
-        if (commandID == 10154)
+        if (command == QorCommandId::ToggleMetronome)
             rhythm->toggleMetronome();
-        else if (commandID == 10155)
+        else if (command == QorCommandId::ToggleDrums)
             rhythm->toggleDrums();
         else
             rhythm->tapTempo();
@@ -503,16 +506,16 @@ void QorClientWnd::handleToolPageCommand (int commandID)
     auto* player = tools->getPlayerEditor();
     if (player == nullptr)
         return;
-    switch (commandID)
+    switch (command)
     {
-        case 10157: player->cmdAudioRestartFromBeginning(); break;
-        case 10158: player->cmdAudioToggleLoop(); break;
-        case 10159: player->cmdAudioAssignStartLoop(); break;
-        case 10160: player->cmdAudioAssignEndLoop(); break;
-        case 10161: player->cmdAudioResetLoop(); break;
-        case 10162: player->cmdAudioGotoStart(); break;
-        case 10163: player->cmdAudioGotoEnd(); break;
-        default: break;
+        case QorCommandId::RestartFromBeginning: player->cmdAudioRestartFromBeginning(); break;
+        case QorCommandId::ToggleAudioLoop:      player->cmdAudioToggleLoop(); break;
+        case QorCommandId::AssignLoopStart:      player->cmdAudioAssignStartLoop(); break;
+        case QorCommandId::AssignLoopEnd:        player->cmdAudioAssignEndLoop(); break;
+        case QorCommandId::ResetLoop:            player->cmdAudioResetLoop(); break;
+        case QorCommandId::GotoStart:            player->cmdAudioGotoStart(); break;
+        case QorCommandId::GotoEnd:              player->cmdAudioGotoEnd(); break;
+        default:                                 break;
     }
 }
 } // namespace qor
