@@ -9,7 +9,7 @@
 #include "app/QorWelcomeViewImpl.h"
 #include "common/app/BackgroundJobManager.h"
 #include "common/app/CommandLineParser.h"
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
 #include "common/app/NetworkProbes.h"
@@ -610,33 +610,22 @@ void QorClientWnd::handleNavigation (int commandID)
     if (device == nullptr)
         return;
 
-    const int current = deviceManager->getCurrentCell();
-    const int userCells = deviceManager->getNumCells();
-    int target = -1;
-    switch (commandID)
-    {
-        case nextPresetCommand:
-        case prevPresetCommand:
-            // The one-step moves ask about unsaved edits first, whatever the cell.
-            if (editor->isSuspended() || ! editor->askToSaveChanges (false))
-                return;
-            target = commandID == nextPresetCommand ? (current <= userCells - 2 ? current + 1 : -1)
-                                                    : (current >= 1 ? current - 1 : -1);
-            device->setCurrentCell (target, nullptr);
-            return;
-        case nextBankCommand:
-            target = current <= userCells - 5 ? (current / 4) * 4 + 4 : -1;
-            break;
-        case prevBankCommand:
-            target = current >= 4 ? (current / 4) * 4 - 4 : -1;
-            break;
-        default:
-            target = current >= 0 && current < userCells ? (current / 4) * 4 + (commandID - bankPresetACommand) : -1;
-            break;
-    }
+    using Navigation = QorDevice::Navigation;
+    const bool onePresetStep = commandID == nextPresetCommand || commandID == prevPresetCommand;
+    const auto navigation = commandID == nextPresetCommand ? Navigation::NextPreset
+                          : commandID == prevPresetCommand ? Navigation::PrevPreset
+                          : commandID == nextBankCommand   ? Navigation::NextBank
+                          : commandID == prevBankCommand   ? Navigation::PrevBank
+                                                           : (Navigation) ((int) Navigation::BankPresetA + commandID - bankPresetACommand);
 
+    // The one-step moves ask about unsaved edits first, whatever the cell.
+    if (onePresetStep && (editor->isSuspended() || ! editor->askToSaveChanges (false)))
+        return;
+    const int target = QorDevice::getNavigationTarget (navigation, deviceManager->getCurrentCell());
+    if (target < 0)
+        return;
     // Leaving the cell goes through the save prompt, so that its edits are not lost.
-    if (target < 0 || target == current || ! editor->askToSaveChanges (false))
+    if (! onePresetStep && ! editor->askToSaveChanges (false))
         return;
     device->setCurrentCell (target, nullptr);
 }

@@ -1,6 +1,6 @@
 #include "common/app/AppBase.h"
 
-#include "common/app/AudioFormats.h"
+#include "common/audio/AudioFormats.h"
 #include "common/app/BackgroundJobManager.h"
 #include "common/app/ClientWndBase.h"
 #include "common/app/FrameWndBase.h"

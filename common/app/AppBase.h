@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/app/AlertPresenter.h"
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "common/app/RecentLists.h"
 #include "common/ui/UiServices.h"
 #include "common/ui/dialogs/CloseEnclosingDialog.h"

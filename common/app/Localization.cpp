@@ -1,7 +1,7 @@
 #include "common/app/Localization.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/WriteDataToFile.h"
+#include "common/core/WriteDataToFile.h"
 #include "common/core/Version.h"
 
 namespace cmn

@@ -11,7 +11,7 @@
 #include "engine/device/QorDeviceManagerListener.h"
 #include "engine/device/QorFeedSeams.h"
 #include "engine/midi/QorMidiCtrlManager.h"
-#include "transport/tuner/TunerFilter.h"
+#include "common/tuner/TunerFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -250,7 +250,7 @@ TEST_F (MidiControl, OutputLevelCommandReachesTheDeviceManager)
 
 TEST_F (MidiControl, VolumePedalMovesTheVolumeEffect)
 {
-    const auto& volume = device->getEffectFactory()->getEffect (QorFilter::volumePedalTypeId);
+    const auto& volume = device->getEffectFactory()->getEffect (QorPedalState::volumePedalTypeId);
     if (volume == nullptr || volume->getParameter (0) == nullptr)
         GTEST_SKIP() << "no Volume effect in the catalogue";
     auto p = device->getCell (3)->clone();
@@ -270,11 +270,11 @@ TEST_F (MidiControl, VolumePedalMovesTheVolumeEffect)
 
 TEST_F (MidiControl, AnAssignedPedalReachesANewlyBuiltNode)
 {
-    const auto& volume = device->getEffectFactory()->getEffect (QorFilter::volumePedalTypeId);
+    const auto& volume = device->getEffectFactory()->getEffect (QorPedalState::volumePedalTypeId);
     if (volume == nullptr || volume->getParameter (0) == nullptr)
         GTEST_SKIP() << "no Volume effect in the catalogue";
-    const auto previous = QorEffectDspRegistry::find (QorFilter::volumePedalTypeId);
-    QorEffectDspRegistry::add<test::HalfGainModel> (QorFilter::volumePedalTypeId);
+    const auto previous = QorEffectDspRegistry::find (QorPedalState::volumePedalTypeId);
+    QorEffectDspRegistry::add<test::HalfGainModel> (QorPedalState::volumePedalTypeId);
 
     const auto build = [&]
     {
@@ -294,7 +294,7 @@ TEST_F (MidiControl, AnAssignedPedalReachesANewlyBuiltNode)
     feed ({ cc (1, 12, 0) });
     EXPECT_EQ (build().first, 0) << "the pedal's last value, at the bottom of the range";
 
-    QorEffectDspRegistry::add (QorFilter::volumePedalTypeId, previous);
+    QorEffectDspRegistry::add (QorPedalState::volumePedalTypeId, previous);
 }
 
 TEST (MidiCtrlManager, PostedActionsDoNothingOnceTheManagerIsGone)

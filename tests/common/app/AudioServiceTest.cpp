@@ -1,5 +1,5 @@
-#include "common/app/AudioFormats.h"
-#include "common/app/DeviceCallbackChain.h"
+#include "common/audio/AudioFormats.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "common/app/NullAudioIODeviceType.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
