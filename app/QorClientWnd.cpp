@@ -618,10 +618,10 @@ void QorClientWnd::handleNavigation (int commandID)
                           : commandID == prevBankCommand   ? Navigation::PrevBank
                                                            : (Navigation) ((int) Navigation::BankPresetA + commandID - bankPresetACommand);
 
+    const int target = QorDevice::getNavigationTarget (navigation, deviceManager->getCurrentCell());
     // The one-step moves ask about unsaved edits first, whatever the cell.
     if (onePresetStep && (editor->isSuspended() || ! editor->askToSaveChanges (false)))
         return;
-    const int target = QorDevice::getNavigationTarget (navigation, deviceManager->getCurrentCell());
     if (target < 0)
         return;
     // Leaving the cell goes through the save prompt, so that its edits are not lost.
