@@ -1,13 +1,13 @@
 #include "engine/QorImpulseManager.h"
 
-#include "engine/QorEngineServices.h"
-#include "common/core/WriteDataToFile.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/StreamText.h"
 #include "common/core/Version.h"
+#include "common/core/WriteDataToFile.h"
 #include "effects/amps/QorImpulseBlock.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 #include "engine/QorProgressTaskRunner.h"
 
 #include <cmath>

@@ -4,12 +4,12 @@
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 
-#include "engine/QorEngineServices.h"
-#include "common/core/PresetConstants.h"
 #include "common/core/GuardedXmlReader.h"
+#include "common/core/PresetConstants.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/WriteDataToFile.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 
 namespace qor
 {

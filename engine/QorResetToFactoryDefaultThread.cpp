@@ -1,7 +1,7 @@
 #include "engine/QorResetToFactoryDefaultThread.h"
 
-#include "engine/QorEngineServices.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorPresetManager.h"
 #include "engine/device/QorDevice.h"

@@ -1,9 +1,9 @@
 #include "engine/QorRestoreBackupThread.h"
 
+#include "effects/model/QorTranslation.h"
 #include "engine/QorEngineServices.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
-#include "effects/model/QorTranslation.h"
 
 namespace qor
 {

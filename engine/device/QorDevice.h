@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/DocBase.h"
+#include "common/tuner/TunerInterface.h"
 #include "effects/model/QorCatalogueOwner.h"
 #include "effects/model/QorFilterChain.h"
 #include "engine/device/QorChainFade.h"
@@ -8,7 +9,6 @@
 #include "engine/QorFileManager.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorPresetManager.h"
-#include "common/tuner/TunerInterface.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>

@@ -1,8 +1,8 @@
 // The device manager's reset of every cell and impulse slot to the factory contents.
 #include "engine/device/QorDeviceManager.h"
 
-#include "engine/QorEngineServices.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 #include "engine/QorProgressTaskRunner.h"
 #include "engine/QorResetToFactoryDefaultThread.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/ui/widgets/IndicatorMaskedDigits.h"
 #include "common/core/QorRecursivePiMutex.h"
+#include "common/ui/widgets/IndicatorMaskedDigits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

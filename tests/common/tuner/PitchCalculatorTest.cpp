@@ -1,8 +1,8 @@
 #include "common/tuner/PitchCalculator.h"
 #include "common/tuner/TunerDecimator.h"
 
-#include "tests/support/AllocationCounter.h"
 #include "tests/common/tuner/TunerSignals.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
