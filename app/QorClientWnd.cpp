@@ -10,7 +10,7 @@
 #include "app/QorWelcomeViewImpl.h"
 #include "common/app/BackgroundJobManager.h"
 #include "common/app/CommandLineParser.h"
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
 #include "common/app/NetworkProbes.h"
@@ -635,33 +635,23 @@ void QorClientWnd::handleNavigation (QorCommandId command)
     if (device == nullptr)
         return;
 
-    const int current = deviceManager->getCurrentCell();
-    const int userCells = deviceManager->getNumCells();
-    int target = -1;
-    switch (command)
-    {
-        case QorCommandId::NextPreset:
-        case QorCommandId::PrevPreset:
-            // The one-step moves ask about unsaved edits first, whatever the cell.
-            if (editor->isSuspended() || ! editor->askToSaveChanges (false))
-                return;
-            target = command == QorCommandId::NextPreset ? (current <= userCells - 2 ? current + 1 : -1)
-                                                         : (current >= 1 ? current - 1 : -1);
-            device->setCurrentCell (target, nullptr);
-            return;
-        case QorCommandId::NextBank:
-            target = current <= userCells - 5 ? (current / 4) * 4 + 4 : -1;
-            break;
-        case QorCommandId::PrevBank:
-            target = current >= 4 ? (current / 4) * 4 - 4 : -1;
-            break;
-        default:
-            target = current >= 0 && current < userCells ? (current / 4) * 4 + (toCommandID (command) - toCommandID (QorCommandId::BankPresetA)) : -1;
-            break;
-    }
+    using Navigation = QorDevice::Navigation;
+    const bool onePresetStep = command == QorCommandId::NextPreset || command == QorCommandId::PrevPreset;
+    const auto navigation = command == QorCommandId::NextPreset ? Navigation::NextPreset
+                          : command == QorCommandId::PrevPreset ? Navigation::PrevPreset
+                          : command == QorCommandId::NextBank   ? Navigation::NextBank
+                          : command == QorCommandId::PrevBank   ? Navigation::PrevBank
+                                                                : (Navigation) ((int) Navigation::BankPresetA + toCommandID (command)
+                                                                                - toCommandID (QorCommandId::BankPresetA));
 
+    const int target = QorDevice::getNavigationTarget (navigation, deviceManager->getCurrentCell());
+    // The one-step moves ask about unsaved edits first, whatever the cell.
+    if (onePresetStep && (editor->isSuspended() || ! editor->askToSaveChanges (false)))
+        return;
+    if (target < 0)
+        return;
     // Leaving the cell goes through the save prompt, so that its edits are not lost.
-    if (target < 0 || target == current || ! editor->askToSaveChanges (false))
+    if (! onePresetStep && ! editor->askToSaveChanges (false))
         return;
     device->setCurrentCell (target, nullptr);
 }

@@ -4,7 +4,7 @@
 #include "app/QorClientWnd.h"
 #include "app/QorMain.h"
 #include "app/QorQuickStartWizard.h"
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "common/app/NetworkProbes.h"
 #include "common/app/SystemOpener.h"
 #include "effects/model/QorEffectInfo.h"

@@ -3,12 +3,13 @@
 #include "app/QorClientWnd.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorTestEvents.h"
-#include "common/app/DeviceCallbackChain.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
 #include "effects/EffectModels.h"
 #include "engine/QorCommandId.h"
 #include "engine/QorFileManager.h"
+#include "ui/device/QorAppEngineServices.h"
 #include "ui/device/QorFileChooserService.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/device/QorProgressWindowRunner.h"
@@ -42,6 +43,8 @@ QorAppAdapter* QorMain::getAdapterWithoutCreating()
 
 QorMain::QorMain()
 {
+    // The engine reaches the message boxes, settings and audio device through these.
+    QorAppEngineServices::install();
     // Before the settings are read: a message about them is reported as well.
     if (QorTestEvents::isEnabled())
         setAlertPresenter (QorTestEvents::createReportingAlertPresenter());
@@ -59,6 +62,7 @@ QorMain::~QorMain()
 {
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    QorEngineServices::install (nullptr);
 }
 
 void QorMain::initialise()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "engine/QorFileDialogService.h"
 #include "engine/QorPresetContainer.h"
 

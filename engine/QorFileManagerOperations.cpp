@@ -3,9 +3,9 @@
 
 #include "engine/QorFileManager.h"
 
-#include "common/app/AppBase.h"
 #include "common/core/PresetConstants.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorProgressTaskRunner.h"
 #include "engine/QorRestoreBackupThread.h"
@@ -29,28 +29,25 @@ const char* const presetRecentKey = "qor.preset";
 
 juce::String backupExtension() { return presetFileExtension + backupExtensionSuffix; }
 
-cmn::AppBase* app() { return cmn::AppBase::getInstance(); }
+QorEngineServices* services() { return QorEngineServices::getInstalled(); }
 
 juce::String productName()
 {
-    if (auto* a = app())
-        return a->getProductName();
+    if (auto* s = services())
+        return s->getProductName();
     return "Vantrel Dravo";
 }
 
 void showError (const juce::String& text)
 {
-    if (auto* a = app())
-        a->showErrorMessage (juce::Result::fail (text));
+    if (auto* s = services())
+        s->showErrorMessage (juce::Result::fail (text));
 }
 
 void addRecent (const char* key, const cmn::FileURL& url)
 {
-    if (auto* a = app())
-    {
-        a->registerRecentListKey (key);
-        a->addRecentFile (key, url);
-    }
+    if (auto* s = services())
+        s->addRecentFile (key, url);
 }
 
 juce::String currentPresetName (QorDevice& device)
@@ -119,11 +116,8 @@ void QorFileManager::launchFileChooser (bool forOpening, bool forBackup, const j
 
     const auto fallback = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     juce::File folder = fallback;
-    if (auto* a = app())
-    {
-        a->registerRecentListKey (key);
-        folder = a->getRecentDirectory (key, fallback);
-    }
+    if (auto* s = services())
+        folder = s->getRecentDirectory (key, fallback);
 
     QorFileDialogService::Request request;
     request.forOpening = forOpening;
@@ -159,8 +153,8 @@ void QorFileManager::launchFileChooser (bool forOpening, bool forBackup, const j
 void QorFileManager::createDeviceBackupWithGrantedPermissions()
 {
     juce::String nameTemplate;
-    if (auto* a = app())
-        nameTemplate = a->getSettings()->getValue ("qor.backup.name.template");
+    if (auto* s = services())
+        nameTemplate = s->getSettings()->getValue ("qor.backup.name.template");
 
     launchFileChooser (false, true, makeBackupName (nameTemplate, clock()), [this] (const cmn::FileURL& url)
     {
@@ -181,19 +175,19 @@ void QorFileManager::createDeviceBackupWithGrantedPermissions()
         const auto result = url.isLocalFile()
                                 ? writePresetsFile (url.getLocalFile(), records, true)
                                 : juce::Result::fail (QorTranslation::translate ("Unable to open file for writing"));
-        auto* a = app();
-        if (a == nullptr)
+        auto* s = services();
+        if (s == nullptr)
             return;
         if (result.failed())
         {
-            a->showErrorMessage (result);
+            s->showErrorMessage (result);
             return;
         }
 
-        a->getSettings()->setValue ("qor.have.any.backup", true);
-        a->saveSettings();
+        s->getSettings()->setValue ("qor.have.any.backup", true);
+        s->saveSettings();
         addRecent (backupRecentKey, url);
-        a->showMessage (QorTranslation::translate ("The backup \"_FILE_NAME_\" is complete.")
+        s->showMessage (QorTranslation::translate ("The backup \"_FILE_NAME_\" is complete.")
                             .replace ("_FILE_NAME_", url.getFileNameWithoutExtension()));
     });
 }
@@ -208,30 +202,18 @@ void QorFileManager::restoreDeviceBackupWithGrantedPermissions (const cmn::FileU
 
 void QorFileManager::restoreDeviceBackupAskUser (const cmn::FileURL& url)
 {
-    class AskUserModalCallback : public juce::ModalComponentManager::Callback
-    {
-    public:
-        AskUserModalCallback (QorFileManager& m, const cmn::FileURL& u) : manager (&m), url (u) {}
-
-        void modalStateFinished (int result) override
-        {
-            if (result == 1)
-                if (auto* m = manager.get())
-                    m->checkAndRestoreBackup (url);
-        }
-
-    private:
-        juce::WeakReference<QorFileManager> manager;
-        cmn::FileURL url;
-    };
-
-    auto* a = app();
-    if (a == nullptr || device == nullptr)
+    auto* s = services();
+    if (s == nullptr || device == nullptr)
         return;
-    a->showAskUser (QorTranslation::translate ("All existing \"_DEVICE_\" presets will be overwritten. "
-                                               "Do you want to continue?")
-                        .replace ("_DEVICE_", device->editionName),
-                    new AskUserModalCallback (*this, url), QorTranslation::translate ("OK"));
+    juce::WeakReference<QorFileManager> weak (this);
+    s->askUser (QorTranslation::translate ("All existing \"_DEVICE_\" presets will be overwritten. "
+                                           "Do you want to continue?")
+                    .replace ("_DEVICE_", device->editionName),
+                QorTranslation::translate ("OK"), [weak, url] (bool ok)
+                {
+                    if (auto* manager = weak.get(); ok && manager != nullptr)
+                        manager->checkAndRestoreBackup (url);
+                });
 }
 
 void QorFileManager::checkAndRestoreBackup (const cmn::FileURL& url)
@@ -438,16 +420,16 @@ bool QorFileManager::importWithoutNewerVersionQuestion (const cmn::FileURL& url)
     if (header > 0x3E6FF || getCurrentVersionNumber() >= (header >> 8))
         return true;
 
-    auto* a = app();
-    if (a == nullptr)
+    auto* s = services();
+    if (s == nullptr)
         return true;
     const auto text = QorTranslation::translate ("The _FILE_NAME_ was created by newer version of _APP_. "
                                                  "Do you want to check for updates now?")
                           .replace ("_FILE_NAME_", url.getFileNameWithoutExtension())
                           .replace ("_APP_", productName());
-    if (a->askUserNow (text, QorTranslation::translate ("OK"), QorTranslation::translate ("Not now")) == 1)
+    if (s->askUserNow (text, QorTranslation::translate ("OK"), QorTranslation::translate ("Not now")))
     {
-        cmn::postAppCommand (checkForUpdatesCommand);
+        s->invokeCommandAsync (checkForUpdatesCommand);
         return false;
     }
     return true;

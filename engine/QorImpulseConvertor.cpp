@@ -1,9 +1,9 @@
 #include "engine/QorImpulseConvertor.h"
 
-#include "common/app/AppBase.h"
-#include "common/app/AudioFormats.h"
+#include "common/audio/AudioFormats.h"
 #include "common/dsp/FastResampler.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +23,8 @@ juce::AudioFormatManager& QorImpulseConvertor::getFormats()
 {
     if (formats != nullptr)
         return *formats;
-    if (auto* app = cmn::AppBase::getInstance())
-        return app->getAudioFormats();
+    if (auto* services = QorEngineServices::getInstalled())
+        return services->getAudioFormats();
     if (ownFormats == nullptr)
     {
         ownFormats = std::make_unique<juce::AudioFormatManager>();

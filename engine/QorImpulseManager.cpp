@@ -1,13 +1,13 @@
 #include "engine/QorImpulseManager.h"
 
-#include "common/app/AppBase.h"
-#include "common/core/WriteDataToFile.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/StreamText.h"
 #include "common/core/Version.h"
+#include "common/core/WriteDataToFile.h"
 #include "effects/amps/QorImpulseBlock.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 #include "engine/QorProgressTaskRunner.h"
 
 #include <cmath>
@@ -79,8 +79,8 @@ ToldFailures& toldFailures()
 
 juce::String appProductName()
 {
-    if (auto* app = cmn::AppBase::getInstance())
-        return app->getProductName();
+    if (auto* services = QorEngineServices::getInstalled())
+        return services->getProductName();
     return cmn::Version().productName;
 }
 } // namespace
@@ -192,8 +192,8 @@ void QorImpulseManager::reportFailures()
         auto* self = weak.get();
         if (self != nullptr && self->showError)
             self->showError (message);
-        else if (auto* app = cmn::AppBase::getInstance())
-            app->showErrorMessage (juce::Result::fail (message));
+        else if (auto* services = QorEngineServices::getInstalled())
+            services->showErrorMessage (juce::Result::fail (message));
     });
 }
 
@@ -243,8 +243,8 @@ void QorImpulseManager::loadIndex()
         // A damaged index is kept as a ".bad" sibling, the user is told once, and a fresh index
         // is built from the slot files.
         const auto movedTo = cmn::GuardedXmlReader::moveAside (index);
-        if (auto* app = cmn::AppBase::getInstance())
-            app->showErrorMessage (juce::Result::fail (cmn::GuardedXmlReader::setAsideMessage (index, movedTo, error)));
+        if (auto* services = QorEngineServices::getInstalled())
+            services->showErrorMessage (juce::Result::fail (cmn::GuardedXmlReader::setAsideMessage (index, movedTo, error)));
         saveIndex();
         return;
     }
@@ -459,21 +459,14 @@ void QorImpulseManager::handleClearImpulse (int slot, bool askUser)
 
     if (askUser)
     {
-        struct AskUserModalCallback final : juce::ModalComponentManager::Callback
-        {
-            AskUserModalCallback (QorImpulseManager& m, int s) : manager (&m), slot (s) {}
-            void modalStateFinished (int result) override
-            {
-                if (result == 1 && manager != nullptr)
-                    manager->handleClearImpulse (slot, false);
-            }
-            juce::WeakReference<QorImpulseManager> manager;
-            int slot;
-        };
-
-        if (auto* app = cmn::AppBase::getInstance())
-            app->showAskUser (QorTranslation::translate ("Are you sure you want to delete the selected IRs?"),
-                              new AskUserModalCallback (*this, slot), QorTranslation::translate ("OK"));
+        juce::WeakReference<QorImpulseManager> weak (this);
+        if (auto* services = QorEngineServices::getInstalled())
+            services->askUser (QorTranslation::translate ("Are you sure you want to delete the selected IRs?"),
+                               QorTranslation::translate ("OK"), [weak, slot] (bool ok)
+                               {
+                                   if (auto* manager = weak.get(); ok && manager != nullptr)
+                                       manager->handleClearImpulse (slot, false);
+                               });
         return;
     }
 
@@ -490,10 +483,10 @@ void QorImpulseManager::handleImportImpulse (int slot)
         if (! file.existsAsFile() || ! file.getParentDirectory().isDirectory())
             return;
 
-        if (auto* app = cmn::AppBase::getInstance())
+        if (auto* services = QorEngineServices::getInstalled())
         {
-            app->getSettings()->setValue (importFolderKey, file.getParentDirectory().getFullPathName());
-            app->getSettings()->saveIfNeeded();
+            services->getSettings()->setValue (importFolderKey, file.getParentDirectory().getFullPathName());
+            services->getSettings()->saveIfNeeded();
         }
         importImpulse (pendingImportSlot, file.getFullPathName());
     });
@@ -506,12 +499,12 @@ void QorImpulseManager::chooseImpulseFile (int slot, std::function<void (std::op
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     juce::File folder = documents;
     juce::String wildcard;
-    if (auto* app = cmn::AppBase::getInstance())
+    if (auto* services = QorEngineServices::getInstalled())
     {
-        const auto stored = app->getSettings()->getValue (importFolderKey, documents.getFullPathName());
+        const auto stored = services->getSettings()->getValue (importFolderKey, documents.getFullPathName());
         if (juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
             folder = juce::File (stored);
-        wildcard = app->getAudioFormats().getWildcardForAllFormats();
+        wildcard = services->getAudioFormats().getWildcardForAllFormats();
     }
 
     QorFileDialogService::Request request;
@@ -583,10 +576,10 @@ juce::String findDamage (juce::AudioFormatReader& reader, const juce::File& file
 
 void QorImpulseManager::importImpulse (int slot, const juce::String& path)
 {
-    auto* app = cmn::AppBase::getInstance();
-    const auto refuse = [app] (const juce::String& text) {
-        if (app != nullptr)
-            app->showErrorMessage (juce::Result::fail (text));
+    auto* services = QorEngineServices::getInstalled();
+    const auto refuse = [services] (const juce::String& text) {
+        if (services != nullptr)
+            services->showErrorMessage (juce::Result::fail (text));
     };
 
     if (slot < 0 || slot >= numSlots || ! juce::File::isAbsolutePath (path))
@@ -595,9 +588,9 @@ void QorImpulseManager::importImpulse (int slot, const juce::String& path)
     const auto unknownFormat = QorTranslation::translate ("Audio file import failed due to unknown audio file format!");
     const juce::File file (path);
     std::unique_ptr<juce::AudioFormatReader> reader;
-    if (app != nullptr && file.existsAsFile())
+    if (services != nullptr && file.existsAsFile())
         if (auto stream = std::make_unique<juce::FileInputStream> (file); stream->openedOk())
-            reader.reset (app->getAudioFormats().createReaderFor (std::move (stream)));
+            reader.reset (services->getAudioFormats().createReaderFor (std::move (stream)));
 
     if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
     {
@@ -642,11 +635,11 @@ void QorImpulseManager::impulseConverted (bool userPressedCancel, QorImpulseConv
     if (userPressedCancel)
         return;
 
-    auto* app = cmn::AppBase::getInstance();
+    auto* services = QorEngineServices::getInstalled();
     if (convertor.data.isEmpty())
     {
-        if (app != nullptr)
-            app->showMessage (QorTranslation::translate ("Unable to load the \"_FILE_NAME_\"!")
+        if (services != nullptr)
+            services->showMessage (QorTranslation::translate ("Unable to load the \"_FILE_NAME_\"!")
                                   .replace ("_FILE_NAME_", convertor.sourcePath));
         return;
     }
@@ -655,8 +648,8 @@ void QorImpulseManager::impulseConverted (bool userPressedCancel, QorImpulseConv
     const auto name = juce::File (convertor.sourcePath).getFileNameWithoutExtension();
     juce::Result error = juce::Result::ok();
     if (! setImpulse (convertor.slot, std::make_shared<QorNamedMemBlock> (name, convertor.data), &error))
-        if (app != nullptr)
-            app->showMessage (QorTranslation::translate ("Unable to convert the impulse!") + "\n"
+        if (services != nullptr)
+            services->showMessage (QorTranslation::translate ("Unable to convert the impulse!") + "\n"
                               + error.getErrorMessage());
 }
 

@@ -4,12 +4,12 @@
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 
-#include "common/app/AppBase.h"
-#include "common/core/PresetConstants.h"
 #include "common/core/GuardedXmlReader.h"
+#include "common/core/PresetConstants.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/WriteDataToFile.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 
 namespace qor
 {
@@ -98,8 +98,8 @@ void QorPresetManager::reportError (const juce::String& message, bool deferred)
         auto* self = weak.get();
         if (self != nullptr && self->showError)
             self->showError (message);
-        else if (auto* app = cmn::AppBase::getInstance())
-            app->showErrorMessage (juce::Result::fail (message));
+        else if (auto* services = QorEngineServices::getInstalled())
+            services->showErrorMessage (juce::Result::fail (message));
     };
 
     if (! deferred && juce::MessageManager::existsAndIsCurrentThread())

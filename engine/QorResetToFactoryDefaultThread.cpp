@@ -1,7 +1,7 @@
 #include "engine/QorResetToFactoryDefaultThread.h"
 
-#include "common/app/AppBase.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorPresetManager.h"
 #include "engine/device/QorDevice.h"
@@ -124,14 +124,14 @@ void QorResetToFactoryDefaultThread::threadComplete (bool userPressedCancel)
         if (auto current = manager->getDevice())
             current->sendChangeMessage();
 
-    auto* app = cmn::AppBase::getInstance();
-    if (app == nullptr)
+    auto* services = QorEngineServices::getInstalled();
+    if (services == nullptr)
         return;
     if (userPressedCancel)
-        app->showMessage (QorTranslation::translate ("Canceled by user"));
+        services->showMessage (QorTranslation::translate ("Canceled by user"));
     else if (result.isNotEmpty())
-        app->showErrorMessage (juce::Result::fail (result));
+        services->showErrorMessage (juce::Result::fail (result));
     else
-        app->showMessage (QorTranslation::translate ("All preset and impulses are successfully restored to factory defaults."));
+        services->showMessage (QorTranslation::translate ("All preset and impulses are successfully restored to factory defaults."));
 }
 } // namespace qor

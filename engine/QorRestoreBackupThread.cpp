@@ -1,9 +1,9 @@
 #include "engine/QorRestoreBackupThread.h"
 
-#include "common/app/AppBase.h"
+#include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
-#include "effects/model/QorTranslation.h"
 
 namespace qor
 {
@@ -96,14 +96,14 @@ void QorRestoreBackupThread::threadComplete (bool userPressedCancel)
         });
     }
 
-    auto* app = cmn::AppBase::getInstance();
-    if (app == nullptr)
+    auto* services = QorEngineServices::getInstalled();
+    if (services == nullptr)
         return;
     if (userPressedCancel)
-        app->showMessage (QorTranslation::translate ("Reading \"_DEVICE_\": canceled by user")
+        services->showMessage (QorTranslation::translate ("Reading \"_DEVICE_\": canceled by user")
                               .replace ("_DEVICE_", editionNameOf (device)));
     else
-        app->showMessage (QorTranslation::translate ("The backup \"_FILE_NAME_\" is successfully restored.")
+        services->showMessage (QorTranslation::translate ("The backup \"_FILE_NAME_\" is successfully restored.")
                               .replace ("_FILE_NAME_", backupName));
 }
 } // namespace qor

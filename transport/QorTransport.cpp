@@ -1,7 +1,7 @@
 #include "transport/QorTransport.h"
 
-#include "common/app/AppBase.h"
-#include "common/app/MicrophoneName.h"
+#include "common/audio/MicrophoneName.h"
+#include "engine/QorEngineServices.h"
 #include "engine/device/QorDeviceManager.h"
 #include "transport/QorRhythmPatterns.h"
 
@@ -50,7 +50,7 @@ QorTransport::QorTransport (cmn::DeviceCallbackChain& chainToUse)
     setOutputMute (true, false);
 }
 
-QorTransport::QorTransport() : QorTransport (*cmn::AppBase::getDeviceCallbackChain())
+QorTransport::QorTransport() : QorTransport (*QorEngineServices::getInstalled()->getDeviceCallbackChain())
 {
 }
 

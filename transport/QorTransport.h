@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/DeviceCallbackChain.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "common/core/ListenerList.h"
 #include "transport/QorBasePlayer.h"
 #include "transport/QorPlayerStandIns.h"
@@ -73,7 +73,8 @@ public:
         transport itself joins last, in registerDeviceCallbacks. Ends muted, telling nobody.
         The chain's device manager (if any) serves the MIDI inputs and the device setup. */
     explicit QorTransport (cmn::DeviceCallbackChain& chain);
-    /** Plays through the application's device callback chain. */
+    /** Plays through the application's device callback chain (QorEngineServices, which must be
+        installed). */
     QorTransport();
     /** Detaches any processor still attached, stops the timer, leaves the MIDI inputs and the
         chain, then lets the players go (rhythm, backing track, recorder, looper). */

@@ -3,7 +3,7 @@
 // worst (max) of them.
 #include "engine/QorImpulseConvertor.h"
 
-#include "common/app/AudioFormats.h"
+#include "common/audio/AudioFormats.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Cost of one tuner frame: the analysis runs once per 4096 analysis samples (93 ms at 44.1 kHz),
 // so the time per frame over 93 ms is the tuner thread's share of one core.
-#include "transport/tuner/PitchCalculator.h"
-#include "transport/tuner/TunerDecimator.h"
+#include "common/tuner/PitchCalculator.h"
+#include "common/tuner/TunerDecimator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 #include "common/app/AppBase.h"
 
-#include "common/app/AudioFormats.h"
 #include "common/app/BackgroundJobManager.h"
 #include "common/app/ClientWndBase.h"
 #include "common/app/FrameWndBase.h"
 #include "common/app/Localization.h"
 #include "common/app/NetworkProbes.h"
 #include "common/app/SysErrorHandler.h"
+#include "common/audio/AudioFormats.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/Version.h"
 #include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/app/AlertPresenter.h"
-#include "common/app/FileURL.h"
 #include "common/app/RecentLists.h"
+#include "common/core/FileURL.h"
 #include "common/ui/UiServices.h"
 #include "common/ui/dialogs/CloseEnclosingDialog.h"
 

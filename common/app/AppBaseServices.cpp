@@ -2,7 +2,7 @@
 // manager with its stored state.
 #include "common/app/AppBase.h"
 
-#include "common/app/DeviceCallbackChain.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "common/ui/dialogs/FullClientDialog.h"
 #include "common/app/NullAudioIODeviceType.h"
 #include "common/core/GuardedXmlReader.h"

@@ -1,8 +1,8 @@
 #include "common/app/Localization.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/WriteDataToFile.h"
 #include "common/core/Version.h"
+#include "common/core/WriteDataToFile.h"
 
 namespace cmn
 {

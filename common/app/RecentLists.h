@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

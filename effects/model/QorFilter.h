@@ -30,8 +30,6 @@ public:
     static constexpr double fadeSeconds = 0.05;
     /** Every effect runs at this rate, whatever the device's. */
     static constexpr double internalSampleRate = 44100.0;
-    static constexpr std::int32_t volumePedalTypeId = 0x00070000;
-    static constexpr std::int32_t wahPedalTypeId = 0x00080000;
 
     /** Builds the node of an effect record, and recursively the nodes of its branches: the model
         from the effect DSP factory at the internal rate, its memory blocks and parameter steps

@@ -17,28 +17,11 @@ constexpr int defaultBlockSize = 512;
 /** The expression-pedal command that drives a parameter of an effect, or 0. */
 int pedalCommandFor (QorEffectTypeId typeId, std::int32_t paramNumber) noexcept
 {
-    if (typeId == QorFilter::volumePedalTypeId && paramNumber == 0)
+    if (typeId == QorPedalState::volumePedalTypeId && paramNumber == QorPedalState::volumePedalParameter)
         return QorPedalState::volumePedalCommand;
-    if (typeId == QorFilter::wahPedalTypeId && paramNumber == 2)
+    if (typeId == QorPedalState::wahPedalTypeId && paramNumber == QorPedalState::wahPedalParameter)
         return QorPedalState::wahPedalCommand;
     return 0;
-}
-
-/** Maps a controller value 0..127 onto the parameter's plain steps, or onto its note steps when
-    the stored value is one of those. */
-void applyPedalValue (QorParamInfo& param, std::int32_t controllerValue)
-{
-    const std::int32_t max = param.maximum;
-    const std::int32_t t = param.tempoCount;
-    std::int32_t lower = 0, upper = max;
-    if (t >= 1 && ! QorParamInfo::getNoteTable (t).empty())
-    {
-        if (param.getRoundedValue() > max - t)
-            lower = max - t + 1;
-        else
-            upper = max - t;
-    }
-    param.value = lower + std::max (upper - lower, 0) * (double) controllerValue / 127.0;
 }
 
 bool sameBlock (const std::shared_ptr<QorNamedMemBlock>& a, const std::shared_ptr<QorNamedMemBlock>& b)
@@ -84,7 +67,7 @@ std::shared_ptr<QorFilter> QorFilter::buildFilterNode (const QorEffectFactory* c
         std::int32_t pedalValue = 0;
         if (const int command = pedalCommandFor (effect->typeId, param->number);
             command != 0 && pedals != nullptr && pedals->getAssignedPedalValue (command, pedalValue))
-            applyPedalValue (*param, juce::jlimit (0, 127, (int) pedalValue));
+            param->value = param->controllerValue (juce::jlimit (0, 127, (int) pedalValue));
 
         const auto step = param->tempoCount == 0 ? param->getRoundedValue() : param->getTempoSyncedValue (bpm);
         if (step != model.getParameterSteps (param->number))

@@ -2,6 +2,7 @@
 
 #include "common/core/MathUtil.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -61,6 +62,19 @@ std::int32_t QorParamInfo::roundValue (double v) noexcept
     if (v <= (double) std::numeric_limits<std::int32_t>::min())
         return std::numeric_limits<std::int32_t>::min();
     return (std::int32_t) cmn::roundHalfEven (v);
+}
+
+double QorParamInfo::controllerValue (std::int32_t position) const noexcept
+{
+    std::int32_t lower = 0, upper = maximum;
+    if (tempoCount >= 1 && ! getNoteTable (tempoCount).empty())
+    {
+        if (getRoundedValue() > maximum - tempoCount)
+            lower = maximum - tempoCount + 1;
+        else
+            upper = maximum - tempoCount;
+    }
+    return lower + std::max (upper - lower, 0) * (double) position / 127.0;
 }
 
 std::span<const std::int32_t> QorParamInfo::getNoteTable (std::int32_t count) noexcept

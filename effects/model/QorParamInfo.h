@@ -40,6 +40,11 @@ public:
         range; 500 ms when bpm is 0 or below). */
     std::int32_t getTempoSyncedValue (std::int32_t bpm) const noexcept;
 
+    /** The value a controller position (0..127) gives this parameter: a linear map onto the plain
+        steps 0..maximum, or, for a tempo-synced parameter whose value is a note value, onto the
+        note steps; the controller moves the value within the kind of step it already has. */
+    double controllerValue (std::int32_t position) const noexcept;
+
     /** The highest plain (non-note) step of a tempo-synced parameter: maximum - tempo count. */
     std::int32_t getPlainMaximum() const noexcept { return maximum - tempoCount; }
 

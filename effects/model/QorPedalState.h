@@ -14,6 +14,12 @@ public:
     static constexpr int volumePedalCommand = 9;
     static constexpr int wahPedalCommand = 10;
 
+    /** The effect type each pedal moves, and the parameter of that effect it moves. */
+    static constexpr std::int32_t volumePedalTypeId = 0x00070000;
+    static constexpr std::int32_t wahPedalTypeId = 0x00080000;
+    static constexpr std::int32_t volumePedalParameter = 0;
+    static constexpr std::int32_t wahPedalParameter = 2;
+
     virtual ~QorPedalState() = default;
 
     /** For a pedal command: looks at the last mapping of that command; when it has at least one

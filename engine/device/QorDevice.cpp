@@ -1,44 +1,20 @@
 #include "engine/device/QorDevice.h"
 
-#include "common/app/AppBase.h"
 #include "common/core/PresetConstants.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorParamInfo.h"
+#include "effects/model/QorPedalState.h"
+#include "engine/QorEngineServices.h"
 #include "engine/device/QorDeviceManager.h"
 
 namespace qor
 {
-namespace
-{
-constexpr std::int32_t volumeTypeId = 0x00070000;
-constexpr std::int32_t wahTypeId = 0x00080000;
-
-// The value a controller fraction x (0..1) gives a parameter: over 0..maximum, or, for a
-// tempo-synced parameter, over the plain steps or the note values, whichever the value is in.
-double controllerValue (const QorParamInfo& p, double x)
-{
-    const auto max = p.maximum;
-    const auto v = p.getRoundedValue();
-    double lo = 0.0, hi = max;
-    if (p.tempoCount >= 1 && ! QorParamInfo::getNoteTable (p.tempoCount).empty())
-    {
-        const auto s = max - p.tempoCount;
-        if (v > s)
-            lo = s + 1;
-        else
-            hi = s;
-    }
-    hi = std::max (hi, lo);
-    return lo + (hi - lo) * x;
-}
-} // namespace
-
 QorDevice::QorDevice (QorDeviceManager* owner, const juce::File& folder)
     : manager (owner), dataFolder (folder), pool (1, 0, juce::Thread::Priority::high)
 {
     if (dataFolder == juce::File())
-        if (auto* app = cmn::AppBase::getInstance())
-            dataFolder = app->getAppDataFile (editionName, ".tmp", true).getParentDirectory();
+        if (auto* services = QorEngineServices::getInstalled())
+            dataFolder = services->getDataFolder();
 
     const bool storesFiles = dataFolder != juce::File();
     if (storesFiles)
@@ -47,8 +23,8 @@ QorDevice::QorDevice (QorDeviceManager* owner, const juce::File& folder)
     effectFactory = std::make_shared<QorEffectFactory> (this);
     if (storesFiles)
         if (const auto usage = effectFactory->loadEffectUsage (dataFolder); usage.failed())
-            if (auto* app = cmn::AppBase::getInstance())
-                app->showErrorMessage (usage);
+            if (auto* services = QorEngineServices::getInstalled())
+                services->showErrorMessage (usage);
     presetManager = std::make_unique<QorPresetManager> (*this);
     if (storesFiles)
         presetManager->setPresetsFolder (dataFolder.getChildFile ("presets_dravo_" + deviceVersionString));
@@ -285,12 +261,12 @@ void QorDevice::reapplyMidiValues (QorPresetData& preset) const
             if (pedalValue < 0 || pedalValue > 127)
                 return;
             if (auto* p = effect->getParameter (position))
-                p->value = controllerValue (*p, pedalValue / 127.0);
+                p->value = p->controllerValue (pedalValue);
         };
-        if (effect->typeId == volumeTypeId)
-            applyPedal (midi->volumePedalValue, 0);
-        else if (effect->typeId == wahTypeId)
-            applyPedal (midi->wahPedalValue, 2);
+        if (effect->typeId == QorPedalState::volumePedalTypeId)
+            applyPedal (midi->volumePedalValue, QorPedalState::volumePedalParameter);
+        else if (effect->typeId == QorPedalState::wahPedalTypeId)
+            applyPedal (midi->wahPedalValue, QorPedalState::wahPedalParameter);
     }
 }
 
@@ -350,6 +326,28 @@ void QorDevice::selectNextCell (int cell)
         setCurrentCell (cell + 1, nullptr);
 }
 
+int QorDevice::getNavigationTarget (Navigation command, int current) noexcept
+{
+    if (current < 0 || current >= numCells)
+        return -1;
+    const int bank = current / 4 * 4;
+    int target = -1;
+    switch (command)
+    {
+        case Navigation::NextBank:   target = bank + 4; break;
+        case Navigation::PrevBank:   target = bank - 4; break;
+        case Navigation::NextPreset: target = current + 1; break;
+        case Navigation::PrevPreset: target = current - 1; break;
+        case Navigation::BankPresetA:
+        case Navigation::BankPresetB:
+        case Navigation::BankPresetC:
+        case Navigation::BankPresetD:
+            target = bank + ((int) command - (int) Navigation::BankPresetA);
+            break;
+    }
+    return target >= 0 && target < numUserCells && target != current ? target : -1;
+}
+
 bool QorDevice::changeEditedClone (const std::function<bool (QorPresetData&)>& change)
 {
     std::shared_ptr<QorPresetData> copy;
@@ -377,7 +375,7 @@ void QorDevice::setPedalValue (int typeId, int position, int value)
             if (auto* p = effect->getParameter (position))
             {
                 const auto before = p->getRoundedValue();
-                p->value = controllerValue (*p, value / 127.0);
+                p->value = p->controllerValue (value);
                 changed = changed || p->getRoundedValue() != before;
             }
         }

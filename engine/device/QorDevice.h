@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/DocBase.h"
+#include "common/tuner/TunerInterface.h"
 #include "effects/model/QorCatalogueOwner.h"
 #include "effects/model/QorFilterChain.h"
 #include "engine/device/QorChainFade.h"
@@ -8,7 +9,6 @@
 #include "engine/QorFileManager.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorPresetManager.h"
-#include "transport/tuner/TunerInterface.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -83,6 +83,17 @@ public:
 
     void notifyPresetManagerAboutChanges (int cell);
     void selectNextCell (int cell);
+
+    /** The preset navigation commands: a bank is the four cells n * 4 to n * 4 + 3, and a bank
+        preset is one of those four in the bank of the current cell. */
+    enum class Navigation { NextBank, PrevBank, NextPreset, PrevPreset, BankPresetA, BankPresetB, BankPresetC, BankPresetD };
+
+    /** The cell a navigation command goes to from the current cell, or -1 when it goes nowhere.
+        Navigation stays within the user cells and never wraps: from the scratch cell only the
+        moves down reach the user cells (to the last cell or the last bank). A target equal to
+        the current cell, or a current cell that is no cell, gives -1. Every window and the MIDI
+        control ask this one rule. [any] */
+    static int getNavigationTarget (Navigation command, int current) noexcept;
 
     /** Pedal and control moves from MIDI control: change a clone of the edited preset and put it back. */
     void setPedalValue (int typeId, int position, int value);

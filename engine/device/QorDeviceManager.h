@@ -4,6 +4,7 @@
 #include "common/core/Ramp.h"
 #include "common/dsp/ChannelResampler.h"
 #include "common/level/LevelWatcher.h"
+#include "common/tuner/TunerFilter.h"
 #include "effects/model/QorNamedMemBlock.h"
 #include "effects/model/QorParamInfo.h"
 #include "engine/device/QorAudioSeams.h"
@@ -11,7 +12,6 @@
 #include "engine/device/QorDeviceManagerListener.h"
 #include "engine/device/QorFeedSeams.h"
 #include "engine/midi/QorMidiCtrlManager.h"
-#include "transport/tuner/TunerFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 // The device manager's reset of every cell and impulse slot to the factory contents.
 #include "engine/device/QorDeviceManager.h"
 
-#include "common/app/AppBase.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorEngineServices.h"
 #include "engine/QorProgressTaskRunner.h"
 #include "engine/QorResetToFactoryDefaultThread.h"
 
@@ -15,26 +15,15 @@ void QorDeviceManager::resetToFactoryDefaults (bool askUser)
 
     if (askUser)
     {
-        class AskUserModalCallback : public juce::ModalComponentManager::Callback
-        {
-        public:
-            explicit AskUserModalCallback (QorDeviceManager& m) : manager (&m) {}
-
-            void modalStateFinished (int result) override
-            {
-                if (result == 1)
-                    if (auto* m = manager.get())
-                        m->resetToFactoryDefaults (false);
-            }
-
-        private:
-            juce::WeakReference<QorDeviceManager> manager;
-        };
-
-        if (auto* app = cmn::AppBase::getInstance())
-            app->showAskUser (QorTranslation::translate ("All existing presets and impulses will be overwritten. "
-                                                         "Do you want to continue?"),
-                              new AskUserModalCallback (*this), QorTranslation::translate ("OK"));
+        juce::WeakReference<QorDeviceManager> weak (this);
+        if (auto* services = QorEngineServices::getInstalled())
+            services->askUser (QorTranslation::translate ("All existing presets and impulses will be overwritten. "
+                                                          "Do you want to continue?"),
+                               QorTranslation::translate ("OK"), [weak] (bool ok)
+                               {
+                                   if (auto* manager = weak.get(); ok && manager != nullptr)
+                                       manager->resetToFactoryDefaults (false);
+                               });
         return;
     }
 

@@ -1,8 +1,10 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 
-#include "common/app/AppBase.h"
+#include "engine/QorEngineServices.h"
 #include "engine/device/QorDevice.h"
 #include "engine/midi/QorToolNames.h"
+
+#include <optional>
 
 namespace qor
 {
@@ -10,16 +12,17 @@ namespace
 {
     const char* const settingsKey = "midi_ctrls";
 
-    /** Registers with the application's audio device manager for every enabled input. Without a
-        service object there is no application audio set-up to hear, so nothing is registered. */
+    /** Registers with the application's audio device manager for every enabled input. Without
+        installed services there is no application audio set-up to hear, so nothing is registered. */
     class AppInputRegistration : public QorMidiCtrlManager::InputRegistration
     {
     public:
         void add (juce::MidiInputCallback& callback) override
         {
-            if (cmn::AppBase::getInstance() == nullptr)
+            auto* services = QorEngineServices::getInstalled();
+            if (services == nullptr)
                 return;
-            if (auto* adm = cmn::AppBase::getAudioDeviceManager())
+            if (auto* adm = services->getAudioDeviceManager())
             {
                 adm->addMidiInputDeviceCallback ({}, &callback);
                 registered = true;
@@ -31,8 +34,9 @@ namespace
             if (! registered)
                 return;
             registered = false;
-            if (auto* adm = cmn::AppBase::getAudioDeviceManager())
-                adm->removeMidiInputDeviceCallback ({}, &callback);
+            if (auto* services = QorEngineServices::getInstalled())
+                if (auto* adm = services->getAudioDeviceManager())
+                    adm->removeMidiInputDeviceCallback ({}, &callback);
         }
 
     private:
@@ -41,8 +45,8 @@ namespace
 
     juce::String appCommandName (int commandId)
     {
-        auto* app = cmn::AppBase::getInstance();
-        return app != nullptr ? app->getCommandShortName (commandId) : juce::String();
+        auto* services = QorEngineServices::getInstalled();
+        return services != nullptr ? services->getCommandShortName (commandId) : juce::String();
     }
 
     QorMidiCtrlCommand sameText (const juce::String& group, int id, const juce::String& name)
@@ -51,6 +55,24 @@ namespace
     }
 
     constexpr int appCommandGlobalOutput = 10150;
+
+    /** The preset navigation a command of the "Presets navigation" group stands for. */
+    std::optional<QorDevice::Navigation> navigationOf (int commandId) noexcept
+    {
+        using Navigation = QorDevice::Navigation;
+        switch (commandId)
+        {
+            case 1: return Navigation::NextBank;
+            case 2: return Navigation::PrevBank;
+            case 3: return Navigation::BankPresetA;
+            case 4: return Navigation::BankPresetB;
+            case 5: return Navigation::BankPresetC;
+            case 6: return Navigation::BankPresetD;
+            case 7: return Navigation::NextPreset;
+            case 8: return Navigation::PrevPreset;
+            default: return std::nullopt;
+        }
+    }
 
     // How long the destructor waits for the worker, which leaves as soon as it is woken: only a
     // machine too busy to schedule it takes long, and a worker killed by force aborts the program.
@@ -380,27 +402,25 @@ void QorMidiCtrlManager::runCommand (int cmd, int value)
 {
     if (auto dev = device.lock())
     {
-        const int cell = dev->getCurrentCell();
-        const bool pressed = value >= 1;
-        const int bank = cell / 4 * 4;
-        switch (cmd)
+        if (const auto navigation = navigationOf (cmd))
         {
-            case 1: if (pressed && cell <= 123) navigate (*dev, bank + 4); break;
-            case 2: if (pressed && cell > 3) navigate (*dev, bank - 4); break;
-            case 3: case 4: case 5: case 6: if (pressed) navigate (*dev, bank + (cmd - 3)); break;
-            case 7:
-                if (pressed && cell >= 0 && cell <= QorDevice::numUserCells - 2
-                    && (! navigationGate || navigationGate (cell, cell + 1)))
+            // Releases (value 0) do nothing.
+            const int cell = dev->getCurrentCell();
+            const int target = QorDevice::getNavigationTarget (*navigation, cell);
+            if (value >= 1 && target >= 0)
+            {
+                if (*navigation != QorDevice::Navigation::NextPreset)
+                    navigate (*dev, target);
+                else if (! navigationGate || navigationGate (cell, target))
                     dev->selectNextCell (cell);
-                break;
-            case 8: if (pressed && cell >= 1) navigate (*dev, cell - 1); break;
-            case volumePedalCommand: dev->setPedalValue (0x70000, 0, value); break;
-            case wahPedalCommand: dev->setPedalValue (0x80000, 2, value); break;
-            default:
-                if (cmd >= firstControlCommand && cmd < firstControlCommand + numControlSlots)
-                    dev->setControlValue (cmd - firstControlCommand, value);
-                break;
+            }
         }
+        else if (cmd == volumePedalCommand)
+            dev->setPedalValue (volumePedalTypeId, volumePedalParameter, value);
+        else if (cmd == wahPedalCommand)
+            dev->setPedalValue (wahPedalTypeId, wahPedalParameter, value);
+        else if (cmd >= firstControlCommand && cmd < firstControlCommand + numControlSlots)
+            dev->setControlValue (cmd - firstControlCommand, value);
     }
     sendCommand (cmd, value);
 }

@@ -3,7 +3,7 @@
 #include "common/app/LobbyPageBase.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "app/QorMain.h"
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "common/app/Localization.h"
 #include "engine/QorFileManager.h"
 #include "engine/device/QorDevice.h"

@@ -7,7 +7,7 @@
 #include "ui/main/QorEditorManager.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorWelcomeViewBase.h"
-#include "common/app/DeviceCallbackChain.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "common/app/MasterLevelWatcher.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/MessagePump.h"

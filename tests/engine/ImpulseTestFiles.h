@@ -53,4 +53,13 @@ inline juce::MemoryBlock vnirBlock (const juce::MemoryBlock& audio, float gain)
     out.write (audio.getData(), audio.getSize());
     return out.getMemoryBlock();
 }
+/** Stands in for the six built-in samples: resource n holds n - 1279 kilobytes of the byte n. */
+inline bool fakeImpulseSamples (int number, juce::MemoryBlock& dest)
+{
+    if (number < 1280 || number > 1285)
+        return false;
+    dest.setSize ((size_t) (number - 1279) * 1024);
+    dest.fillWith ((juce::uint8) number);
+    return true;
+}
 } // namespace qor::test

@@ -1,6 +1,6 @@
 #include "engine/QorImpulseConvertor.h"
 
-#include "common/app/AudioFormats.h"
+#include "common/audio/AudioFormats.h"
 #include "effects/amps/QorImpulseBlock.h"
 
 #include "tests/engine/AudioTestFiles.h"

@@ -15,16 +15,7 @@
 namespace
 {
 using qor::QorImpulseManager;
-
-/** Stands in for the six built-in samples: resource n holds n - 1279 kilobytes of the byte n. */
-bool fakeSamples (int number, juce::MemoryBlock& dest)
-{
-    if (number < 1280 || number > 1285)
-        return false;
-    dest.setSize ((size_t) (number - 1279) * 1024);
-    dest.fillWith ((juce::uint8) number);
-    return true;
-}
+using qor::test::fakeImpulseSamples;
 
 class ImpulseStoreTest : public ::testing::Test
 {
@@ -40,7 +31,7 @@ protected:
 
     juce::File root = juce::File::createTempFile ("impulsestore");
     juce::File folder = root.getChildFile ("impulses_dravo");
-    std::unique_ptr<QorImpulseManager> store = (root.createDirectory(), std::make_unique<QorImpulseManager> (folder, fakeSamples));
+    std::unique_ptr<QorImpulseManager> store = (root.createDirectory(), std::make_unique<QorImpulseManager> (folder, fakeImpulseSamples));
 };
 
 TEST_F (ImpulseStoreTest, FreshFolderGetsSamplesEmptySlotsAndIndex)
@@ -169,7 +160,7 @@ TEST_F (ImpulseStoreTest, IndexNamesAreReadCaseBlindAndMissingOnesFallBack)
     out.writeText ("garbage after the terminator", false, false, nullptr);
     ASSERT_TRUE (folder.getChildFile ("impulses.idx").replaceWithData (out.getData(), out.getDataSize()));
 
-    store = std::make_unique<QorImpulseManager> (folder, fakeSamples);
+    store = std::make_unique<QorImpulseManager> (folder, fakeImpulseSamples);
     EXPECT_EQ (store->slots[7].name, "Renamed");
     EXPECT_EQ (store->slots[8].name, "impulse_08");
 }
@@ -180,7 +171,7 @@ TEST_F (ImpulseStoreTest, GarbageIndexIsRebuiltFromTheSlotFiles)
     ASSERT_TRUE (folder.getChildFile ("impulses.idx").replaceWithText ("not xml at all"));
     ASSERT_TRUE (folder.getChildFile ("impulse_00.vnimp").deleteFile());
 
-    store = std::make_unique<QorImpulseManager> (folder, fakeSamples);
+    store = std::make_unique<QorImpulseManager> (folder, fakeImpulseSamples);
     EXPECT_EQ (store->slots[0].name, "Cab IR Sample1");
     EXPECT_EQ (store->slots[1].name, "impulse_01");
     EXPECT_NE (juce::parseXML (readIndex()), nullptr);
@@ -191,7 +182,7 @@ TEST_F (ImpulseStoreTest, FileInPlaceOfTheFolderIsReplaced)
     store.reset();
     folder.deleteRecursively();
     ASSERT_TRUE (folder.replaceWithText ("a plain file"));
-    store = std::make_unique<QorImpulseManager> (folder, fakeSamples);
+    store = std::make_unique<QorImpulseManager> (folder, fakeImpulseSamples);
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_TRUE (store->getIndexFile().existsAsFile());
 }
@@ -211,7 +202,7 @@ TEST_F (ImpulseStoreTest, AFolderThatCannotBeMadeIsToldOnce)
     std::vector<std::unique_ptr<QorImpulseManager>> stores;
     for (int opened = 0; opened < 2; ++opened)
     {
-        stores.push_back (std::make_unique<QorImpulseManager> (unreachable, fakeSamples));
+        stores.push_back (std::make_unique<QorImpulseManager> (unreachable, fakeImpulseSamples));
         stores.back()->showError = collect;
         for (int slot = 0; slot < 3; ++slot)
             EXPECT_NE (stores.back()->getImpulse (slot), nullptr);
@@ -363,7 +354,7 @@ TEST_P (DamagedImpulseIndex, IsKeptAsideRebuiltAndReportedOnce)
         ASSERT_TRUE (index.replaceWithData (bytes.data(), bytes.size()));
     }
 
-    store = std::make_unique<QorImpulseManager> (folder, fakeSamples);
+    store = std::make_unique<QorImpulseManager> (folder, fakeImpulseSamples);
     EXPECT_EQ (store->slots[7].name, "impulse_07") << "the name lived in the lost index; the file is kept";
     EXPECT_EQ (store->getImpulseFilePath (0).getSize(), 1024);
     EXPECT_EQ (store->getImpulseFilePath (7).getSize(), (juce::int64) spring.getSize());

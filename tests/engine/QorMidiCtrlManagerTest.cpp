@@ -181,6 +181,27 @@ TEST_F (MidiControl, NavigationGateDecides)
     EXPECT_EQ (asked, (std::vector<std::pair<int, int>> { { 4, 5 }, { 4, 8 }, { 4, 8 } }));
 }
 
+// From the scratch cell the bank presets would name cells 129 to 131, which do not exist: the gate
+// (which may write the left cell's edits) is not consulted for a switch that cannot happen.
+TEST_F (MidiControl, TheGateIsAskedOnlyForACellThatExists)
+{
+    std::vector<std::pair<int, int>> asked;
+    midi.setNavigationGate ([&] (int from, int to) { asked.emplace_back (from, to); return true; });
+    device->setCurrentCell (QorDevice::scratchCell, nullptr);
+    assign (4, 1, 83, QorMidiCtrl::knob);
+    assign (1, 1, 84, QorMidiCtrl::knob);
+    assign (7, 1, 85, QorMidiCtrl::knob);
+    assign (8, 1, 86, QorMidiCtrl::knob);
+
+    feed ({ cc (1, 83, 127), cc (1, 84, 127), cc (1, 85, 127) });
+    EXPECT_EQ (device->getCurrentCell(), QorDevice::scratchCell);
+    EXPECT_TRUE (asked.empty());
+
+    feed ({ cc (1, 86, 127) });
+    EXPECT_EQ (device->getCurrentCell(), 127);
+    EXPECT_EQ (asked, (std::vector<std::pair<int, int>> { { QorDevice::scratchCell, 127 } }));
+}
+
 TEST_F (MidiControl, RoutingAndOrder)
 {
     assign (31, 2, 10, QorMidiCtrl::knob);
@@ -250,7 +271,7 @@ TEST_F (MidiControl, OutputLevelCommandReachesTheDeviceManager)
 
 TEST_F (MidiControl, VolumePedalMovesTheVolumeEffect)
 {
-    const auto& volume = device->getEffectFactory()->getEffect (QorFilter::volumePedalTypeId);
+    const auto& volume = device->getEffectFactory()->getEffect (QorPedalState::volumePedalTypeId);
     if (volume == nullptr || volume->getParameter (0) == nullptr)
         GTEST_SKIP() << "no Volume effect in the catalogue";
     auto p = device->getCell (3)->clone();
@@ -270,11 +291,11 @@ TEST_F (MidiControl, VolumePedalMovesTheVolumeEffect)
 
 TEST_F (MidiControl, AnAssignedPedalReachesANewlyBuiltNode)
 {
-    const auto& volume = device->getEffectFactory()->getEffect (QorFilter::volumePedalTypeId);
+    const auto& volume = device->getEffectFactory()->getEffect (QorPedalState::volumePedalTypeId);
     if (volume == nullptr || volume->getParameter (0) == nullptr)
         GTEST_SKIP() << "no Volume effect in the catalogue";
-    const auto previous = QorEffectDspRegistry::find (QorFilter::volumePedalTypeId);
-    QorEffectDspRegistry::add<test::HalfGainModel> (QorFilter::volumePedalTypeId);
+    const auto previous = QorEffectDspRegistry::find (QorPedalState::volumePedalTypeId);
+    QorEffectDspRegistry::add<test::HalfGainModel> (QorPedalState::volumePedalTypeId);
 
     const auto build = [&]
     {
@@ -294,7 +315,7 @@ TEST_F (MidiControl, AnAssignedPedalReachesANewlyBuiltNode)
     feed ({ cc (1, 12, 0) });
     EXPECT_EQ (build().first, 0) << "the pedal's last value, at the bottom of the range";
 
-    QorEffectDspRegistry::add (QorFilter::volumePedalTypeId, previous);
+    QorEffectDspRegistry::add (QorPedalState::volumePedalTypeId, previous);
 }
 
 TEST (MidiCtrlManager, PostedActionsDoNothingOnceTheManagerIsGone)

@@ -1,10 +1,13 @@
 #pragma once
 
-// Stand-ins for the windows behind the engine's seams: a file dialog the test answers itself and
-// a progress-window runner that runs each task headless and remembers the window it would show.
+// Stand-ins for the windows behind the engine's seams: a file dialog the test answers itself, a
+// progress-window runner that runs each task headless and remembers the window it would show, and
+// engine services that record what the engine tells and asks the user.
+#include "engine/QorEngineServices.h"
 #include "engine/QorFileDialogService.h"
 #include "engine/QorProgressTaskRunner.h"
 
+#include <utility>
 #include <vector>
 
 namespace qor::test
@@ -43,5 +46,66 @@ public:
     }
 
     std::vector<Options> launched;
+};
+/** Engine services without an application: records every box and question (the test answers
+    the questions), keeps its settings in the given file and has no audio device. */
+class RecordingEngineServices : public QorEngineServices
+{
+public:
+    struct Question
+    {
+        juce::String text, okText;
+        std::function<void (bool)> onAnswer;
+    };
+
+    explicit RecordingEngineServices (juce::PropertiesFile& settingsFile) : settings (settingsFile) {}
+
+    void showErrorMessage (const juce::Result& result) override { errors.add (result.getErrorMessage()); }
+    void showMessage (const juce::String& text) override { messages.add (text); }
+    void askUser (const juce::String& text, const juce::String& okText, std::function<void (bool)> onAnswer) override
+    {
+        questions.push_back ({ text, okText, std::move (onAnswer) });
+    }
+    bool askUserNow (const juce::String& text, const juce::String& okText, const juce::String&) override
+    {
+        questions.push_back ({ text, okText, nullptr });
+        return false;
+    }
+
+    juce::String getProductName() const override { return "Engine Test"; }
+    juce::File getDataFolder() const override { return {}; }
+    juce::PropertiesFile* getSettings() override { return &settings; }
+    void saveSettings() override { settings.saveIfNeeded(); }
+    void addRecentFile (const juce::String&, const cmn::FileURL&) override {}
+    juce::File getRecentDirectory (const juce::String&, const juce::File& fallback) override { return fallback; }
+
+    juce::AudioFormatManager& getAudioFormats() override { return formats; }
+    juce::AudioDeviceManager* getAudioDeviceManager() override { return nullptr; }
+    cmn::DeviceCallbackChain* getDeviceCallbackChain() override { return nullptr; }
+
+    juce::String getCommandShortName (int) override { return {}; }
+    void invokeCommandAsync (int commandId) override { invokedCommands.push_back (commandId); }
+
+    /** Answers question index as the user would: true for OK. */
+    void answer (size_t index, bool ok)
+    {
+        if (index < questions.size() && questions[index].onAnswer)
+            std::exchange (questions[index].onAnswer, nullptr) (ok);
+    }
+
+    juce::StringArray errors, messages;
+    std::vector<Question> questions;
+    std::vector<int> invokedCommands;
+
+private:
+    juce::PropertiesFile& settings;
+    juce::AudioFormatManager formats;
+};
+
+/** Installs the services for its lifetime; none are installed afterwards. */
+struct ScopedEngineServices
+{
+    explicit ScopedEngineServices (std::unique_ptr<QorEngineServices> services) { QorEngineServices::install (std::move (services)); }
+    ~ScopedEngineServices() { QorEngineServices::install (nullptr); }
 };
 } // namespace qor::test

@@ -1,5 +1,7 @@
 #include "tests/support/TestApp.h"
 
+#include "ui/device/QorAppEngineServices.h"
+
 namespace qor::test
 {
 void RecordingAlertPresenter::present (const Alert& alert, juce::ModalComponentManager::Callback* callback)
@@ -42,6 +44,7 @@ TestApp::TestApp()
     setAlertPresenter (std::move (recording));
     registerRecentListKey ("qor.backup");
     registerRecentListKey ("qor.preset");
+    QorAppEngineServices::install();
 }
 
 void TestApp::registerDefaultSettings (juce::PropertiesFile& settings)
@@ -52,6 +55,7 @@ void TestApp::registerDefaultSettings (juce::PropertiesFile& settings)
 
 TestApp::~TestApp()
 {
+    QorEngineServices::install (nullptr);
     releaseServices();
     root.deleteRecursively();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport/tuner/TunerInterface.h"
+#include "common/tuner/TunerInterface.h"
 #include "ui/chain/QorBasePopup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

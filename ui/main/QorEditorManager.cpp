@@ -1,7 +1,7 @@
 #include "ui/main/QorEditorManager.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/AudioFormats.h"
+#include "common/audio/AudioFormats.h"
 #include "common/core/MathUtil.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/device/QorDeviceManager.h"

@@ -2,7 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/ClientWndBase.h"
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorEffectInfoSet.h"
@@ -531,11 +531,11 @@ void QorEditorManager::bpmValuesChanged (int syncMode, int bpm)
 
 void QorEditorManager::selectBankPreset (int letter)
 {
-    if (! editsDeviceOpen (deviceManager.get()))
+    if (letter < 0 || letter > 3 || ! editsDeviceOpen (deviceManager.get()))
         return;
-    const int cell = deviceManager->getCurrentCell();
-    const int target = (cell / 4) * 4 + letter;
-    if (target != cell)
+    const auto navigation = (QorDevice::Navigation) ((int) QorDevice::Navigation::BankPresetA + letter);
+    const int target = QorDevice::getNavigationTarget (navigation, deviceManager->getCurrentCell());
+    if (target >= 0)
         deviceManager->getDevice()->setCurrentCell (target, nullptr);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "common/ui/widgets/AppListBox.h"
 #include "common/ui/widgets/AppTabbedComponent.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/core/QorRecursivePiMutex.h"
 #include "common/ui/widgets/IndicatorMaskedDigits.h"
-#include "ui/tools/QorRecursivePiMutex.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "ui/tools/QorToolsManager.h"
 
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "common/ui/panels/TabbedPagesBar.h"

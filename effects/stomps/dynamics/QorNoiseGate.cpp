@@ -65,7 +65,7 @@ void QorNoiseGate::process (void*, const float* const* in, float* const* out, in
 
     if (clearPending.exchange (false))
     {
-        gateState = Closed;
+        gateState = State::Closed;
         gateRamp = 0.0f;
         holdCounter = 0;
     }
@@ -119,11 +119,11 @@ void QorNoiseGate::runStateMachine (const float* const* in, float* const* out, i
             if (gateRamp >= 1.0f)
             {
                 holdCounter = holdSamples;
-                gateState = Open;
+                gateState = State::Open;
             }
             else
             {
-                gateState = Opening;
+                gateState = State::Opening;
             }
             gain = (1.0f - ramp) * floorLin + ramp;
             gateRamp = ramp;
@@ -132,26 +132,26 @@ void QorNoiseGate::runStateMachine (const float* const* in, float* const* out, i
             gateRamp -= releaseStep;
             if (gateRamp > 0.0f)
             {
-                gateState = Closing;
+                gateState = State::Closing;
             }
             else
             {
                 gateRamp = 0.0f;
-                gateState = Closed;
+                gateState = State::Closed;
             }
             gain = (1.0f - gateRamp) * floorLin + gateRamp;
         };
 
         switch (gateState)
         {
-            case Closed:
+            case State::Closed:
                 if (above)
                     openingStep();
                 break;
-            case Opening:
+            case State::Opening:
                 openingStep();
                 break;
-            case Open:
+            case State::Open:
                 if (above)
                 {
                     holdCounter = holdSamples;
@@ -167,14 +167,14 @@ void QorNoiseGate::runStateMachine (const float* const* in, float* const* out, i
                     closingStep();
                 }
                 break;
-            case Closing:
+            case State::Closing:
                 if (above)
                     openingStep();
                 else
                     closingStep();
                 break;
             default:
-                gateState = Closed;
+                gateState = State::Closed;
                 break;
         }
 

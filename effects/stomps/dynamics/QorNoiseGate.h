@@ -22,7 +22,8 @@ public:
     enum Param { KeySource, Algorithm, Range, Threshold, Attack, Hold, Release, NumParams };
     static const std::array<ParamDesc, NumParams> kParams;
 
-    enum State { Closed = 0, Opening = 1, Open = 2, Closing = 4 };
+    /** Where the threshold gate is in its cycle (the values are its stored state numbers). */
+    enum class State { Closed = 0, Opening = 1, Open = 2, Closing = 4 };
 
     explicit QorNoiseGate (double sampleRate);
 
@@ -44,7 +45,7 @@ private:
     static constexpr bool hardCurve = true;
 
     // Audio-thread state of the gate.
-    int gateState = Closed;
+    State gateState = State::Closed;
     float gateRamp = 0.0f;
     int holdCounter = 0;
     float floorNow = 0.0f;      // the floor as heard, gliding towards the Range's floor

@@ -2,6 +2,7 @@
 
 #include "common/core/Ramp.h"
 #include "effects/model/QorEffectDsp.h"
+#include "effects/model/QorPedalState.h"
 
 #include <array>
 
@@ -17,7 +18,7 @@ namespace qor
 class QorVolumePedal final : public QorEffectDsp
 {
 public:
-    static constexpr std::int32_t kTypeId = 0x00070000;
+    static constexpr std::int32_t kTypeId = QorPedalState::volumePedalTypeId;
     enum Param { PedalPosition, Pan, NumParams };
     static const std::array<ParamDesc, NumParams> kParams;
 

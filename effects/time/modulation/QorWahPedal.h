@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/model/QorPedalState.h"
 #include "effects/time/modulation/QorWahBase.h"
 
 namespace qor
@@ -10,7 +11,7 @@ namespace qor
 class QorWahPedal final : public QorWahBase
 {
 public:
-    static constexpr std::int32_t kTypeId = 0x00080000;
+    static constexpr std::int32_t kTypeId = QorPedalState::wahPedalTypeId;
     enum Param { Heel, Toe, Pedal };
     static const std::array<ParamDesc, NumParams> kParams;
     static const WahImage kImage;

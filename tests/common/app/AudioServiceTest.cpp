@@ -1,6 +1,6 @@
-#include "common/app/AudioFormats.h"
-#include "common/app/DeviceCallbackChain.h"
 #include "common/app/NullAudioIODeviceType.h"
+#include "common/audio/AudioFormats.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"

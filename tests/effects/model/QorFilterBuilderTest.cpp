@@ -238,11 +238,11 @@ TEST (QorFilterBuilder, AssignedPedalOverridesTheStoredValue)
         double expected;
     };
     const Case cases[] = {
-        { qor::QorFilter::volumePedalTypeId, 0, qor::QorPedalState::volumePedalCommand, 127, 100.0 },
-        { qor::QorFilter::volumePedalTypeId, 0, qor::QorPedalState::volumePedalCommand, 0, 0.0 },
-        { qor::QorFilter::wahPedalTypeId, 2, qor::QorPedalState::wahPedalCommand, 127, 100.0 },
-        { qor::QorFilter::volumePedalTypeId, 0, qor::QorPedalState::wahPedalCommand, 127, 37.0 },  // no controller
-        { qor::QorFilter::wahPedalTypeId, 0, qor::QorPedalState::wahPedalCommand, 127, 37.0 },     // not the pedal
+        { qor::QorPedalState::volumePedalTypeId, 0, qor::QorPedalState::volumePedalCommand, 127, 100.0 },
+        { qor::QorPedalState::volumePedalTypeId, 0, qor::QorPedalState::volumePedalCommand, 0, 0.0 },
+        { qor::QorPedalState::wahPedalTypeId, 2, qor::QorPedalState::wahPedalCommand, 127, 100.0 },
+        { qor::QorPedalState::volumePedalTypeId, 0, qor::QorPedalState::wahPedalCommand, 127, 37.0 },  // no controller
+        { qor::QorPedalState::wahPedalTypeId, 0, qor::QorPedalState::wahPedalCommand, 127, 37.0 },     // not the pedal
     };
     for (const auto& c : cases)
     {

@@ -74,6 +74,31 @@ TEST (QorParamInfo, TempoCountWithoutATableKeepsTheStep)
     EXPECT_EQ (QorParamInfo::getNoteTable (20).size(), 20u);
 }
 
+// A controller sweeps the plain steps, or the note steps when the value is a note value: on a
+// tempo-synced time parameter (maximum 2013, 16 notes) the plain range is 0..1997, the notes 1998..2013.
+TEST (QorParamInfo, ControllerValueSweepsTheKindOfStepTheValueHas)
+{
+    struct Case
+    {
+        QorParamInfo param;
+        int position;
+        double expected;
+    };
+    const Case cases[] {
+        { timeParam (7, 0, 100), 0, 0.0 },        { timeParam (7, 0, 100), 127, 100.0 },
+        { timeParam (7, 0, 127), 64, 64.0 },      { timeParam (7, 0, 100), 1, 100.0 / 127.0 },
+        { timeParam (500, 16), 0, 0.0 },          { timeParam (500, 16), 127, 1997.0 },
+        { timeParam (2005, 16), 0, 1998.0 },      { timeParam (2005, 16), 127, 2013.0 },
+        { timeParam (2005, 16), 127 / 3, 1998.0 + 15.0 * 42.0 / 127.0 },
+        { timeParam (1997, 16), 127, 1997.0 },    // the last plain step is still plain
+        { timeParam (2010, 7), 127, 2013.0 },     // a count without a note table: every step plain
+        { timeParam (0, 0, 0), 127, 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (c.param.controllerValue (c.position), c.expected)
+            << "value " << c.param.value << ", count " << c.param.tempoCount << ", position " << c.position;
+}
+
 TEST (QorParamInfo, RoundValueTiesToEvenAndSaturates)
 {
     const std::pair<double, int> cases[] { { 2.5, 2 }, { 3.5, 4 }, { -2.5, -2 }, { 2.4, 2 }, { 2.6, 3 }, { -0.5, 0 } };

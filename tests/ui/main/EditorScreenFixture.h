@@ -5,8 +5,8 @@
 // 13, unit height 16) and a transport on its own callback chain whose master meter is watched, so
 // that the master level reads back what was set.
 
-#include "common/app/DeviceCallbackChain.h"
 #include "common/app/MasterLevelWatcher.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "engine/QorCommandId.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/MessagePump.h"

@@ -9,7 +9,7 @@
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorUndoManager.h"
 
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 
 namespace qor::test
 {

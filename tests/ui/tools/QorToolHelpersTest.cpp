@@ -1,7 +1,7 @@
 #include "ui/tools/QorToolHelpers.h"
 
-#include "common/app/DeviceCallbackChain.h"
-#include "common/app/FileURL.h"
+#include "common/audio/DeviceCallbackChain.h"
+#include "common/core/FileURL.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 #include "transport/QorRhythmPatterns.h"

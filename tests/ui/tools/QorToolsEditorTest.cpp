@@ -1,7 +1,7 @@
 #include "ui/tools/QorToolsEditor.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/DeviceCallbackChain.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"

@@ -1,6 +1,6 @@
 #include "ui/tools/QorToolsManager.h"
 
-#include "common/app/DeviceCallbackChain.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/TabbedPagesBar.h"
 #include "tests/common/ui/LookAndFeelFixture.h"

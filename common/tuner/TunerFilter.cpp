@@ -1,4 +1,4 @@
-#include "transport/tuner/TunerFilter.h"
+#include "common/tuner/TunerFilter.h"
 
 #include "common/dsp/FlushToZero.h"
 

@@ -1,4 +1,4 @@
-#include "common/app/WriteDataToFile.h"
+#include "common/core/WriteDataToFile.h"
 
 #include <gtest/gtest.h>
 

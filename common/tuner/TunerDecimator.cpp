@@ -1,4 +1,4 @@
-#include "transport/tuner/TunerDecimator.h"
+#include "common/tuner/TunerDecimator.h"
 
 #include <algorithm>
 #include <cmath>

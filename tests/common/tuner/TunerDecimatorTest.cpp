@@ -1,6 +1,6 @@
-#include "transport/tuner/TunerDecimator.h"
+#include "common/tuner/TunerDecimator.h"
 
-#include "tests/transport/tuner/TunerSignals.h"
+#include "tests/common/tuner/TunerSignals.h"
 
 #include <gtest/gtest.h>
 

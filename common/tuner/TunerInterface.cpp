@@ -1,4 +1,4 @@
-#include "transport/tuner/TunerInterface.h"
+#include "common/tuner/TunerInterface.h"
 
 namespace cmn
 {

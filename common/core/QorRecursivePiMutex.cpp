@@ -1,4 +1,4 @@
-#include "ui/tools/QorRecursivePiMutex.h"
+#include "common/core/QorRecursivePiMutex.h"
 
 #include <cstdlib>
 

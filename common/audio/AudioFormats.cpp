@@ -1,4 +1,4 @@
-#include "common/app/AudioFormats.h"
+#include "common/audio/AudioFormats.h"
 
 namespace cmn
 {

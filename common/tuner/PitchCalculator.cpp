@@ -1,4 +1,4 @@
-#include "transport/tuner/PitchCalculator.h"
+#include "common/tuner/PitchCalculator.h"
 
 #include <algorithm>
 #include <cmath>

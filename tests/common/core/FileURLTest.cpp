@@ -1,4 +1,4 @@
-#include "common/app/FileURL.h"
+#include "common/core/FileURL.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/app/MicrophoneName.h"
+#include "common/audio/MicrophoneName.h"
 
 #include <gtest/gtest.h>
 

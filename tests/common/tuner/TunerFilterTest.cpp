@@ -1,9 +1,9 @@
-#include "transport/tuner/TunerFilter.h"
+#include "common/tuner/TunerFilter.h"
 
+#include "tests/common/tuner/TunerSignals.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PluckedString.h"
-#include "tests/transport/tuner/TunerSignals.h"
 
 #include <gtest/gtest.h>
 

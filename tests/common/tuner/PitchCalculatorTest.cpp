@@ -1,8 +1,8 @@
-#include "transport/tuner/PitchCalculator.h"
-#include "transport/tuner/TunerDecimator.h"
+#include "common/tuner/PitchCalculator.h"
+#include "common/tuner/TunerDecimator.h"
 
+#include "tests/common/tuner/TunerSignals.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/transport/tuner/TunerSignals.h"
 
 #include <gtest/gtest.h>
 

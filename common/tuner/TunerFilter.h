@@ -1,8 +1,8 @@
 #pragma once
 
-#include "transport/tuner/PitchCalculator.h"
-#include "transport/tuner/TunerDecimator.h"
-#include "transport/tuner/TunerInterface.h"
+#include "common/tuner/PitchCalculator.h"
+#include "common/tuner/TunerDecimator.h"
+#include "common/tuner/TunerInterface.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "common/app/DeviceCallbackChain.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeAudioIODevice.h"
 

@@ -1,4 +1,4 @@
-#include "common/app/DeviceLevelMeter.h"
+#include "common/audio/DeviceLevelMeter.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

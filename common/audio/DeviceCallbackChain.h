@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/DeviceLevelMeter.h"
+#include "common/audio/DeviceLevelMeter.h"
 #include "common/core/Ramp.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
