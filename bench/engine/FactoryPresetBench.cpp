@@ -1,6 +1,7 @@
 // Factory preset benchmark: every factory preset plays the same plucked-string DI on the real
 // device manager, driven block by block by the headless driver, and the block times are
-// collected. Prints each preset's median and worst block and the figures over all presets.
+// collected. Prints each preset's median and worst block and the figures over all presets, and
+// the process's kernel share (system CPU time over user and system time, all threads).
 // The DI plays three times in a row; each block position counts with its fastest pass, so that a
 // preemption does not pass for a slow block. The DI's length is a multiple of every convolver
 // period, so a block that pays for a large partition does so in every pass.
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -62,6 +65,15 @@ bool settle (qor::QorDevice& device, qor::test::TestAudioDriver& driver, int blo
     }
 }
 
+/** User and system CPU seconds of the whole process (every thread) so far. */
+std::pair<double, double> processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + 1.0e-6 * (double) t.tv_usec; };
+    return { seconds (usage.ru_utime), seconds (usage.ru_stime) };
+}
+
 double at (const std::vector<double>& sorted, double fraction)
 {
     return sorted[std::min (sorted.size() - 1, (size_t) (fraction * (double) sorted.size()))];
@@ -96,6 +108,7 @@ int main (int argc, char** argv)
     driver.start();
 
     std::vector<double> all, worstPerPreset, medianPerPreset;
+    double userSeconds = 0.0, systemSeconds = 0.0; // over the timed passes only
     std::printf ("%d-sample blocks at %.0f Hz, a 1.86 s DI three times per preset, deadline %.1f us\n", block, sampleRate,
                  1.0e6 * block / sampleRate);
     std::printf ("preset  median us   worst us  name\n");
@@ -110,6 +123,7 @@ int main (int argc, char** argv)
         }
 
         std::vector<double> times ((size_t) ((total + block - 1) / block), 1.0e12);
+        const auto cpuBefore = processCpuSeconds();
         for (int pass = 0; pass < 3; ++pass)
             for (int pos = 0, index = 0; pos < total; pos += block, ++index)
             {
@@ -122,6 +136,9 @@ int main (int argc, char** argv)
                 const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
                 times[(size_t) index] = std::min (times[(size_t) index], us);
             }
+        const auto cpuAfter = processCpuSeconds();
+        userSeconds += cpuAfter.first - cpuBefore.first;
+        systemSeconds += cpuAfter.second - cpuBefore.second;
 
         all.insert (all.end(), times.begin(), times.end());
         std::sort (times.begin(), times.end());
@@ -137,5 +154,7 @@ int main (int argc, char** argv)
     std::printf ("\nall blocks: median %.2f us, 99.9%% %.2f us, worst %.2f us\n", at (all, 0.5), at (all, 0.999), all.back());
     std::printf ("per preset: median of medians %.2f us, costliest median %.2f us, median of worsts %.2f us\n",
                  at (medianPerPreset, 0.5), medianPerPreset.back(), at (worstPerPreset, 0.5));
+    std::printf ("CPU of the timed passes (all threads): user %.2f s, system %.2f s, kernel share %.2f %%\n", userSeconds,
+                 systemSeconds, 100.0 * systemSeconds / std::max (1.0e-9, userSeconds + systemSeconds));
     return 0;
 }
