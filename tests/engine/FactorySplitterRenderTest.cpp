@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -56,9 +57,12 @@ struct Render
 };
 
 /** The preset's chain built here (not on the device's pool thread, so no block plays before it is
-    complete), then the plucked string played through it from its first block. */
+    complete), then the plucked string played through it from its first block. The amps seed
+    their output noise from the C library's generator when they are made: it is seeded first, so
+    that every render of a preset starts alike. */
 Render render (const QorDevice& device, const QorPresetData& preset, double rate, int block)
 {
+    std::srand (1);
     QorFilterChain chain;
     for (const auto& effect : preset.chain.items)
         if (effect != nullptr)
@@ -99,14 +103,14 @@ const std::map<std::pair<int, int>, std::uint64_t>& references()
         { { 111, 1 }, 0xeeffb1cf84948ba5ull },
         { { 112, 0 }, 0xf5fae820c5defb4eull },
         { { 112, 1 }, 0xe3d1112b551a1746ull },
-        { { 113, 0 }, 0xc8294350bf109e9cull },
-        { { 113, 1 }, 0x60dedd7987376edbull },
-        { { 114, 0 }, 0x4442a5655ae5ae4cull },
-        { { 114, 1 }, 0x1240988b79f71a37ull },
-        { { 115, 0 }, 0xb6dbd876219f6238ull },
-        { { 115, 1 }, 0xdc12add1fd2ec24eull },
-        { { 116, 0 }, 0x9d1a6121e92ab2ebull },
-        { { 116, 1 }, 0x5a4bcd8c6d5346a7ull },
+        { { 113, 0 }, 0xdee01e5af0f40540ull },
+        { { 113, 1 }, 0x7ddf1c906997711eull },
+        { { 114, 0 }, 0xae25789a27cd55f7ull },
+        { { 114, 1 }, 0x77ce0d5d6c5c1032ull },
+        { { 115, 0 }, 0x2edbbe8b57027a9full },
+        { { 115, 1 }, 0xdd404d604cd3c504ull },
+        { { 116, 0 }, 0x294bc9cab8b7d99aull },
+        { { 116, 1 }, 0xf36bfa147f232769ull },
         { { 117, 0 }, 0x303a3faafec30e28ull },
         { { 117, 1 }, 0x79363080921b4b34ull },
         { { 118, 0 }, 0x6fedbe1cedf14951ull },
@@ -115,14 +119,14 @@ const std::map<std::pair<int, int>, std::uint64_t>& references()
         { { 119, 1 }, 0xf14ce8c493fd4e9aull },
         { { 120, 0 }, 0x253e9f8cc33c363cull },
         { { 120, 1 }, 0x679eeea503b06735ull },
-        { { 121, 0 }, 0x34e66b4db10626bcull },
-        { { 121, 1 }, 0xf3742a4b35ff6468ull },
-        { { 122, 0 }, 0xd5ab75b2bf1f5e98ull },
-        { { 122, 1 }, 0x966d8c75a76adb2bull },
-        { { 123, 0 }, 0x5114c300b5452a45ull },
-        { { 123, 1 }, 0xd74045e6ba98450bull },
-        { { 124, 0 }, 0xd1236ac1ad94e85bull },
-        { { 124, 1 }, 0x4b2cfcd7eb3c4eb7ull },
+        { { 121, 0 }, 0x76470f51264e98c0ull },
+        { { 121, 1 }, 0x8fe79ecede75c063ull },
+        { { 122, 0 }, 0x51bcd6e417c9d52cull },
+        { { 122, 1 }, 0x67e70400f4ab9163ull },
+        { { 123, 0 }, 0xb68d6a1210b9779bull },
+        { { 123, 1 }, 0xbce5f84578db261full },
+        { { 124, 0 }, 0xa0221699f0ea0a61ull },
+        { { 124, 1 }, 0xb6c1ab711e160c07ull },
     };
     return table;
 }
