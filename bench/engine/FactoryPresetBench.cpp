@@ -27,7 +27,15 @@ constexpr double sampleRate = 44100.0;
 constexpr int numFactoryPresets = 128;
 constexpr int firstFactoryResource = 1286; // factory preset 1 (01A)
 
-bool loadFactoryPreset (qor::QorDevice& device, int number, juce::String& name)
+bool holdsSplitter (const qor::QorPresetData& preset)
+{
+    for (const auto& fx : qor::QorEffectInfoSet::collectEffects (preset.chain, true))
+        if (fx != nullptr && fx->typeId == qor::effectTypeIds::splitter)
+            return true;
+    return false;
+}
+
+bool loadFactoryPreset (qor::QorDevice& device, int number, juce::String& name, bool& splitter)
 {
     juce::MemoryBlock block;
     if (! cmn::loadResource (firstFactoryResource - 1 + number, block))
@@ -38,6 +46,7 @@ bool loadFactoryPreset (qor::QorDevice& device, int number, juce::String& name)
         return false;
     auto data = device.createPresetData (records.front()->rawData);
     name = data->name;
+    splitter = holdsSplitter (*data);
     device.setCellData (0, data, nullptr, true);
     device.setCurrentCell (0, nullptr);
     return true;
@@ -108,6 +117,7 @@ int main (int argc, char** argv)
     driver.start();
 
     std::vector<double> all, worstPerPreset, medianPerPreset;
+    std::vector<double> splitterBlocks, splitterMedians, splitterWorsts; // the presets that hold a splitter
     double userSeconds = 0.0, systemSeconds = 0.0; // over the timed passes only
     std::printf ("%d-sample blocks at %.0f Hz, a 1.86 s DI three times per preset, deadline %.1f us\n", block, sampleRate,
                  1.0e6 * block / sampleRate);
@@ -116,7 +126,8 @@ int main (int argc, char** argv)
     for (int number = 1; number <= numFactoryPresets; ++number)
     {
         juce::String name;
-        if (! loadFactoryPreset (*device, number, name) || ! settle (*device, driver, block))
+        bool splitter = false;
+        if (! loadFactoryPreset (*device, number, name, splitter) || ! settle (*device, driver, block))
         {
             std::fprintf (stderr, "factory preset %d did not load\n", number);
             return 1;
@@ -144,6 +155,12 @@ int main (int argc, char** argv)
         std::sort (times.begin(), times.end());
         medianPerPreset.push_back (at (times, 0.5));
         worstPerPreset.push_back (times.back());
+        if (splitter)
+        {
+            splitterBlocks.insert (splitterBlocks.end(), times.begin(), times.end());
+            splitterMedians.push_back (medianPerPreset.back());
+            splitterWorsts.push_back (worstPerPreset.back());
+        }
         std::printf ("%6d %10.2f %10.2f  %s\n", number, medianPerPreset.back(), worstPerPreset.back(), name.toRawUTF8());
     }
     driver.stop();
@@ -154,6 +171,15 @@ int main (int argc, char** argv)
     std::printf ("\nall blocks: median %.2f us, 99.9%% %.2f us, worst %.2f us\n", at (all, 0.5), at (all, 0.999), all.back());
     std::printf ("per preset: median of medians %.2f us, costliest median %.2f us, median of worsts %.2f us\n",
                  at (medianPerPreset, 0.5), medianPerPreset.back(), at (worstPerPreset, 0.5));
+    if (! splitterBlocks.empty())
+    {
+        std::sort (splitterBlocks.begin(), splitterBlocks.end());
+        std::sort (splitterMedians.begin(), splitterMedians.end());
+        std::sort (splitterWorsts.begin(), splitterWorsts.end());
+        std::printf ("the %d presets with a splitter: median %.2f us, 99.9%% %.2f us, worst %.2f us, median of worsts %.2f us\n",
+                     (int) splitterMedians.size(), at (splitterBlocks, 0.5), at (splitterBlocks, 0.999), splitterBlocks.back(),
+                     at (splitterWorsts, 0.5));
+    }
     std::printf ("CPU of the timed passes (all threads): user %.2f s, system %.2f s, kernel share %.2f %%\n", userSeconds,
                  systemSeconds, 100.0 * systemSeconds / std::max (1.0e-9, userSeconds + systemSeconds));
     return 0;

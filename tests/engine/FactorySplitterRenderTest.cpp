@@ -1,7 +1,7 @@
 // The factory presets that hold a splitter, rendered through their whole chains with the real
 // models: the splitter's output does not depend on which thread ran which branch, nor on whether
-// a branch was handed over at all, and it stays bit for bit what it was when the references below
-// were made.
+// its branches were handed over (always, never, or as its measurements chose), and it stays bit
+// for bit what it was when the references below were made.
 #include "common/core/ResourceStore.h"
 #include "common/dsp/FlushToZero.h"
 #include "effects/EffectModels.h"
@@ -22,6 +22,8 @@
 namespace
 {
 using namespace qor;
+
+using Pool = QorSplitter2::MultiCPU::SplitterThreadPool;
 
 constexpr int firstFactoryResource = 1286; // factory preset 1 (01A)
 
@@ -157,17 +159,22 @@ TEST (FactorySplitterRender, HandedOverInlineAndBeforeAgreeBitForBit)
 
         for (int c = 0; c < (int) std::size (renderCases); ++c)
         {
-            const auto& rc = renderCases[c];
-            const auto rendered = render (*device, *preset, rc.rate, rc.block);
-            const auto hash = hashOf (rendered.left, rendered.right);
-            float peak = 0.0f;
-            for (float v : rendered.left)
-                peak = std::max (peak, std::abs (v));
-            EXPECT_GT (peak, 1.0e-3f) << "preset " << number << " renders silence";
-
             const auto found = references().find ({ number, c });
             ASSERT_NE (found, references().end()) << "no reference for preset " << number;
-            EXPECT_EQ (hash, found->second) << "preset " << number << ", case " << c << ": 0x" << std::hex << hash;
+            for (const auto mode : { Pool::HandOff::always, Pool::HandOff::never, Pool::HandOff::measured })
+            {
+                Pool::getOrCreate().setHandOff (mode);
+                const auto rendered = render (*device, *preset, renderCases[c].rate, renderCases[c].block);
+                Pool::getOrCreate().setHandOff (Pool::HandOff::measured);
+
+                float peak = 0.0f;
+                for (float v : rendered.left)
+                    peak = std::max (peak, std::abs (v));
+                EXPECT_GT (peak, 1.0e-3f) << "preset " << number << " renders silence";
+                const auto hash = hashOf (rendered.left, rendered.right);
+                EXPECT_EQ (hash, found->second)
+                    << "preset " << number << ", case " << c << ", hand-off mode " << (int) mode << ": 0x" << std::hex << hash;
+            }
         }
     }
     EXPECT_GT (splitterPresets, 0);
