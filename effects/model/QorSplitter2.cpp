@@ -343,8 +343,8 @@ bool QorSplitter2::handOverNow (const MultiCPU::SplitterThreadPool& pool) noexce
 
 void QorSplitter2::noteBranchTime (bool handedOver, std::int64_t ns) noexcept
 {
-    // Both ways are measured alike, from the start of the branches to the end of the last one,
-    // so whatever a hand-off costs on this machine under its present load (the wake-up, a thread
+    // Both ways are measured alike, from the start of the branches to the end of the last one
+    // (scaled to a full block, so that short blocks compare with long ones), so whatever a hand-off costs on this machine under its present load (the wake-up, a thread
     // that comes late or shares this processor, caches on another core) is in the comparison.
     if (blocksThisWay++ >= warmUpBlocks)
         MultiCPU::SplitterThreadPool::track (wayNs[handedOver ? 1 : 0], ns);
@@ -416,8 +416,8 @@ void QorSplitter2::process (void* context, const float* const* in, float* const*
             for (const auto& record : branchJobs)
                 processBranch (job, *record);
         }
-        if (count > 1)
-            noteBranchTime (handOver, Pool::nowNs() - startNs);
+        if (count > 1 && n > 0)
+            noteBranchTime (handOver, (Pool::nowNs() - startNs) * blockSize / n);
 
         // Summed here in branch order, so the result is the same whichever thread ran a branch.
         for (const auto& record : branchJobs)

@@ -95,8 +95,8 @@ private:
     void processBranch (const MixJob& job, const BranchRecord& record) noexcept;
     /** Whether this block's branches are handed over. [audio] */
     bool handOverNow (const MultiCPU::SplitterThreadPool& pool) noexcept;
-    /** Notes how long this block's branches took, run here or handed over, and chooses the way
-        for the blocks to come. [audio] */
+    /** Notes how long this block's branches took (scaled to the prepared block size), run here
+        or handed over, and chooses the way for the blocks to come. [audio] */
     void noteBranchTime (bool handedOver, std::int64_t ns) noexcept;
     void updateBranchGains() noexcept;
     void applyBypass() noexcept;
