@@ -30,7 +30,8 @@ constexpr double fadeSeconds = 0.05;
 /** The measured choice between running the branches here and handing them over: after
     chooseEvery blocks the way not chosen is tried for trialBlocks blocks, of which the first
     warmUpBlocks (a thread still asleep, caches still cold) are not counted. A trial that confirms
-    the choice doubles the wait for the next one, up to maxChooseEvery blocks. */
+    the choice doubles the wait for the next one, up to maxChooseEvery blocks. A new splitter runs
+    its branches here and tries a hand-off after trialBlocks blocks. */
 constexpr int chooseEvery = 256;
 constexpr int maxChooseEvery = 16 * chooseEvery;
 constexpr int trialBlocks = 16;
@@ -184,6 +185,7 @@ QorSplitter2::QorSplitter2 (double rate)
       width (std::make_unique<WidthStage>())
 {
     job.splitter = this;
+    blocksBeforeTrial = trialBlocks;
     jobPublished = MultiCPU::SplitterThreadPool::getOrCreate().addJob (job);
     numInputChannels = numOutputChannels = 2;
 

@@ -117,8 +117,8 @@ private:
     // handed over (1), the way chosen, and whether the other one is being tried.
     std::array<std::atomic<std::int64_t>, 2> wayNs {};
     bool handOverChosen = false;
-    bool trying = true;  // a new splitter starts by measuring a hand-off
+    bool trying = false;
     int blocksThisWay = 0;
-    int blocksBeforeTrial = 256;
+    int blocksBeforeTrial = 0;  // set by the constructor: a new splitter tries a hand-off soon
 };
 } // namespace qor
