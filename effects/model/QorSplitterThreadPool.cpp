@@ -21,13 +21,17 @@ public:
     void run() override
     {
         cmn::FlushToZero::enableForCurrentThread();
+        bool spin = false;  // only right after work or a wake-up: an idle second ends in sleep
         while (! threadShouldExit())
         {
             // Read before the scan: a job announced after it changes the count.
             const auto seen = pool.announcements.load (std::memory_order_acquire);
             if (pool.runOneBranch())
+            {
+                spin = true;
                 continue;
-            if (pool.spinForWork (seen))
+            }
+            if (spin && pool.spinForWork (seen))
                 continue;
 
             // Marked idle before the last scan: a job armed after that scan finds the mark and
@@ -36,9 +40,10 @@ public:
             if (pool.runOneBranch())
             {
                 idle.store (false);
+                spin = true;
                 continue;
             }
-            (void) wakeUp.try_acquire_for (std::chrono::seconds (1));
+            spin = wakeUp.try_acquire_for (std::chrono::seconds (1));
             idle.store (false);
         }
     }

@@ -19,11 +19,12 @@ namespace qor
     any armed job.
 
     Nothing the processing threads do here takes a lock or waits: jobs sit in a fixed table of
-    atomic slots, a wake-up is a semaphore release, and a mixer thread that finds no work spins for
-    a thirty-second of the last armed block's period (so that a busy chain finds it awake at its
-    next block) and then sleeps on its own semaphore (at most one second). Threads and slots are
-    set up and torn down only off the audio thread (construction of splitters, thread count
-    changes, shutdown). Every mixer thread runs with flush-to-zero for its whole life.
+    atomic slots, a wake-up is a semaphore release, and a mixer thread that finds no work after a
+    branch or a wake-up spins for a thirty-second of the last armed block's period (so that a busy
+    chain finds it awake at its next block) and then sleeps on its own semaphore (at most one
+    second). Threads and slots are set up and torn down only off the audio thread (construction of
+    splitters, thread count changes, shutdown). Every mixer thread runs with flush-to-zero for its
+    whole life.
 */
 class QorSplitter2::MultiCPU::SplitterThreadPool : public juce::DeletedAtShutdown
 {
