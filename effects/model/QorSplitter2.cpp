@@ -27,15 +27,15 @@ constexpr int imageResource = 1486;
 constexpr int initialInputSamples = 1024;
 constexpr double fadeSeconds = 0.05;
 
-/** A hint to the processor that this thread is spinning. */
-inline void pauseProcessor() noexcept
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile ("yield");
-#endif
-}
+/** The measured choice between running the branches here and handing them over: after
+    chooseEvery blocks the way not chosen is tried for trialBlocks blocks, of which the first
+    warmUpBlocks (a thread still asleep, caches still cold) are not counted. A trial that confirms
+    the choice doubles the wait for the next one, up to maxChooseEvery blocks. A new splitter runs
+    its branches here and tries a hand-off after trialBlocks blocks. */
+constexpr int chooseEvery = 256;
+constexpr int maxChooseEvery = 16 * chooseEvery;
+constexpr int trialBlocks = 16;
+constexpr int warmUpBlocks = 4;
 
 void ensureSize (juce::AudioBuffer<float>& buffer, int numSamples)
 {
@@ -185,6 +185,7 @@ QorSplitter2::QorSplitter2 (double rate)
       width (std::make_unique<WidthStage>())
 {
     job.splitter = this;
+    blocksBeforeTrial = trialBlocks;
     jobPublished = MultiCPU::SplitterThreadPool::getOrCreate().addJob (job);
     numInputChannels = numOutputChannels = 2;
 
@@ -330,6 +331,39 @@ void QorSplitter2::processBranch (const MixJob& mix, const BranchRecord& record)
     gains[1].applyGain (right, n);
 }
 
+bool QorSplitter2::handOverNow (const MultiCPU::SplitterThreadPool& pool) noexcept
+{
+    using Pool = MultiCPU::SplitterThreadPool;
+    switch (pool.getHandOff())
+    {
+        case Pool::HandOff::always: return true;
+        case Pool::HandOff::never: return false;
+        case Pool::HandOff::measured: break;
+    }
+    return trying ? ! handOverChosen : handOverChosen;
+}
+
+void QorSplitter2::noteBranchTime (bool handedOver, std::int64_t ns) noexcept
+{
+    // Both ways are measured alike, from the start of the branches to the end of the last one
+    // (scaled to a full block, so that short blocks compare with long ones), so whatever a hand-off costs on this machine under its present load (the wake-up, a thread
+    // that comes late or shares this processor, caches on another core) is in the comparison.
+    if (blocksThisWay++ >= warmUpBlocks)
+        MultiCPU::SplitterThreadPool::track (wayNs[handedOver ? 1 : 0], ns);
+
+    if (trying ? blocksThisWay >= trialBlocks : blocksThisWay >= blocksBeforeTrial)
+    {
+        if (trying)
+        {
+            const bool faster = wayNs[1] > 0 && (wayNs[0] == 0 || wayNs[1] < wayNs[0]);
+            blocksBeforeTrial = faster == handOverChosen ? std::min (2 * blocksBeforeTrial, maxChooseEvery) : chooseEvery;
+            handOverChosen = faster;
+        }
+        trying = ! trying;
+        blocksThisWay = 0;
+    }
+}
+
 void QorSplitter2::process (void* context, const float* const* in, float* const* out, int n) noexcept
 {
     n = juce::jlimit (0, juce::jmax (0, blockSize), n);  // never past the prepared buffers
@@ -353,25 +387,39 @@ void QorSplitter2::process (void* context, const float* const* in, float* const*
         job.context = context;
         job.key = in[2];
         job.numSamples = n;
-        job.branchesLeft.store (count, std::memory_order_relaxed);
-        job.nextBranch.store (count, std::memory_order_release);
 
-        if (jobPublished && count > 1)
-            if (auto* pool = MultiCPU::SplitterThreadPool::getInstance())
-                pool->wake (count - 1);
-
-        while (auto* record = job.takeBranch())
-            job.runBranch (*record);
-
-        // Only branches that mixer threads have already started are left: wait for them without
-        // a lock, spinning briefly and then yielding the processor.
-        for (int spins = 0; job.branchesLeft.load (std::memory_order_acquire) != 0; ++spins)
+        using Pool = MultiCPU::SplitterThreadPool;
+        auto* pool = jobPublished && count > 1 ? Pool::getInstance() : nullptr;
+        const auto startNs = Pool::nowNs();
+        const bool handOver = pool != nullptr && handOverNow (*pool);
+        if (handOver)
         {
-            if (spins < 256)
-                pauseProcessor();
-            else
-                std::this_thread::yield();
+            const auto periodNs = static_cast<std::int64_t> (1.0e9 * n / juce::jmax (1.0f, getSampleRate()));
+            job.branchesLeft.store (count, std::memory_order_relaxed);
+            job.nextBranch.store (count, std::memory_order_release);
+            pool->announce (periodNs, count - 1);
+
+            while (auto* record = job.takeBranch())
+                job.runBranch (*record);
+
+            // Only branches that mixer threads have already started are left: wait for them
+            // without a lock, spinning briefly and then yielding the processor (the thread may
+            // share this one).
+            for (int spins = 0; job.branchesLeft.load (std::memory_order_acquire) != 0; ++spins)
+            {
+                if (spins < 256)
+                    Pool::pauseProcessor();
+                else
+                    std::this_thread::yield();
+            }
         }
+        else
+        {
+            for (const auto& record : branchJobs)
+                processBranch (job, *record);
+        }
+        if (count > 1 && n > 0)
+            noteBranchTime (handOver, (Pool::nowNs() - startNs) * blockSize / n);
 
         // Summed here in branch order, so the result is the same whichever thread ran a branch.
         for (const auto& record : branchJobs)

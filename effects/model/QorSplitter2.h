@@ -24,6 +24,11 @@ namespace qor
     once the last branch has finished the processing thread sums them in branch order (so the
     result does not depend on which thread ran which branch).
 
+    Branches are handed over only when that pays, decided from measurements: every block's
+    branches are timed, run here or handed over, and the splitter keeps to the way that measured
+    faster, trying the other one for a few blocks now and then to follow the machine's load. Run
+    here, the branches wake nobody: cheap branches cost no hand-off at all.
+
     The hand-over takes no lock. Once the processing thread finds no branch left to take, it
     spins (then yields) only for branches a mixer thread has already started, so its wait is
     bounded by the time of the longest single branch on a mixer thread (mixer threads run at
@@ -88,6 +93,11 @@ private:
     struct WidthStage;
 
     void processBranch (const MixJob& job, const BranchRecord& record) noexcept;
+    /** Whether this block's branches are handed over. [audio] */
+    bool handOverNow (const MultiCPU::SplitterThreadPool& pool) noexcept;
+    /** Notes how long this block's branches took (scaled to the prepared block size), run here
+        or handed over, and chooses the way for the blocks to come. [audio] */
+    void noteBranchTime (bool handedOver, std::int64_t ns) noexcept;
     void updateBranchGains() noexcept;
     void applyBypass() noexcept;
 
@@ -103,5 +113,12 @@ private:
     std::array<cmn::LatencyDelay, maxBranches> branchAlign;  // each branch, up to the longest
     MixJob job;
     bool jobPublished = false;
+    // The measured choice of way [audio]: running estimates of the branches' time run here (0) and
+    // handed over (1), the way chosen, and whether the other one is being tried.
+    std::array<std::atomic<std::int64_t>, 2> wayNs {};
+    bool handOverChosen = false;
+    bool trying = false;
+    int blocksThisWay = 0;
+    int blocksBeforeTrial = 0;  // set by the constructor: a new splitter tries a hand-off soon
 };
 } // namespace qor

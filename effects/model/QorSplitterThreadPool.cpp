@@ -2,9 +2,10 @@
 
 #include "common/dsp/FlushToZero.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 #include <semaphore>
+#include <thread>
 
 namespace qor
 {
@@ -20,17 +21,29 @@ public:
     void run() override
     {
         cmn::FlushToZero::enableForCurrentThread();
+        bool spin = false;  // only right after work or a wake-up: an idle second ends in sleep
         while (! threadShouldExit())
         {
+            // Read before the scan: a job announced after it changes the count.
+            const auto seen = pool.announcements.load (std::memory_order_acquire);
+            if (pool.runOneBranch())
+            {
+                spin = true;
+                continue;
+            }
+            if (spin && pool.spinForWork (seen))
+                continue;
+
             // Marked idle before the last scan: a job armed after that scan finds the mark and
             // releases the semaphore, so the wake-up is not lost.
             idle.store (true);
             if (pool.runOneBranch())
             {
                 idle.store (false);
+                spin = true;
                 continue;
             }
-            (void) wakeUp.try_acquire_for (std::chrono::seconds (1));
+            spin = wakeUp.try_acquire_for (std::chrono::seconds (1));
             idle.store (false);
         }
     }
@@ -165,6 +178,57 @@ void Pool::wake (int count) noexcept
     const int active = numActive.load (std::memory_order_acquire);
     for (int i = 0; i < active && count > 0; ++i)
         threads[(size_t) i]->wakeIfIdle (count);
+}
+
+void Pool::announce (std::int64_t blockPeriodNs, int count) noexcept
+{
+    spinBudgetNs.store (blockPeriodNs / 32, std::memory_order_relaxed);
+    announcements.fetch_add (1, std::memory_order_release);
+    wake (count);
+}
+
+void Pool::pauseProcessor() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile ("yield");
+#endif
+}
+
+std::int64_t Pool::nowNs() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Pool::track (std::atomic<std::int64_t>& estimate, std::int64_t measured) noexcept
+{
+    measured = std::max<std::int64_t> (measured, 0);
+    const auto old = estimate.load (std::memory_order_relaxed);
+    if (old == 0)
+    {
+        estimate.store (measured, std::memory_order_relaxed);
+        return;
+    }
+    // A measurement that a preemption stretched counts as four times the estimate at most: it
+    // moves the estimate by three eighths, where a lasting change takes a few blocks to follow.
+    measured = std::min (measured, 4 * old);
+    estimate.store (old + (measured - old) / 8, std::memory_order_relaxed);
+}
+
+bool Pool::spinForWork (std::uint32_t seen) noexcept
+{
+    const auto budget = spinBudgetNs.load (std::memory_order_relaxed);
+    const auto start = nowNs();
+    for (int spins = 1;; ++spins)
+    {
+        if (announcements.load (std::memory_order_acquire) != seen)
+            return true;
+        pauseProcessor();
+        // The clock is read now and then: a read costs more than a pause.
+        if ((spins & 63) == 0 && nowNs() - start > budget)
+            return false;
+    }
 }
 
 bool Pool::runOneBranch() noexcept

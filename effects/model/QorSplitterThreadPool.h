@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -18,10 +19,12 @@ namespace qor
     any armed job.
 
     Nothing the processing threads do here takes a lock or waits: jobs sit in a fixed table of
-    atomic slots, a wake-up is a semaphore release, and a mixer thread sleeps on its own semaphore
-    (at most one second) when it finds no work. Threads and slots are set up and torn down only off
-    the audio thread (construction of splitters, thread count changes, shutdown). Every mixer
-    thread runs with flush-to-zero for its whole life.
+    atomic slots, a wake-up is a semaphore release, and a mixer thread that finds no work after a
+    branch or a wake-up spins for a thirty-second of the last armed block's period (so that a busy
+    chain finds it awake at its next block) and then sleeps on its own semaphore (at most one
+    second). Threads and slots are set up and torn down only off the audio thread (construction of
+    splitters, thread count changes, shutdown). Every mixer thread runs with flush-to-zero for its
+    whole life.
 */
 class QorSplitter2::MultiCPU::SplitterThreadPool : public juce::DeletedAtShutdown
 {
@@ -57,6 +60,31 @@ public:
         sleep. Wait-free. [audio / mixer] */
     void wake (int count) noexcept;
 
+    /** Tells the spinning mixer threads that a job was armed for a block lasting blockPeriodNs,
+        then wakes up to count sleeping ones. Wait-free. [audio / mixer] */
+    void announce (std::int64_t blockPeriodNs, int count) noexcept;
+
+    /** How splitters choose to hand branches over: by their measurements, or (for tests and
+        comparisons) always or never. [any] */
+    enum class HandOff
+    {
+        measured,
+        always,
+        never
+    };
+    void setHandOff (HandOff mode) noexcept { handOff.store (mode, std::memory_order_relaxed); }
+    HandOff getHandOff() const noexcept { return handOff.load (std::memory_order_relaxed); }
+
+    /** A hint to the processor that the calling thread spins. [any] */
+    static void pauseProcessor() noexcept;
+
+    /** A steady clock in nanoseconds. [any] */
+    static std::int64_t nowNs() noexcept;
+
+    /** Moves a running estimate an eighth of the way to a new measurement, counted as at most
+        four times the estimate (the first one is taken whole). [any: one writer per estimate] */
+    static void track (std::atomic<std::int64_t>& estimate, std::int64_t measured) noexcept;
+
 private:
     class MixerThread;
 
@@ -73,6 +101,10 @@ private:
     /** [mixer] Takes and processes one branch of any armed job; false when there was none. */
     bool runOneBranch() noexcept;
 
+    /** [mixer] Spins until a job is announced after seen or the spin time runs out; true when
+        one was. */
+    bool spinForWork (std::uint32_t seen) noexcept;
+
     std::array<JobSlot, maxJobs> slots;
     std::atomic<int> slotsInUse { 0 };   // high-water mark of the used slots
     std::mutex slotLock;                 // serialises addJob and removeJob, never taken by processing
@@ -82,6 +114,11 @@ private:
     std::mutex configLock;
     std::array<std::unique_ptr<MixerThread>, maxThreads> threads;
     std::atomic<int> numActive { 0 };
+
+    // Announcements of armed jobs. [any]
+    std::atomic<std::uint32_t> announcements { 0 };
+    std::atomic<std::int64_t> spinBudgetNs { 0 };
+    std::atomic<HandOff> handOff { HandOff::measured };
 
     static std::atomic<SplitterThreadPool*> instance;
 };

@@ -390,6 +390,48 @@ TEST (ApplicationEndToEnd, PlaysTheDrivePedalPresetsItStartsOn)
     }
 }
 
+// A preset whose two amps run side by side in a splitter (factory bank 28, cell 108), reached
+// with real key presses, plays through its branches: sound, finite, not the dry input.
+TEST (ApplicationEndToEnd, PlaysAParallelSplitterPresetReachedWithRealKeyPresses)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    const auto dry = writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+    for (int bank = 1; bank <= 27; ++bank)
+    {
+        ASSERT_TRUE (keyboard.pressKey ("Down", { "Control_L" }));
+        const auto expected = "cell " + juce::String (4 * bank) + " ";
+        ASSERT_TRUE (app.waitForLine (expected, lineTimeoutMs, true))
+            << "Control+Down did not reach bank " << bank << "\n" << app.getLines().joinIntoString ("\n");
+    }
+
+    const auto loop = (juce::int64) (rate * inputSeconds);
+    const auto start = capturedSamples (sandbox.capture) + (juce::int64) (rate * 0.5);
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, start + loop));
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    double captureRate = 0.0;
+    const auto captured = readCapture (sandbox.capture, captureRate);
+    ASSERT_GE ((juce::int64) captured.getNumSamples(), start + loop);
+    const float* left = captured.getReadPointer (0);
+    for (int i = (int) start; i < (int) (start + loop); ++i)
+        ASSERT_TRUE (std::isfinite (left[i])) << i;
+    EXPECT_GT (rmsOf (left, (int) start, (int) loop), 1.0e-3) << "the splitter preset is silent";
+    EXPECT_LT (bestDryCorrelation (left, (int) start, (int) rate, dry, 4096), 0.95) << "the capture is the dry input";
+    EXPECT_EQ (readStoredSettings (sandbox.settingsFile())["qor.curr.preset"], "108");
+}
+
 // A terminate request (a logout, a service manager) ends the program the same clean way.
 TEST (ApplicationEndToEnd, QuitsCleanlyOnTerminate)
 {

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <random>
+
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -358,10 +360,67 @@ class SplitterHandOver : public ::testing::TestWithParam<double>
 {
 };
 
+/** Sets how the splitters hand branches over, for one test. */
+struct ScopedHandOff
+{
+    explicit ScopedHandOff (Pool::HandOff mode)
+    {
+        QorSplitter2 (44100.0);  // makes sure the pool exists
+        Pool::getInstance()->setHandOff (mode);
+    }
+    ~ScopedHandOff() { Pool::getInstance()->setHandOff (Pool::HandOff::measured); }
+};
+
+long voluntarySwitches()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+TEST (QorSplitter2, CheapBranchesWakeNoThreadOnceMeasured)
+{
+    // Branches of a few nanoseconds: a hand-off (a wake-up, a thread that sleeps again) costs far
+    // more than it saves, so the splitter measures that and runs them itself. A thread woken and
+    // going back to sleep is a voluntary context switch of the process; only the blocks that
+    // measure the hand-off again may cause them.
+    static constexpr int block = 64;
+    auto node = splitterNode ({ 1.0f }, { 0.5f, 2.0f });
+    node->prepare (blockSize, 44100.0);
+    auto& model = *node->getModel();
+    const auto in = noise (block, 3);
+    std::vector<float> outL (block), outR (block);
+    const auto run = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            const float* ins[] = { in.left.data(), in.right.data(), nullptr };
+            float* outs[] = { outL.data(), outR.data() };
+            model.process (nullptr, ins, outs, block);
+        }
+    };
+
+    run (300);  // the first hand-offs are measured
+    const int blocks = 4000;
+    const long before = voluntarySwitches();
+    run (blocks);
+    const long switches = voluntarySwitches() - before;
+    EXPECT_LT (switches, blocks / 8) << "a thread was woken for most blocks";
+
+    // The same with every block handed over shows what the measurement saves.
+    const ScopedHandOff always (Pool::HandOff::always);
+    const long beforeAlways = voluntarySwitches();
+    run (blocks);
+    std::printf ("voluntary context switches over %d blocks: %ld measured, %ld always handed over\n", blocks, switches,
+                 voluntarySwitches() - beforeAlways);
+}
+
 TEST_P (SplitterHandOver, EightBranchesAt64SamplesTakeNoLockAndRunWithFlushToZero)
 {
     // Four outer branches, each a splitter of two probe branches: eight leaf branches (only the
     // first two outer branches have level parameters; the other two are processed and mixed at 0).
+    // The probes cost next to nothing, so measured choices would keep them on the processing
+    // thread: every block is handed over here.
+    const ScopedHandOff always (Pool::HandOff::always);
     static constexpr int block = 64;
     const double rate = GetParam();
     ThreadProbe::Log log;
