@@ -474,12 +474,12 @@ TEST_F (ImpulsesPageTest, ASlotDragCarriesTheChainItemOfMenuIdSlotPlusOneUntilIt
     page->setCurrentRow (8, true);
     page->dragOperationStarted (fromList());
     EXPECT_TRUE (requested.empty());
-    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
+    EXPECT_EQ (page->getListBox().getHeldDragItem(), nullptr);
 
     page->setCurrentRow (3, true);
     page->dragOperationStarted (fromList());
     ASSERT_EQ (requested, std::vector<int> { 4 });
-    const auto item = page->getListBox().getDragItem();
+    const auto item = page->getListBox().getHeldDragItem();
     ASSERT_NE (item, nullptr);
     EXPECT_FALSE (item->isVisible());
     ASSERT_EQ (dragStates.size(), 1u);
@@ -490,7 +490,7 @@ TEST_F (ImpulsesPageTest, ASlotDragCarriesTheChainItemOfMenuIdSlotPlusOneUntilIt
     page->dragOperationEnded (fromList());
     ASSERT_EQ (dragStates.size(), 2u);
     EXPECT_EQ (dragStates[1], std::make_pair (item.get(), false));
-    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
+    EXPECT_EQ (page->getListBox().getHeldDragItem(), nullptr);
     EXPECT_EQ (kept.use_count(), 1) << "only the test still holds it";
 
     // A drag from another source leaves the page's item alone.
@@ -504,7 +504,7 @@ TEST_F (ImpulsesPageTest, DestroyingTheListLetsTheChainItemGo)
     page->createChainItem = [] (int) { return std::make_shared<juce::Component>(); };
     page->setCurrentRow (9, true);
     page->dragOperationStarted (fromList());
-    const std::weak_ptr<juce::Component> kept = page->getListBox().getDragItem();
+    const std::weak_ptr<juce::Component> kept = page->getListBox().getHeldDragItem();
     ASSERT_FALSE (kept.expired());
     page.reset();
     EXPECT_TRUE (kept.expired());
