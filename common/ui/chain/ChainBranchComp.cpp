@@ -328,52 +328,19 @@ std::shared_ptr<ChainItemComp> ChainBranchComp::findLaidOutNeighbour (int index,
     return nullptr;
 }
 
-juce::Component* ChainBranchComp::getGestureTarget() const
+void ChainBranchComp::forwardGesture (const juce::MouseEvent& e, void (juce::Component::*handler) (const juce::MouseEvent&))
 {
-    return segment.getDragOverlay();
+    if (auto* target = segment.getDragOverlay())
+        (target->*handler) (e.getEventRelativeTo (target));
 }
 
-void ChainBranchComp::mouseMove (const juce::MouseEvent& e)
-{
-    if (auto* target = getGestureTarget())
-        target->mouseMove (e.getEventRelativeTo (target));
-}
-
-void ChainBranchComp::mouseEnter (const juce::MouseEvent& e)
-{
-    if (auto* target = getGestureTarget())
-        target->mouseEnter (e.getEventRelativeTo (target));
-}
-
-void ChainBranchComp::mouseExit (const juce::MouseEvent& e)
-{
-    if (auto* target = getGestureTarget())
-        target->mouseExit (e.getEventRelativeTo (target));
-}
-
-void ChainBranchComp::mouseDown (const juce::MouseEvent& e)
-{
-    if (auto* target = getGestureTarget())
-        target->mouseDown (e.getEventRelativeTo (target));
-}
-
-void ChainBranchComp::mouseDrag (const juce::MouseEvent& e)
-{
-    if (auto* target = getGestureTarget())
-        target->mouseDrag (e.getEventRelativeTo (target));
-}
-
-void ChainBranchComp::mouseUp (const juce::MouseEvent& e)
-{
-    if (auto* target = getGestureTarget())
-        target->mouseUp (e.getEventRelativeTo (target));
-}
-
-void ChainBranchComp::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    if (auto* target = getGestureTarget())
-        target->mouseDoubleClick (e.getEventRelativeTo (target));
-}
+void ChainBranchComp::mouseMove (const juce::MouseEvent& e) { forwardGesture (e, &juce::Component::mouseMove); }
+void ChainBranchComp::mouseEnter (const juce::MouseEvent& e) { forwardGesture (e, &juce::Component::mouseEnter); }
+void ChainBranchComp::mouseExit (const juce::MouseEvent& e) { forwardGesture (e, &juce::Component::mouseExit); }
+void ChainBranchComp::mouseDown (const juce::MouseEvent& e) { forwardGesture (e, &juce::Component::mouseDown); }
+void ChainBranchComp::mouseDrag (const juce::MouseEvent& e) { forwardGesture (e, &juce::Component::mouseDrag); }
+void ChainBranchComp::mouseUp (const juce::MouseEvent& e) { forwardGesture (e, &juce::Component::mouseUp); }
+void ChainBranchComp::mouseDoubleClick (const juce::MouseEvent& e) { forwardGesture (e, &juce::Component::mouseDoubleClick); }
 
 void ChainBranchComp::lookAndFeelChanged()
 {

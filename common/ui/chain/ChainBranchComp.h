@@ -77,8 +77,8 @@ public:
 
 private:
     void setUpButton (juce::Button& button, bool optionsButton);
-    /** The segment's drag overlay, which takes the gestures on the branch's empty area. */
-    juce::Component* getGestureTarget() const;
+    /** Passes a gesture on the branch's empty area to the segment's drag overlay, if any. */
+    void forwardGesture (const juce::MouseEvent& e, void (juce::Component::*handler) (const juce::MouseEvent&));
     int alongOf (juce::Rectangle<int> r) const { return vertical ? r.getY() : r.getX(); }
     int lengthOf (juce::Rectangle<int> r) const { return vertical ? r.getHeight() : r.getWidth(); }
 

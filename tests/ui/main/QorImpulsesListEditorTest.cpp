@@ -1,3 +1,5 @@
+#include "common/ui/chain/ChainEditor.h"
+#include "common/ui/chain/ChainItemComp.h"
 #include "engine/QorImpulseManager.h"
 #include "tests/engine/ImpulseTestFiles.h"
 #include "tests/engine/RecordingServices.h"
@@ -508,6 +510,31 @@ TEST_F (ImpulsesPageTest, DestroyingTheListLetsTheChainItemGo)
     ASSERT_FALSE (kept.expired());
     page.reset();
     EXPECT_TRUE (kept.expired());
+}
+
+TEST_F (ImpulsesPageTest, TheListHandsOverItsItemOnlyAsAChainItem)
+{
+    cmn::ChainEditor chainEditor;
+    std::shared_ptr<juce::Component> made;
+    page->createChainItem = [&made] (int) { return made; };
+    page->setCurrentRow (3, true);
+
+    // The editor screen's stand-in tile is carried but is no chain item.
+    made = std::make_shared<juce::Component>();
+    page->dragOperationStarted (fromList());
+    EXPECT_EQ (page->getListBox().getHeldDragItem(), made);
+    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
+    page->dragOperationEnded (fromList());
+
+    auto chainItem = chainEditor.createItem (1, false);
+    made = chainItem;
+    page->dragOperationStarted (fromList());
+    EXPECT_EQ (page->getListBox().getDragItem(), chainItem);
+    // The chain taking it changes nothing on the list's side.
+    page->getListBox().dragItemTaken (chainItem);
+    EXPECT_EQ (page->getListBox().getHeldDragItem(), made);
+    page->dragOperationEnded (fromList());
+    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
 }
 
 TEST_F (ImpulsesPageTest, TheRowsFollowTheStoresChanges)

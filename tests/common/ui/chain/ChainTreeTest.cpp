@@ -25,15 +25,17 @@ struct ChangeCounter : public juce::ChangeListener
 class SizedChainItem : public cmn::ChainItemComp
 {
 public:
-    SizedChainItem (cmn::ChainEditor& e, bool answers, int length)
-        : cmn::ChainItemComp (e, 1, 77, "sized", true), answer (answers), preferredLength (length)
+    SizedChainItem (cmn::ChainEditor& e, bool answers, int length, int longest = 0)
+        : cmn::ChainItemComp (e, 1, 77, "sized", true), answer (answers), preferredLength (length),
+          maximumLength (std::max (length, longest))
     {
     }
 
     bool getLayoutSizes (bool, int& across, int& preferred, int& minimum, int& maximum) override
     {
         across = 10;
-        preferred = minimum = maximum = preferredLength;
+        preferred = minimum = preferredLength;
+        maximum = maximumLength;
         return answer;
     }
 
@@ -41,6 +43,7 @@ public:
 
     bool answer;
     int preferredLength;
+    int maximumLength;
     int stateChanges = 0;
 };
 
@@ -286,6 +289,21 @@ TEST_F (ChainTreeTest, AnItemThatTakesNoRoomIsHidden)
         EXPECT_EQ (branch.findLaidOutNeighbour (0, 1), after);
         EXPECT_EQ (branch.findLaidOutNeighbour (2, -1), tile);
     }
+}
+
+TEST_F (ChainTreeTest, AStretchableGapTakesFreeLengthBeforeAGrowableItem)
+{
+    auto& branch = rootBranch();
+    auto growable = std::make_shared<SizedChainItem> (editor, true, 50, 200);
+    auto gap = editor.createItem (cmn::ChainItemComp::stretchableGap, false);
+    branch.insertItem (growable, -1);
+    branch.insertItem (gap, -1);
+    branch.setEditable (true);
+
+    const auto length = 50 + 2 * units.gapUnit + units.itemAlong;
+    EXPECT_EQ (branch.getWidth(), length);
+    EXPECT_EQ (growable->getWidth(), 50);
+    EXPECT_EQ (gap->getBounds().getHorizontalRange(), juce::Range<int> (50, length));
 }
 
 TEST_F (ChainTreeTest, TheItemListIsMirroredByTheFirstChildren)
