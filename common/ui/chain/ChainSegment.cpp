@@ -340,7 +340,7 @@ void ChainSegment::paintOverChildren (juce::Graphics& g)
 
 void ChainSegment::paintContent (juce::Graphics& g, int w, int h, bool, bool)
 {
-    if (getDragOverlayState() != paletteEntryOverlay || std::min (w, h) == 0)
+    if (getDragOverlayState() != paletteEntryOverlay || std::min (w, h) == 0 || branches.size() < 2)
         return;
 
     g.setColour (getChainPalette().textColour);

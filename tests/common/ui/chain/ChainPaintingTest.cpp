@@ -260,4 +260,29 @@ TEST_F (ChainTreeTest, APaletteSplitterPaintsOnlyItsBackgroundAndIcon)
     EXPECT_TRUE (entry->getContentArea().contains (icon));
     EXPECT_EQ (countPixels (image, [&] (juce::Colour c) { return coloursMatch (c, editor.getItemFrameColour (false)); }), 0);
 }
+class NestedTreeRenders : public NestedSplitterTreeTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (NestedTreeRenders, WithEveryTileInPlace)
+{
+    root->setVertical (GetParam());
+    const auto image = renderComponent (*root, GetParam() ? "chain-tree-vertical" : "chain-tree");
+    for (const auto& tile : { a, b, c, d })
+    {
+        const auto centre = root->getLocalPoint (tile.get(), tile->getLocalBounds().getCentre());
+        EXPECT_TRUE (pixelIs (image, centre.x, centre.y, juce::Colours::khaki)) << tile->getButtonText();
+    }
+
+    // The splitter's entry arrow on its centre line, just inside its lead-in.
+    const auto p = asSegment (splitter).getLeadIn();
+    const auto across = GetParam() ? splitter->getWidth() / 2 : splitter->getHeight() / 2;
+    const auto arrow = root->getLocalPoint (splitter.get(), GetParam() ? juce::Point<int> (across, p / 3 + 1)
+                                                                       : juce::Point<int> (p / 3 + 1, across));
+    EXPECT_TRUE (pixelIs (image, arrow.x, arrow.y, editor.getItemFrameColour (false), 8));
+    EXPECT_TRUE (everyNonBackgroundPixelInside (image, root->getLocalBounds()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Orientations, NestedTreeRenders, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? "vertical" : "horizontal"; });
 } // namespace qor::test

@@ -32,8 +32,9 @@ struct ChainUnits
     int frameRoom = juce::roundToInt (2.0 * selectionThickness); // across a segment, on each side
 };
 
-/** An editor whose factory refuses one type, for the cases where an item cannot be made. */
-class RefusingChainEditor : public cmn::ChainEditor
+/** An editor whose factory refuses one type, for the cases where an item cannot be made, and
+    that offers text buttons to the branches made while offerButtons is set. */
+class TestChainEditor : public cmn::ChainEditor
 {
 public:
     static constexpr juce::int64 refusedType = 999;
@@ -42,6 +43,18 @@ public:
     {
         return type == refusedType ? nullptr : cmn::ChainEditor::createItem (type, forPalette);
     }
+
+    juce::Button* createBranchAddItemButton (cmn::ChainBranchComp*) override
+    {
+        return offerButtons ? new juce::TextButton ("+") : nullptr;
+    }
+
+    juce::Button* createBranchOptionsButton (cmn::ChainBranchComp*) override
+    {
+        return offerButtons ? new juce::TextButton ("...") : nullptr;
+    }
+
+    bool offerButtons = false;
 };
 
 /** The standard look as the default, an editor, and a root segment made by its factory. */
@@ -50,7 +63,7 @@ class ChainTreeTest : public LookAndFeelTest
 protected:
     cmn::BaseLookAndFeel& lf = makeDefault (LookAndFeelKind::Standard);
     ChainUnits units;
-    RefusingChainEditor editor;
+    TestChainEditor editor;
     std::shared_ptr<cmn::ChainSegment> root =
         std::dynamic_pointer_cast<cmn::ChainSegment> (editor.createItem (cmn::ChainItemComp::rootSegment, false));
 

@@ -353,7 +353,7 @@ TEST_F (ChainTreeTest, EveryListChangeSendsOneMessage)
     };
 
     EXPECT_EQ (countAfter ([&] { branch.addNewItem (1, -1); }), 1);
-    EXPECT_EQ (countAfter ([&] { branch.addNewItem (RefusingChainEditor::refusedType, -1); }), 0);
+    EXPECT_EQ (countAfter ([&] { branch.addNewItem (TestChainEditor::refusedType, -1); }), 0);
     EXPECT_EQ (branch.getItems().size(), 1) << "a refused type adds nothing";
     EXPECT_EQ (countAfter ([&] { branch.insertItem (editor.createItem (1, false), 0); }), 0);
     EXPECT_EQ (countAfter ([&] { branch.removeItemAt (0); }), 1);
@@ -490,6 +490,91 @@ TEST_F (NestedSplitterTreeTest, EditingReachesEveryItemOfTheTree)
     root->setDragOverlayOn (false);
     for (auto& item : root->getAllItems (true))
         EXPECT_EQ (item->getDragOverlay(), nullptr);
+}
+
+TEST_F (ChainTreeTest, TheBranchButtonsSitAfterTheItems)
+{
+    editor.offerButtons = true;
+    auto tree = std::dynamic_pointer_cast<cmn::ChainSegment> (editor.createItem (cmn::ChainItemComp::rootSegment, false));
+    auto& branch = *tree->getBranches().getFirst();
+    ASSERT_NE (branch.getAddItemButton(), nullptr);
+    EXPECT_EQ (branch.getOptionsButton(), nullptr) << "the root's branch has no options";
+    EXPECT_FALSE (branch.getAddItemButton()->isVisible()) << "shown only while editable";
+
+    tree->setDragOverlayOn (true);
+    branch.insertItem (editor.createItem (1, false), -1);
+    auto splitter = branch.addNewItem (cmn::ChainItemComp::twoWaySplitter, -1);
+    int across = 0, preferred = 0, minimum = 0, maximum = 0;
+    tree->getLayoutSizes (false, across, preferred, minimum, maximum);
+
+    const auto size = editor.getBranchButtonSize (&branch);
+    auto* add = branch.getAddItemButton();
+    EXPECT_TRUE (add->isVisible());
+    EXPECT_EQ (add->getBounds().getWidth(), size.x);
+    const auto end = splitter->getRight();
+    EXPECT_EQ (add->getBounds().getCentre(),
+               juce::Point<int> (end + (branch.getWidth() - end) / 2, branch.getHeight() / 2));
+
+    // A splitter's branch: the add button half a tile after its items, the options at its end.
+    auto& row = *asSegment (splitter).getBranches()[0];
+    ASSERT_NE (row.getOptionsButton(), nullptr);
+    EXPECT_TRUE (row.isEditable());
+    EXPECT_EQ (row.getAddItemButton()->getBounds().getCentre(), juce::Point<int> (units.itemAlong / 2, row.getHeight() / 2));
+    EXPECT_EQ (row.getOptionsButton()->getBounds().getCentre(),
+               juce::Point<int> (row.getWidth() - size.x / 2, row.getHeight() / 2));
+    EXPECT_EQ (row.getChildComponent (0), row.getAddItemButton()) << "the add button is the first child";
+
+    // Not editable: the buttons shrink to nothing.
+    tree->setDragOverlayOn (false);
+    tree->getLayoutSizes (false, across, preferred, minimum, maximum);
+    EXPECT_TRUE (add->getBounds().isEmpty());
+    EXPECT_FALSE (add->isVisible());
+}
+
+TEST_F (ChainTreeTest, InitializingBuildsTheRootTheViewAndTheCornerButtons)
+{
+    editor.setSize (400, 300);
+    editor.initialize();
+    ASSERT_NE (editor.rootSegment, nullptr);
+    EXPECT_EQ (editor.rootSegment->getId(), editor.rootItemId);
+    ASSERT_NE (editor.viewport, nullptr);
+    EXPECT_EQ (editor.viewport->getViewedComponent(), editor.rootHolder.get());
+    EXPECT_EQ (editor.rootSegment->getParentComponent(), editor.rootHolder.get());
+    EXPECT_EQ (editor.viewport->getBounds(), editor.getLocalBounds());
+
+    const auto b = units.corner;
+    const auto c = b / 3;
+    ASSERT_NE (editor.addItemButton, nullptr);
+    EXPECT_EQ (editor.addItemButton->getBounds(), juce::Rectangle<int> (c, c, b, b));
+    const auto s = editor.getLookAndFeel().getDefaultScrollbarWidth();
+    ASSERT_NE (editor.resetChainButton, nullptr);
+    EXPECT_EQ (editor.resetChainButton->getBounds(), juce::Rectangle<int> (400 - s - c - b, c, b, b));
+    auto* reset = dynamic_cast<juce::Button*> (editor.resetChainButton.get());
+    ASSERT_NE (reset, nullptr);
+    EXPECT_EQ (reset->getTooltip(), "Reset chain");
+
+    // A second initialize replaces the root; the root never takes a number from the counter.
+    auto& branch = *editor.rootSegment->getBranches().getFirst();
+    branch.addNewItem (1, -1);
+    editor.initialize();
+    EXPECT_TRUE (editor.rootSegment->getAllItems (true).isEmpty());
+    EXPECT_EQ (editor.createItem (1, false)->getId(), 4);
+}
+
+TEST_F (ChainTreeTest, ResettingTheChainEmptiesTheRootBranch)
+{
+    editor.initialize();
+    auto& branch = *editor.rootSegment->getBranches().getFirst();
+    branch.addNewItem (1, -1);
+    branch.addNewItem (cmn::ChainItemComp::twoWaySplitter, -1);
+    editor.zoomScale = 0.5f;
+    deliverPosted();
+    ChangeCounter counter (branch);
+    editor.resetChain();
+    deliverPosted();
+    EXPECT_TRUE (branch.getItems().isEmpty());
+    EXPECT_EQ (counter.count, 1);
+    EXPECT_FLOAT_EQ (editor.zoomScale, 1.0f);
 }
 
 //==============================================================================
