@@ -249,6 +249,22 @@ TEST_F (ChainTreeTest, ASplitterDrawsItsBracket)
     EXPECT_TRUE (pixelIs (image, splitter->getWidth() - p / 3 + 1, middle - 1, connector, 8));
 }
 
+TEST_F (ChainTreeTest, ASelectedSplitterIsFramedInEditMode)
+{
+    auto splitter = editor.createItem (cmn::ChainItemComp::twoWaySplitter, false);
+    const auto x = units.margin - units.selectionThickness;
+    const auto y = splitter->getHeight() / 4; // above the entry bar
+    for (const auto& [editing, selected] : std::vector<std::pair<bool, bool>> { { true, true }, { false, true }, { true, false } })
+    {
+        editor.editMode = editing;
+        editor.selectedItemId = selected ? splitter->getId() : 0;
+        const auto image = renderComponent (*splitter);
+        const auto framed = editing && selected;
+        EXPECT_TRUE (pixelIs (image, x, y, framed ? editor.getSelectionColour() : editor.getBackgroundColour()))
+            << editing << selected;
+    }
+}
+
 TEST_F (ChainTreeTest, APaletteSplitterPaintsOnlyItsBackgroundAndIcon)
 {
     auto entry = editor.createItem (cmn::ChainItemComp::threeWaySplitter, true);

@@ -1,6 +1,7 @@
 // The chain tree off the desktop: units, the item factory's ids, gap sizes, branch and segment
 // layouts, tree walks, change messages and the drag overlay's states.
 #include "tests/common/ui/chain/ChainTreeFixture.h"
+#include "common/ui/widgets/IChainItemsPalette.h"
 #include "tests/support/PostedMessages.h"
 
 #include <algorithm>
@@ -593,6 +594,9 @@ TEST_F (ChainTreeTest, TheOverlayFollowsTheState)
     EXPECT_EQ (item->getIndexOfChildComponent (overlay), 0) << "behind the item's own buttons";
     EXPECT_TRUE (overlay->isVisible());
 
+    item->setTooltip ("tile");
+    EXPECT_EQ (overlay->getTooltip(), "tile");
+
     item->setDragOverlayState (cmn::ChainItemComp::chainItemOverlay);
     EXPECT_EQ (item->stateChanges, 1) << "the same state twice does nothing";
     EXPECT_EQ (item->getDragOverlay(), overlay);
@@ -656,4 +660,72 @@ TEST_F (ChainTreeTest, AChainTakesAPaletteEntryIntoItsState)
         EXPECT_TRUE (branch->isVisible());
 }
 
+TEST_F (ChainTreeTest, ADragHandsOverTheItemAndTellsThePalette)
+{
+    struct Palette : public juce::Component, public cmn::IChainItemsPalette
+    {
+        void itemTaken (std::shared_ptr<cmn::ChainItemComp> item) override { taken.push_back (std::move (item)); }
+        std::vector<std::shared_ptr<cmn::ChainItemComp>> taken;
+    };
+
+    auto entry = editor.createItem (1, true);
+    EXPECT_EQ (entry->getDragItem(), entry);
+    entry->dragItemTaken (entry); // outside any palette: nothing to tell
+
+    Palette palette;
+    juce::Component rows;
+    palette.addAndMakeVisible (rows);
+    rows.addAndMakeVisible (*entry);
+    entry->dragItemTaken (entry);
+    ASSERT_EQ (palette.taken.size(), 1u);
+    EXPECT_EQ (palette.taken[0], entry);
+    rows.removeChildComponent (entry.get());
+}
+
+TEST_F (ChainTreeTest, AnimatedPlacingEndsWhereTheLayoutPutsTheItem)
+{
+    auto& branch = rootBranch();
+    auto first = branch.addNewItem (1, -1);
+    auto second = branch.addNewItem (1, -1);
+    branch.updateLayout (false);
+    branch.removeItemAt (0);
+    branch.updateLayout (true);
+
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    EXPECT_TRUE (animator.isAnimating (second.get()));
+    EXPECT_EQ (animator.getComponentDestination (second.get()), juce::Rectangle<int> (0, 0, 84, 56));
+    branch.updateLayout (false);
+    EXPECT_FALSE (animator.isAnimating (second.get())) << "placing at once cancels the animation";
+    EXPECT_EQ (second->getBounds(), juce::Rectangle<int> (0, 0, 84, 56));
+}
+
+TEST_F (NestedSplitterTreeTest, ADisplayModeReachesEveryItemOfASegment)
+{
+    splitter->setDisplayMode (3);
+    EXPECT_EQ (b->getDisplayMode(), 3);
+    EXPECT_EQ (c->getDisplayMode(), 3);
+    EXPECT_EQ (a->getDisplayMode(), 1) << "only the segment's own items";
+    EXPECT_TRUE (b->getContentArea().isEmpty());
+}
+
+TEST_F (ChainTreeTest, TheEditorTurnsAndEditsItsTree)
+{
+    editor.initialize();
+    auto& branch = *editor.rootSegment->getBranches().getFirst();
+    auto splitter = branch.addNewItem (cmn::ChainItemComp::twoWaySplitter, -1);
+
+    editor.setEditMode (true);
+    EXPECT_TRUE (branch.isEditable());
+    for (auto* row : asSegment (splitter).getBranches())
+        EXPECT_TRUE (row->isEditable());
+
+    editor.setVertical (true);
+    EXPECT_TRUE (editor.rootSegment->isVertical());
+    EXPECT_TRUE (asSegment (splitter).getBranches()[1]->isVertical());
+    EXPECT_GT (editor.rootSegment->getHeight(), editor.rootSegment->getWidth());
+
+    juce::Component source;
+    EXPECT_TRUE (editor.isInterestedInDragSource ({ juce::var ("_chainItem_"), &source, {} }));
+    EXPECT_FALSE (editor.isInterestedInDragSource ({ juce::var ("_EffectItem_"), &source, {} }));
+}
 } // namespace qor::test
