@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace qor::test
 {
@@ -54,7 +56,18 @@ public:
         return offerButtons ? new juce::TextButton ("...") : nullptr;
     }
 
+    void branchAddItemClicked (cmn::ChainBranchComp* branch, juce::Button* button) override
+    {
+        clicks.push_back ({ branch, button });
+    }
+
+    void branchOptionsClicked (cmn::ChainBranchComp* branch, juce::Button* button) override
+    {
+        clicks.push_back ({ branch, button });
+    }
+
     bool offerButtons = false;
+    std::vector<std::pair<cmn::ChainBranchComp*, juce::Button*>> clicks;
 };
 
 /** The standard look as the default, an editor, and a root segment made by its factory. */

@@ -525,6 +525,12 @@ TEST_F (ChainTreeTest, TheBranchButtonsSitAfterTheItems)
                juce::Point<int> (row.getWidth() - size.x / 2, row.getHeight() / 2));
     EXPECT_EQ (row.getChildComponent (0), row.getAddItemButton()) << "the add button is the first child";
 
+    // Their clicks go to the editor's hooks with the branch and the button.
+    add->onClick();
+    row.getOptionsButton()->onClick();
+    using Click = std::pair<cmn::ChainBranchComp*, juce::Button*>;
+    EXPECT_EQ (editor.clicks, (std::vector<Click> { { &branch, add }, { &row, row.getOptionsButton() } }));
+
     // Not editable: the buttons shrink to nothing.
     tree->setDragOverlayOn (false);
     tree->getLayoutSizes (false, across, preferred, minimum, maximum);
