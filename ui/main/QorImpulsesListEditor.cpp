@@ -1,6 +1,7 @@
 #include "ui/main/QorImpulsesListEditor.h"
 
 #include "common/app/AppBase.h"
+#include "common/ui/chain/ChainItemComp.h"
 #include "common/ui/panels/BaseDockingPanel.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/device/QorDevice.h"
@@ -41,6 +42,11 @@ QorImpulsesListEditor::ImpulseListBox::ImpulseListBox (QorImpulsesListEditor& p)
 QorImpulsesListEditor::ImpulseListBox::~ImpulseListBox()
 {
     releaseDragItem();
+}
+
+std::shared_ptr<cmn::ChainItemComp> QorImpulsesListEditor::ImpulseListBox::getDragItem()
+{
+    return std::dynamic_pointer_cast<cmn::ChainItemComp> (dragItem);
 }
 
 bool QorImpulsesListEditor::ImpulseListBox::keyPressed (const juce::KeyPress& key)
@@ -404,7 +410,7 @@ void QorImpulsesListEditor::dragOperationEnded (const juce::DragAndDropTarget::S
     if (! comesFromListBox (details))
         return;
 
-    if (auto item = listBox.getDragItem(); item != nullptr && setItemBeingDragged)
+    if (auto item = listBox.getHeldDragItem(); item != nullptr && setItemBeingDragged)
         setItemBeingDragged (*item, false);
     listBox.releaseDragItem();
 }

@@ -72,8 +72,13 @@ public:
         void startDragAndDrop (const juce::MouseEvent& event, const juce::SparseSet<int>& rowsToDrag,
                                const juce::var& description, bool allowDraggingToOtherWindows);
 
-        std::shared_ptr<juce::Component> getDragItem() override { return dragItem; }
-        void itemDroppedOn (juce::Component*) override {}
+        /** The held item as a chain item; null while it is the editor screen's stand-in tile. */
+        std::shared_ptr<cmn::ChainItemComp> getDragItem() override;
+        /** The list takes no action when the chain takes its item. */
+        void dragItemTaken (std::shared_ptr<cmn::ChainItemComp>) override {}
+
+        /** The item the running slot drag carries, whatever its kind; null without one. */
+        std::shared_ptr<juce::Component> getHeldDragItem() const { return dragItem; }
 
         void keepDragItem (std::shared_ptr<juce::Component> item) { dragItem = std::move (item); }
         void releaseDragItem() { dragItem.reset(); }

@@ -1,22 +1,23 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <memory>
 
 namespace cmn
 {
-/** A drag source that carries a chain item: the chain editor asks a drag's source component for
-    this interface to obtain the item that a drop into the chain inserts. [message] */
+class ChainItemComp;
+
+/** A drag source that carries a chain item: a drop target casts the drag's source component to
+    this interface to obtain the item it takes in. [message] */
 class IChainDragInterface
 {
 public:
-    virtual ~IChainDragInterface() = default;
+    /** The chain item the drag carries; null when there is none (any more). */
+    virtual std::shared_ptr<ChainItemComp> getDragItem() = 0;
 
-    /** The chain item component the drag carries; null when there is none (any more). */
-    virtual std::shared_ptr<juce::Component> getDragItem() = 0;
+    /** The chain took the carried item in (a palette puts a fresh entry in its place). */
+    virtual void dragItemTaken (std::shared_ptr<ChainItemComp> item) = 0;
 
-    /** The carried item was dropped on the component. */
-    virtual void itemDroppedOn (juce::Component* target) = 0;
+protected:
+    ~IChainDragInterface() = default;
 };
 } // namespace cmn

@@ -1,3 +1,5 @@
+#include "common/ui/chain/ChainEditor.h"
+#include "common/ui/chain/ChainItemComp.h"
 #include "engine/QorImpulseManager.h"
 #include "tests/engine/ImpulseTestFiles.h"
 #include "tests/engine/RecordingServices.h"
@@ -474,12 +476,12 @@ TEST_F (ImpulsesPageTest, ASlotDragCarriesTheChainItemOfMenuIdSlotPlusOneUntilIt
     page->setCurrentRow (8, true);
     page->dragOperationStarted (fromList());
     EXPECT_TRUE (requested.empty());
-    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
+    EXPECT_EQ (page->getListBox().getHeldDragItem(), nullptr);
 
     page->setCurrentRow (3, true);
     page->dragOperationStarted (fromList());
     ASSERT_EQ (requested, std::vector<int> { 4 });
-    const auto item = page->getListBox().getDragItem();
+    const auto item = page->getListBox().getHeldDragItem();
     ASSERT_NE (item, nullptr);
     EXPECT_FALSE (item->isVisible());
     ASSERT_EQ (dragStates.size(), 1u);
@@ -490,7 +492,7 @@ TEST_F (ImpulsesPageTest, ASlotDragCarriesTheChainItemOfMenuIdSlotPlusOneUntilIt
     page->dragOperationEnded (fromList());
     ASSERT_EQ (dragStates.size(), 2u);
     EXPECT_EQ (dragStates[1], std::make_pair (item.get(), false));
-    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
+    EXPECT_EQ (page->getListBox().getHeldDragItem(), nullptr);
     EXPECT_EQ (kept.use_count(), 1) << "only the test still holds it";
 
     // A drag from another source leaves the page's item alone.
@@ -504,10 +506,35 @@ TEST_F (ImpulsesPageTest, DestroyingTheListLetsTheChainItemGo)
     page->createChainItem = [] (int) { return std::make_shared<juce::Component>(); };
     page->setCurrentRow (9, true);
     page->dragOperationStarted (fromList());
-    const std::weak_ptr<juce::Component> kept = page->getListBox().getDragItem();
+    const std::weak_ptr<juce::Component> kept = page->getListBox().getHeldDragItem();
     ASSERT_FALSE (kept.expired());
     page.reset();
     EXPECT_TRUE (kept.expired());
+}
+
+TEST_F (ImpulsesPageTest, TheListHandsOverItsItemOnlyAsAChainItem)
+{
+    cmn::ChainEditor chainEditor;
+    std::shared_ptr<juce::Component> made;
+    page->createChainItem = [&made] (int) { return made; };
+    page->setCurrentRow (3, true);
+
+    // The editor screen's stand-in tile is carried but is no chain item.
+    made = std::make_shared<juce::Component>();
+    page->dragOperationStarted (fromList());
+    EXPECT_EQ (page->getListBox().getHeldDragItem(), made);
+    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
+    page->dragOperationEnded (fromList());
+
+    auto chainItem = chainEditor.createItem (1, false);
+    made = chainItem;
+    page->dragOperationStarted (fromList());
+    EXPECT_EQ (page->getListBox().getDragItem(), chainItem);
+    // The chain taking it changes nothing on the list's side.
+    page->getListBox().dragItemTaken (chainItem);
+    EXPECT_EQ (page->getListBox().getHeldDragItem(), made);
+    page->dragOperationEnded (fromList());
+    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
 }
 
 TEST_F (ImpulsesPageTest, TheRowsFollowTheStoresChanges)

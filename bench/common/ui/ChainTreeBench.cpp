@@ -1,0 +1,136 @@
+// The chain tree off the desktop: a full layout from the root of a tree with three nested
+// splitters (30 and 120 items), the two timed alternately for their ratio (layout should grow
+// about linearly), and the paint of the 30-item tree at scale 1.0 and 2.0.
+#include "common/ui/chain/ChainBranchComp.h"
+#include "common/ui/chain/ChainEditor.h"
+#include "common/ui/chain/ChainSegment.h"
+#include "common/ui/lookandfeel/StandardLookAndFeel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct TreeFixture
+{
+    /** A root with a 2-way splitter holding a 3-way splitter, and a second 2-way splitter; tiles,
+        gaps and separators spread over every branch until the tree holds numItems items. */
+    explicit TreeFixture (int numItems)
+    {
+        lookAndFeel.updateColourScheme();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        editor.setEditMode (true);
+        editor.initialize();
+        root = editor.rootSegment;
+
+        auto& rootBranch = *root->getBranches().getFirst();
+        rootBranch.addNewItem (1, -1);
+        auto outer = rootBranch.addNewItem (cmn::ChainItemComp::twoWaySplitter, -1);
+        auto inner = dynamic_cast<cmn::ChainSegment&> (*outer).getBranches()[1]->addNewItem (
+            cmn::ChainItemComp::threeWaySplitter, -1);
+        rootBranch.addNewItem (cmn::ChainItemComp::twoWaySplitter, -1);
+
+        std::vector<cmn::ChainBranchComp*> branches;
+        for (auto& item : root->getAllItems (true))
+            if (auto* segment = dynamic_cast<cmn::ChainSegment*> (item.get()))
+                for (auto* branch : segment->getBranches())
+                    branches.push_back (branch);
+        branches.push_back (&rootBranch);
+
+        const juce::int64 types[] = { 1, 1, cmn::ChainItemComp::fixedGap, 1, cmn::ChainItemComp::separatorGap };
+        for (int i = 0; root->getAllItems (true).size() < numItems; ++i)
+            branches[(size_t) i % branches.size()]->insertItem (editor.createItem (types[i % 5], false), -1);
+        layOut();
+    }
+
+    ~TreeFixture()
+    {
+        root.reset();
+        editor.rootSegment.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    void layOut()
+    {
+        int across = 0, preferred = 0, minimum = 0, maximum = 0;
+        root->getLayoutSizes (root->isVertical(), across, preferred, minimum, maximum);
+    }
+
+    void paintInto (juce::Image& image, float scale)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        root->paintEntireComponent (g, false);
+    }
+
+    cmn::StandardLookAndFeel lookAndFeel;
+    cmn::ChainEditor editor;
+    std::shared_ptr<cmn::ChainSegment> root;
+};
+
+double maxOf (const std::vector<double>& v)
+{
+    return *std::max_element (v.begin(), v.end());
+}
+
+void layoutFromTheRoot (benchmark::State& state)
+{
+    TreeFixture f ((int) state.range (0));
+    if (f.root->getAllItems (true).size() != state.range (0))
+        state.SkipWithError ("the tree does not hold the asked number of items");
+    for (auto _ : state)
+        f.layOut();
+}
+BENCHMARK (layoutFromTheRoot)->Arg (30)->Arg (120)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
+
+/** Both trees laid out alternately; reports the ratio of their medians (120 : 30). */
+void layoutRatio120To30 (benchmark::State& state)
+{
+    TreeFixture small (30), large (120);
+    std::vector<double> smallTimes, largeTimes;
+    const auto timeOf = [] (TreeFixture& f) {
+        const auto start = std::chrono::steady_clock::now();
+        f.layOut();
+        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        smallTimes.push_back (timeOf (small));
+        largeTimes.push_back (timeOf (large));
+    }
+    const auto median = [] (std::vector<double> v) {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["median30us"] = median (smallTimes);
+    state.counters["median120us"] = median (largeTimes);
+    state.counters["worst30us"] = maxOf (smallTimes);
+    state.counters["worst120us"] = maxOf (largeTimes);
+    state.counters["ratio"] = median (largeTimes) / median (smallTimes);
+}
+BENCHMARK (layoutRatio120To30)->Unit (benchmark::kMicrosecond)->Repetitions (5);
+
+void paintTheTree (benchmark::State& state)
+{
+    TreeFixture f (30);
+    const auto scale = (float) state.range (0) / 10.0f;
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) f.root->getWidth() * scale),
+                       juce::roundToInt ((float) f.root->getHeight() * scale), true, juce::SoftwareImageType());
+    for (auto _ : state)
+        f.paintInto (image, scale);
+}
+BENCHMARK (paintTheTree)->Arg (10)->Arg (20)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

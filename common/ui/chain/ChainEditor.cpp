@@ -1,0 +1,297 @@
+#include "common/ui/chain/ChainEditor.h"
+
+#include "common/ui/chain/ChainBranchComp.h"
+#include "common/ui/chain/ChainItemSpacer.h"
+#include "common/ui/chain/ChainSegment.h"
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "common/ui/widgets/SvgDrawableButton.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cmn
+{
+ChainPalette getChainPalette()
+{
+    if (auto* lf = getAppLookAndFeel())
+        return { lf->accentColour, lf->textColour, lf->frameColour, lf->altPanelColour, lf->baseFont };
+    return { juce::Colour (0xff1d7afa), juce::Colours::black, juce::Colour (0xff9a9a9a), juce::Colour (0xffe6e6e6),
+             juce::Font (15.0f) };
+}
+
+//==============================================================================
+ChainEditor::ZoomedRootSegmentHolder::ZoomedRootSegmentHolder (ChainEditor& owner) : editor (owner)
+{
+    if (editor.rootSegment != nullptr)
+        addAndMakeVisible (editor.rootSegment.get());
+    update();
+}
+
+void ChainEditor::ZoomedRootSegmentHolder::update()
+{
+    const auto& m = editor.contentMargins;
+    if (auto* root = editor.rootSegment.get())
+    {
+        root->setTopLeftPosition (m.left, m.top);
+        setSize (m.left + root->getWidth() + m.right, m.top + root->getHeight() + m.bottom);
+    }
+}
+
+ChainEditor::ChainViewport::ChainViewport (ChainEditor& owner) : editor (owner)
+{
+    setScrollBarsShown (true, true, false, false);
+}
+
+//==============================================================================
+ChainEditor::ChainEditor()
+{
+    setOpaque (true);
+}
+
+ChainEditor::~ChainEditor()
+{
+    if (viewport != nullptr)
+        viewport->setViewedComponent (nullptr, false);
+    viewport.reset();
+    rootHolder.reset();
+    rootSegment.reset();
+}
+
+bool ChainEditor::isInterestedInDragSource (const SourceDetails& details)
+{
+    return details.description.toString() == dragDescription;
+}
+
+void ChainEditor::itemDragMove (const SourceDetails& details)
+{
+    draggingScrollChainIfNeed (details);
+}
+
+void ChainEditor::itemDropped (const SourceDetails&)
+{
+    repaint();
+}
+
+void ChainEditor::resetChain()
+{
+    juce::Array<juce::int64> types;
+    getDefaultItemTypes (types);
+    if (rootSegment == nullptr || rootSegment->getBranches().isEmpty())
+        return;
+
+    auto* branch = rootSegment->getBranches().getFirst();
+    branch->clearItems();
+    for (auto type : types)
+        if (auto item = createItem (type, false))
+            branch->insertItem (item, -1);
+    branch->updateLayout (false);
+    branch->sendChangeMessage();
+    zoomScale = 1.0f;
+}
+
+void ChainEditor::getPaletteItemTypes (juce::Array<juce::int64>& out)
+{
+    out.addArray ({ juce::int64 { 1 }, juce::int64 { ChainItemComp::twoWaySplitter },
+                    juce::int64 { ChainItemComp::threeWaySplitter }, juce::int64 { ChainItemComp::fourWaySplitter } });
+}
+
+int ChainEditor::getCornerButtonSize()
+{
+    const auto u = getLookAndFeelUnitHeight();
+    return juce::roundToInt ((double) u / 30.0 + juce::roundToInt (1.7 * u));
+}
+
+void ChainEditor::getItemSize (bool isVertical, int& across, int& along)
+{
+    const auto b = getCornerButtonSize();
+    across = isVertical ? 3 * b : 2 * b;
+    along = isVertical ? 2 * b : 3 * b;
+}
+
+int ChainEditor::getSelectionMargin()
+{
+    int a = 0, l = 0;
+    getItemSize (vertical, a, l);
+    return std::max (std::min (juce::roundToInt (0.08 * a), juce::roundToInt (0.08 * l)),
+                     juce::roundToInt (2.0f * getSelectionThickness() + 0.5f));
+}
+
+std::shared_ptr<ChainItemComp> ChainEditor::createItem (juce::int64 type, bool forPalette)
+{
+    std::shared_ptr<ChainItemComp> item;
+    if (type == ChainItemComp::rootSegment)
+    {
+        item = std::make_shared<ChainSegment> (*this, type, rootItemId, "root item: " + juce::String (rootItemId), 1);
+    }
+    else
+    {
+        const auto id = ++lastItemId;
+        switch (type)
+        {
+            case ChainItemComp::twoWaySplitter:
+            case ChainItemComp::threeWaySplitter:
+            case ChainItemComp::fourWaySplitter:
+            {
+                const auto ways = (int) (ChainItemComp::twoWaySplitter - type) + 2;
+                item = std::make_shared<ChainSegment> (*this, type, id, juce::String (ways) + "-way splitter: " + juce::String (id), ways);
+                break;
+            }
+            case ChainItemComp::separatorGap: item = std::make_shared<ChainItemSpacer> (*this, type, id, 0.1f, true); break;
+            case ChainItemComp::fixedGap: item = std::make_shared<ChainItemSpacer> (*this, type, id, 0.5f, false); break;
+            case ChainItemComp::stretchableGap: item = std::make_shared<ChainItemSpacer> (*this, type, id, 0.0f, false); break;
+            default: item = std::make_shared<ChainItemComp> (*this, type, id, "Item " + juce::String (id), true); break;
+        }
+    }
+    prepareItem (*item, forPalette);
+    return item;
+}
+
+void ChainEditor::prepareItem (ChainItemComp& item, bool forPalette)
+{
+    if (auto* segment = dynamic_cast<ChainSegment*> (&item))
+        segment->setVertical (vertical);
+    if (forPalette)
+    {
+        item.setDisplayMode (getPaletteDisplayMode());
+        item.setDragOverlayState (ChainItemComp::paletteEntryOverlay);
+    }
+    else
+    {
+        item.setDisplayMode (itemDisplayMode);
+        item.setDragOverlayOn (editMode);
+    }
+}
+
+juce::Point<int> ChainEditor::getBranchButtonSize (ChainBranchComp*)
+{
+    const auto s = juce::roundToInt (0.75 * juce::roundToInt (1.7 * getLookAndFeelUnitHeight()));
+    return { s, s };
+}
+
+void ChainEditor::itemPlaced (std::shared_ptr<ChainItemComp>, ChainBranchComp*, int, ChainBranchComp*, int) {}
+
+juce::Point<int> ChainEditor::getItemSizePoint (bool isVertical)
+{
+    int across = 0, along = 0;
+    getItemSize (isVertical, across, along);
+    return { along, across };
+}
+
+juce::Colour ChainEditor::getBackgroundColour()
+{
+    return getChainPalette().canvasColour;
+}
+
+juce::Colour ChainEditor::getItemFrameColour (bool highlighted)
+{
+    const auto palette = getChainPalette();
+    if (highlighted)
+        return palette.textColour;
+    const auto lighten = [] (juce::uint8 c) {
+        return (juce::uint8) (int) (255.0f - (float) (255 - c) * 0.71428573f);
+    };
+    const auto f = palette.frameColour;
+    return juce::Colour (lighten (f.getRed()), lighten (f.getGreen()), lighten (f.getBlue()), f.getAlpha());
+}
+
+juce::Colour ChainEditor::getSelectionColour()
+{
+    return getChainPalette().accentColour;
+}
+
+float ChainEditor::getSelectionThickness()
+{
+    return zoomScale > 0.0f ? std::max (2.0f, 2.0f / zoomScale) : 2.0f;
+}
+
+void ChainEditor::initialize()
+{
+    rootSegment = nullptr;
+    if (auto root = std::dynamic_pointer_cast<ChainSegment> (createItem (ChainItemComp::rootSegment, false)))
+    {
+        rootSegment = root;
+        int across = 0, preferred = 0, minimum = 0, maximum = 0;
+        rootSegment->getLayoutSizes (rootSegment->isVertical(), across, preferred, minimum, maximum);
+    }
+    jassert (rootSegment != nullptr); // the factory must answer the root type with a segment
+
+    if (viewport != nullptr)
+        viewport->setViewedComponent (nullptr, false);
+    rootHolder = std::make_unique<ZoomedRootSegmentHolder> (*this);
+    viewport = std::make_unique<ChainViewport> (*this);
+    viewport->setViewedComponent (rootHolder.get(), false);
+    addAndMakeVisible (*viewport);
+
+    const auto makeCornerButton = [this] (int resource, const char* tooltip, std::function<void()> onClick) {
+        auto button = std::make_unique<SvgDrawableButton> (resource, 0, false, 0.15f, 1.0f);
+        button->setTooltip (TRANS (tooltip));
+        button->setWantsKeyboardFocus (false);
+        button->setAlwaysOnTop (true);
+        button->onClick = std::move (onClick);
+        addAndMakeVisible (*button);
+        return button;
+    };
+    addItemButton.reset();
+    resetChainButton.reset();
+    if (hasAddItemButton())
+        addItemButton = makeCornerButton (47, "Add new chain element",
+                                          [this] { showItemsPalette ("Chain items palette", true); });
+    if (hasResetChainButton())
+        resetChainButton = makeCornerButton (85, "Reset chain", [this] { resetChain(); });
+    resized();
+}
+
+void ChainEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (getChainPalette().canvasColour);
+}
+
+void ChainEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    if (width < 1 || height < 1)
+        return;
+    if (viewport != nullptr)
+        viewport->setBounds (getLocalBounds());
+
+    const auto b = getCornerButtonSize();
+    const auto c = b / 3;
+    if (addItemButton != nullptr)
+        addItemButton->setBounds (std::min (width, c), std::min (height, c), b, b);
+    if (resetChainButton != nullptr)
+    {
+        const auto s = getLookAndFeel().getDefaultScrollbarWidth();
+        const auto e = width - std::min (width, s) - std::min (width - std::min (width, s), c);
+        resetChainButton->setBounds (e - std::min (e, b), std::min (height, c), std::min (e, b), b);
+    }
+}
+
+void ChainEditor::setVertical (bool shouldBeVertical)
+{
+    if (shouldBeVertical == vertical)
+        return;
+    vertical = shouldBeVertical;
+    if (rootSegment != nullptr)
+        rootSegment->setVertical (vertical);
+    if (rootHolder != nullptr)
+        rootHolder->update();
+    resized();
+    repaint();
+}
+
+void ChainEditor::setEditMode (bool shouldEdit)
+{
+    if (shouldEdit == editMode)
+        return;
+    editMode = shouldEdit;
+    if (rootSegment != nullptr)
+        rootSegment->setDragOverlayOn (editMode);
+}
+
+void ChainEditor::setDragDeleteItem (ChainItemComp* item)
+{
+    dragDeleteItem = item;
+    repaint();
+}
+} // namespace cmn

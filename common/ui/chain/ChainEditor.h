@@ -1,0 +1,164 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace cmn
+{
+class ChainBranchComp;
+class ChainItemComp;
+class ChainItemPaletteComp;
+class ChainSegment;
+class ChainEditor;
+
+/** Hears of zoom, selection and chain changes of a chain editor. [message] */
+class ChainEditorListener
+{
+public:
+    virtual ~ChainEditorListener() = default;
+
+    virtual void zoomScaleChanged (ChainEditor*) {}
+    virtual void selectionChanged (ChainEditor*) {}
+    virtual void chainChanged (ChainEditor*) {}
+};
+
+/** The palette entries and base font the chain tree draws with: those of the default
+    look-and-feel, fixed values while a plain JUCE look-and-feel is the default. */
+struct ChainPalette
+{
+    juce::Colour accentColour, textColour, frameColour, canvasColour;
+    juce::Font baseFont;
+};
+ChainPalette getChainPalette();
+
+/** The generic editor of a chain of items. It owns the root segment of the tree and knows nothing
+    of what an item means: every such decision is a virtual hook with a generic default, which an
+    application's subclass overrides. [message] */
+class ChainEditor : public juce::Component,
+                    public juce::DragAndDropTarget
+{
+public:
+    /** The viewed component that holds the root segment; zoomed by the viewport work. */
+    class ZoomedRootSegmentHolder : public juce::Component
+    {
+    public:
+        explicit ZoomedRootSegmentHolder (ChainEditor& editor);
+        /** Sizes itself to the root plus the editor's margins. */
+        void update();
+
+    private:
+        ChainEditor& editor;
+    };
+
+    /** The scrolling view of the holder. */
+    class ChainViewport : public juce::Viewport
+    {
+    public:
+        explicit ChainViewport (ChainEditor& editor);
+
+    private:
+        ChainEditor& editor;
+    };
+
+    struct Margins
+    {
+        int top = 20, bottom = 4, left = 4, right = 4;
+    };
+
+    ChainEditor();
+    ~ChainEditor() override;
+
+    // Hooks, in this order (the first three are the drop-target operations).
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+    virtual bool hasAddItemButton() { return true; }
+    virtual bool hasResetChainButton() { return true; }
+    virtual bool hasZoomControls() { return true; }
+    /** Empties the root branch and fills it with the default item types. */
+    virtual void resetChain();
+    virtual void getDefaultItemTypes (juce::Array<juce::int64>&) {}
+    /** A plain item and the three splitters. */
+    virtual void getPaletteItemTypes (juce::Array<juce::int64>& out);
+    /** A 3b wide, 2b high tile in either orientation. */
+    virtual void getItemSize (bool vertical, int& across, int& along);
+    virtual int getSelectionMargin();
+    /** The item factory: the root, splitters, gaps or a plain item, prepared with prepareItem. */
+    virtual std::shared_ptr<ChainItemComp> createItem (juce::int64 type, bool forPalette);
+    virtual juce::String getAddItemTooltip (ChainBranchComp*) { return "Add new chain intem"; }
+    virtual juce::String getBranchOptionsTooltip (ChainBranchComp*) { return "Branch options"; }
+    virtual juce::Point<int> getBranchButtonSize (ChainBranchComp*);
+    virtual void branchAddItemClicked (ChainBranchComp*, juce::Button*) {}
+    virtual void branchOptionsClicked (ChainBranchComp*, juce::Button*) {}
+    virtual void paintDragDeleteHint (juce::Graphics&, ChainItemComp*) {}
+    virtual void itemPlaced (std::shared_ptr<ChainItemComp> item, ChainBranchComp* from, int fromIndex,
+                             ChainBranchComp* to, int toIndex);
+    virtual void draggingScrollChainIfNeed (const SourceDetails&) {}
+    virtual int getPaletteDisplayMode() { return 2; }
+    /** (along, across) of getItemSize. */
+    virtual juce::Point<int> getItemSizePoint (bool vertical);
+    /** Caller owns; null while the library offers no palette. */
+    virtual ChainItemPaletteComp* createItemsPalette() { return nullptr; }
+    virtual void showItemsPalette (const juce::String&, bool) {}
+    virtual juce::Colour getBackgroundColour();
+    virtual juce::Colour getItemFrameColour (bool highlighted);
+    virtual float getItemFrameThickness (bool highlighted) { return highlighted ? 2.0f : 1.0f; }
+    virtual juce::Colour getSelectionColour();
+    /** At least 2 pixels on screen whatever the zoom. */
+    virtual float getSelectionThickness();
+    virtual bool canSelectSegments() { return true; }
+    virtual bool canDropItem (ChainBranchComp*, const std::shared_ptr<ChainItemComp>&) { return true; }
+    virtual int getForcedDropIndex (ChainBranchComp*, const std::shared_ptr<ChainItemComp>&) { return -1; }
+    virtual bool hasBranchAddItemButtons() { return true; }
+    /** Caller owns; null: the branch shows no add button. */
+    virtual juce::Button* createBranchAddItemButton (ChainBranchComp*) { return nullptr; }
+    virtual bool hasBranchOptionsButtons() { return true; }
+    /** Caller owns; null: the branch shows no options button. */
+    virtual juce::Button* createBranchOptionsButton (ChainBranchComp*) { return nullptr; }
+    /** Builds the root, the holder, the viewport and the corner buttons; again replaces them. */
+    virtual void initialize();
+    virtual bool centreAlongChainAxis() { return false; }
+    virtual int getMinZoomPercent() { return 25; }
+    virtual int getMaxZoomPercent() { return 200; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Finishes any item the factory made: orientation, display mode and drag overlay. */
+    void prepareItem (ChainItemComp& item, bool forPalette);
+
+    void setVertical (bool shouldBeVertical);
+    void setEditMode (bool shouldEdit);
+    void setDragDeleteItem (ChainItemComp* item);
+    void addListener (ChainEditorListener* listener) { listeners.add (listener); }
+    void removeListener (ChainEditorListener* listener) { listeners.remove (listener); }
+
+    /** The corner button side b = round(u / 30 + round(1.7 u)) of the default look-and-feel. */
+    static int getCornerButtonSize();
+
+    juce::String dragDescription { "_chainItem_" };
+    int itemDisplayMode = 1;
+    bool vertical = false;
+    bool editMode = false;
+    float zoomScale = 1.0f;
+    std::function<void (float)> onZoomChanged;
+    Margins contentMargins;
+    juce::int64 selectedItemId = 0;
+    int selectedItemIndex = -1;
+    std::shared_ptr<ChainSegment> rootSegment;
+    std::unique_ptr<juce::Component> addItemButton;
+    std::unique_ptr<juce::Component> resetChainButton;
+    juce::Component::SafePointer<ChainItemComp> dragDeleteItem;
+    juce::Component::SafePointer<juce::Component> paletteDialog;
+    juce::int64 rootItemId = 1;
+    juce::int64 lastItemId = 2;
+    juce::ListenerList<ChainEditorListener> listeners;
+    std::unique_ptr<ZoomedRootSegmentHolder> rootHolder;
+    std::unique_ptr<ChainViewport> viewport;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainEditor)
+};
+} // namespace cmn
