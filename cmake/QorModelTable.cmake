@@ -2,7 +2,7 @@
 #
 # Every line `QorEffectDspRegistry::add<Class> (Class::kTypeId);` of a registry file names a model;
 # its id is read from `static constexpr std::int32_t kTypeId = 0x...;` in the header the registry
-# file includes as ".../Class.h". OWN_MODELS lists "Class=header" pairs registered by the model
+# file includes as ".../Class.h" (or, for `kTypeId = Owner::name;`, from Owner.h). OWN_MODELS lists "Class=header" pairs registered by the model
 # library itself. The table is sorted by id; a class without a readable id, or an id listed twice,
 # stops the build with the file to mend.
 #
@@ -12,13 +12,27 @@ function(qor_model_id_from_header header class out)
     if(NOT EXISTS "${header}")
         message(FATAL_ERROR "${class}: header ${header} not found")
     endif()
-    file(STRINGS "${header}" lines REGEX "static constexpr std::int32_t kTypeId = 0x[0-9A-Fa-f]+;")
+    file(STRINGS "${header}" lines REGEX "static constexpr std::int32_t kTypeId = [^;]+;")
     list(LENGTH lines count)
-    if(NOT count EQUAL 1)
-        message(FATAL_ERROR "${class}: ${header} must declare one `static constexpr std::int32_t kTypeId = 0x...;`")
+    if(count EQUAL 1 AND lines MATCHES "kTypeId = (0x[0-9A-Fa-f]+)")
+        set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+        return()
     endif()
-    string(REGEX MATCH "0x[0-9A-Fa-f]+" id "${lines}")
-    set(${out} "${id}" PARENT_SCOPE)
+    # An id named elsewhere (`kTypeId = Owner::name;`) is read from Owner.h, which the header includes.
+    if(count EQUAL 1 AND lines MATCHES "kTypeId = ([A-Za-z0-9_]+)::([A-Za-z0-9_]+)")
+        set(owner "${CMAKE_MATCH_1}")
+        set(name "${CMAKE_MATCH_2}")
+        file(STRINGS "${header}" includes REGEX "^#include \"[^\"]*/${owner}\\.h\"")
+        if(includes MATCHES "\"([^\"]+)\"")
+            file(STRINGS "${SOURCE_DIR}/${CMAKE_MATCH_1}" named REGEX "static constexpr std::int32_t ${name} = 0x[0-9A-Fa-f]+;")
+            if(named MATCHES "(0x[0-9A-Fa-f]+)")
+                set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+                return()
+            endif()
+        endif()
+    endif()
+    message(FATAL_ERROR "${class}: ${header} must declare one `static constexpr std::int32_t kTypeId = 0x...;` "
+                        "or `= Owner::name;` with Owner.h included and declaring `name = 0x...;`")
 endfunction()
 
 set(entries "")
