@@ -53,6 +53,12 @@ juce::Slider* findVisibleSlider (juce::Component& parent)
     }
     return nullptr;
 }
+/** "x y w h" of a rectangle. */
+juce::String screenRectangleText (juce::Rectangle<int> r)
+{
+    return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " "
+           + juce::String (r.getHeight());
+}
 } // namespace
 
 void QorTestEvents::reportEditorControls (juce::Component& editorPage)
@@ -67,10 +73,14 @@ void QorTestEvents::reportEditorControls (juce::Component& editorPage)
         auto* slider = meter != nullptr ? findVisibleSlider (*meter) : nullptr;
         if (slider == nullptr || ! slider->isShowing())
             return;
-        const auto r = slider->getScreenBounds();
-        report ("control master-level " + juce::String (r.getX()) + " " + juce::String (r.getY()) + " "
-                + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
+        report ("control master-level " + screenRectangleText (slider->getScreenBounds()));
+        report ("control master-meter " + screenRectangleText (meter->getScreenBounds()));
     });
+}
+
+void QorTestEvents::reportPaint (juce::Component& window, juce::Rectangle<int> area)
+{
+    report ("paint " + screenRectangleText (window.localAreaToGlobal (area)));
 }
 
 void QorTestEvents::followMasterLevel (QorTransport& transport)
