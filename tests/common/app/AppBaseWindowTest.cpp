@@ -111,6 +111,18 @@ private:
     bool hadPrevious = false;
 };
 
+// Asks a service object with a main client for OpenGL, which it must refuse: plain drawing.
+void expectOpenGLModeDrawsPlain (cmn::AppBase& app)
+{
+    juce::Component window, client;
+    window.addAndMakeVisible (client);
+    app.setMainClient (&client);
+    app.setRenderingEngine (2);
+    EXPECT_EQ (app.getRenderingEngine(), 10);
+    EXPECT_FALSE (app.isOpenGLAttached());
+    app.setMainClient (nullptr);
+}
+
 TEST (AppBaseWindow, SoftwareRenderingSwitchMakesOpenGLModePlainDrawing)
 {
     struct Case
@@ -124,14 +136,7 @@ TEST (AppBaseWindow, SoftwareRenderingSwitchMakesOpenGLModePlainDrawing)
         auto app = TestApp::create();
         EXPECT_EQ (app->useSoftwareRenderingOnly(), c.software) << (c.value != nullptr ? c.value : "unset");
         if (c.software)
-        {
-            juce::Component window, client;
-            window.addAndMakeVisible (client);
-            app->setMainClient (&client);
-            app->setRenderingEngine (2);
-            EXPECT_EQ (app->getRenderingEngine(), 10);
-            EXPECT_FALSE (app->isOpenGLAttached());
-        }
+            expectOpenGLModeDrawsPlain (*app);
     }
 }
 
@@ -186,13 +191,7 @@ TEST (AppBaseWindow, OpenGLModeDrawsPlainWhereTheOnlyRendererIsSoftware)
 
     auto app = TestApp::create();
     EXPECT_FALSE (app->hasHardwareOpenGL());
-    juce::Component window, client;
-    window.addAndMakeVisible (client);
-    app->setMainClient (&client);
-    app->setRenderingEngine (2);
-    EXPECT_EQ (app->getRenderingEngine(), 10);
-    EXPECT_FALSE (app->isOpenGLAttached());
-    app->setMainClient (nullptr);
+    expectOpenGLModeDrawsPlain (*app);
 }
 
 TEST (OpenGLRendererProbe, TellsSoftwareRasterisersFromGraphicsProcessors)
