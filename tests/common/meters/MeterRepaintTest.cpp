@@ -30,12 +30,12 @@ struct ReadCountingWatcher final : cmn::LevelWatcher
 /** A desktop window around one meter that records the areas it paints. */
 struct PaintRecordingWindow final : juce::Component
 {
-    explicit PaintRecordingWindow (cmn::LevelWatcher& watcher) : meter (1, juce::Colours::black)
+    PaintRecordingWindow (cmn::LevelWatcher& watcher, int x) : meter (1, juce::Colours::black)
     {
         setOpaque (true);
         addAndMakeVisible (meter);
         meter.setLevelWatcher (&watcher);
-        setBounds (20, 20, 80, 320);
+        setBounds (x, 20, 80, 320);
         meter.setBounds (10, 10, 60, 300);
         setVisible (true);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -53,8 +53,8 @@ TEST (MeterRepaint, RepaintsOnlyItsBarWhenALevelMovesNothingWhileItStaysAndStops
 {
     DefaultBaseLookAndFeel lf;
     ReadCountingWatcher watched, clockWatcher;
-    PaintRecordingWindow window (watched);
-    PaintRecordingWindow clock (clockWatcher);
+    PaintRecordingWindow window (watched, 20);
+    PaintRecordingWindow clock (clockWatcher, 200);
     // Lets the message loop run until the clock meter has polled `polls` more times.
     const auto runPolls = [&clockWatcher] (int polls) {
         const int until = clockWatcher.reads + polls;
