@@ -53,8 +53,9 @@ juce::Slider* findVisibleSlider (juce::Component& parent)
     }
     return nullptr;
 }
+
 /** "x y w h" of a rectangle. */
-juce::String screenRectangleText (juce::Rectangle<int> r)
+juce::String rectangleText (juce::Rectangle<int> r)
 {
     return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " "
            + juce::String (r.getHeight());
@@ -73,14 +74,14 @@ void QorTestEvents::reportEditorControls (juce::Component& editorPage)
         auto* slider = meter != nullptr ? findVisibleSlider (*meter) : nullptr;
         if (slider == nullptr || ! slider->isShowing())
             return;
-        report ("control master-level " + screenRectangleText (slider->getScreenBounds()));
-        report ("control master-meter " + screenRectangleText (meter->getScreenBounds()));
+        report ("control master-level " + rectangleText (slider->getScreenBounds()));
+        report ("control master-meter " + rectangleText (meter->getScreenBounds()));
     });
 }
 
 void QorTestEvents::reportPaint (juce::Component& window, juce::Rectangle<int> area)
 {
-    report ("paint " + screenRectangleText (window.localAreaToGlobal (area)));
+    report ("paint " + rectangleText (window.localAreaToGlobal (area)));
 }
 
 void QorTestEvents::followMasterLevel (QorTransport& transport)
