@@ -11,7 +11,9 @@ namespace cmn
 juce::String OpenGLRendererProbe::queryRendererName()
 {
 #if JUCE_LINUX || JUCE_BSD
-    Display* display = XOpenDisplay (nullptr);
+    // The connection stays open to the end of the process: closing it unloads the OpenGL
+    // driver's library, and some drivers leave memory behind that nothing can free then.
+    static Display* const display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return {};
 
@@ -40,7 +42,6 @@ juce::String OpenGLRendererProbe::queryRendererName()
         }
         XFree (visual);
     }
-    XCloseDisplay (display);
     return name;
 #else
     return "native";

@@ -13,8 +13,9 @@ class OpenGLRendererProbe
 {
 public:
     /** The renderer string of a direct OpenGL context made on a hidden window of the display
-        ($DISPLAY); empty when no direct context can be made there. Makes and destroys its own
-        display connection and context. [message] */
+        ($DISPLAY); empty when no direct context can be made there. Makes its own display
+        connection, kept to the end of the process, and a context and window it destroys.
+        [message] */
     static juce::String queryRendererName();
 
     /** True for the renderer strings of software rasterisers (case ignored), and for an empty
