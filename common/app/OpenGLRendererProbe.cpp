@@ -4,20 +4,31 @@
  #include <GL/gl.h>
  #include <GL/glx.h>
  #include <X11/Xlib.h>
+
+ #include <cstdio>
+ #include <cstdlib>
+ #include <fstream>
+ #include <iterator>
+ #include <string>
 #endif
 
 namespace cmn
 {
-juce::String OpenGLRendererProbe::queryRendererName()
+namespace
 {
 #if JUCE_LINUX || JUCE_BSD
-    // The connection stays open to the end of the process: closing it unloads the OpenGL
-    // driver's library, and some drivers leave memory behind that nothing can free then.
-    static Display* const display = XOpenDisplay (nullptr);
+/** The argument that makes the program a probe child. */
+constexpr const char* probeArgument = "--qor-opengl-renderer-probe";
+constexpr int probeTimeoutMs = 10000;
+
+/** The renderer string of a direct context on a hidden window of $DISPLAY; empty without one. */
+std::string rendererNameOfDisplay()
+{
+    Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return {};
 
-    juce::String name;
+    std::string name;
     int attributes[] = { GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None };
     if (XVisualInfo* visual = glXChooseVisual (display, DefaultScreen (display), attributes))
     {
@@ -33,7 +44,7 @@ juce::String OpenGLRendererProbe::queryRendererName()
             if (glXIsDirect (display, context) && glXMakeCurrent (display, window, context))
             {
                 if (const auto* text = reinterpret_cast<const char*> (glGetString (GL_RENDERER)))
-                    name = juce::String::fromUTF8 (text);
+                    name = text;
                 glXMakeCurrent (display, None, nullptr);
             }
             glXDestroyContext (display, context);
@@ -42,7 +53,48 @@ juce::String OpenGLRendererProbe::queryRendererName()
         }
         XFree (visual);
     }
+    XCloseDisplay (display);
     return name;
+}
+
+/** Whether this process was started as a probe child: its first argument is the probe's. */
+bool startedAsProbeChild()
+{
+    std::ifstream file ("/proc/self/cmdline", std::ios::binary);
+    const std::string arguments ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    const auto start = arguments.find ('\0');
+    if (start == std::string::npos)
+        return false;
+    const auto end = arguments.find ('\0', start + 1);
+    return arguments.substr (start + 1, end == std::string::npos ? std::string::npos : end - start - 1) == probeArgument;
+}
+
+// A probe child prints the renderer's name and ends before anything else of the program runs
+// (before main, without exit handlers): the driver's libraries, threads and memory end with it.
+[[maybe_unused]] const bool probeChildDone = [] {
+    if (! startedAsProbeChild())
+        return false;
+    const auto name = rendererNameOfDisplay();
+    std::fwrite (name.data(), 1, name.size(), stdout);
+    std::fflush (stdout);
+    std::_Exit (0);
+}();
+#endif
+} // namespace
+
+juce::String OpenGLRendererProbe::queryRendererName()
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    if (! child.start (juce::StringArray { program.getFullPathName(), probeArgument }, juce::ChildProcess::wantStdOut))
+        return {};
+    if (! child.waitForProcessToFinish (probeTimeoutMs))
+    {
+        child.kill();
+        return {};
+    }
+    return child.getExitCode() == 0 ? child.readAllProcessOutput().trim() : juce::String();
 #else
     return "native";
 #endif

@@ -13,9 +13,11 @@ class OpenGLRendererProbe
 {
 public:
     /** The renderer string of a direct OpenGL context made on a hidden window of the display
-        ($DISPLAY); empty when no direct context can be made there. Makes its own display
-        connection, kept to the end of the process, and a context and window it destroys.
-        [message] */
+        ($DISPLAY); empty when no direct context can be made there, or when the probe does not
+        answer within 10 s. The context is made by a child process (this program started again
+        with a probe argument, which it handles before main and ends), so that the driver's
+        libraries, threads and memory never stay in this process, and a driver that crashes
+        takes only the child with it. [message] */
     static juce::String queryRendererName();
 
     /** True for the renderer strings of software rasterisers (case ignored), and for an empty
