@@ -3,8 +3,9 @@
 // time in four phases: silent input with the window shown, silent input minimised, a plucked-string
 // DI looping with the window shown (the meters move), the same minimised. Each phase reports the
 // process's CPU time (user + system of every thread, from /proc), as seconds and as a share of one
-// core, the threads that spent it, and the window's paints per second (the program reports each
-// paint under QOR_TEST_EVENTS). Run it under xvfb-run (it opens the main window):
+// core, the threads that spent it, the window's paints per second (the program reports each
+// paint under QOR_TEST_EVENTS) and the resident memory at the phase's end. Run it under xvfb-run
+// (it opens the main window):
 //
 //     xvfb-run -a build/bench/app_idle_bench [--seconds 20] [--app <program>] [--software-rendering] [--areas]
 //
@@ -77,6 +78,7 @@ struct PhaseResult
     double seconds = 0.0;
     double cpuSeconds = 0.0;
     double paintsPerSecond = 0.0;
+    juce::String residentMemory;                // VmRSS at the phase's end
     std::map<juce::String, int> paintedAreas; // "x y w h" on the screen, and how often
     std::vector<std::pair<juce::String, double>> threads; // label, CPU seconds
 };
@@ -94,6 +96,7 @@ PhaseResult measure (ChildProgram& app, const juce::String& name, int seconds)
     const auto ticksPerSecond = (double) ::sysconf (_SC_CLK_TCK);
     const auto pid = app.getProcessId();
     const auto statFile = juce::File ("/proc/" + juce::String (pid) + "/stat");
+    PhaseResult result;
     const auto threadsBefore = threadTicks (pid);
     const auto before = cpuTicksOf (statFile);
     const int linesBefore = app.getLines().size();
@@ -102,8 +105,12 @@ PhaseResult measure (ChildProgram& app, const juce::String& name, int seconds)
     const auto after = cpuTicksOf (statFile);
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     const auto threadsAfter = threadTicks (pid);
+    juce::StringArray status;
+    status.addLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString());
+    for (const auto& line : status)
+        if (line.startsWith ("VmRSS:"))
+            result.residentMemory = line.fromFirstOccurrenceOf (":", false, false).trim();
 
-    PhaseResult result;
     result.name = name;
     result.seconds = elapsed;
     result.cpuSeconds = (double) (after - before) / ticksPerSecond;
@@ -260,14 +267,14 @@ int main (int argc, char** argv)
     const bool ok = runProgram (program, false, softwareRendering, seconds, results)
                     && runProgram (program, true, softwareRendering, seconds, results);
 
-    std::printf ("%-26s %8s %9s %9s   %s\n", "phase", "CPU s", "% core", "paints/s", "threads (CPU s)");
+    std::printf ("%-26s %8s %9s %9s %10s   %s\n", "phase", "CPU s", "% core", "paints/s", "resident", "threads (CPU s)");
     for (const auto& r : results)
     {
         juce::StringArray threads;
         for (size_t i = 0; i < r.threads.size() && i < 4; ++i)
             threads.add (r.threads[i].first + " " + juce::String (r.threads[i].second, 2));
-        std::printf ("%-26s %8.2f %9.2f %9.1f   %s\n", r.name.toRawUTF8(), r.cpuSeconds, 100.0 * r.cpuSeconds / r.seconds,
-                     r.paintsPerSecond, threads.joinIntoString (", ").toRawUTF8());
+        std::printf ("%-26s %8.2f %9.2f %9.1f %10s   %s\n", r.name.toRawUTF8(), r.cpuSeconds, 100.0 * r.cpuSeconds / r.seconds,
+                     r.paintsPerSecond, r.residentMemory.toRawUTF8(), threads.joinIntoString (", ").toRawUTF8());
         if (listAreas)
             for (const auto& [area, count] : r.paintedAreas)
                 std::printf ("    painted %5d x  %s\n", count, area.toRawUTF8());
