@@ -1,6 +1,7 @@
 #include "app/QorFrameWindow.h"
 
 #include "app/QorClientWnd.h"
+#include "app/QorTestEvents.h"
 #include "common/app/AppBase.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/device/QorDeviceManager.h"
@@ -45,6 +46,12 @@ void QorFrameWindow::paint (juce::Graphics& g)
         g.fillAll (lookAndFeel->panelColour);
     else
         cmn::FrameWndBase::paint (g);
+}
+
+void QorFrameWindow::paintOverChildren (juce::Graphics& g)
+{
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::reportPaint (*this, g.getClipBounds());
 }
 
 void QorFrameWindow::focusGained (FocusChangeType cause)

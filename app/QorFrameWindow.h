@@ -25,6 +25,9 @@ public:
     ~QorFrameWindow() override;
 
     void paint (juce::Graphics& g) override;
+    /** Reports every paint of the window under QOR_TEST_EVENTS ("paint x y w h", the painted
+        area on the screen): the idle benchmark and the tests count repaints with it. */
+    void paintOverChildren (juce::Graphics& g) override;
     /** When the window itself gets the keyboard focus (the system focused it and nothing inside
         had the focus before), its content takes it: the shortcut keys listen there. */
     void focusGained (FocusChangeType cause) override;

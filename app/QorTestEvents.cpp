@@ -53,6 +53,13 @@ juce::Slider* findVisibleSlider (juce::Component& parent)
     }
     return nullptr;
 }
+
+/** "x y w h" of a rectangle. */
+juce::String rectangleText (juce::Rectangle<int> r)
+{
+    return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " "
+           + juce::String (r.getHeight());
+}
 } // namespace
 
 void QorTestEvents::reportEditorControls (juce::Component& editorPage)
@@ -67,10 +74,14 @@ void QorTestEvents::reportEditorControls (juce::Component& editorPage)
         auto* slider = meter != nullptr ? findVisibleSlider (*meter) : nullptr;
         if (slider == nullptr || ! slider->isShowing())
             return;
-        const auto r = slider->getScreenBounds();
-        report ("control master-level " + juce::String (r.getX()) + " " + juce::String (r.getY()) + " "
-                + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
+        report ("control master-level " + rectangleText (slider->getScreenBounds()));
+        report ("control master-meter " + rectangleText (meter->getScreenBounds()));
     });
+}
+
+void QorTestEvents::reportPaint (juce::Component& window, juce::Rectangle<int> area)
+{
+    report ("paint " + rectangleText (window.localAreaToGlobal (area)));
 }
 
 void QorTestEvents::followMasterLevel (QorTransport& transport)

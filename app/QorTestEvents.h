@@ -22,9 +22,13 @@ public:
     /** The message boxes of the application, each reported before it shows. */
     static std::unique_ptr<cmn::AlertPresenter> createReportingAlertPresenter();
     /** Reports where the player finds the editor page's controls that tests drive with the
-        pointer: "control master-level x y w h", the toolbar's master level slider on the screen.
-        Posted, so that the page has been laid out. */
+        pointer: "control master-level x y w h", the toolbar's master level slider on the screen,
+        and where its level meter lies ("control master-meter x y w h"). Posted, so that the page
+        has been laid out. */
     static void reportEditorControls (juce::Component& editorPage);
+    /** Reports one paint of a window: "paint x y w h", the painted area of the component in
+        screen coordinates. */
+    static void reportPaint (juce::Component& window, juce::Rectangle<int> area);
     /** Reports every master level the transport takes ("master level <dB>", whole dB). */
     static void followMasterLevel (QorTransport& transport);
 };

@@ -214,12 +214,17 @@ public:
 
     /** Chooses how the main window draws: 2 attaches an OpenGL context to the main client's
         top-level window (the client renders when it is a juce::OpenGLRenderer), 10 means plain
-        drawing, any other value is a window-peer engine index. Nothing without a main client. */
+        drawing, any other value is a window-peer engine index. Nothing without a main client.
+        Mode 2 behaves as 10 unless OpenGL draws on a graphics processor here. */
     void setRenderingEngine (int mode);
 
     /** True when the environment variable QOR_SOFTWARE_RENDERING is "1": mode 2 then keeps the
         software renderer and behaves as 10 (virtual displays, where OpenGL is slow or missing). */
     virtual bool useSoftwareRenderingOnly() const;
+    /** Whether the display's OpenGL renderer is a graphics processor (OpenGLRendererProbe); a
+        software rasteriser would redraw the whole window on every core at each repaint, so mode
+        2 then behaves as 10. */
+    virtual bool hasHardwareOpenGL() const;
     int getRenderingEngine() const noexcept { return renderingEngine; }
     bool isOpenGLAttached() const noexcept { return openGLAttached; }
 

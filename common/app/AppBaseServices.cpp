@@ -5,6 +5,7 @@
 #include "common/audio/DeviceCallbackChain.h"
 #include "common/ui/dialogs/FullClientDialog.h"
 #include "common/app/NullAudioIODeviceType.h"
+#include "common/app/OpenGLRendererProbe.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
@@ -276,7 +277,7 @@ FullClientDialog* AppBase::getOpenFullClientDialog() const
 //==============================================================================
 void AppBase::setRenderingEngine (int mode)
 {
-    if (mode == 2 && useSoftwareRenderingOnly())
+    if (mode == 2 && (useSoftwareRenderingOnly() || ! hasHardwareOpenGL()))
         mode = 10;
 
     auto* client = getMainClient();
@@ -316,6 +317,11 @@ void AppBase::setRenderingEngine (int mode)
 bool AppBase::useSoftwareRenderingOnly() const
 {
     return juce::SystemStats::getEnvironmentVariable ("QOR_SOFTWARE_RENDERING", {}) == "1";
+}
+
+bool AppBase::hasHardwareOpenGL() const
+{
+    return OpenGLRendererProbe::isHardwareAccelerated();
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -430,6 +431,63 @@ TEST (ApplicationEndToEnd, PlaysAParallelSplitterPresetReachedWithRealKeyPresses
     EXPECT_GT (rmsOf (left, (int) start, (int) loop), 1.0e-3) << "the splitter preset is silent";
     EXPECT_LT (bestDryCorrelation (left, (int) start, (int) rate, dry, 4096), 0.95) << "the capture is the dry input";
     EXPECT_EQ (readStoredSettings (sandbox.settingsFile())["qor.curr.preset"], "108");
+}
+
+/** The rectangle "x y w h" that follows the prefix of a line. */
+juce::Rectangle<int> rectangleAfter (const juce::String& line, const juce::String& prefix)
+{
+    juce::StringArray parts;
+    parts.addTokens (line.fromFirstOccurrenceOf (prefix, false, false), " ", "");
+    return parts.size() == 4 ? juce::Rectangle<int> (parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue(),
+                                                     parts[3].getIntValue())
+                             : juce::Rectangle<int>();
+}
+
+/** The window's paints reported from line `from` on that touch the area. */
+int paintsTouching (const ChildProgram& app, int from, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int i = from; i < app.getLines().size(); ++i)
+        if (app.getLines()[i].startsWith ("paint ") && rectangleAfter (app.getLines()[i], "paint ").intersects (area))
+            ++count;
+    return count;
+}
+
+// The toolbar's level meter follows the playing DI (the window repaints the meter), and once the
+// window is minimised nothing repaints any more while the sound goes on.
+TEST (ApplicationEndToEnd, TheMasterMeterMovesWhileTheDiPlaysAndNothingRepaintsWhileMinimised)
+{
+    // Made before the program starts: see minimiseWindow.
+    qor::test::XTestKeyboard display;
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("control master-meter ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    juce::Rectangle<int> meter;
+    for (const auto& line : app.getLines())
+        if (line.startsWith ("control master-meter "))
+            meter = rectangleAfter (line, "control master-meter ");
+    ASSERT_FALSE (meter.isEmpty());
+
+    // One whole loop of the DI: its plucks move the meter, which repaints.
+    const auto loop = (juce::int64) (rate * inputSeconds);
+    const int playing = app.getLines().size();
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + loop));
+    EXPECT_GE (paintsTouching (app, playing, meter), 3) << "the meter did not move while the DI played";
+
+    const auto window = waitForMainWindow (app, display);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (display.minimiseWindow (window));
+    // Half a second for the meter's next poll to see the window gone, then another whole loop.
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * 0.5)));
+    const int minimised = app.getLines().size();
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + loop));
+    EXPECT_EQ (paintsTouching (app, minimised, { 0, 0, 1 << 20, 1 << 20 }), 0) << "the minimised window repainted";
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 }
 
 // A terminate request (a logout, a service manager) ends the program the same clean way.

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <vector>
@@ -58,6 +59,11 @@ XTestKeyboard::XTestKeyboard()
     display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return;
+    // The window-state property's name exists only once a window manager (or anyone) made it,
+    // and a program looks it up once, at its start: make it now, so that a program started later
+    // sees the state minimiseWindow sets on a display without a window manager.
+    XInternAtom (xDisplayOf (display), "WM_STATE", False);
+    XSync (xDisplayOf (display), False);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     hasXTest = XTestQueryExtension (xDisplayOf (display), &eventBase, &errorBase, &major, &minor) != 0;
 }
@@ -118,6 +124,53 @@ bool XTestKeyboard::focusWindow (unsigned long window)
     int revert = 0;
     XGetInputFocus (d, &focused, &revert);
     return focused != None && focused != PointerRoot && xWindowIsInside (d, focused, (Window) window);
+}
+
+bool XTestKeyboard::minimiseWindow (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = xDisplayOf (display);
+    const auto w = (Window) window;
+    const auto screen = DefaultScreen (d);
+
+    const Atom wmCheck = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool windowManager = wmCheck != None
+                               && XGetWindowProperty (d, RootWindow (d, screen), wmCheck, 0, 1, False, XA_WINDOW, &type, &format,
+                                                      &count, &remaining, &data) == Success
+                               && count == 1;
+    if (data != nullptr)
+        XFree (data);
+
+    if (windowManager)
+    {
+        if (XIconifyWindow (d, w, screen) == 0)
+            return false;
+    }
+    else
+    {
+        const Atom wmState = XInternAtom (d, "WM_STATE", False);
+        const long state[] = { IconicState, None };
+        XChangeProperty (d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (state), 2);
+        XUnmapWindow (d, w);
+    }
+    XSync (d, False);
+
+    // A window manager unmaps the window when it handles the request: wait for it.
+    for (int i = 0; i < 200; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (d, w, &attributes) == 0)
+            return false;
+        if (attributes.map_state == IsUnmapped)
+            return true;
+        juce::Thread::sleep (10);
+    }
+    return false;
 }
 
 bool XTestKeyboard::pressKey (const juce::String& key, const juce::StringArray& modifiers)

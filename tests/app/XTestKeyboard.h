@@ -27,6 +27,13 @@ public:
         server reports the window holding the focus. */
     bool focusWindow (unsigned long window);
 
+    /** Minimises (iconifies) a top-level window and waits until the server has unmapped it. With
+        a window manager running, asks it as a title bar's button would; without one (a bare
+        virtual display) does what a window manager does: marks the window iconic (WM_STATE)
+        and unmaps it. The program must have started after this object was made (it makes the
+        property's name that programs look up at their start). */
+    bool minimiseWindow (unsigned long window);
+
     /** Presses and releases a key (a keysym name such as "Down") with the modifiers (keysym names
         such as "Shift_L" or "Control_L") held, and waits until the server has processed it. */
     bool pressKey (const juce::String& key, const juce::StringArray& modifiers = {});

@@ -1,6 +1,7 @@
 // Window-side services: real alert windows, dialogs, the window position from the display and
 // the rendering-engine switch. Runs under a virtual display.
 #include "common/app/AlertPresenter.h"
+#include "common/app/OpenGLRendererProbe.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 #include "tests/common/app/AlertTestHelpers.h"
@@ -110,6 +111,18 @@ private:
     bool hadPrevious = false;
 };
 
+// Asks a service object with a main client for OpenGL, which it must refuse: plain drawing.
+void expectOpenGLModeDrawsPlain (cmn::AppBase& app)
+{
+    juce::Component window, client;
+    window.addAndMakeVisible (client);
+    app.setMainClient (&client);
+    app.setRenderingEngine (2);
+    EXPECT_EQ (app.getRenderingEngine(), 10);
+    EXPECT_FALSE (app.isOpenGLAttached());
+    app.setMainClient (nullptr);
+}
+
 TEST (AppBaseWindow, SoftwareRenderingSwitchMakesOpenGLModePlainDrawing)
 {
     struct Case
@@ -123,21 +136,25 @@ TEST (AppBaseWindow, SoftwareRenderingSwitchMakesOpenGLModePlainDrawing)
         auto app = TestApp::create();
         EXPECT_EQ (app->useSoftwareRenderingOnly(), c.software) << (c.value != nullptr ? c.value : "unset");
         if (c.software)
-        {
-            juce::Component window, client;
-            window.addAndMakeVisible (client);
-            app->setMainClient (&client);
-            app->setRenderingEngine (2);
-            EXPECT_EQ (app->getRenderingEngine(), 10);
-            EXPECT_FALSE (app->isOpenGLAttached());
-        }
+            expectOpenGLModeDrawsPlain (*app);
     }
 }
+
+// A service object that takes the display's OpenGL for a graphics processor's.
+class HardwareOpenGLApp : public TestApp
+{
+public:
+    static std::unique_ptr<cmn::AppBase> create()
+    {
+        return std::unique_ptr<cmn::AppBase> (cmn::AppBase::getOrCreateInstance ([] { return new HardwareOpenGLApp(); }));
+    }
+    bool hasHardwareOpenGL() const override { return true; }
+};
 
 TEST (AppBaseWindow, RenderingEngineAttachesOpenGLOnceAndDetachesForPlainDrawing)
 {
     const ScopedSoftwareRendering openGLAllowed (nullptr);
-    auto app = TestApp::create();
+    auto app = HardwareOpenGLApp::create();
     app->setRenderingEngine (2);
     EXPECT_EQ (app->getRenderingEngine(), 10) << "nothing happens without a main client";
 
@@ -162,6 +179,41 @@ TEST (AppBaseWindow, RenderingEngineAttachesOpenGLOnceAndDetachesForPlainDrawing
     app->setRenderingEngine (0);
     EXPECT_EQ (app->getRenderingEngine(), 0);
     app->setMainClient (nullptr);
+}
+
+// The virtual display's only OpenGL is a software rasteriser: asked for OpenGL, the main window
+// keeps drawing without it, even with the software-rendering switch off.
+TEST (AppBaseWindow, OpenGLModeDrawsPlainWhereTheOnlyRendererIsSoftware)
+{
+    const ScopedSoftwareRendering openGLAllowed (nullptr);
+    const auto renderer = cmn::OpenGLRendererProbe::queryRendererName();
+    ASSERT_TRUE (cmn::OpenGLRendererProbe::isSoftwareRenderer (renderer)) << "renderer: " << renderer;
+
+    auto app = TestApp::create();
+    EXPECT_FALSE (app->hasHardwareOpenGL());
+    expectOpenGLModeDrawsPlain (*app);
+}
+
+TEST (OpenGLRendererProbe, TellsSoftwareRasterisersFromGraphicsProcessors)
+{
+    struct Case
+    {
+        const char* renderer;
+        bool software;
+    };
+    for (const auto& c : { Case { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+                           Case { "softpipe", true },
+                           Case { "Software Rasterizer", true },
+                           Case { "Mesa X11 swrast", true },
+                           Case { "D3D12 (Microsoft Basic Render Driver)", true },
+                           Case { "zink (llvmpipe (LLVM 15.0.6, 256 bits))", true },
+                           Case { "", true },
+                           Case { "  ", true },
+                           Case { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+                           Case { "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false },
+                           Case { "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false },
+                           Case { "virgl (ANGLE (Apple, Apple M1, OpenGL 4.1))", false } })
+        EXPECT_EQ (cmn::OpenGLRendererProbe::isSoftwareRenderer (c.renderer), c.software) << c.renderer;
 }
 
 TEST (AppBaseWindow, StartShowsTheMainWindowAndCloseAllWindowsDeletesIt)

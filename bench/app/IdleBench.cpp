@@ -1,0 +1,284 @@
+// What the real program costs while nobody touches it: started with the null audio device and a
+// returning player's settings, the editor page of the first cell shown, it is measured for a fixed
+// time in four phases: silent input with the window shown, silent input minimised, a plucked-string
+// DI looping with the window shown (the meters move), the same minimised. Each phase reports the
+// process's CPU time (user + system of every thread, from /proc), as seconds and as a share of one
+// core, the threads that spent it, the window's paints per second (the program reports each
+// paint under QOR_TEST_EVENTS) and the resident memory at the phase's end. Run it under xvfb-run
+// (it opens the main window):
+//
+//     xvfb-run -a build/bench/app_idle_bench [--seconds 20] [--app <program>] [--software-rendering] [--areas]
+//
+// --app measures another build of the program (one that does not report its paints shows 0
+// paints); --software-rendering sets QOR_SOFTWARE_RENDERING=1, as the tests do; --areas lists
+// the painted areas of each phase with their counts.
+#include "tests/app/ChildProgram.h"
+#include "tests/app/XTestKeyboard.h"
+#include "tests/support/PluckedString.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <map>
+
+namespace
+{
+using qor::test::ChildProgram;
+
+constexpr int startTimeoutMs = 60000;
+constexpr int settleMs = 3000;
+
+/** User + system CPU ticks of a /proc stat file (fields 14 and 15); -1 when it cannot be read. */
+long long cpuTicksOf (const juce::File& statFile)
+{
+    const auto text = statFile.loadFileAsString();
+    const int close = text.lastIndexOfChar (')');
+    if (close < 0)
+        return -1;
+    juce::StringArray fields;
+    fields.addTokens (text.substring (close + 2), " ", "");
+    // After the name: field 3 (state) is index 0, so utime (14) is 11 and stime (15) is 12.
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+}
+
+/** Ticks per thread of the process, keyed by thread id. */
+std::map<int, long long> threadTicks (int pid)
+{
+    std::map<int, long long> result;
+    for (const auto& entry : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        if (const auto ticks = cpuTicksOf (entry.getChildFile ("stat")); ticks >= 0)
+            result[entry.getFileName().getIntValue()] = ticks;
+    return result;
+}
+
+/** The label a thread is reported under: the message thread, the renderer's worker pool as one
+    entry, every other thread by its name and id. */
+juce::String threadLabel (int pid, int tid)
+{
+    if (tid == pid)
+        return "message thread";
+    const auto name = juce::File ("/proc/" + juce::String (pid) + "/task/" + juce::String (tid) + "/comm").loadFileAsString().trim();
+    if (name.startsWith ("llvmpipe-"))
+        return "llvmpipe (software OpenGL)";
+    return name + " [" + juce::String (tid) + "]";
+}
+
+struct PhaseResult
+{
+    juce::String name;
+    double seconds = 0.0;
+    double cpuSeconds = 0.0;
+    double paintsPerSecond = 0.0;
+    juce::String residentMemory;                // VmRSS at the phase's end
+    std::map<juce::String, int> paintedAreas; // "x y w h" on the screen, and how often
+    std::vector<std::pair<juce::String, double>> threads; // label, CPU seconds
+};
+
+/** Reads the program's lines for the whole time (they carry the paints). */
+void readFor (ChildProgram& app, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    for (auto now = juce::Time::getMillisecondCounter(); now < end; now = juce::Time::getMillisecondCounter())
+        app.readFor ((int) (end - now));
+}
+
+PhaseResult measure (ChildProgram& app, const juce::String& name, int seconds)
+{
+    const auto ticksPerSecond = (double) ::sysconf (_SC_CLK_TCK);
+    const auto pid = app.getProcessId();
+    const auto statFile = juce::File ("/proc/" + juce::String (pid) + "/stat");
+    PhaseResult result;
+    const auto threadsBefore = threadTicks (pid);
+    const auto before = cpuTicksOf (statFile);
+    const int linesBefore = app.getLines().size();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    readFor (app, seconds * 1000);
+    const auto after = cpuTicksOf (statFile);
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const auto threadsAfter = threadTicks (pid);
+    juce::StringArray status;
+    status.addLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString());
+    for (const auto& line : status)
+        if (line.startsWith ("VmRSS:"))
+            result.residentMemory = line.fromFirstOccurrenceOf (":", false, false).trim();
+
+    result.name = name;
+    result.seconds = elapsed;
+    result.cpuSeconds = (double) (after - before) / ticksPerSecond;
+    int paints = 0;
+    for (int i = linesBefore; i < app.getLines().size(); ++i)
+        if (const auto& line = app.getLines()[i]; line.startsWith ("paint "))
+        {
+            ++paints;
+            ++result.paintedAreas[line.fromFirstOccurrenceOf ("paint ", false, false)];
+        }
+    result.paintsPerSecond = paints / elapsed;
+
+    std::map<juce::String, double> byLabel;
+    for (const auto& [tid, ticks] : threadsAfter)
+    {
+        const auto it = threadsBefore.find (tid);
+        const auto spent = ticks - (it != threadsBefore.end() ? it->second : 0);
+        if (spent > 0)
+            byLabel[threadLabel (pid, tid)] += (double) spent / ticksPerSecond;
+    }
+    result.threads.assign (byLabel.begin(), byLabel.end());
+    std::sort (result.threads.begin(), result.threads.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
+    return result;
+}
+
+juce::String loadAverage()
+{
+    juce::StringArray parts;
+    parts.addTokens (juce::File ("/proc/loadavg").loadFileAsString(), " ", "");
+    return parts.size() >= 3 ? parts[0] + " " + parts[1] + " " + parts[2] : juce::String ("?");
+}
+
+bool writeInput (const juce::File& file)
+{
+    constexpr double rate = 44100.0;
+    const auto samples = qor::test::PluckedString::generate (rate, (int) (rate * 4.0), 0.5f);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    const float* channels[] = { samples.data() };
+    return writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+}
+
+/** One start of the program: the window shown, then minimised, each phase measured. */
+bool runProgram (const juce::String& program, bool withInput, bool softwareRendering, int seconds,
+                 std::vector<PhaseResult>& results)
+{
+    const auto root = juce::File::createTempFile ("qor-idle");
+    const auto config = root.getChildFile ("config");
+    const auto runtime = root.getChildFile ("runtime");
+    const auto input = root.getChildFile ("di.wav");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    {
+        // A returning player: no quick start, the device chosen earlier.
+        const auto settingsFile = config.getChildFile ("Morvik").getChildFile ("Vantrel Dravo").getChildFile ("_app.cfg");
+        settingsFile.getParentDirectory().createDirectory();
+        juce::PropertiesFile stored (settingsFile, {});
+        stored.setValue ("qor.dont.show.quick-start", true);
+        stored.setValue ("qor.audio.device.selected", true);
+        stored.save();
+    }
+
+    juce::StringPairArray env;
+    env.set ("QOR_NULL_AUDIO", "1");
+    env.set ("QOR_TEST_EVENTS", "1");
+    env.set ("QOR_VENDOR_SITES", "http://127.0.0.1:1");
+    env.set ("QOR_PUBLIC_SITES", "http://127.0.0.1:1");
+    env.set ("XDG_CONFIG_HOME", config.getFullPathName());
+    env.set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
+    if (softwareRendering)
+        env.set ("QOR_SOFTWARE_RENDERING", "1");
+    if (withInput)
+    {
+        if (! writeInput (input))
+        {
+            std::fprintf (stderr, "cannot write the DI file\n");
+            return false;
+        }
+        env.set ("QOR_NULL_AUDIO_INPUT", input.getFullPathName());
+    }
+
+    bool ok = false;
+    {
+        qor::test::XTestKeyboard display;
+        ChildProgram app (program, {}, env, root);
+        if (! app.waitForLine ("page editor", startTimeoutMs))
+        {
+            std::fprintf (stderr, "the editor page did not show:\n%s\n", app.getLines().joinIntoString ("\n").toRawUTF8());
+        }
+        else
+        {
+            const juce::String signal = withInput ? "DI playing" : "silent input";
+            readFor (app, settleMs);
+            results.push_back (measure (app, signal + ", editor page", seconds));
+
+            const auto window = display.findMainWindow (app.getProcessId());
+            if (window == 0 || ! display.minimiseWindow (window))
+            {
+                std::fprintf (stderr, "cannot minimise the main window\n");
+            }
+            else
+            {
+                readFor (app, settleMs);
+                results.push_back (measure (app, signal + ", minimised", seconds));
+                ok = true;
+            }
+        }
+        app.sendSignal (SIGINT);
+        app.waitForExit (30000);
+    }
+    root.deleteRecursively();
+    return ok;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::String program = QOR_APP_BINARY;
+    int seconds = 20;
+    bool softwareRendering = false;
+    bool listAreas = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--seconds" && i + 1 < argc)
+            seconds = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+        else if (arg == "--app" && i + 1 < argc)
+            program = argv[++i];
+        else if (arg == "--software-rendering")
+            softwareRendering = true;
+        else if (arg == "--areas")
+            listAreas = true;
+        else
+        {
+            std::fprintf (stderr, "usage: %s [--seconds 20] [--app <program>] [--software-rendering] [--areas]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        std::fprintf (stderr, "no display: run it under xvfb-run -a\n");
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::printf ("%s, %d s per phase, load average at start %s\n", program.toRawUTF8(), seconds, loadAverage().toRawUTF8());
+    std::vector<PhaseResult> results;
+    const bool ok = runProgram (program, false, softwareRendering, seconds, results)
+                    && runProgram (program, true, softwareRendering, seconds, results);
+
+    std::printf ("%-26s %8s %9s %9s %10s   %s\n", "phase", "CPU s", "% core", "paints/s", "resident", "threads (CPU s)");
+    for (const auto& r : results)
+    {
+        juce::StringArray threads;
+        for (size_t i = 0; i < r.threads.size() && i < 4; ++i)
+            threads.add (r.threads[i].first + " " + juce::String (r.threads[i].second, 2));
+        std::printf ("%-26s %8.2f %9.2f %9.1f %10s   %s\n", r.name.toRawUTF8(), r.cpuSeconds, 100.0 * r.cpuSeconds / r.seconds,
+                     r.paintsPerSecond, r.residentMemory.toRawUTF8(), threads.joinIntoString (", ").toRawUTF8());
+        if (listAreas)
+            for (const auto& [area, count] : r.paintedAreas)
+                std::printf ("    painted %5d x  %s\n", count, area.toRawUTF8());
+    }
+    std::printf ("load average at end %s\n", loadAverage().toRawUTF8());
+    return ok ? 0 : 1;
+}
