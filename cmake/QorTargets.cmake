@@ -10,6 +10,7 @@ function(qor_add_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
     target_link_libraries(${name} PUBLIC juce_lib ${ARG_LINK})
+    qor_use_pch(${name} library)
 endfunction()
 
 # Sanitizer builds run several times slower: every test time-out, each program's here and every
@@ -20,6 +21,14 @@ else()
     set(QOR_TEST_TIMEOUT_SCALE 1)
 endif()
 
+# Every test program; scripts/common.sh builds this first and the benchmarks after it.
+add_custom_target(qor_tests)
+
+# A test file costs several times a library file to compile, so a big test program's batch of 12
+# was the longest step of the build. A test program's files go in batches of at most eight, spread
+# evenly (27 files: four batches of seven, not 12 + 12 + 3).
+set(QOR_TEST_BATCH_LIMIT 8)
+
 # qor_add_test(<name> LABEL <dsp|model|gui|net> SOURCES ... [LINK ...])
 # One test program per area; GUI programs run under xvfb-run.
 function(qor_add_test name)
@@ -27,6 +36,16 @@ function(qor_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
     target_link_libraries(${name} PRIVATE qor_test_support resources_pack ${ARG_LINK})
+    qor_use_pch(${name} tests)
+    add_dependencies(qor_tests ${name})
+    set(files ${ARG_SOURCES})
+    list(FILTER files INCLUDE REGEX "\\.cpp$")
+    list(LENGTH files count)
+    if(count GREATER QOR_TEST_BATCH_LIMIT)
+        math(EXPR batches "(${count} + ${QOR_TEST_BATCH_LIMIT} - 1) / ${QOR_TEST_BATCH_LIMIT}")
+        math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
+        set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size})
+    endif()
     if(ARG_LABEL STREQUAL "gui")
         find_program(XVFB_RUN xvfb-run REQUIRED)
         add_test(NAME ${name}
@@ -48,4 +67,5 @@ function(qor_add_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
     target_link_libraries(${name} PRIVATE benchmark::benchmark juce_lib resources_pack ${ARG_LINK})
+    qor_use_pch(${name} programs)
 endfunction()

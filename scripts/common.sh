@@ -5,5 +5,8 @@ JOBS="${QOR_JOBS:-$(nproc)}"
 
 configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+  # The test programs first (a compile error in them shows before the benchmarks are built), then
+  # everything else: the benchmarks and tools are still built every time, so they do not rot.
+  cmake --build "$BUILD_DIR" --parallel "$JOBS" --target qor_tests
   cmake --build "$BUILD_DIR" --parallel "$JOBS"
 }

@@ -47,6 +47,10 @@ std::shared_ptr<QorPresetInfo> cellFileRecord (const juce::File& file)
 class FactoryResetTest : public ::testing::Test
 {
 protected:
+    // The user's own cells and slots. A handful shows where a cancel or a failure stops; the full
+    // run stores all 128 cells first, so it shows that every cell is rewritten. The cells above
+    // the handful hold the factory presets the first start wrote.
+    static constexpr int userCells = 16;
     static constexpr int userSlots = 10;
 
     void SetUp() override
@@ -63,14 +67,8 @@ protected:
         impulses = device->getImpulseManager();
         device->addChangeListener (&changes);
 
-        // The user's own contents: every cell renamed and stored, the first slots holding a room.
-        for (int cell = 0; cell < 128; ++cell)
-        {
-            auto mine = device->createPresetData ({});
-            mine->name = "Mine " + juce::String (cell);
-            ASSERT_TRUE (presets->saveCellFile (cell, presets->getCellFilePath (cell), mine));
-            device->setCellData (cell, mine, nullptr, true);
-        }
+        // The user's own contents: the first cells renamed and stored, the first slots holding a room.
+        storeMine (0, userCells);
         for (int slot = 0; slot < userSlots; ++slot)
             ASSERT_TRUE (impulses->setImpulse (slot, std::make_shared<QorNamedMemBlock> ("Room", userImpulse())));
         device->setCurrentCell (5, nullptr);
@@ -88,6 +86,18 @@ protected:
         test::pumpMessagesFor (20);
         QorProgressTaskRunner::install (nullptr);
         app.reset();
+    }
+
+    /** Renames and stores the cells from..to-1 as the user's own. */
+    void storeMine (int from, int to)
+    {
+        for (int cell = from; cell < to; ++cell)
+        {
+            auto mine = device->createPresetData ({});
+            mine->name = "Mine " + juce::String (cell);
+            ASSERT_TRUE (presets->saveCellFile (cell, presets->getCellFilePath (cell), mine));
+            device->setCellData (cell, mine, nullptr, true);
+        }
     }
 
     static juce::MemoryBlock userImpulse() { return test::vnirBlock (test::wavFile (64), 0.5f); }
@@ -148,6 +158,9 @@ protected:
                && device->getCell (cell)->name == mine;
     }
 
+    /** The cell as SetUp left it: the user's own below userCells, the first start's above. */
+    bool cellIsUntouched (int cell) { return cell < userCells ? cellIsMine (cell) : cellIsFactory (cell); }
+
     // A slot's bytes as a string (empty for an empty slot): see test::bytesOf.
     std::string slotBytes (int slot)
     {
@@ -168,6 +181,9 @@ protected:
 
 TEST_F (FactoryResetTest, FullRunRewritesEveryCellAndSlotAndTheCurrentCellSoundsAtOnce)
 {
+    storeMine (userCells, 128);
+    for (int cell = 0; cell < 128; ++cell)
+        ASSERT_TRUE (cellIsMine (cell)) << cell;
     watchProgress();
     const auto* report = runReset ("All preset and impulses are successfully restored to factory defaults.");
     ASSERT_NE (report, nullptr);
@@ -233,8 +249,9 @@ TEST_F (FactoryResetTest, CancelDuringTheCellsKeepsTheCellsWrittenAndEverySlot)
     watchProgress (cancelAfter - 1);
     ASSERT_NE (runReset ("Canceled by user"), nullptr);
 
+    static_assert (cancelAfter < userCells, "the cells after the cancel include some of the user's own");
     for (int cell = 0; cell < 128; ++cell)
-        EXPECT_TRUE (cell < cancelAfter ? cellIsFactory (cell) : cellIsMine (cell)) << cell;
+        EXPECT_TRUE (cell < cancelAfter ? cellIsFactory (cell) : cellIsUntouched (cell)) << cell;
     for (int slot = 0; slot < userSlots; ++slot)
         EXPECT_EQ (slotBytes (slot), test::bytesOf (userImpulse())) << slot;
     EXPECT_EQ (progress.size(), (size_t) cancelAfter);
@@ -278,7 +295,7 @@ TEST_F (FactoryResetTest, AFailedWriteStopsAtThatCellOrSlotAndKeepsTheRest)
             {
                 if (cell != c.index)
                 {
-                    EXPECT_TRUE (cell < c.index ? cellIsFactory (cell) : cellIsMine (cell)) << cell;
+                    EXPECT_TRUE (cell < c.index ? cellIsFactory (cell) : cellIsUntouched (cell)) << cell;
                 }
             }
             EXPECT_EQ (device->getCell (c.index)->name, "Mine " + juce::String (c.index));
