@@ -7,7 +7,8 @@
 #   linked directly), when one of its sources includes a GUI header, or when a source includes a
 #   header below one of the NO_INCLUDES folders (a dependency that would run upward).
 #   juce_lib, which compiles every JUCE module the program uses, is not walked into: for it the
-#   include check stands in.
+#   include check stands in. The targets also take the precompiled header without the GUI
+#   modules, so that a GUI class cannot be used without its include.
 
 set(QOR_GUI_LIBRARIES common_ui common_meters common_app app_lib)
 set(QOR_GUI_LIBRARY_PATTERN "^(ui_.*|juce::juce_gui_basics|juce::juce_gui_extra|juce::juce_opengl|juce_gui_basics|juce_gui_extra|juce_opengl)$")
@@ -51,6 +52,7 @@ endfunction()
 function(qor_check_headless)
     cmake_parse_arguments(ARG "" "" "NO_INCLUDES" ${ARGN})
     foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
+        qor_use_headless_pch(${target})
         qor_link_closure(${target} closure)
         foreach(library IN LISTS closure)
             if(library IN_LIST QOR_GUI_LIBRARIES OR library MATCHES "${QOR_GUI_LIBRARY_PATTERN}")

@@ -4,6 +4,8 @@
 # GCC refuses a header compiled for position-independent libraries (-fPIC) in a program (-fPIE),
 # hence one donor per kind:
 #   qor_pch_library   every static library of ours (qor_add_library, the test kits)
+#   qor_pch_headless  the same without the GUI modules, for the libraries that run without
+#                     windows (see QorHeadless.cmake): they cannot use a window class by accident
 #   qor_pch_tests     the test programs (qor_add_test)
 #   qor_pch_programs  the benchmarks and the plain programs (tools, the resource generator); Google
 #                     Benchmark's header stays out, it makes every program that includes it need
@@ -25,6 +27,10 @@ set(QOR_PCH_JUCE_HEADERS
     <juce_audio_formats/juce_audio_formats.h>
     <juce_audio_devices/juce_audio_devices.h>
     <juce_dsp/juce_dsp.h>)
+
+# The set for the libraries that run without windows.
+set(QOR_PCH_HEADLESS_HEADERS ${QOR_PCH_JUCE_HEADERS})
+list(REMOVE_ITEM QOR_PCH_HEADLESS_HEADERS <juce_gui_basics/juce_gui_basics.h> <juce_gui_extra/juce_gui_extra.h>)
 
 # qor_pch_donor(<name> <PIC|PIE> <headers...> [LINK <targets...>])
 # A target that only compiles the header set, with the flags of the targets that reuse it.
@@ -50,6 +56,7 @@ endfunction()
 
 if(QOR_PRECOMPILED_HEADERS)
     qor_pch_donor(qor_pch_library PIC HEADERS ${QOR_PCH_JUCE_HEADERS})
+    qor_pch_donor(qor_pch_headless PIC HEADERS ${QOR_PCH_HEADLESS_HEADERS})
     if(QOR_BUILD_TESTS)
         find_package(GTest REQUIRED)
         qor_pch_donor(qor_pch_tests PIE HEADERS ${QOR_PCH_JUCE_HEADERS} <gtest/gtest.h> LINK GTest::gtest)
@@ -61,5 +68,14 @@ endif()
 function(qor_use_pch target kind)
     if(QOR_PRECOMPILED_HEADERS)
         target_precompile_headers(${target} REUSE_FROM qor_pch_${kind})
+    endif()
+endfunction()
+
+# qor_use_headless_pch(<target>): a library made with qor_add_library takes the header set without
+# the GUI modules instead.
+function(qor_use_headless_pch target)
+    if(QOR_PRECOMPILED_HEADERS)
+        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qor_pch_headless)
+        add_dependencies(${target} qor_pch_headless)
     endif()
 endfunction()
