@@ -5,6 +5,7 @@
 
 #include "common/core/PresetConstants.h"
 #include "effects/model/QorTranslation.h"
+#include "engine/QorCommandId.h"
 #include "engine/QorEngineServices.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorProgressTaskRunner.h"
@@ -23,7 +24,6 @@ namespace qor
 namespace
 {
 constexpr int numBackupRecords = 128;
-constexpr int checkForUpdatesCommand = 10039;
 const char* const backupRecentKey = "qor.backup";
 const char* const presetRecentKey = "qor.preset";
 
@@ -429,7 +429,7 @@ bool QorFileManager::importWithoutNewerVersionQuestion (const cmn::FileURL& url)
                           .replace ("_APP_", productName());
     if (s->askUserNow (text, QorTranslation::translate ("OK"), QorTranslation::translate ("Not now")))
     {
-        s->invokeCommandAsync (checkForUpdatesCommand);
+        s->invokeCommandAsync (toCommandID (QorCommandId::CheckForUpdates));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 
+#include "engine/QorCommandId.h"
 #include "engine/QorEngineServices.h"
 #include "engine/device/QorDevice.h"
 #include "engine/midi/QorToolNames.h"
@@ -43,18 +44,16 @@ namespace
         bool registered = false;
     };
 
-    juce::String appCommandName (int commandId)
+    juce::String appCommandName (QorCommandId command)
     {
         auto* services = QorEngineServices::getInstalled();
-        return services != nullptr ? services->getCommandShortName (commandId) : juce::String();
+        return services != nullptr ? services->getCommandShortName (toCommandID (command)) : juce::String();
     }
 
     QorMidiCtrlCommand sameText (const juce::String& group, int id, const juce::String& name)
     {
         return { group, id, name, name, 0 };
     }
-
-    constexpr int appCommandGlobalOutput = 10150;
 
     /** The preset navigation a command of the "Presets navigation" group stands for. */
     std::optional<QorDevice::Navigation> navigationOf (int commandId) noexcept
@@ -137,7 +136,7 @@ void QorMidiCtrlManager::createMappingSet()
         mappingSet->removeChangeListener (this);
     mappingSet = std::make_unique<QorMidiCtrlMappingSet> (*this);
 
-    addCommand (sameText ("General", 100, appCommandName (appCommandGlobalOutput)));
+    addCommand (sameText ("General", 100, appCommandName (QorCommandId::GlobalOutputOnOff)));
 
     const juce::String nav ("Presets navigation");
     addCommand ({ nav, 2, "Prev bank", "Select the Prev preset bank", 0 });
@@ -160,16 +159,18 @@ void QorMidiCtrlManager::createMappingSet()
     }
 
     const auto tools = [] (int k) { return "Tools : " + getToolDisplayName (k); };
-    // Tool commands: (tool group, id, application command whose short name is the name, or 0 with a fixed name).
-    struct ToolRow { int group; int id; int appCommand; const char* fixedName; };
+    // Tool commands: (tool group, id, application command whose short name is the name, or a fixed name).
+    using C = QorCommandId;
+    struct ToolRow { int group; int id; C appCommand; const char* fixedName; };
     static constexpr ToolRow toolRows[] = {
-        { 0, 101, 10151, nullptr }, { 0, 102, 0, "Rhythm playback level" }, { 0, 103, 10154, nullptr },
-        { 0, 104, 10155, nullptr }, { 0, 105, 10156, nullptr },
-        { 3, 116, 10165, nullptr }, { 3, 117, 10166, nullptr },
-        { 1, 106, 10152, nullptr }, { 1, 107, 0, "Backing track level" }, { 1, 108, 10157, nullptr },
-        { 1, 109, 10158, nullptr }, { 1, 110, 10159, nullptr }, { 1, 111, 10160, nullptr },
-        { 1, 112, 10161, nullptr }, { 1, 113, 10162, nullptr }, { 1, 114, 10163, nullptr },
-        { 2, 115, 10153, nullptr },
+        { 0, 101, C::ToggleRhythmPlayback, nullptr }, { 0, 102, C {}, "Rhythm playback level" },
+        { 0, 103, C::ToggleMetronome, nullptr }, { 0, 104, C::ToggleDrums, nullptr }, { 0, 105, C::TapTempo, nullptr },
+        { 3, 116, C::ToggleLooperRecPlay, nullptr }, { 3, 117, C::StopLooper, nullptr },
+        { 1, 106, C::ToggleBackingTrackPlayback, nullptr }, { 1, 107, C {}, "Backing track level" },
+        { 1, 108, C::RestartFromBeginning, nullptr }, { 1, 109, C::ToggleAudioLoop, nullptr },
+        { 1, 110, C::AssignLoopStart, nullptr }, { 1, 111, C::AssignLoopEnd, nullptr }, { 1, 112, C::ResetLoop, nullptr },
+        { 1, 113, C::GotoStart, nullptr }, { 1, 114, C::GotoEnd, nullptr },
+        { 2, 115, C::ToggleIdeasRecording, nullptr },
     };
     for (const auto& row : toolRows)
         addCommand (sameText (tools (row.group), row.id,
