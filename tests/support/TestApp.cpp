@@ -27,21 +27,6 @@ void RecordingAlertPresenter::answer (size_t index, int result)
         callback->modalStateFinished (result);
 }
 
-namespace
-{
-/** Where the data roots go: a memory file system where the machine has one, else the temporary
-    folder. The product flushes every file it writes to the disk; on a memory file system a flush
-    costs nothing, which keeps tests that start devices (each start writes every cell and impulse
-    slot) from waiting on the disk. What the files hold and how they are written do not change. */
-juce::File testAppScratchParent()
-{
-    const juce::File memory ("/dev/shm");
-    if (memory.isDirectory() && memory.hasWriteAccess())
-        return memory;
-    return juce::File::getSpecialLocation (juce::File::tempDirectory);
-}
-} // namespace
-
 std::unique_ptr<TestApp> TestApp::create()
 {
     jassert (cmn::AppBase::getInstance() == nullptr);
@@ -50,7 +35,8 @@ std::unique_ptr<TestApp> TestApp::create()
 }
 
 TestApp::TestApp()
-    : root (testAppScratchParent().getChildFile ("qor-test-app-" + juce::Uuid().toString()))
+    : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("qor-test-app-" + juce::Uuid().toString()))
 {
     root.createDirectory();
     auto recording = std::make_unique<RecordingAlertPresenter>();

@@ -34,8 +34,8 @@ public:
     std::deque<int> replies;
 };
 
-/** A concrete service object for tests: its data root is a fresh folder on a memory file system
-    where there is one, else in the temporary folder (deleted with it), its vendor folder is "Morvik", only the null audio device is used and message boxes are
+/** A concrete service object for tests: its data root is a fresh temporary folder (deleted with
+    it), its vendor folder is "Morvik", only the null audio device is used and message boxes are
     recorded. While it lives it is the published service object. */
 class TestApp : public cmn::AppBase
 {
