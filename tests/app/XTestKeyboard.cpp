@@ -1,10 +1,15 @@
 #include "tests/app/XTestKeyboard.h"
 
+#include "tests/support/Timeouts.h"
+
+#include <juce_core/juce_core.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace qor::test
@@ -12,6 +17,24 @@ namespace qor::test
 namespace
 {
 Display* xDisplayOf (void* handle) { return static_cast<Display*> (handle); }
+
+/** Connects to the display. A loaded virtual display refuses new connections for a moment (the
+    connect fails with EAGAIN while its queue of clients waiting to be accepted is full), and the
+    server gives no event to wait on: a refused connect is made again until the server takes it,
+    for up to ten seconds. Any other failure is final. */
+Display* openDisplay()
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (10000);
+    for (;;)
+    {
+        errno = 0;
+        if (auto* d = XOpenDisplay (nullptr))
+            return d;
+        if (errno != EAGAIN || juce::Time::getMillisecondCounter() > deadline)
+            return nullptr;
+        juce::Thread::sleep (20);
+    }
+}
 
 /** The _NET_WM_PID of a window, or -1. */
 long xWindowProcessId (Display* d, Window w)
@@ -56,7 +79,7 @@ bool xWindowIsInside (Display* d, Window inner, Window outer)
 
 XTestKeyboard::XTestKeyboard()
 {
-    display = XOpenDisplay (nullptr);
+    display = openDisplay();
     if (display == nullptr)
         return;
     // The window-state property's name exists only once a window manager (or anyone) made it,
