@@ -6,7 +6,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "transport/QorTransport.h"
-#include "ui/tools/QorImageHolder.h"
+#include "ui/main/QorImageHolder.h"
 
 #include <mutex>
 #include <vector>

@@ -154,7 +154,7 @@ void QorMidiCtrlManager::createMappingSet()
 
     for (int id = firstControlCommand; id < firstControlCommand + numControlSlots; ++id)
     {
-        const auto name = "Control " + juce::String (id - 30);
+        const auto name = getControlCommandName (id - firstControlCommand);
         addCommand ({ "Effects chain", id, name, "Controls the param assigned to '" + name + "'.", 0 });
     }
 

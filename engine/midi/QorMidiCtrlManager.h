@@ -62,6 +62,10 @@ public:
     static constexpr int numControlSlots = 8;
     static constexpr int firstControlCommand = 31;
 
+    /** The untranslated name of the controller command of a control slot (0 .. numControlSlots - 1):
+        "Control " and the slot + 1. */
+    static juce::String getControlCommandName (int slot) { return "Control " + juce::String (slot + 1); }
+
     /** settings (may be null) holds "midi_ctrls"; registration defaults to the application's audio
         device manager. */
     explicit QorMidiCtrlManager (juce::PropertiesFile* settings = nullptr,

@@ -3,7 +3,7 @@
 
 #include "engine/QorCommandId.h"
 #include "engine/device/QorDeviceManager.h"
-#include "ui/tools/QorImageHolder.h"
+#include "ui/main/QorImageHolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -35,6 +35,14 @@ void QorPresetEffectsEditor::createComponents()
     componentsCreated = true;
 }
 
+void QorPresetEffectsEditor::showParamMenu (const std::shared_ptr<QorParamInfo>&)
+{
+}
+
+void QorPresetEffectsEditor::showControllerAssignments (const std::shared_ptr<QorParamInfo>&)
+{
+}
+
 void QorPresetEffectsEditor::applyOutputWarningRule()
 {
     if (transport == nullptr)

@@ -12,6 +12,7 @@ namespace qor
 {
 class QorDeviceManager;
 class QorNamedMemBlock;
+class QorParamInfo;
 class QorPresetData;
 
 /** The centre of the editor screen. This form lists the edited preset's chain as read-only rows
@@ -66,6 +67,13 @@ public:
     /** The rows shown, one per effect of the chain (with branches, depth-first). */
     const juce::StringArray& getRows() const noexcept { return rows; }
     bool isOnline() const noexcept { return online; }
+
+    /** The parameter menu of a parameter, or of the selected effect's on/off switch for none; a
+        parameter editor asks for it on a popup click. Nothing in this form. */
+    virtual void showParamMenu (const std::shared_ptr<QorParamInfo>& param);
+    /** The controller assignments with the parameter's row selected, or the effect's own row for
+        none; a controller lamp asks for them when clicked. Nothing in this form. */
+    virtual void showControllerAssignments (const std::shared_ptr<QorParamInfo>& param);
 
     /** Applies the output rule to the transport. */
     void applyOutputWarningRule();

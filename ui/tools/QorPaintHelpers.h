@@ -1,6 +1,8 @@
 #pragma once
 
-#include "ui/tools/QorImageHolder.h"
+// The dark panel and its corner marks (drawn by the parameter editors too) live with the editor
+// screen, below this library.
+#include "ui/main/QorPanelPainting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +13,6 @@ namespace qor
 /** Resources the shared routines draw. */
 namespace paintResources
 {
-constexpr int cornerMarks = 42;
 constexpr int imageSwitch = 1533;
 constexpr int accentKnobStrip = 31;
 constexpr int plainKnobStrip = 32;
@@ -22,10 +23,6 @@ inline int roundEven (float value) noexcept
 {
     return (int) std::nearbyintf (value);
 }
-
-/** Four 10 x 10 corner marks inside the panel r, in the frame colour at alpha 0xe6; nothing when
-    the marks cannot be loaded or the clip region is empty. [message] */
-void drawPanelCornerImages (juce::Graphics& g, const juce::Rectangle<float>& r);
 
 /** One frame of a vertical strip of square frames: frame round((n - 1) x position) of n, fitted
     and centred in area keeping its aspect ratio, fully opaque when enabled and at 90 % otherwise.
@@ -38,10 +35,6 @@ void drawImageStripFrame (QorImageHolder& holder, int resourceIndex, juce::Graph
     cannot be loaded. The painter of cmn::SwitchButton has the same flags. [message] */
 void drawImageSwitchButton (juce::Graphics& g, juce::Button& button, bool highlighted, bool down,
                             bool textLeft, bool alternative);
-
-/** A dark rounded panel with a shadow to the right and below; the framed form adds a 1-pixel
-    frame and the corner marks. [message] */
-void drawRoundedDarkPanel (juce::Graphics& g, const juce::Rectangle<int>& area, bool framed);
 
 /** "0x" and the lower-case hexadecimal digits of the 64-bit value, at least eight of them. */
 juce::String toHexIdString (juce::int64 value);

@@ -1,4 +1,4 @@
-#include "ui/tools/QorImageHolder.h"
+#include "ui/main/QorImageHolder.h"
 
 #include "common/ui/lookandfeel/ResourceImage.h"
 
