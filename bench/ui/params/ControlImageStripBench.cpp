@@ -41,51 +41,50 @@ juce::Image makeKnobStrip()
     return picture;
 }
 
-void BM_StripDrawFrame (benchmark::State& state)
+/** Times one frame drawn into a size x size software image, frame after frame. */
+template <typename DrawFrame>
+void timeFrames (benchmark::State& state, DrawFrame&& drawFrame)
 {
     const auto size = (int) state.range (0);
-    const double place[4] = { 0.0, 0.0, 1.0, 1.0 };
-    const int box[4] = { 0, 0, stripFrameSize, stripFrameSize };
-    const qor::QorControlImageStrip strip (makeKnobStrip(), stripFrameSize, stripFrameSize, place, box);
-    if (strip.getNumFrames() != stripFrames)
-        state.SkipWithError ("the strip does not hold 65 frames");
-
     juce::Image canvas (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
     juce::Graphics g (canvas);
     g.setColour (juce::Colours::black);
-    const juce::Rectangle<float> area (0.0f, 0.0f, (float) size, (float) size);
     int frame = 0;
     for (auto _ : state)
     {
-        strip.drawFrame (g, frame, area);
+        drawFrame (g, frame, size);
         frame = (frame + 1) % stripFrames;
     }
     benchmark::DoNotOptimize (canvas.getPixelAt (size / 2, size / 2));
     state.SetItemsProcessed (state.iterations());
 }
+
+void BM_StripDrawFrame (benchmark::State& state)
+{
+    const double place[4] = { 0.0, 0.0, 1.0, 1.0 };
+    const int box[4] = { 0, 0, stripFrameSize, stripFrameSize };
+    const qor::QorControlImageStrip strip (makeKnobStrip(), stripFrameSize, stripFrameSize, place, box);
+    if (strip.getNumFrames() != stripFrames)
+        state.SkipWithError ("the strip does not hold 65 frames");
+    timeFrames (state, [&] (juce::Graphics& g, int frame, int size) {
+        strip.drawFrame (g, frame, { 0.0f, 0.0f, (float) size, (float) size });
+    });
+}
+
+void BM_JuceDrawImageFrame (benchmark::State& state)
+{
+    const auto picture = makeKnobStrip();
+    timeFrames (state, [&] (juce::Graphics& g, int frame, int size) {
+        g.drawImage (picture, 0, 0, size, size, 0, frame * stripFrameSize, stripFrameSize, stripFrameSize);
+    });
+}
+
 BENCHMARK (BM_StripDrawFrame)
     ->Arg (100)
     ->Arg (300)
     ->Unit (benchmark::kMicrosecond)
     ->Repetitions (9)
     ->ComputeStatistics ("max", maxOfStrip);
-
-void BM_JuceDrawImageFrame (benchmark::State& state)
-{
-    const auto size = (int) state.range (0);
-    const auto picture = makeKnobStrip();
-    juce::Image canvas (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
-    juce::Graphics g (canvas);
-    g.setColour (juce::Colours::black);
-    int frame = 0;
-    for (auto _ : state)
-    {
-        g.drawImage (picture, 0, 0, size, size, 0, frame * stripFrameSize, stripFrameSize, stripFrameSize);
-        frame = (frame + 1) % stripFrames;
-    }
-    benchmark::DoNotOptimize (canvas.getPixelAt (size / 2, size / 2));
-    state.SetItemsProcessed (state.iterations());
-}
 BENCHMARK (BM_JuceDrawImageFrame)
     ->Arg (100)
     ->Arg (300)

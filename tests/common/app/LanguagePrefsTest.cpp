@@ -4,7 +4,7 @@
 #include "common/app/LanguagePrefs.h"
 #include "common/app/SystemOpener.h"
 #include "common/ui/dialogs/CallOutDialog.h"
-#include "common/ui/dialogs/HelpCalloutComp.h"
+#include "tests/common/ui/CallOutProbe.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
@@ -16,35 +16,13 @@ namespace
 {
 using cmn::LanguagePrefs;
 using qor::test::TestApp;
+using qor::test::takeShownCallOuts;
 
 void flushLanguageRowMessages()
 {
     bool done = false;
     juce::MessageManager::callAsync ([&] { done = true; });
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return done; }));
-}
-
-struct ShownHelp
-{
-    juce::String title;
-    juce::String text;
-};
-
-// Reads and closes the call-outs that are open, topmost first.
-std::vector<ShownHelp> takeShownHelp()
-{
-    std::vector<ShownHelp> shown;
-    for (auto* callOut : cmn::CallOutDialog::getModalCallOuts())
-    {
-        ShownHelp help;
-        if (auto* content = dynamic_cast<cmn::HelpCalloutComp*> (&callOut->getContent()))
-            help.text = content->getLines().joinIntoString ("\n");
-        help.title = callOut->getName();
-        shown.push_back (help);
-    }
-    cmn::CallOutDialog::dismissAllModalCallOuts();
-    flushLanguageRowMessages();
-    return shown;
 }
 
 class LanguagePrefsTest : public ::testing::Test
@@ -62,7 +40,7 @@ protected:
 
     void TearDown() override
     {
-        takeShownHelp();
+        takeShownCallOuts();
         cmn::SystemOpener::setLauncher (nullptr);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
         app.reset();
@@ -190,7 +168,7 @@ TEST_F (LanguagePrefsTest, ChoosingALanguageChangesItLaterAndShowsTheRestartNoti
     flushLanguageRowMessages();
     EXPECT_EQ (loc().currentFileName, fileName ("de_anna"));
     EXPECT_TRUE (row.getInfoButton().isEnabled());
-    const auto shown = takeShownHelp();
+    const auto shown = takeShownCallOuts();
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0].title, row.getCaptionLabel().getText());
     // The help content keeps the text line by line.
@@ -203,7 +181,7 @@ TEST_F (LanguagePrefsTest, ChoosingALanguageChangesItLaterAndShowsTheRestartNoti
     flushLanguageRowMessages();
     EXPECT_EQ (loc().currentFileName, "");
     EXPECT_FALSE (row.getInfoButton().isEnabled());
-    EXPECT_EQ (takeShownHelp().size(), 1u);
+    EXPECT_EQ (takeShownCallOuts().size(), 1u);
 }
 
 TEST_F (LanguagePrefsTest, UnloadableFileSelectsEnglishAndStillShowsTheNotice)
@@ -219,7 +197,7 @@ TEST_F (LanguagePrefsTest, UnloadableFileSelectsEnglishAndStillShowsTheNotice)
     flushLanguageRowMessages();
     EXPECT_EQ (loc().currentFileName, "");
     EXPECT_FALSE (row.getInfoButton().isEnabled());
-    EXPECT_EQ (takeShownHelp().size(), 1u);
+    EXPECT_EQ (takeShownCallOuts().size(), 1u);
     EXPECT_EQ (row.getLanguageBox().getSelectedId(), 1);
 }
 
@@ -237,7 +215,7 @@ TEST_F (LanguagePrefsTest, DownloadItemOpensThePageAndPutsTheSelectionBack)
     EXPECT_TRUE (launches[0].endsWith ("|" + address)) << launches[0];
     EXPECT_EQ (row.getLanguageBox().getSelectedId(), idOf ("de_bernd"));
     EXPECT_EQ (loc().currentFileName, fileName ("de_bernd"));
-    EXPECT_TRUE (takeShownHelp().empty());
+    EXPECT_TRUE (takeShownCallOuts().empty());
 }
 
 TEST_F (LanguagePrefsTest, ADownloadAddressThatIsNotAWebPageOpensNothing)
@@ -259,7 +237,7 @@ TEST_F (LanguagePrefsTest, RowDeletedBeforeThePostedStepStillChangesTheLanguage)
     row.reset();
     flushLanguageRowMessages();
     EXPECT_EQ (loc().currentFileName, fileName ("de_anna"));
-    EXPECT_TRUE (takeShownHelp().empty());
+    EXPECT_TRUE (takeShownCallOuts().empty());
 }
 
 TEST_F (LanguagePrefsTest, ChangeMadeElsewhereRefillsTheBoxAndKeepsTheButtonState)
@@ -276,7 +254,7 @@ TEST_F (LanguagePrefsTest, ChangeMadeElsewhereRefillsTheBoxAndKeepsTheButtonStat
     ASSERT_EQ (loc().language, "Francais");
     EXPECT_EQ (row.getLanguageBox().getText(), "Francais");
     EXPECT_FALSE (row.getInfoButton().isEnabled());
-    takeShownHelp();
+    takeShownCallOuts();
 }
 
 TEST (LanguagePrefsInfo, DownloadPageLiesBelowTheVendorSite)
@@ -345,7 +323,7 @@ TEST_F (LanguagePrefsTest, InfoButtonShowsTheFileHeaderInACallOut)
     LanguagePrefs row ({});
     row.getInfoButton().triggerClick();
     flushLanguageRowMessages();
-    const auto shown = takeShownHelp();
+    const auto shown = takeShownCallOuts();
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0].title, "Language file info");
     EXPECT_TRUE (shown[0].text.startsWith ("File:\n" + fileName ("de_anna") + "\n\nLanguage:\nDeutsch\n")) << shown[0].text;

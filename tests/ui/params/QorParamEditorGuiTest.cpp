@@ -3,7 +3,7 @@
 // nearest centre editor.
 
 #include "common/ui/dialogs/CallOutDialog.h"
-#include "common/ui/dialogs/HelpCalloutComp.h"
+#include "tests/common/ui/CallOutProbe.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/SyntheticMouse.h"
 #include "tests/support/MessagePump.h"
@@ -16,28 +16,6 @@ namespace qor::test
 {
 namespace
 {
-struct ShownCallOut
-{
-    juce::String title;
-    juce::StringArray lines;
-};
-
-// Reads and closes the call-outs that are open.
-std::vector<ShownCallOut> takeCallOuts()
-{
-    std::vector<ShownCallOut> shown;
-    for (auto* callOut : cmn::CallOutDialog::getModalCallOuts())
-    {
-        ShownCallOut entry { callOut->getName(), {} };
-        if (auto* help = dynamic_cast<cmn::HelpCalloutComp*> (&callOut->getContent()))
-            entry.lines = help->getLines();
-        shown.push_back (entry);
-    }
-    cmn::CallOutDialog::dismissAllModalCallOuts();
-    pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().isEmpty(); });
-    return shown;
-}
-
 /** A centre editor on screen holding one editor of the first parameter of a three-parameter
     effect, in a host component between them as the parameters panel would be. */
 class ParamEditorGuiTest : public OnScreenTest
@@ -61,7 +39,7 @@ protected:
 
     void TearDown() override
     {
-        takeCallOuts();
+        takeShownCallOuts();
         editor.reset();
         centre.reset();
         OnScreenTest::TearDown();
@@ -87,13 +65,12 @@ TEST_F (ParamEditorGuiTest, ALeftClickOnTheNameExplainsTheParameterInAHelpBubble
 {
     sendMouseDown (*editor, nameCentre());
     ASSERT_TRUE (pumpMessagesUntil ([] { return ! cmn::CallOutDialog::getModalCallOuts().isEmpty(); }));
-    const auto shown = takeCallOuts();
+    const auto shown = takeShownCallOuts();
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0].title, "    ");
-    ASSERT_FALSE (shown[0].lines.isEmpty());
-    EXPECT_EQ (shown[0].lines[0], "    How hard the preamp is driven.    ");
-    for (int i = 1; i < shown[0].lines.size(); ++i)
-        EXPECT_TRUE (shown[0].lines[i].trim().isEmpty()) << shown[0].lines[i];
+    // Four spaces, the description, four spaces and a line end, split into lines by the bubble.
+    const auto expected = juce::StringArray::fromLines ("    How hard the preamp is driven.    \r\n");
+    EXPECT_EQ (shown[0].text, expected.joinIntoString ("\n"));
     EXPECT_TRUE (centre->requests.empty());
 }
 
