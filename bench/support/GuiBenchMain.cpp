@@ -1,4 +1,5 @@
-// The main of ui_params_bench: the parameter editors' and panels' drawing, off the desktop.
+// The main of the benchmark programs that draw or lay out components: JUCE's GUI statics live
+// for the whole run, off the desktop.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
