@@ -15,9 +15,6 @@ namespace qor
 {
 namespace
 {
-constexpr int minKnobSize = 36;
-constexpr int maxKnobSize = 270;
-
 juce::Font lookAndFeelBaseFont()
 {
     if (auto* lf = cmn::getAppLookAndFeel())

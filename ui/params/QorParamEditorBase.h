@@ -80,8 +80,12 @@ public:
         look-and-feel's base font, made on first use and kept until the program ends. */
     static juce::Font& getEditorFont();
 
-    /** The knob size for a control area of the given height (clamped to 36 .. 270) and the width
-        of the knob with its text box; the knob editors and the base's label placement share them. */
+    static constexpr int minKnobSize = 36;
+    static constexpr int maxKnobSize = 270;
+
+    /** The knob size for a control area of the given height (clamped to minKnobSize ..
+        maxKnobSize) and the width of the knob with its text box; the knob editors and the base's
+        label placement share them. */
     static int getKnobSize (int areaHeight);
     static int getKnobGroupWidth (int knobSize);
 
