@@ -22,6 +22,7 @@ QorControlledLed::~QorControlledLed() = default;
 
 void QorControlledLed::updateState()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (effect == nullptr)
     {
         setTooltip ({});

@@ -112,6 +112,7 @@ void QorParamEditorBase::setParamInfo (std::shared_ptr<QorParamInfo> param)
 //==============================================================================
 void QorParamEditorBase::updateControlledLed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (paramInfo != nullptr && paramInfo->boundByList2)
     {
         if (controlledLed == nullptr && paramInfo->owner != nullptr)

@@ -151,6 +151,33 @@ TEST_F (ParamEditorTest, PaintsTheFramedDarkPanelOverItsBoundsAndNothingWithAnIm
     EXPECT_TRUE (everyNonBackgroundPixelInside (renderComponent (*named, "editor_strip"), {}));
 }
 
+TEST_F (ParamEditorTest, TheNameAndTheLampDrawInsideTheirBoundsOverThePanel)
+{
+    auto effect = makeEffect (1);
+    effect->parameters[0]->name = "Drive";
+    bindController (*effect, 2, 1);
+    auto editor = makeEditor (effect->parameters[0], 200, 110);
+    auto alone = makeEditor (makeEffect (1)->parameters[0], 200, 110);
+    alone->getParamInfo()->name = {};
+    auto* led = editor->getControlledLed();
+    ASSERT_NE (led, nullptr);
+
+    const auto image = renderComponent (*editor, "editor_name_lamp");
+    const auto panel = renderDrawing (200, 110, [] (juce::Graphics& gc) { drawRoundedDarkPanel (gc, { 0, 0, 200, 110 }, true); });
+    juce::RectangleList<int> changed;
+    for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (! coloursMatch (image.getPixelAt (x, y), panel.getPixelAt (x, y), 2))
+                changed.addWithoutMerging ({ x, y, 1, 1 });
+    const auto name = editor->getLabelBounds();
+    EXPECT_FALSE (changed.getBounds().isEmpty());
+    for (const auto& r : changed)
+        ASSERT_TRUE (name.contains (r) || led->getBounds().contains (r)) << r.toString();
+    // Both drew something: the name's text and the lamp.
+    EXPECT_TRUE (changed.intersects (name));
+    EXPECT_TRUE (changed.intersects (led->getBounds()));
+}
+
 //==============================================================================
 TEST_F (ParamEditorTest, OneLampWhileBoundRefreshedByLaterCallsAndDeletedWhenTheMarkGoes)
 {
