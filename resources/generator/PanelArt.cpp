@@ -196,29 +196,39 @@ void drawFootswitch (juce::Graphics& g, juce::Rectangle<float> frame, bool down)
     g.drawEllipse (dome, juce::jmax (1.0f, s * 0.025f));
 }
 
-void drawLed (juce::Graphics& g, juce::Rectangle<float> frame, bool lit)
+// Dark at frame 0; lit red at frame 1 and, for a channel LED, lit green at frame 2.
+void drawLed (juce::Graphics& g, juce::Rectangle<float> frame, int index)
 {
+    const bool lit = index > 0;
+    const auto light = juce::Colour (index == 2 ? 0xff3cff5a : 0xffff4a2e);
     const float s = juce::jmin (frame.getWidth(), frame.getHeight());
     const auto c = frame.getCentre();
     if (lit)
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xb0ff3020), c.x, c.y, juce::Colour (0x00ff3020), c.x + s * 0.5f, c.y, true));
+        g.setGradientFill (juce::ColourGradient (light.withAlpha (0.7f), c.x, c.y, light.withAlpha (0.0f), c.x + s * 0.5f, c.y, true));
         g.fillEllipse (juce::Rectangle<float> (s, s).withCentre (c));
     }
     const auto bezel = juce::Rectangle<float> (s * 0.5f, s * 0.5f).withCentre (c);
     g.setColour (juce::Colour (0xff2a2c30));
     g.fillEllipse (bezel);
     const auto lens = bezel.reduced (s * 0.06f);
-    g.setColour (lit ? juce::Colour (0xffff4a2e) : juce::Colour (0xff5a1410));
+    g.setColour (lit ? light : juce::Colour (0xff5a1410));
     g.fillEllipse (lens);
     g.setColour (juce::Colours::white.withAlpha (lit ? 0.7f : 0.25f));
     g.fillEllipse (lens.withSizeKeepingCentre (lens.getWidth() * 0.35f, lens.getHeight() * 0.35f).translated (-s * 0.05f, -s * 0.05f));
 }
 
-// A small key: the assign button shows "CTRL", the menu button three dots.
-void drawButton (juce::Graphics& g, juce::Rectangle<float> frame, bool pressed, bool isMenu)
+// What a small key shows.
+enum class Mark
 {
-    const auto key = frame.reduced (frame.getHeight() * 0.08f);
+    Assign, Menu, Previous, Next, Open, Plain
+};
+
+// A small key: "CTRL" for the controller assignment, three dots for the menu, arrows for the
+// selector's buttons; a plain dot where one picture serves several buttons.
+void drawButton (juce::Graphics& g, juce::Rectangle<float> frame, bool pressed, Mark mark)
+{
+    const auto key = frame.reduced (juce::jmax (1.0f, frame.getHeight() * 0.08f));
     const float radius = key.getHeight() * 0.2f;
     g.setColour (juce::Colours::black.withAlpha (0.4f));
     g.fillRoundedRectangle (key.translated (0.0f, pressed ? 0.5f : 1.5f), radius);
@@ -228,23 +238,50 @@ void drawButton (juce::Graphics& g, juce::Rectangle<float> frame, bool pressed, 
     g.drawRoundedRectangle (key.reduced (0.5f), radius, 1.0f);
 
     const auto face = key.translated (0.0f, pressed ? 1.0f : 0.0f);
+    const auto c = face.getCentre();
+    const float d = juce::jmin (key.getHeight(), key.getWidth()) * 0.16f;
     g.setColour (pressed ? juce::Colour (palette::accent) : juce::Colour (0xffe8eaee));
-    if (isMenu)
+    juce::Path arrow;
+    switch (mark)
     {
-        const float d = key.getHeight() * 0.16f;
-        for (int i = -1; i <= 1; ++i)
-            g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (face.getCentre().translated ((float) i * 2.2f * d, 0.0f)));
+        case Mark::Menu:
+            for (int i = -1; i <= 1; ++i)
+                g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (c.translated ((float) i * 2.2f * d, 0.0f)));
+            return;
+        case Mark::Assign:
+            g.setFont (pinnedFont (juce::jmin (key.getHeight() * 0.5f, key.getWidth() * 0.24f), true));
+            g.drawText ("CTRL", face, juce::Justification::centred, false);
+            return;
+        case Mark::Plain:
+            g.fillEllipse (juce::Rectangle<float> (1.6f * d, 1.6f * d).withCentre (c));
+            return;
+        case Mark::Previous: arrow.addTriangle (c.x - 1.5f * d, c.y, c.x + 1.2f * d, c.y - 1.5f * d, c.x + 1.2f * d, c.y + 1.5f * d); break;
+        case Mark::Next: arrow.addTriangle (c.x + 1.5f * d, c.y, c.x - 1.2f * d, c.y - 1.5f * d, c.x - 1.2f * d, c.y + 1.5f * d); break;
+        case Mark::Open: arrow.addTriangle (c.x, c.y + 1.3f * d, c.x - 1.6f * d, c.y - 1.1f * d, c.x + 1.6f * d, c.y - 1.1f * d); break;
     }
-    else
+    g.fillPath (arrow);
+}
+
+Mark markOf (const std::vector<StripUse>& uses)
+{
+    const int id = uses.front().control->controlId;
+    for (const auto& use : uses)
+        if (use.control->controlId != id)
+            return Mark::Plain;
+    switch (id)
     {
-        g.setFont (pinnedFont (key.getHeight() * 0.5f, true));
-        g.drawText ("CTRL", face, juce::Justification::centred, false);
+        case QorControlId::controllerAssign: return Mark::Assign;
+        case QorControlId::effectMenu: return Mark::Menu;
+        case QorControlId::previous: return Mark::Previous;
+        case QorControlId::next: return Mark::Next;
+        case QorControlId::open: return Mark::Open;
+        default: return Mark::Plain;
     }
 }
 
-void drawFrame (juce::Graphics& g, juce::Rectangle<float> frame, const QorStripPlacement& c, int index)
+void drawFrame (juce::Graphics& g, juce::Rectangle<float> frame, const QorStripPlacement& c, Mark mark, int index)
 {
-    const float proportion = c.getFrameCount() > 1 ? (float) index / (float) (c.getFrameCount() - 1) : 0.0f;
+    const float proportion = c.frameCount > 1 ? (float) index / (float) (c.frameCount - 1) : 0.0f;
     const bool second = index == 1;
     switch (c.kind)
     {
@@ -254,8 +291,8 @@ void drawFrame (juce::Graphics& g, juce::Rectangle<float> frame, const QorStripP
         case Kind::Pedal: drawTreadle (g, frame, proportion); break;
         case Kind::Switch: drawToggle (g, frame, second); break;
         case Kind::Footswitch: drawFootswitch (g, frame, second); break;
-        case Kind::Led: drawLed (g, frame, second); break;
-        case Kind::Button: drawButton (g, frame, second, c.controlId == QorControlId::effectMenu); break;
+        case Kind::Led: drawLed (g, frame, index); break;
+        case Kind::Button: drawButton (g, frame, second, mark); break;
         case Kind::Placeholder: break;
     }
 }
@@ -266,11 +303,15 @@ juce::MemoryBlock drawStrip (const Request& r, const std::vector<StripUse>& uses
     for (const auto& use : uses)
     {
         checkPlacement (r, *use.panel, *use.control);
-        if (use.control->kind != first.kind || use.control->frameWidth != first.frameWidth || use.control->frameHeight != first.frameHeight)
+        if (use.control->kind != first.kind || use.control->frameWidth != first.frameWidth || use.control->frameHeight != first.frameHeight
+            || use.control->frameCount != first.frameCount)
             fail (r, juce::String (use.panel->className) + " gives " + describe (*use.control) + " another kind or frame size than "
                          + juce::String (uses.front().panel->className) + " gives " + describe (first));
     }
-    const int frames = first.getFrameCount();
+    const int frames = first.frameCount;
+    if (frames < 1)
+        fail (r, juce::String (uses.front().panel->className) + " gives " + describe (first) + " no frames");
+    const auto mark = markOf (uses);
     checkRowSize (r, first.frameWidth, first.frameHeight * frames);
 
     auto image = canvas (r);
@@ -281,7 +322,7 @@ juce::MemoryBlock drawStrip (const Request& r, const std::vector<StripUse>& uses
             const auto area = juce::Rectangle<int> (0, i * first.frameHeight, first.frameWidth, first.frameHeight);
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (area);
-            drawFrame (g, area.toFloat(), first, i);
+            drawFrame (g, area.toFloat(), first, mark, i);
         }
     }
     return encode (r, image, { { "frame_w", first.frameWidth }, { "frame_h", first.frameHeight } });
@@ -350,14 +391,41 @@ void drawSeat (juce::Graphics& g, juce::Rectangle<float> area, Kind kind, juce::
             g.setColour (shade.withAlpha (0.45f));
             g.fillRoundedRectangle (area.expanded (4.0f), 8.0f);
             break;
+        case Kind::Placeholder:
+            // The screen the program writes the selected item on.
+            g.setColour (juce::Colour (0xff0b1410));
+            g.fillRoundedRectangle (area.expanded (6.0f), 6.0f);
+            g.setColour (face.darker (1.2f));
+            g.drawRoundedRectangle (area.expanded (6.0f), 6.0f, 3.0f);
+            break;
         case Kind::Led:
         case Kind::Button:
-        case Kind::Placeholder:
             break;
     }
 }
 
-juce::MemoryBlock drawBackground (const Request& r, const QorPanelLayout& panel)
+// Each of the pictures one panel class shows for several effects carries a pattern of its own
+// across the face: a wave of its own frequency and height.
+void drawDecoration (juce::Graphics& g, juce::Rectangle<float> face, int which, juce::Colour colour)
+{
+    juce::Path wave;
+    const float amplitude = face.getHeight() * (0.03f + 0.012f * (float) which);
+    const float cycles = 2.0f + 1.5f * (float) which;
+    const float y = face.getBottom() - face.getHeight() * 0.08f;
+    for (int i = 0; i <= 200; ++i)
+    {
+        const float t = (float) i / 200.0f;
+        const auto point = juce::Point<float> (face.getX() + t * face.getWidth(), y - amplitude * std::sin (2.0f * pi * cycles * t));
+        if (i == 0)
+            wave.startNewSubPath (point);
+        else
+            wave.lineTo (point);
+    }
+    g.setColour (colour);
+    g.strokePath (wave, juce::PathStrokeType (3.0f));
+}
+
+juce::MemoryBlock drawBackground (const Request& r, const QorPanelLayout& panel, int which)
 {
     for (const auto& c : panel.controls)
         checkPlacement (r, panel, c);
@@ -381,23 +449,31 @@ juce::MemoryBlock drawBackground (const Request& r, const QorPanelLayout& panel)
         g.setColour (face.brighter (0.45f).withAlpha (0.7f));
         g.drawRoundedRectangle (inner.reduced (0.5f), corner * 0.7f, 1.0f);
 
+        if (panel.backgrounds.size() > 1)
+            drawDecoration (g, inner, which, face.darker (0.5f));
         for (const auto& c : panel.controls)
             drawSeat (g, drawnArea (c, w, h), c.kind, face);
 
         const auto ink = face.darker (2.5f);
         g.setColour (ink);
         g.setFont (pinnedFont (panel.nameBounds[3] * h * 0.7f, true));
-        g.drawFittedText (panel.name, toPixels (panel.nameBounds, w, h).toNearestInt(), juce::Justification::centred, 1, 0.6f);
+        g.drawFittedText (panel.backgrounds[(size_t) which].name, toPixels (panel.nameBounds, w, h).toNearestInt(), juce::Justification::centred, 1, 0.6f);
 
-        g.setFont (pinnedFont (juce::jmax (11.0f, h * 0.033f), true));
+        const auto labelFont = pinnedFont (juce::jmax (11.0f, h * 0.033f), true);
         for (const auto& c : panel.controls)
         {
             if (c.label == nullptr)
                 continue;
             const auto area = drawnArea (c, w, h);
-            const auto box = juce::Rectangle<float> (area.getCentreX() - 0.5f * area.getWidth() - 12.0f, area.getBottom() + 3.0f,
-                                                     area.getWidth() + 24.0f, h * 0.04f);
-            g.drawFittedText (c.label, box.toNearestInt(), juce::Justification::centredTop, 1, 0.6f);
+            // An LED's name is no larger than the LED.
+            g.setFont (c.kind == Kind::Led ? labelFont.withHeight (juce::jmax (9.0f, area.getHeight())) : labelFont);
+            // Below the control, or above it where the face ends too soon.
+            const float boxHeight = h * 0.04f;
+            const bool roomBelow = area.getBottom() + 3.0f + boxHeight <= h - juce::jmin (w, h) * 0.025f;
+            const auto box = juce::Rectangle<float> (area.getCentreX() - 0.5f * area.getWidth() - 12.0f,
+                                                     roomBelow ? area.getBottom() + 3.0f : area.getY() - 3.0f - boxHeight,
+                                                     area.getWidth() + 24.0f, boxHeight);
+            g.drawFittedText (c.label, box.toNearestInt(), roomBelow ? juce::Justification::centredTop : juce::Justification::centredBottom, 1, 0.6f);
         }
     }
     return encode (r, image);
@@ -414,11 +490,16 @@ size_t& bytesSoFar()
 juce::MemoryBlock draw (const Request& r, const std::vector<QorPanelLayout>& table)
 {
     const QorPanelLayout* background = nullptr;
+    int which = 0;
     std::vector<StripUse> uses;
     for (const auto& panel : table)
     {
-        if (std::find (panel.backgrounds.begin(), panel.backgrounds.end(), r.number) != panel.backgrounds.end())
-            background = &panel;
+        for (size_t i = 0; i < panel.backgrounds.size(); ++i)
+            if (panel.backgrounds[i].resource == r.number)
+            {
+                background = &panel;
+                which = (int) i;
+            }
         for (const auto& c : panel.controls)
             if (c.resource == r.number)
                 uses.push_back ({ &panel, &c });
@@ -427,7 +508,7 @@ juce::MemoryBlock draw (const Request& r, const std::vector<QorPanelLayout>& tab
         fail (r, "the panel table uses the number both as a background and as a strip");
     if (background == nullptr && uses.empty())
         fail (r, "the panel table does not use the number");
-    return background != nullptr ? drawBackground (r, *background) : drawStrip (r, uses);
+    return background != nullptr ? drawBackground (r, *background, which) : drawStrip (r, uses);
 }
 
 namespace

@@ -48,25 +48,30 @@ struct QorStripPlacement
     QorStripKind kind = QorStripKind::Knob;
     int frameWidth = 0;             // one frame, in pixels; the strip is one frame wide
     int frameHeight = 0;
+    int frameCount = 0;             // the kind's count, but for a channel LED's three
     double relativeBounds[4] {};    // x, y, width, height as fractions of the panel's size
     int drawBox[4] {};              // drawOffset x, y and drawSize width, height, in frame pixels
     const char* label = nullptr;    // printed on the background beside the control; nullptr: none
+};
 
-    int getFrameCount() const noexcept { return getStripFrameCount (kind); }
+/** One picture of a panel: the effect it is shown for and the name printed on it. */
+struct QorPanelBackground
+{
+    int resource = 0;
+    std::uint32_t effectId = 0;
+    const char* name = "";          // the effect's catalogue name
 };
 
 /** One panel class: its background picture(s), their natural size and its controls. */
 struct QorPanelLayout
 {
     const char* className = "";
-    std::vector<std::uint32_t> effectIds;     // the effects it edits
-    const char* name = "";                    // the catalogue name printed on the background
-    std::uint32_t colour = 0;                 // the face colour: the catalogue group's
-    std::vector<int> backgrounds;             // one per effect id, or one for all
+    std::uint32_t colour = 0;                       // the face colour: the catalogue group's
+    std::vector<QorPanelBackground> backgrounds;    // one per effect the class edits, all one size
     int naturalWidth = 0;
     int naturalHeight = 0;
     std::vector<QorStripPlacement> controls;
-    double nameBounds[4] {};                  // where the name is printed, as fractions of the size
+    double nameBounds[4] {};                        // where the name is printed, as fractions of the size
 
     /** The control of that id, or nullptr when the panel shows none. */
     const QorStripPlacement* findControl (int controlId) const noexcept;
