@@ -1,8 +1,9 @@
 // The effect panels' pictures. Every background and film strip is drawn from the panel layout
 // table, so the pictures and the places the panels give their controls always agree: a flat face
 // in the effect group's colour with darker edges, the effect's name, each control's name beside
-// it and a seat under it; knobs, faders and the volume treadle as 65 frames over their range,
-// switches, footswitches, LEDs and buttons as two frames.
+// it and a seat under it (a dark screen under a selector's place); knobs, faders, sliders and the
+// volume treadle as 65 frames over their range, switches, footswitches, LEDs and buttons as two
+// frames (a channel LED three), a selector's place as one empty frame.
 #include "resources/generator/PanelArt.h"
 
 #include "resources/generator/ArtSupport.h"
@@ -50,11 +51,6 @@ void checkRowSize (const Request& r, int width, int height)
     if (rowWidth != width || rowHeight != height)
         fail (r, "the manifest row gives " + juce::String (rowWidth) + " x " + juce::String (rowHeight) + ", the panel table "
                      + juce::String (width) + " x " + juce::String (height));
-}
-
-juce::Colour faceColour (const QorPanelLayout& panel)
-{
-    return juce::Colour (panel.colour);
 }
 
 // ---- Control frames
@@ -436,7 +432,7 @@ juce::MemoryBlock drawBackground (const Request& r, const QorPanelLayout& panel,
         juce::Graphics g (image);
         const float w = (float) image.getWidth();
         const float h = (float) image.getHeight();
-        const auto face = faceColour (panel);
+        const auto face = juce::Colour (panel.colour);
         const auto bounds = image.getBounds().toFloat();
         const float corner = juce::jmin (w, h) * 0.04f;
         const float edge = juce::jmin (w, h) * 0.025f;

@@ -194,6 +194,21 @@ TEST (PanelArt, EachPanelShowsExactlyItsControlsWithTheirPictures)
         placements += panel->controls.size();
     }
     EXPECT_EQ (placements, 95u + 159u);
+
+    // The amplifier heads' knobs run in the catalogue's order from the left.
+    for (const std::uint32_t amp : { 0x0D0100u, 0x0E0200u, 0x0E0300u, 0x0E0400u, 0x0E0500u, 0x0E0C00u, 0x0E0800u })
+    {
+        const auto* panel = qor::findPanelLayout (amp);
+        ASSERT_NE (panel, nullptr);
+        double left = -1.0;
+        for (const int index : { 0, 4, 3, 2, 6, 1, 7 })
+        {
+            const auto* knob = panel->findControl (index);
+            ASSERT_NE (knob, nullptr) << panel->className << " " << index;
+            EXPECT_GT (knob->relativeBounds[0], left) << panel->className << " " << index;
+            left = knob->relativeBounds[0];
+        }
+    }
     EXPECT_EQ (qor::findPanelLayout (0x0B0200)->findControl (Id::channelSwitch), nullptr);
 }
 
