@@ -12,13 +12,13 @@ MidiEvent::MidiEvent (std::int64_t t, std::uint16_t channel, MidiEventType type,
 
 MidiEvent MidiEvent::note (std::int64_t t, std::uint16_t channel, bool on, int noteNumber, int velocity)
 {
-    return { t, channel, on ? MidiEventType::noteOn : MidiEventType::noteOff,
+    return { t, channel, on ? MidiEventType::NoteOn : MidiEventType::NoteOff,
              { (std::uint8_t) noteNumber, (std::uint8_t) velocity, 255, 0 } };
 }
 
 MidiEvent MidiEvent::endOfTrack (std::int64_t t, std::uint16_t channel)
 {
-    return { t, channel, MidiEventType::meta, { 0xFF, 0x2F, 0x00 } };
+    return { t, channel, MidiEventType::Meta, { 0xFF, 0x2F, 0x00 } };
 }
 
 bool MidiEvent::comesBefore (const MidiEvent& a, const MidiEvent& b) noexcept

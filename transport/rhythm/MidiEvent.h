@@ -9,12 +9,12 @@ namespace qor
     channel, so a note-off goes out before a note-on. */
 enum class MidiEventType : std::int32_t
 {
-    meta = 1,          // marks the end of a track; sends nothing
-    programChange = 2, // data: program
-    controlChange = 3, // data: number, value
-    pitchWheel = 4,    // data: value (most significant 7 bits), extra, flag
-    noteOff = 5,       // data: note, velocity, extra, flag
-    noteOn = 6         // data: note, velocity, extra, flag
+    Meta = 1,          // marks the end of a track; sends nothing
+    ProgramChange = 2, // data: program
+    ControlChange = 3, // data: number, value
+    PitchWheel = 4,    // data: value (most significant 7 bits), extra, flag
+    NoteOff = 5,       // data: note, velocity, extra, flag
+    NoteOn = 6         // data: note, velocity, extra, flag
 };
 
 /**
@@ -47,7 +47,7 @@ public:
     std::int32_t sequenceNumber = 0;
     std::uint16_t channelNumber = noChannel;
     std::int64_t tick = 0;
-    MidiEventType eventType = MidiEventType::meta;
+    MidiEventType eventType = MidiEventType::Meta;
     std::vector<std::uint8_t> data;
 };
 } // namespace qor

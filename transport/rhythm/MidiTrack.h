@@ -20,8 +20,8 @@ class MidiTrack
 public:
     enum Type : std::int32_t
     {
-        drums = 0,
-        metronome = 1
+        Drums = 0,
+        Metronome = 1
     };
 
     using Property = std::pair<juce::String, juce::String>;
@@ -33,7 +33,7 @@ public:
     MidiTrack& operator= (MidiTrack&&) noexcept = default;
     virtual ~MidiTrack() = default;
 
-    std::int32_t trackType = drums;
+    std::int32_t trackType = Drums;
     /** 0 until the player assigns the track its channel. */
     std::int32_t channelNumber = 0;
     bool solo = false;

@@ -25,21 +25,21 @@ void MidiTransmitter::send (const MidiEvent& event) const
     {
         switch (event.eventType)
         {
-            case MidiEventType::meta:
+            case MidiEventType::Meta:
                 return;
-            case MidiEventType::programChange:
+            case MidiEventType::ProgramChange:
                 r->programChange (channel, event.dataAt (0));
                 break;
-            case MidiEventType::controlChange:
+            case MidiEventType::ControlChange:
                 r->controlChange (channel, event.dataAt (0), event.dataAt (1));
                 break;
-            case MidiEventType::pitchWheel:
+            case MidiEventType::PitchWheel:
                 r->pitchWheel (channel, event.dataAt (0), event.dataAt (1), event.dataAt (2) == 1);
                 break;
-            case MidiEventType::noteOff:
+            case MidiEventType::NoteOff:
                 r->noteOff (channel, event.dataAt (0), event.dataAt (1), event.dataAt (2), event.dataAt (3) == 1);
                 break;
-            case MidiEventType::noteOn:
+            case MidiEventType::NoteOn:
                 r->noteOn (channel, event.dataAt (0), event.dataAt (1), event.dataAt (2), event.dataAt (3) == 1);
                 break;
         }

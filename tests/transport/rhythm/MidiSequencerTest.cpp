@@ -67,13 +67,13 @@ TEST (MidiSequencer, EventsGoOutByTickThenChannelThenTypeThenInsertion)
     const auto on = [] (std::int64_t tick, std::uint16_t channel, int note) { return MidiEvent::note (tick, channel, true, note, 100); };
     const auto off = [] (std::int64_t tick, std::uint16_t channel, int note) { return MidiEvent::note (tick, channel, false, note, 0); };
     const auto cc = [] (std::int64_t tick, std::uint16_t channel, int number) {
-        return MidiEvent (tick, channel, MidiEventType::controlChange, { (std::uint8_t) number, 7 });
+        return MidiEvent (tick, channel, MidiEventType::ControlChange, { (std::uint8_t) number, 7 });
     };
     const auto wheel = [] (std::int64_t tick, std::uint16_t channel) {
-        return MidiEvent (tick, channel, MidiEventType::pitchWheel, { 70, 0, 0 });
+        return MidiEvent (tick, channel, MidiEventType::PitchWheel, { 70, 0, 0 });
     };
     const auto program = [] (std::int64_t tick, std::uint16_t channel) {
-        return MidiEvent (tick, channel, MidiEventType::programChange, { 5 });
+        return MidiEvent (tick, channel, MidiEventType::ProgramChange, { 5 });
     };
 
     const std::vector<Case> cases {
