@@ -165,60 +165,26 @@ Samples render (const Recipe& r, double pitch, juce::uint32 seed)
 
 Recipe tom (double hz, double decayMs)
 {
-    Recipe r;
-    r.seconds = 2.0;
-    r.hz = hz;
-    r.startHz = hz * 1.45;
-    r.sweepMs = 50.0;
-    r.decayMs = decayMs;
-    r.gain = 1.0;
-    r.hz2 = hz * 1.59;
-    r.decay2Ms = decayMs * 0.4;
-    r.gain2 = 0.25;
-    r.noiseDecayMs = 50.0;
-    r.noiseGain = 0.08;
-    r.noiseLowHz = 200.0;
-    r.noiseHighHz = 2500.0;
-    return r;
+    return { .seconds = 2.0, .hz = hz, .startHz = hz * 1.45, .sweepMs = 50.0, .decayMs = decayMs, .gain = 1.0,
+             .hz2 = hz * 1.59, .decay2Ms = decayMs * 0.4, .gain2 = 0.25,
+             .noiseDecayMs = 50.0, .noiseGain = 0.08, .noiseLowHz = 200.0, .noiseHighHz = 2500.0 };
 }
 
 Recipe metal (double seconds, double hz, double decayMs, double noiseDecayMs, double noiseGain, double highPassHz)
 {
-    Recipe r;
-    r.seconds = seconds;
-    r.metalHz = hz;
-    r.metalDecayMs = decayMs;
-    r.metalGain = 1.0;
-    r.noiseDecayMs = noiseDecayMs;
-    r.noiseGain = noiseGain;
-    r.highPassHz = highPassHz;
-    return r;
+    return { .seconds = seconds, .metalHz = hz, .metalDecayMs = decayMs, .metalGain = 1.0,
+             .noiseDecayMs = noiseDecayMs, .noiseGain = noiseGain, .highPassHz = highPassHz };
 }
 
 Recipe tuned (double seconds, double hz, double decayMs, double hz2, double decay2Ms, double gain2)
 {
-    Recipe r;
-    r.seconds = seconds;
-    r.hz = hz;
-    r.decayMs = decayMs;
-    r.gain = 1.0;
-    r.hz2 = hz2;
-    r.decay2Ms = decay2Ms;
-    r.gain2 = gain2;
-    return r;
+    return { .seconds = seconds, .hz = hz, .decayMs = decayMs, .gain = 1.0, .hz2 = hz2, .decay2Ms = decay2Ms, .gain2 = gain2 };
 }
 
 Recipe shaker (double seconds, double decayMs, double lowHz, double highHz, double tremoloHz, double holdMs)
 {
-    Recipe r;
-    r.seconds = seconds;
-    r.noiseDecayMs = decayMs;
-    r.noiseGain = 1.0;
-    r.noiseLowHz = lowHz;
-    r.noiseHighHz = highHz;
-    r.tremoloHz = tremoloHz;
-    r.holdMs = holdMs;
-    return r;
+    return { .seconds = seconds, .holdMs = holdMs, .noiseDecayMs = decayMs, .noiseGain = 1.0, .noiseLowHz = lowHz,
+             .noiseHighHz = highHz, .tremoloHz = tremoloHz };
 }
 
 Recipe drumRecipe (int note)
