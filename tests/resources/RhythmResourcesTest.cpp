@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -246,6 +247,18 @@ TEST (RhythmResources, EveryGrooveIsOneWholeLoopOfKitNotesFromTickZero)
                 EXPECT_LE (highest, 120);
                 EXPECT_GE (highest - lowest, 40);
                 EXPECT_EQ (openHat, choke) << "open hats are choked";
+                // Every fourth bar ends in a fill of toms (or timbales).
+                const int barTicks = p->numerator * 3840 / p->denominator;
+                for (int bar = 3; bar < p->bars; bar += 4)
+                {
+                    const auto fillStart = (double) (bar * barTicks + barTicks * 3 / 4);
+                    const auto fillEnd = (double) ((bar + 1) * barTicks);
+                    EXPECT_TRUE (std::any_of (notes.begin(), notes.end(), [&] (const auto& n) {
+                        const auto [tick, note, velocity] = n;
+                        const bool tom = note == 41 || note == 43 || note == 47 || note == 48 || note == 50 || note == 65 || note == 66;
+                        return tom && tick >= fillStart && tick < fillEnd;
+                    })) << "bar " << bar + 1;
+                }
                 // No two grooves play the same notes, not even two of one style, tempo and metre.
                 for (const auto& other : grooveNotes)
                     EXPECT_NE (other, notes);
