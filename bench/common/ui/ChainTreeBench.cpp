@@ -1,8 +1,11 @@
 // The chain tree off the desktop: a full layout from the root of a tree with three nested
 // splitters (30 and 120 items), the two timed alternately for their ratio (layout should grow
-// about linearly), and the paint of the 30-item tree at scale 1.0 and 2.0.
+// about linearly), the paint of the 30-item tree at scale 1.0 and 2.0, the editor's lookups and
+// selection by index on trees of 30 and 200 items (each walks the flattened tree; timed
+// alternately for their ratio), and a palette of 130 entries built and laid out.
 #include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainEditor.h"
+#include "common/ui/chain/ChainItemPaletteComp.h"
 #include "common/ui/chain/ChainSegment.h"
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
 
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -124,6 +128,100 @@ void paintTheTree (benchmark::State& state)
         f.paintInto (image, scale);
 }
 BENCHMARK (paintTheTree)->Arg (10)->Arg (20)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
+
+/** The editor operations that walk the flattened tree, each aimed at its last entry (the longest
+    walk). Selection alternates between the last two entries, as a selection that changes. */
+enum class TreeWalk
+{
+    findItemById,
+    getItemIndex,
+    setSelectedItemIdx
+};
+
+std::function<void()> walkOf (TreeFixture& f, TreeWalk walk)
+{
+    const auto items = f.editor.getSelectableItems();
+    auto last = items.getLast();
+    const auto count = items.size();
+    switch (walk)
+    {
+        case TreeWalk::findItemById:
+            return [&f, id = last->getId()] { benchmark::DoNotOptimize (f.editor.findItemById (id)); };
+        case TreeWalk::getItemIndex:
+            return [&f, last] { benchmark::DoNotOptimize (f.editor.getItemIndex (last)); };
+        case TreeWalk::setSelectedItemIdx:
+            return [&f, count] {
+                f.editor.setSelectedItemIdx (f.editor.selectedItemIndex == count - 1 ? count - 2 : count - 1,
+                                             juce::dontSendNotification);
+            };
+    }
+    return {};
+}
+
+/** Per call on a tree of 30 and of 200 items, timed alternately; medians, worst cases and the
+    ratio of the medians (200 : 30). */
+void treeWalkRatio (benchmark::State& state)
+{
+    const auto walk = (TreeWalk) state.range (0);
+    TreeFixture small (30), large (200);
+    const auto smallCall = walkOf (small, walk);
+    const auto largeCall = walkOf (large, walk);
+    std::vector<double> smallTimes, largeTimes;
+    const auto timeOf = [] (const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        smallTimes.push_back (timeOf (smallCall));
+        largeTimes.push_back (timeOf (largeCall));
+    }
+    const auto median = [] (std::vector<double> v) {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["median30us"] = median (smallTimes);
+    state.counters["median200us"] = median (largeTimes);
+    state.counters["worst30us"] = maxOf (smallTimes);
+    state.counters["worst200us"] = maxOf (largeTimes);
+    state.counters["ratio"] = median (largeTimes) / median (smallTimes);
+}
+BENCHMARK (treeWalkRatio)
+    ->ArgName ("walk")
+    ->Arg ((int) TreeWalk::findItemById)
+    ->Arg ((int) TreeWalk::getItemIndex)
+    ->Arg ((int) TreeWalk::setSelectedItemIdx)
+    ->Unit (benchmark::kMicrosecond)
+    ->Repetitions (5);
+
+/** An editor whose palette offers 130 plain item types, as many as the largest effects category. */
+struct LargePaletteEditor : cmn::ChainEditor
+{
+    void getPaletteItemTypes (juce::Array<juce::int64>& out) override
+    {
+        for (int i = 0; i < 130; ++i)
+            out.add (1);
+    }
+};
+
+void buildALargePalette (benchmark::State& state)
+{
+    cmn::StandardLookAndFeel lookAndFeel;
+    lookAndFeel.updateColourScheme();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        LargePaletteEditor editor;
+        for (auto _ : state)
+        {
+            cmn::ChainItemPaletteComp palette (editor); // its first layout comes with its size
+            if (palette.getEntries().size() != 130)
+                state.SkipWithError ("the palette does not hold 130 entries");
+        }
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+BENCHMARK (buildALargePalette)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
 } // namespace
 
 int main (int argc, char** argv)

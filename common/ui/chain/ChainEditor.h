@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace cmn
 {
@@ -40,16 +41,21 @@ class ChainEditor : public juce::Component,
                     public juce::DragAndDropTarget
 {
 public:
-    /** The viewed component that holds the root segment; zoomed by the viewport work. */
-    class ZoomedRootSegmentHolder : public juce::Component
+    /** The viewed component that holds the root segment at the editor's margins and sizes
+        itself to it, following every size change of the root. */
+    class ZoomedRootSegmentHolder : public juce::Component,
+                                    public juce::ComponentListener
     {
     public:
         explicit ZoomedRootSegmentHolder (ChainEditor& editor);
+        ~ZoomedRootSegmentHolder() override;
         /** Sizes itself to the root plus the editor's margins. */
         void update();
+        void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
     private:
         ChainEditor& editor;
+        juce::Component::SafePointer<juce::Component> watchedRoot;
     };
 
     /** The scrolling view of the holder. */
@@ -124,7 +130,11 @@ public:
     virtual int getMaxZoomPercent() { return 200; }
 
     void paint (juce::Graphics& g) override;
+    /** The drag-delete hint over the tree while an item is dragged off the chain. */
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    /** Passed on to the viewport once; a wheel event the viewport hands back up is dropped. */
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
     /** Finishes any item the factory made: orientation, display mode and drag overlay. */
     void prepareItem (ChainItemComp& item, bool forPalette);
@@ -134,6 +144,51 @@ public:
     void setDragDeleteItem (ChainItemComp* item);
     void addListener (ChainEditorListener* listener) { listeners.add (listener); }
     void removeListener (ChainEditorListener* listener) { listeners.remove (listener); }
+
+    //==============================================================================
+    // Selection, over the flattened item list (segments included while canSelectSegments).
+
+    /** Selects the item with the id (none when no item has it) and tells every listener but skip.
+        The current id changes nothing; a segment's id is ignored while segments cannot be selected. */
+    void setSelectedItemId (juce::int64 id, juce::NotificationType notification = juce::sendNotificationAsync,
+                            ChainEditorListener* skip = nullptr);
+    /** Selects the entry at the index of the flattened list; an index out of range clears. */
+    void setSelectedItemIdx (int index, juce::NotificationType notification = juce::sendNotificationAsync,
+                             ChainEditorListener* skip = nullptr);
+    /** After the chain changed: the index follows the selected item; a vanished item passes the
+        selection to the entry before it; a non-empty chain always ends with a selection. Never
+        notifies. */
+    void updateSelectionAfterChange();
+    /** Any item of the tree, segments included; null for ids of 0 or below or no such item. */
+    std::shared_ptr<ChainItemComp> findItemById (juce::int64 id);
+    /** The item's position in the flattened list, -1 when absent. */
+    int getItemIndex (const std::shared_ptr<ChainItemComp>& item);
+    /** The flattened list: depth first, a segment before its branches' items while segments can
+        be selected; never the root. */
+    juce::Array<std::shared_ptr<ChainItemComp>> getSelectableItems();
+
+    //==============================================================================
+    /** Sets the zoom as a whole percentage within the limits; one that rounds to the current
+        percentage changes nothing. Tells onZoomChanged and, asynchronously, every listener but skip. */
+    void setZoomScale (float scale, juce::NotificationType notification = juce::sendNotificationAsync,
+                       ChainEditorListener* skip = nullptr);
+
+    /** Posts the callback (a member of ChainEditorListener, or anything called with a listener and
+        this editor) to every listener but skip. Delivery holds the editor weakly: an editor gone by
+        then calls nobody, and a listener removed meanwhile is not called. */
+    template <typename Callback>
+    void notifyListenersAsync (Callback callback, ChainEditorListener* skip)
+    {
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<ChainEditor> (this),
+                                          callback = std::move (callback), skip] {
+            if (auto* target = editor.getComponent())
+                target->callListenersExcept (skip, [&] (ChainEditorListener& l) { std::invoke (callback, l, target); });
+        });
+    }
+
+    /** Tells every listener but skip, asynchronously, that the chain changed. The editor never
+        sends this itself: the owner calls it after each change it makes to the chain. */
+    void notifyListenersAboutChainChanged (ChainEditorListener* skip);
 
     /** The corner button side b = round(u / 30 + round(1.7 u)) of the default look-and-feel. */
     static int getCornerButtonSize();
@@ -159,6 +214,11 @@ public:
     std::unique_ptr<ChainViewport> viewport;
 
 private:
+    /** Calls every listener but skip now. */
+    void callListenersExcept (ChainEditorListener* skip, const std::function<void (ChainEditorListener&)>& call);
+    /** No one, every listener at once, or every listener later, all but skip. */
+    void notifySelectionChanged (juce::NotificationType notification, ChainEditorListener* skip);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainEditor)
 };
 } // namespace cmn
