@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -92,29 +93,37 @@ void layoutFromTheRoot (benchmark::State& state)
 BENCHMARK (layoutFromTheRoot)->Arg (30)->Arg (120)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
 
 /** Both trees laid out alternately; reports the ratio of their medians (120 : 30). */
-void layoutRatio120To30 (benchmark::State& state)
+/** Times the two calls alternately, once each per iteration, and reports their medians, worst
+    cases and the ratio of the medians (large : small) in microseconds. */
+void timeAlternately (benchmark::State& state, const std::function<void()>& smallCall, const std::string& smallName,
+                      const std::function<void()>& largeCall, const std::string& largeName)
 {
-    TreeFixture small (30), large (120);
     std::vector<double> smallTimes, largeTimes;
-    const auto timeOf = [] (TreeFixture& f) {
+    const auto timeOf = [] (const std::function<void()>& call) {
         const auto start = std::chrono::steady_clock::now();
-        f.layOut();
+        call();
         return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
     };
     for (auto _ : state)
     {
-        smallTimes.push_back (timeOf (small));
-        largeTimes.push_back (timeOf (large));
+        smallTimes.push_back (timeOf (smallCall));
+        largeTimes.push_back (timeOf (largeCall));
     }
     const auto median = [] (std::vector<double> v) {
         std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    state.counters["median30us"] = median (smallTimes);
-    state.counters["median120us"] = median (largeTimes);
-    state.counters["worst30us"] = maxOf (smallTimes);
-    state.counters["worst120us"] = maxOf (largeTimes);
+    state.counters["median" + smallName + "us"] = median (smallTimes);
+    state.counters["median" + largeName + "us"] = median (largeTimes);
+    state.counters["worst" + smallName + "us"] = maxOf (smallTimes);
+    state.counters["worst" + largeName + "us"] = maxOf (largeTimes);
     state.counters["ratio"] = median (largeTimes) / median (smallTimes);
+}
+
+void layoutRatio120To30 (benchmark::State& state)
+{
+    TreeFixture small (30), large (120);
+    timeAlternately (state, [&small] { small.layOut(); }, "30", [&large] { large.layOut(); }, "120");
 }
 BENCHMARK (layoutRatio120To30)->Unit (benchmark::kMicrosecond)->Repetitions (5);
 
@@ -158,34 +167,12 @@ std::function<void()> walkOf (TreeFixture& f, TreeWalk walk)
     return {};
 }
 
-/** Per call on a tree of 30 and of 200 items, timed alternately; medians, worst cases and the
-    ratio of the medians (200 : 30). */
+/** Per call on a tree of 30 and of 200 items, timed alternately. */
 void treeWalkRatio (benchmark::State& state)
 {
     const auto walk = (TreeWalk) state.range (0);
     TreeFixture small (30), large (200);
-    const auto smallCall = walkOf (small, walk);
-    const auto largeCall = walkOf (large, walk);
-    std::vector<double> smallTimes, largeTimes;
-    const auto timeOf = [] (const std::function<void()>& call) {
-        const auto start = std::chrono::steady_clock::now();
-        call();
-        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-    };
-    for (auto _ : state)
-    {
-        smallTimes.push_back (timeOf (smallCall));
-        largeTimes.push_back (timeOf (largeCall));
-    }
-    const auto median = [] (std::vector<double> v) {
-        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["median30us"] = median (smallTimes);
-    state.counters["median200us"] = median (largeTimes);
-    state.counters["worst30us"] = maxOf (smallTimes);
-    state.counters["worst200us"] = maxOf (largeTimes);
-    state.counters["ratio"] = median (largeTimes) / median (smallTimes);
+    timeAlternately (state, walkOf (small, walk), "30", walkOf (large, walk), "200");
 }
 BENCHMARK (treeWalkRatio)
     ->ArgName ("walk")
