@@ -97,7 +97,7 @@ const std::vector<IconCase>& iconCases()
         { 1580, false }, { 1591, false }, { 1592, false }, { 1594, false }, { 1596, false }, { 1611, false },
         { 1612, false }, { 1619, false }, { 1626, false }, { 1630, false }, { 1632, false }, { 1604, false },
         { 1605, false }, { 1606, false }, { 1607, false }, { 1608, false }, { 1609, false }, { 47, false },
-        { 85, false },
+        { 85, false },   { 181, false },
     };
     return cases;
 }
