@@ -27,45 +27,6 @@ bool chainEditorForwardingWheel = false;
 } // namespace
 
 //==============================================================================
-ChainEditor::ZoomedRootSegmentHolder::ZoomedRootSegmentHolder (ChainEditor& owner) : editor (owner)
-{
-    if (auto* root = editor.rootSegment.get())
-    {
-        addAndMakeVisible (root);
-        root->addComponentListener (this);
-        watchedRoot = root;
-    }
-    update();
-}
-
-ChainEditor::ZoomedRootSegmentHolder::~ZoomedRootSegmentHolder()
-{
-    if (auto* root = watchedRoot.getComponent())
-        root->removeComponentListener (this);
-}
-
-void ChainEditor::ZoomedRootSegmentHolder::update()
-{
-    const auto& m = editor.contentMargins;
-    if (auto* root = watchedRoot.getComponent())
-    {
-        root->setTopLeftPosition (m.left, m.top);
-        setSize (m.left + root->getWidth() + m.right, m.top + root->getHeight() + m.bottom);
-    }
-}
-
-void ChainEditor::ZoomedRootSegmentHolder::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
-{
-    if (wasResized && &component == watchedRoot.getComponent())
-        update();
-}
-
-ChainEditor::ChainViewport::ChainViewport (ChainEditor& owner) : editor (owner)
-{
-    setScrollBarsShown (true, true, false, false);
-}
-
-//==============================================================================
 ChainEditor::ChainEditor()
 {
     setOpaque (true);
@@ -250,11 +211,11 @@ void ChainEditor::initialize()
         return;
     }
 
-    auto holder = std::make_unique<ZoomedRootSegmentHolder> (*this);
-    auto view = std::make_unique<ChainViewport> (*this);
-    view->setViewedComponent (holder.get(), false);
-    viewport = std::move (view);
-    rootHolder = std::move (holder);
+    // The old holder and viewport leave the listeners as they go.
+    rootHolder = std::make_unique<ZoomedRootSegmentHolder> (*this);
+    viewport = std::make_unique<ChainViewport> (*this);
+    viewport->setViewedComponent (rootHolder.get(), false);
+    viewport->updateLayout();
     addAndMakeVisible (*viewport);
 
     const auto makeCornerButton = [this] (int resource, const char* tooltip, std::function<void()> onClick) {
@@ -281,6 +242,7 @@ void ChainEditor::paint (juce::Graphics& g)
 
 void ChainEditor::paintOverChildren (juce::Graphics& g)
 {
+    paintEdgeShadows (g);
     if (auto* item = dragDeleteItem.getComponent())
         paintDragDeleteHint (g, item);
 }
@@ -321,9 +283,9 @@ void ChainEditor::setVertical (bool shouldBeVertical)
     vertical = shouldBeVertical;
     if (rootSegment != nullptr)
         rootSegment->setVertical (vertical);
-    if (rootHolder != nullptr)
-        rootHolder->update();
     resized();
+    if (viewport != nullptr)
+        viewport->updateLayout(); // the centring follows the orientation
     repaint();
 }
 
@@ -486,15 +448,4 @@ void ChainEditor::notifyListenersAboutChainChanged (ChainEditorListener* skip)
     notifyListenersAsync (&ChainEditorListener::chainChanged, skip);
 }
 
-void ChainEditor::setZoomScale (float scale, juce::NotificationType, ChainEditorListener* skip)
-{
-    const auto percent = juce::jlimit (getMinZoomPercent(), getMaxZoomPercent(), juce::roundToInt (scale * 100.0f));
-    if (percent == juce::roundToInt (100.0f * zoomScale))
-        return;
-    zoomScale = (float) percent / 100.0f;
-    if (onZoomChanged)
-        onZoomChanged (zoomScale);
-    // Always posted: the holder and the viewport's slider follow the zoom only through it.
-    notifyListenersAsync (&ChainEditorListener::zoomScaleChanged, skip);
-}
 } // namespace cmn

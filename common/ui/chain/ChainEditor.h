@@ -41,31 +41,90 @@ class ChainEditor : public juce::Component,
                     public juce::DragAndDropTarget
 {
 public:
-    /** The viewed component that holds the root segment at the editor's margins and sizes
-        itself to it, following every size change of the root. */
+    /** The viewed component: holds the root segment scaled by the editor's zoom and sizes itself
+        to the scaled root plus the editor's margins, following every size change of the root. */
     class ZoomedRootSegmentHolder : public juce::Component,
-                                    public juce::ComponentListener
+                                    public juce::ComponentListener,
+                                    public ChainEditorListener
     {
     public:
+        /** Takes the root as its child, applies the current zoom and joins the editor's listeners. */
         explicit ZoomedRootSegmentHolder (ChainEditor& editor);
         ~ZoomedRootSegmentHolder() override;
-        /** Sizes itself to the root plus the editor's margins. */
-        void update();
+
+        void paint (juce::Graphics& g) override;
+        /** The root resized: the holder takes the scaled size, the root is drawn at (left, top). */
         void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+        /** Scales the root uniformly by the editor's zoom. */
+        void zoomScaleChanged (ChainEditor*) override;
 
     private:
         ChainEditor& editor;
         juce::Component::SafePointer<juce::Component> watchedRoot;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoomedRootSegmentHolder)
     };
 
-    /** The scrolling view of the holder. */
-    class ChainViewport : public juce::Viewport
+    /** The scrolling view of the holder. With zoom controls its bottom row holds the zoom slider,
+        the zoom-to-fit button and, right of them, the horizontal scroll bar; a content smaller
+        than the view is centred as the orientation asks. */
+    class ChainViewport : public juce::Viewport,
+                          public juce::Slider::Listener,
+                          public ChainEditorListener
     {
     public:
         explicit ChainViewport (ChainEditor& editor);
+        ~ChainViewport() override;
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+        /** The viewed component moved or changed size: the bars and the row follow. */
+        void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+        /** JUCE's own layout ran (a new thickness, a new content): the row and centring follow. */
+        void visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea) override;
+        void sliderValueChanged (juce::Slider* slider) override;
+        void zoomScaleChanged (ChainEditor*) override;
+
+        /** Lays out the bars, the zoom row and the centring again (after JUCE's own layout). */
+        void updateLayout();
+        /** The part of the content in view, in the content's coordinates. */
+        juce::Rectangle<int> getVisibleContentArea() const;
+        /** Height of the bottom row: 1.5 bar thicknesses with zoom controls, else one. */
+        int getBottomRowHeight() const;
+        /** Fits the whole root into the view. */
+        void zoomToFitWhole();
+
+        juce::Rectangle<int> getZoomArea() const { return zoomArea; }
+        juce::Slider& getZoomSlider() { return zoomSlider; }
+        juce::Button* getZoomToFitButton() const { return zoomToFitButton.get(); }
 
     private:
+        bool hasZoomRow() const;
+
         ChainEditor& editor;
+        juce::Rectangle<int> zoomArea;
+        juce::Slider zoomSlider;
+        std::unique_ptr<juce::Button> zoomToFitButton;
+        bool layingOut = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainViewport)
+    };
+
+    /** Made on the stack before the host re-lays out or rebuilds the chain: keeps the view position
+        and gives it back at its end (clamped to the new content), or scrolls the selected item into
+        view instead. */
+    class ScopedViewRestorer
+    {
+    public:
+        ScopedViewRestorer (ChainEditor& editor, bool centreOnSelection);
+        ~ScopedViewRestorer();
+
+    private:
+        juce::Component::SafePointer<ChainEditor> editor;
+        juce::Point<int> savedPosition { -1, -1 };
+        bool centreOnSelection = false;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedViewRestorer)
     };
 
     struct Margins
@@ -130,7 +189,8 @@ public:
     virtual int getMaxZoomPercent() { return 200; }
 
     void paint (juce::Graphics& g) override;
-    /** The drag-delete hint over the tree while an item is dragged off the chain. */
+    /** The shadows at the edges behind which the scrolled chain goes on, then the drag-delete
+        hint while an item is dragged off the chain. */
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     /** Passed on to the viewport once; a wheel event the viewport hands back up is dropped. */
@@ -172,6 +232,14 @@ public:
         percentage changes nothing. Tells onZoomChanged and, asynchronously, every listener but skip. */
     void setZoomScale (float scale, juce::NotificationType notification = juce::sendNotificationAsync,
                        ChainEditorListener* skip = nullptr);
+    /** Fits the root's height into the view, leaving room for a horizontal scroll bar (the host
+        calls it on every re-layout); an empty or too small view changes nothing. The flags are
+        kept for callers and not used. */
+    void zoomToFit (bool fitWidth, bool fitHeight, juce::NotificationType notification = juce::sendNotificationAsync,
+                    ChainEditorListener* skip = nullptr);
+    /** Scrolls sideways so that the selected item is centred in view (its left edge at the view's
+        left edge when it is wider); the vertical position never changes. */
+    void scrollToSelectedItem();
 
     /** Posts the callback (a member of ChainEditorListener, or anything called with a listener and
         this editor) to every listener but skip. Delivery holds the editor weakly: an editor gone by
@@ -214,6 +282,7 @@ public:
     std::unique_ptr<ChainViewport> viewport;
 
 private:
+    void paintEdgeShadows (juce::Graphics& g);
     /** Calls every listener but skip now. */
     void callListenersExcept (ChainEditorListener* skip, const std::function<void (ChainEditorListener&)>& call);
     /** No one, every listener at once, or every listener later, all but skip. */
