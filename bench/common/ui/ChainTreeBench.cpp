@@ -2,7 +2,8 @@
 // splitters (30 and 120 items), the two timed alternately for their ratio (layout should grow
 // about linearly), the paint of the 30-item tree at scale 1.0 and 2.0, the editor's lookups and
 // selection by index on trees of 30 and 200 items (each walks the flattened tree; timed
-// alternately for their ratio), and a palette of 130 entries built and laid out.
+// alternately for their ratio), a palette of 130 entries built and laid out, and a zoom step and
+// the host's zoom to fit on the 30-item tree, each with the delivery of its change.
 #include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainEditor.h"
 #include "common/ui/chain/ChainItemPaletteComp.h"
@@ -82,6 +83,26 @@ double maxOf (const std::vector<double>& v)
     return *std::max_element (v.begin(), v.end());
 }
 
+double medianOf (std::vector<double> v)
+{
+    std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+double microsecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** Runs the message loop until everything posted so far has been delivered. */
+void deliverPosted()
+{
+    bool delivered = false;
+    juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+    while (! delivered)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
 void layoutFromTheRoot (benchmark::State& state)
 {
     TreeFixture f ((int) state.range (0));
@@ -102,22 +123,18 @@ void timeAlternately (benchmark::State& state, const std::function<void()>& smal
     const auto timeOf = [] (const std::function<void()>& call) {
         const auto start = std::chrono::steady_clock::now();
         call();
-        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        return microsecondsSince (start);
     };
     for (auto _ : state)
     {
         smallTimes.push_back (timeOf (smallCall));
         largeTimes.push_back (timeOf (largeCall));
     }
-    const auto median = [] (std::vector<double> v) {
-        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["median" + smallName + "us"] = median (smallTimes);
-    state.counters["median" + largeName + "us"] = median (largeTimes);
+    state.counters["median" + smallName + "us"] = medianOf (smallTimes);
+    state.counters["median" + largeName + "us"] = medianOf (largeTimes);
     state.counters["worst" + smallName + "us"] = maxOf (smallTimes);
     state.counters["worst" + largeName + "us"] = maxOf (largeTimes);
-    state.counters["ratio"] = median (largeTimes) / median (smallTimes);
+    state.counters["ratio"] = medianOf (largeTimes) / medianOf (smallTimes);
 }
 
 void layoutRatio120To30 (benchmark::State& state)
@@ -181,6 +198,46 @@ BENCHMARK (treeWalkRatio)
     ->Arg ((int) TreeWalk::setSelectedItemIdx)
     ->Unit (benchmark::kMicrosecond)
     ->Repetitions (5);
+
+/** Times each call with its delivery of the posted zoom change (the holder re-lays out the root
+    and the viewport its bars); reports the median and the worst call. */
+void timeZoomCalls (benchmark::State& state, const std::function<void (TreeFixture&, int)>& prepare,
+                    const std::function<void (TreeFixture&, int)>& call)
+{
+    TreeFixture f (30);
+    f.editor.setSize (1000, 300);
+    std::vector<double> times;
+    int i = 0;
+    for (auto _ : state)
+    {
+        prepare (f, i);
+        deliverPosted();
+        const auto start = std::chrono::steady_clock::now();
+        call (f, i++);
+        deliverPosted();
+        const auto us = microsecondsSince (start);
+        state.SetIterationTime (us / 1.0e6);
+        times.push_back (us);
+    }
+    state.counters["medianUs"] = medianOf (times);
+    state.counters["worstUs"] = maxOf (times);
+}
+
+/** One zoom step on the 30-item tree, between 100 % and 150 %. */
+void zoomStep (benchmark::State& state)
+{
+    timeZoomCalls (state, [] (TreeFixture&, int) {},
+                   [] (TreeFixture& f, int i) { f.editor.setZoomScale (i % 2 == 0 ? 1.5f : 1.0f); });
+}
+BENCHMARK (zoomStep)->UseManualTime()->Unit (benchmark::kMicrosecond)->Repetitions (5);
+
+/** The host's fit of the 30-item tree in a 1000 x 300 view, from 100 % each time. */
+void zoomToFitFromFullSize (benchmark::State& state)
+{
+    timeZoomCalls (state, [] (TreeFixture& f, int) { f.editor.setZoomScale (1.0f); },
+                   [] (TreeFixture& f, int) { f.editor.zoomToFit (false, true); });
+}
+BENCHMARK (zoomToFitFromFullSize)->UseManualTime()->Unit (benchmark::kMicrosecond)->Repetitions (5);
 
 /** An editor whose palette offers 130 plain item types, as many as the largest effects category. */
 struct LargePaletteEditor : cmn::ChainEditor
