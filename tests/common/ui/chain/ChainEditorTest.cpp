@@ -325,6 +325,8 @@ TEST_F (ChainTreeTest, ZoomLimitsAreTheEditorsOwn)
     EXPECT_FLOAT_EQ (narrow.zoomScale, 1.0f);
     narrow.setZoomScale (0.004f);
     EXPECT_FLOAT_EQ (narrow.zoomScale, 0.01f);
+    narrow.setZoomScale (3.0f);
+    EXPECT_FLOAT_EQ (narrow.zoomScale, 1.0f);
     deliverPosted();
 }
 
