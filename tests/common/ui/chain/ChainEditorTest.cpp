@@ -7,7 +7,6 @@
 #include "tests/support/PostedMessages.h"
 
 #include <functional>
-#include <map>
 #include <vector>
 
 namespace qor::test
