@@ -47,6 +47,13 @@ target_compile_definitions(juce_lib INTERFACE
 target_compile_options(juce_lib PRIVATE -w)
 set_target_properties(juce_lib PROPERTIES UNITY_BUILD OFF)
 
+# The sanitizer build leaves the few JUCE functions of juce-sanitizer-ignorelist.txt unchecked
+# (faults of JUCE's own, with their reasons there); only the module that holds them is affected.
+if(QOR_SANITIZE_ADDRESS)
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" PROPERTIES
+        COMPILE_OPTIONS "-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/juce-sanitizer-ignorelist.txt")
+endif()
+
 # Exceptions that escape a message, timer or modal callback reach the application object's
 # unhandledException (which shows their text) instead of ending the program. Only JUCE's own
 # dispatch code reads the switch, so it is set on the two units that hold that code.

@@ -136,7 +136,7 @@ public:
     virtual std::unique_ptr<juce::Component> createMainWindow (const juce::String& commandLine);
     virtual void menuItemsChanged();
     virtual bool hasUnsavedChanges() const { return false; }
-    virtual bool canDismissModal (juce::Component*) { return true; }
+    bool canDismissModal (juce::Component*) override { return true; }
     juce::Component* getMainWindow() const override { return mainWindow.get(); }
 
     /** The main client window registers itself here when it initialises. */

@@ -63,4 +63,10 @@ bool isMainWindowMinimised()
     auto* services = UiServices::get();
     return services != nullptr && services->isMainWindowMinimised();
 }
+
+bool canDismissModal (juce::Component* component)
+{
+    auto* services = UiServices::get();
+    return services == nullptr || services->canDismissModal (component);
+}
 } // namespace cmn

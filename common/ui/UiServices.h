@@ -32,6 +32,9 @@ public:
     /** Told once when the welcome page has been on screen for a moment. */
     virtual void welcomeViewShown() = 0;
 
+    /** Whether the kit may close the modal component when the user starts a gesture elsewhere. */
+    virtual bool canDismissModal (juce::Component*) { return true; }
+
     //==============================================================================
     /** The published services, or null. [any] */
     static UiServices* get() noexcept;
@@ -52,4 +55,6 @@ void endUiBusy();
 bool isMainDocumentWindow (const juce::Component* component);
 /** True when the published services report a minimised main window. */
 bool isMainWindowMinimised();
+/** Whether the modal component may be closed; true when no services are published. */
+bool canDismissModal (juce::Component* component);
 } // namespace cmn

@@ -96,7 +96,8 @@ const std::vector<IconCase>& iconCases()
         { 176, false },  { 1564, false }, { 1637, false }, { 1639, false }, { 1575, false }, { 1579, false },
         { 1580, false }, { 1591, false }, { 1592, false }, { 1594, false }, { 1596, false }, { 1611, false },
         { 1612, false }, { 1619, false }, { 1626, false }, { 1630, false }, { 1632, false }, { 1604, false },
-        { 1605, false }, { 1606, false }, { 1607, false }, { 1608, false }, { 1609, false },
+        { 1605, false }, { 1606, false }, { 1607, false }, { 1608, false }, { 1609, false }, { 47, false },
+        { 85, false },   { 181, false },
     };
     return cases;
 }

@@ -19,28 +19,12 @@ ChainPalette getChainPalette()
              juce::Font (15.0f) };
 }
 
-//==============================================================================
-ChainEditor::ZoomedRootSegmentHolder::ZoomedRootSegmentHolder (ChainEditor& owner) : editor (owner)
+namespace
 {
-    if (editor.rootSegment != nullptr)
-        addAndMakeVisible (editor.rootSegment.get());
-    update();
-}
-
-void ChainEditor::ZoomedRootSegmentHolder::update()
-{
-    const auto& m = editor.contentMargins;
-    if (auto* root = editor.rootSegment.get())
-    {
-        root->setTopLeftPosition (m.left, m.top);
-        setSize (m.left + root->getWidth() + m.right, m.top + root->getHeight() + m.bottom);
-    }
-}
-
-ChainEditor::ChainViewport::ChainViewport (ChainEditor& owner) : editor (owner)
-{
-    setScrollBarsShown (true, true, false, false);
-}
+// Set while the editor hands a wheel event to its viewport: a viewport that cannot scroll passes
+// the event up to its parent, the editor, which must not hand it back.
+bool chainEditorForwardingWheel = false;
+} // namespace
 
 //==============================================================================
 ChainEditor::ChainEditor()
@@ -86,7 +70,7 @@ void ChainEditor::resetChain()
             branch->insertItem (item, -1);
     branch->updateLayout (false);
     branch->sendChangeMessage();
-    zoomScale = 1.0f;
+    setZoomScale (1.0f, juce::sendNotificationAsync, nullptr);
 }
 
 void ChainEditor::getPaletteItemTypes (juce::Array<juce::int64>& out)
@@ -213,13 +197,25 @@ void ChainEditor::initialize()
         int across = 0, preferred = 0, minimum = 0, maximum = 0;
         rootSegment->getLayoutSizes (rootSegment->isVertical(), across, preferred, minimum, maximum);
     }
-    jassert (rootSegment != nullptr); // the factory must answer the root type with a segment
 
     if (viewport != nullptr)
         viewport->setViewedComponent (nullptr, false);
+    addItemButton.reset();
+    resetChainButton.reset();
+    if (rootSegment == nullptr)
+    {
+        // The factory must answer the root type with a segment; without one the editor stays empty.
+        jassertfalse;
+        viewport.reset();
+        rootHolder.reset();
+        return;
+    }
+
+    // The old holder and viewport leave the listeners as they go.
     rootHolder = std::make_unique<ZoomedRootSegmentHolder> (*this);
     viewport = std::make_unique<ChainViewport> (*this);
     viewport->setViewedComponent (rootHolder.get(), false);
+    viewport->updateLayout();
     addAndMakeVisible (*viewport);
 
     const auto makeCornerButton = [this] (int resource, const char* tooltip, std::function<void()> onClick) {
@@ -231,8 +227,6 @@ void ChainEditor::initialize()
         addAndMakeVisible (*button);
         return button;
     };
-    addItemButton.reset();
-    resetChainButton.reset();
     if (hasAddItemButton())
         addItemButton = makeCornerButton (47, "Add new chain element",
                                           [this] { showItemsPalette ("Chain items palette", true); });
@@ -244,6 +238,21 @@ void ChainEditor::initialize()
 void ChainEditor::paint (juce::Graphics& g)
 {
     g.fillAll (getChainPalette().canvasColour);
+}
+
+void ChainEditor::paintOverChildren (juce::Graphics& g)
+{
+    paintEdgeShadows (g);
+    if (auto* item = dragDeleteItem.getComponent())
+        paintDragDeleteHint (g, item);
+}
+
+void ChainEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (viewport == nullptr || chainEditorForwardingWheel)
+        return;
+    const juce::ScopedValueSetter<bool> forwarding (chainEditorForwardingWheel, true);
+    viewport->mouseWheelMove (e.getEventRelativeTo (viewport.get()), wheel);
 }
 
 void ChainEditor::resized()
@@ -274,9 +283,9 @@ void ChainEditor::setVertical (bool shouldBeVertical)
     vertical = shouldBeVertical;
     if (rootSegment != nullptr)
         rootSegment->setVertical (vertical);
-    if (rootHolder != nullptr)
-        rootHolder->update();
     resized();
+    if (viewport != nullptr)
+        viewport->updateLayout(); // the centring follows the orientation
     repaint();
 }
 
@@ -294,4 +303,149 @@ void ChainEditor::setDragDeleteItem (ChainItemComp* item)
     dragDeleteItem = item;
     repaint();
 }
+
+//==============================================================================
+juce::Array<std::shared_ptr<ChainItemComp>> ChainEditor::getSelectableItems()
+{
+    if (rootSegment == nullptr)
+        return {};
+    return rootSegment->getAllItems (canSelectSegments());
+}
+
+std::shared_ptr<ChainItemComp> ChainEditor::findItemById (juce::int64 id)
+{
+    if (id <= 0 || rootSegment == nullptr)
+        return nullptr;
+    for (auto& item : rootSegment->getAllItems (true))
+        if (item->getId() == id)
+            return item;
+    return nullptr;
+}
+
+int ChainEditor::getItemIndex (const std::shared_ptr<ChainItemComp>& item)
+{
+    return getSelectableItems().indexOf (item);
+}
+
+void ChainEditor::setSelectedItemId (juce::int64 id, juce::NotificationType notification, ChainEditorListener* skip)
+{
+    if (! canSelectSegments() && dynamic_cast<ChainSegment*> (findItemById (id).get()) != nullptr)
+        return;
+    if (id == selectedItemId)
+        return;
+
+    const auto items = getSelectableItems();
+    int newIndex = -1;
+    for (int i = 0; i < items.size(); ++i)
+    {
+        if (items[i]->getId() == selectedItemId)
+            items[i]->repaint();
+        if (newIndex < 0 && items[i]->getId() == id)
+        {
+            newIndex = i;
+            items[i]->repaint();
+        }
+    }
+    selectedItemId = newIndex >= 0 ? id : 0;
+    selectedItemIndex = newIndex;
+    notifySelectionChanged (notification, skip);
+}
+
+void ChainEditor::setSelectedItemIdx (int index, juce::NotificationType notification, ChainEditorListener* skip)
+{
+    if (index == selectedItemIndex)
+        return;
+
+    const auto items = getSelectableItems();
+    if (juce::isPositiveAndBelow (selectedItemIndex, items.size()))
+        items[selectedItemIndex]->repaint();
+    std::shared_ptr<ChainItemComp> chosen;
+    if (juce::isPositiveAndBelow (index, items.size()))
+        chosen = items[index];
+    else
+        index = -1;
+    if (chosen != nullptr)
+        chosen->repaint();
+    selectedItemId = chosen != nullptr ? chosen->getId() : 0;
+    selectedItemIndex = index;
+    notifySelectionChanged (notification, skip);
+}
+
+void ChainEditor::updateSelectionAfterChange()
+{
+    const auto items = getSelectableItems();
+    const auto count = items.size();
+    const auto clear = [this] {
+        if (selectedItemIndex != -1 || selectedItemId != 0)
+        {
+            selectedItemIndex = 0;
+            setSelectedItemIdx (-1, juce::dontSendNotification);
+        }
+    };
+
+    if (selectedItemId != 0)
+    {
+        int found = -1;
+        for (int i = 0; i < count && found < 0; ++i)
+            if (items[i]->getId() == selectedItemId)
+                found = i;
+
+        if (found >= 0)
+        {
+            if (found != selectedItemIndex)
+            {
+                const auto id = selectedItemId;
+                selectedItemId = 0;
+                setSelectedItemId (id, juce::dontSendNotification);
+            }
+        }
+        else if (count > 0)
+        {
+            // The item before the vanished one, or the first.
+            const auto chosen = selectedItemIndex < 1 ? 0 : std::min (count - 1, selectedItemIndex - 1);
+            selectedItemIndex = chosen - 1;
+            setSelectedItemIdx (chosen, juce::dontSendNotification);
+        }
+        else
+        {
+            clear();
+        }
+    }
+
+    if (selectedItemId == 0)
+    {
+        if (count == 0)
+            clear();
+        else
+            setSelectedItemId (items.getLast()->getId(), juce::dontSendNotification);
+    }
+}
+
+void ChainEditor::notifySelectionChanged (juce::NotificationType notification, ChainEditorListener* skip)
+{
+    if (notification == juce::sendNotificationAsync)
+        notifyListenersAsync (&ChainEditorListener::selectionChanged, skip);
+    else if (notification != juce::dontSendNotification)
+        callListenersExcept (skip, [this] (ChainEditorListener& l) { l.selectionChanged (this); });
+}
+
+// juce::ListenerList keeps the address of its stack iterator in the list only while a call runs;
+// GCC's dangling-pointer analysis cannot see it being taken out again.
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+void ChainEditor::callListenersExcept (ChainEditorListener* skip, const std::function<void (ChainEditorListener&)>& call)
+{
+    listeners.callExcluding (skip, call);
+}
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic pop
+#endif
+
+void ChainEditor::notifyListenersAboutChainChanged (ChainEditorListener* skip)
+{
+    notifyListenersAsync (&ChainEditorListener::chainChanged, skip);
+}
+
 } // namespace cmn

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace cmn
 {
@@ -40,26 +41,90 @@ class ChainEditor : public juce::Component,
                     public juce::DragAndDropTarget
 {
 public:
-    /** The viewed component that holds the root segment; zoomed by the viewport work. */
-    class ZoomedRootSegmentHolder : public juce::Component
+    /** The viewed component: holds the root segment scaled by the editor's zoom and sizes itself
+        to the scaled root plus the editor's margins, following every size change of the root. */
+    class ZoomedRootSegmentHolder : public juce::Component,
+                                    public juce::ComponentListener,
+                                    public ChainEditorListener
     {
     public:
+        /** Takes the root as its child, applies the current zoom and joins the editor's listeners. */
         explicit ZoomedRootSegmentHolder (ChainEditor& editor);
-        /** Sizes itself to the root plus the editor's margins. */
-        void update();
+        ~ZoomedRootSegmentHolder() override;
+
+        void paint (juce::Graphics& g) override;
+        /** The root resized: the holder takes the scaled size, the root is drawn at (left, top). */
+        void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+        /** Scales the root uniformly by the editor's zoom. */
+        void zoomScaleChanged (ChainEditor*) override;
 
     private:
         ChainEditor& editor;
+        juce::Component::SafePointer<juce::Component> watchedRoot;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoomedRootSegmentHolder)
     };
 
-    /** The scrolling view of the holder. */
-    class ChainViewport : public juce::Viewport
+    /** The scrolling view of the holder. With zoom controls its bottom row holds the zoom slider,
+        the zoom-to-fit button and, right of them, the horizontal scroll bar; a content smaller
+        than the view is centred as the orientation asks. */
+    class ChainViewport : public juce::Viewport,
+                          public juce::Slider::Listener,
+                          public ChainEditorListener
     {
     public:
         explicit ChainViewport (ChainEditor& editor);
+        ~ChainViewport() override;
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+        /** The viewed component moved or changed size: the bars and the row follow. */
+        void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+        /** JUCE's own layout ran (a new thickness, a new content): the row and centring follow. */
+        void visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea) override;
+        void sliderValueChanged (juce::Slider* slider) override;
+        void zoomScaleChanged (ChainEditor*) override;
+
+        /** Lays out the bars, the zoom row and the centring again (after JUCE's own layout). */
+        void updateLayout();
+        /** The part of the content in view, in the content's coordinates. */
+        juce::Rectangle<int> getVisibleContentArea() const;
+        /** Height of the bottom row: 1.5 bar thicknesses with zoom controls, else one. */
+        int getBottomRowHeight() const;
+        /** Fits the whole root into the view. */
+        void zoomToFitWhole();
+
+        juce::Rectangle<int> getZoomArea() const { return zoomArea; }
+        juce::Slider& getZoomSlider() { return zoomSlider; }
+        juce::Button* getZoomToFitButton() const { return zoomToFitButton.get(); }
 
     private:
+        bool hasZoomRow() const;
+
         ChainEditor& editor;
+        juce::Rectangle<int> zoomArea;
+        juce::Slider zoomSlider;
+        std::unique_ptr<juce::Button> zoomToFitButton;
+        bool layingOut = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainViewport)
+    };
+
+    /** Made on the stack before the host re-lays out or rebuilds the chain: keeps the view position
+        and gives it back at its end (clamped to the new content), or scrolls the selected item into
+        view instead. */
+    class ScopedViewRestorer
+    {
+    public:
+        ScopedViewRestorer (ChainEditor& editor, bool centreOnSelection);
+        ~ScopedViewRestorer();
+
+    private:
+        juce::Component::SafePointer<ChainEditor> editor;
+        juce::Point<int> savedPosition { -1, -1 };
+        bool centreOnSelection = false;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedViewRestorer)
     };
 
     struct Margins
@@ -124,7 +189,12 @@ public:
     virtual int getMaxZoomPercent() { return 200; }
 
     void paint (juce::Graphics& g) override;
+    /** The shadows at the edges behind which the scrolled chain goes on, then the drag-delete
+        hint while an item is dragged off the chain. */
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    /** Passed on to the viewport once; a wheel event the viewport hands back up is dropped. */
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
     /** Finishes any item the factory made: orientation, display mode and drag overlay. */
     void prepareItem (ChainItemComp& item, bool forPalette);
@@ -134,6 +204,59 @@ public:
     void setDragDeleteItem (ChainItemComp* item);
     void addListener (ChainEditorListener* listener) { listeners.add (listener); }
     void removeListener (ChainEditorListener* listener) { listeners.remove (listener); }
+
+    //==============================================================================
+    // Selection, over the flattened item list (segments included while canSelectSegments).
+
+    /** Selects the item with the id (none when no item has it) and tells every listener but skip.
+        The current id changes nothing; a segment's id is ignored while segments cannot be selected. */
+    void setSelectedItemId (juce::int64 id, juce::NotificationType notification = juce::sendNotificationAsync,
+                            ChainEditorListener* skip = nullptr);
+    /** Selects the entry at the index of the flattened list; an index out of range clears. */
+    void setSelectedItemIdx (int index, juce::NotificationType notification = juce::sendNotificationAsync,
+                             ChainEditorListener* skip = nullptr);
+    /** After the chain changed: the index follows the selected item; a vanished item passes the
+        selection to the entry before it; a non-empty chain always ends with a selection. Never
+        notifies. */
+    void updateSelectionAfterChange();
+    /** Any item of the tree, segments included; null for ids of 0 or below or no such item. */
+    std::shared_ptr<ChainItemComp> findItemById (juce::int64 id);
+    /** The item's position in the flattened list, -1 when absent. */
+    int getItemIndex (const std::shared_ptr<ChainItemComp>& item);
+    /** The flattened list: depth first, a segment before its branches' items while segments can
+        be selected; never the root. */
+    juce::Array<std::shared_ptr<ChainItemComp>> getSelectableItems();
+
+    //==============================================================================
+    /** Sets the zoom as a whole percentage within the limits; one that rounds to the current
+        percentage changes nothing. Tells onZoomChanged and, asynchronously, every listener but skip. */
+    void setZoomScale (float scale, juce::NotificationType notification = juce::sendNotificationAsync,
+                       ChainEditorListener* skip = nullptr);
+    /** Fits the root's height into the view, leaving room for a horizontal scroll bar (the host
+        calls it on every re-layout); an empty or too small view changes nothing. The flags are
+        kept for callers and not used. */
+    void zoomToFit (bool fitWidth, bool fitHeight, juce::NotificationType notification = juce::sendNotificationAsync,
+                    ChainEditorListener* skip = nullptr);
+    /** Scrolls sideways so that the selected item is centred in view (its left edge at the view's
+        left edge when it is wider); the vertical position never changes. */
+    void scrollToSelectedItem();
+
+    /** Posts the callback (a member of ChainEditorListener, or anything called with a listener and
+        this editor) to every listener but skip. Delivery holds the editor weakly: an editor gone by
+        then calls nobody, and a listener removed meanwhile is not called. */
+    template <typename Callback>
+    void notifyListenersAsync (Callback callback, ChainEditorListener* skip)
+    {
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<ChainEditor> (this),
+                                          callback = std::move (callback), skip] {
+            if (auto* target = editor.getComponent())
+                target->callListenersExcept (skip, [&] (ChainEditorListener& l) { std::invoke (callback, l, target); });
+        });
+    }
+
+    /** Tells every listener but skip, asynchronously, that the chain changed. The editor never
+        sends this itself: the owner calls it after each change it makes to the chain. */
+    void notifyListenersAboutChainChanged (ChainEditorListener* skip);
 
     /** The corner button side b = round(u / 30 + round(1.7 u)) of the default look-and-feel. */
     static int getCornerButtonSize();
@@ -159,6 +282,12 @@ public:
     std::unique_ptr<ChainViewport> viewport;
 
 private:
+    void paintEdgeShadows (juce::Graphics& g);
+    /** Calls every listener but skip now. */
+    void callListenersExcept (ChainEditorListener* skip, const std::function<void (ChainEditorListener&)>& call);
+    /** No one, every listener at once, or every listener later, all but skip. */
+    void notifySelectionChanged (juce::NotificationType notification, ChainEditorListener* skip);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainEditor)
 };
 } // namespace cmn

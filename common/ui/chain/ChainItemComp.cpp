@@ -3,6 +3,7 @@
 #include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainEditor.h"
 #include "common/ui/chain/ChainSegment.h"
+#include "common/ui/UiServices.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/widgets/IChainItemsPalette.h"
 
@@ -20,6 +21,16 @@ void drawChainItemFrame (juce::Graphics& g, ChainEditor& editor, int width, int 
     g.drawRect (juce::Rectangle<float> (d, d, std::max ((float) width - 2.0f * d, 0.0f),
                                         std::max ((float) height - 2.0f * d, 0.0f)),
                 t);
+}
+
+void dismissModalComponents()
+{
+    // Index 0 is the topmost; going from the bottom up, a component that leaves the stack does not
+    // move those still to come.
+    auto& manager = *juce::ModalComponentManager::getInstance();
+    for (int i = manager.getNumModalComponents() - 1; i >= 0; --i)
+        if (auto* component = manager.getModalComponent (i); component != nullptr && canDismissModal (component))
+            component->exitModalState (0);
 }
 
 //==============================================================================
@@ -56,6 +67,19 @@ void ChainItemComp::ItemDragAndDropOverlayComponent::paint (juce::Graphics& g)
     {
         item.paintHoverFrame (g);
     }
+}
+
+void ChainItemComp::ItemDragAndDropOverlayComponent::mouseDown (const juce::MouseEvent& e)
+{
+    dragStarted = false;
+    paletteItemAtMouseDown = item.dragOverlayState == paletteEntryOverlay;
+    item.mouseDownPosition = { e.x, e.y };
+    item.mouseDown (e.getEventRelativeTo (&item));
+}
+
+void ChainItemComp::ItemDragAndDropOverlayComponent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    item.mouseDoubleClick (e.getEventRelativeTo (&item));
 }
 
 void ChainItemComp::ItemDragAndDropOverlayComponent::parentSizeChanged()
@@ -204,6 +228,32 @@ void ChainItemComp::resized()
         contentArea = { m, m, getWidth() - 2 * m, h };
     }
     layoutContent (contentArea);
+}
+
+void ChainItemComp::mouseDown (const juce::MouseEvent& e)
+{
+    dismissModalComponents();
+    selectByMouse();
+    if (e.mods.isRightButtonDown())
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        itemMenuRequested (e);
+    }
+}
+
+void ChainItemComp::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    selectByMouse();
+    itemDoubleClicked (e);
+}
+
+void ChainItemComp::selectByMouse()
+{
+    if (isRoot() || dragOverlayState != chainItemOverlay)
+        return;
+    if (dynamic_cast<ChainSegment*> (this) != nullptr && ! editor.canSelectSegments())
+        return;
+    editor.setSelectedItemId (id, juce::sendNotificationAsync, nullptr);
 }
 
 void ChainItemComp::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)

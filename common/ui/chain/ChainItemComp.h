@@ -60,6 +60,9 @@ public:
 
         /** While the mouse is over one of the item's child components, the hover frame. */
         void paint (juce::Graphics& g) override;
+        /** Starts a gesture: remembers where and passes the press on to the item. */
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDoubleClick (const juce::MouseEvent& e) override;
         /** Fills the parent (the parent's monitor area without a parent). */
         void parentSizeChanged() override;
         juce::String getTooltip() override;
@@ -109,6 +112,11 @@ public:
 
     void lookAndFeelChanged() override;
     void resized() override;
+    /** Closes the modal components, selects the item (a chain item only) and, for the right
+        button, asks for its menu. Never a button press: an item triggers no click. */
+    void mouseDown (const juce::MouseEvent& e) override;
+    /** Selects the item as a press does, then tells itemDoubleClicked. */
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
 
     /** Sets the exact overlay state (2 included); not virtual, the branch layout, the palette and
@@ -138,6 +146,10 @@ protected:
     ChainEditor& editor;
 
 private:
+    /** A chain item (not the root, not a palette entry) selects itself; a segment only while the
+        editor lets segments be selected. */
+    void selectByMouse();
+
     const juce::int64 type;
     const juce::int64 id;
     int dragOverlayState = noOverlay;
@@ -159,6 +171,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainItemComp)
 };
+
+/** Closes the active modal components, the bottom-most first, each only when the application's
+    service object allows it. */
+void dismissModalComponents();
 
 /** The frame of an item at inset d = margin - k t (k 1 for the selection, 2 for the hover frame),
     t the editor's selection thickness limited to the item's size. */

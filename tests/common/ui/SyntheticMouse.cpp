@@ -34,6 +34,11 @@ void sendMouseDrag (juce::Component& component, juce::Point<float> downPosition,
                                          position != downPosition));
 }
 
+void sendMouseDoubleClick (juce::Component& component, juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    component.mouseDoubleClick (makeMouseEvent (component, position, buttons, position, 2));
+}
+
 void sendMouseUp (juce::Component& component, juce::Point<float> downPosition, juce::Point<float> position)
 {
     // On release the button is no longer held.

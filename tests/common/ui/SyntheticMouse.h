@@ -17,6 +17,9 @@ void sendMouseDown (juce::Component& component, juce::Point<float> position,
                     juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
 /** A drag with the left button held from where it went down to `position`. */
 void sendMouseDrag (juce::Component& component, juce::Point<float> downPosition, juce::Point<float> position);
+/** The second press of a double click with the left button, or with the given buttons. */
+void sendMouseDoubleClick (juce::Component& component, juce::Point<float> position,
+                           juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
 void sendMouseUp (juce::Component& component, juce::Point<float> downPosition, juce::Point<float> position);
 void sendMouseWheel (juce::Component& component, juce::Point<float> position, float deltaY);
 } // namespace qor::test

@@ -4,7 +4,7 @@
 
 namespace
 {
-struct CountingServices final : cmn::UiServices
+struct CountingServices : cmn::UiServices
 {
     juce::PropertiesFile* getSettings() override { return nullptr; }
     void showAskUser (const juce::String&, juce::ModalComponentManager::Callback*, const juce::String&) const override {}
@@ -51,6 +51,29 @@ TEST (UiServices, PublishedServicesCountBusyAndKnowTheMainWindow)
     EXPECT_TRUE (cmn::isMainDocumentWindow (&window));
     EXPECT_FALSE (cmn::isMainDocumentWindow (&other));
     EXPECT_FALSE (cmn::isMainDocumentWindow (nullptr));
+}
+
+TEST (UiServices, ModalComponentsMayBeDismissedUnlessTheServicesRefuse)
+{
+    struct RefusingServices final : CountingServices
+    {
+        bool canDismissModal (juce::Component* c) override { return c != kept; }
+        juce::Component* kept = nullptr;
+    };
+    ServicesScope scope;
+    juce::Component dialog, kept;
+    cmn::UiServices::publish (nullptr);
+    EXPECT_TRUE (cmn::canDismissModal (&dialog));
+
+    CountingServices plain;
+    cmn::UiServices::publish (&plain);
+    EXPECT_TRUE (cmn::canDismissModal (&dialog));
+
+    RefusingServices refusing;
+    refusing.kept = &kept;
+    cmn::UiServices::publish (&refusing);
+    EXPECT_TRUE (cmn::canDismissModal (&dialog));
+    EXPECT_FALSE (cmn::canDismissModal (&kept));
 }
 
 TEST (UiServices, UnpublishClearsOnlyTheObjectStillPublished)

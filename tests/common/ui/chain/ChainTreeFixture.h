@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,16 +35,57 @@ struct ChainUnits
     int frameRoom = juce::roundToInt (2.0 * selectionThickness); // across a segment, on each side
 };
 
-/** An editor whose factory refuses one type, for the cases where an item cannot be made, and
-    that offers text buttons to the branches made while offerButtons is set. */
+/** What a chain item told its subclass hooks: the call, the item and the editor's selected id
+    at that moment. */
+struct ChainItemCall
+{
+    juce::String what;
+    juce::int64 itemId = 0;
+    juce::int64 selectedAtCall = 0;
+
+    bool operator== (const ChainItemCall& other) const
+    {
+        return what == other.what && itemId == other.itemId && selectedAtCall == other.selectedAtCall;
+    }
+};
+
+/** A plain item that records its menu requests and double clicks. */
+class RecordingChainItem : public cmn::ChainItemComp
+{
+public:
+    RecordingChainItem (cmn::ChainEditor& e, juce::int64 type, juce::int64 id, std::vector<ChainItemCall>& log)
+        : cmn::ChainItemComp (e, type, id, "Recording " + juce::String (id), true), calls (log)
+    {
+    }
+
+    void itemMenuRequested (const juce::MouseEvent&) override { calls.push_back ({ "menu", getId(), editor.selectedItemId }); }
+    void itemDoubleClicked (const juce::MouseEvent&) override { calls.push_back ({ "double", getId(), editor.selectedItemId }); }
+
+private:
+    std::vector<ChainItemCall>& calls;
+};
+
+/** An editor whose factory refuses one type and makes recording items of another, that offers
+    text buttons to the branches made while offerButtons is set, and whose segment selection,
+    palette types and root can be changed for a test. */
 class TestChainEditor : public cmn::ChainEditor
 {
 public:
     static constexpr juce::int64 refusedType = 999;
+    static constexpr juce::int64 recordingType = 5;
 
     std::shared_ptr<cmn::ChainItemComp> createItem (juce::int64 type, bool forPalette) override
     {
-        return type == refusedType ? nullptr : cmn::ChainEditor::createItem (type, forPalette);
+        if (type == refusedType)
+            return nullptr;
+        if (type == recordingType || (type == cmn::ChainItemComp::rootSegment && ! rootIsSegment))
+        {
+            const auto id = type == cmn::ChainItemComp::rootSegment ? rootItemId : ++lastItemId;
+            auto item = std::make_shared<RecordingChainItem> (*this, type, id, itemCalls);
+            prepareItem (*item, forPalette);
+            return item;
+        }
+        return cmn::ChainEditor::createItem (type, forPalette);
     }
 
     juce::Button* createBranchAddItemButton (cmn::ChainBranchComp*) override
@@ -66,8 +108,25 @@ public:
         clicks.push_back ({ branch, button });
     }
 
+    bool canSelectSegments() override { return segmentsSelectable; }
+
+    void getPaletteItemTypes (juce::Array<juce::int64>& out) override
+    {
+        if (paletteTypes.has_value())
+            out.addArray (*paletteTypes);
+        else
+            cmn::ChainEditor::getPaletteItemTypes (out);
+    }
+
+    void paintDragDeleteHint (juce::Graphics&, cmn::ChainItemComp* item) override { hints.push_back (item); }
+
     bool offerButtons = false;
+    bool segmentsSelectable = true;
+    bool rootIsSegment = true;
+    std::optional<juce::Array<juce::int64>> paletteTypes;
     std::vector<std::pair<cmn::ChainBranchComp*, juce::Button*>> clicks;
+    std::vector<ChainItemCall> itemCalls;
+    std::vector<cmn::ChainItemComp*> hints;
 };
 
 /** The standard look as the default, an editor, and a root segment made by its factory. */
