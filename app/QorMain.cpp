@@ -3,6 +3,7 @@
 #include "app/QorClientWnd.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorTestEvents.h"
+#include "engine/QorFileDialogService.h"
 #include "common/app/DeviceCallbackChain.h"
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
@@ -76,7 +77,10 @@ void QorMain::initialise()
 void QorMain::shutdown()
 {
     if (! isTornDown())
-        QorTestEvents::report ("shutdown");
+        QorTestEvents::reportShutdown();
+    // The file chooser's own dialog window is a component: it goes while the message loop and
+    // the desktop still exist, not with the static service at the process's exit.
+    QorFileDialogService::install (nullptr);
     if (adapter != nullptr)
     {
         if (adapter->transport != nullptr && adapter->deviceManager != nullptr)

@@ -21,10 +21,22 @@ public:
     static void report (const juce::String& line);
     /** The message boxes of the application, each reported before it shows. */
     static std::unique_ptr<cmn::AlertPresenter> createReportingAlertPresenter();
-    /** Reports where the player finds the editor page's controls that tests drive with the
-        pointer: "control master-level x y w h", the toolbar's master level slider on the screen.
-        Posted, so that the page has been laid out. */
+    /** Reports, from now on and whenever they change, where the player finds what tests aim at
+        and look at on the editor page, in screen pixels ("control <name> x y w h", or "control
+        <name> none" once it no longer shows): the master level slider, the preset box with its
+        menu button and name, the selected preset row and its menu button, the first impulse row, the BPM
+        box, the chain editor and each chain row ("control chain-row <i> ..."), the side bars and
+        the tools panel with their fold buttons, and the impulses tab; then the states: "window
+        x y w h" (the window's content), "display x y w h" (the work area of its display), "panel
+        <name> expanded|collapsed|hidden [floating]", "preset modified|unmodified" and "editing
+        <what> x y w h" for the text field that has the keyboard focus ("editing none" without
+        one). Each window that opens over it (a menu, a message box, a dialog) is reported once
+        with its bounds ("popup menu|window x y w h") and then each of its items and buttons
+        ("popup-item x y w h <text>"); "popup closed" when it goes. Nothing is reported while a
+        panel moves. */
     static void reportEditorControls (juce::Component& editorPage);
+    /** The window's last bounds, then "shutdown". */
+    static void reportShutdown();
     /** Reports every master level the transport takes ("master level <dB>", whole dB). */
     static void followMasterLevel (QorTransport& transport);
 };

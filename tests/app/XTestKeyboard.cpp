@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <functional>
 #include <vector>
 
 namespace qor::test
@@ -53,9 +54,9 @@ bool xWindowIsInside (Display* d, Window inner, Window outer)
 }
 } // namespace
 
-XTestKeyboard::XTestKeyboard()
+XTestKeyboard::XTestKeyboard (const juce::String& displayName)
 {
-    display = XOpenDisplay (nullptr);
+    display = XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
     if (display == nullptr)
         return;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -73,30 +74,37 @@ unsigned long XTestKeyboard::findMainWindow (int pid) const
     if (display == nullptr)
         return 0;
     auto* d = xDisplayOf (display);
-    Window root = None, parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
-        return 0;
-
     Window best = None;
     long bestArea = 0;
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-        if (xWindowProcessId (d, children[i]) != pid)
-            continue;
-        const long area = (long) attributes.width * attributes.height;
-        if (area > bestArea)
+    // The top-level windows, and one level down for the windows a window manager has framed.
+    const std::function<void (Window, int)> visit = [&] (Window parentWindow, int depth) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, parentWindow, &root, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
         {
-            best = children[i];
-            bestArea = area;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            if (xWindowProcessId (d, children[i]) != pid)
+            {
+                if (depth == 0)
+                    visit (children[i], depth + 1);
+                continue;
+            }
+            const long area = (long) attributes.width * attributes.height;
+            if (area > bestArea)
+            {
+                best = children[i];
+                bestArea = area;
+            }
         }
-    }
-    if (children != nullptr)
-        XFree (children);
+        if (children != nullptr)
+            XFree (children);
+    };
+    visit (DefaultRootWindow (d), 0);
     return (unsigned long) best;
 }
 
@@ -162,6 +170,20 @@ bool XTestKeyboard::drag (int fromX, int fromY, int toX, int toY)
     for (int i = 1; i <= steps; ++i)
         XTestFakeMotionEvent (d, -1, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps, CurrentTime);
     XTestFakeButtonEvent (d, 1, False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool XTestKeyboard::click (int x, int y, int button)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    // The pointer arrives first, as a hand's would: what shows on hovering is there to be clicked.
+    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
+    XSync (d, False);
+    XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
+    XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
     XSync (d, False);
     return true;
 }

@@ -1,0 +1,184 @@
+// The real program driven as a player drives it, with real clicks and key presses on its X
+// display: what it reports of its screen ("control <name> x y w h", the panels' states, the
+// windows that open over it) tells the test where to aim and what the player sees.
+#include "tests/app/EndToEndSandbox.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <csignal>
+#include <map>
+
+namespace
+{
+using qor::test::ChildProgram;
+using qor::test::lineTimeoutMs;
+using qor::test::Sandbox;
+using qor::test::XTestKeyboard;
+
+/** The rectangle of a reported line's four numbers after its first `skip` words; empty when the
+    line has none ("control <name> none"). */
+juce::Rectangle<int> rectangleIn (const juce::String& line, int skip)
+{
+    const auto words = juce::StringArray::fromTokens (line, " ", {});
+    if (words.size() < skip + 4 || ! words[skip].containsOnly ("-0123456789"))
+        return {};
+    return { words[skip].getIntValue(), words[skip + 1].getIntValue(), words[skip + 2].getIntValue(),
+             words[skip + 3].getIntValue() };
+}
+
+/** The program on its display, as the test sees and drives it. */
+class Player
+{
+public:
+    Player (ChildProgram& program, XTestKeyboard& input) : app (program), hands (input) {}
+
+    /** The latest line starting with the text, empty when none came. */
+    juce::String latest (const juce::String& start) const
+    {
+        const auto& lines = app.getLines();
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].startsWith (start))
+                return lines[i];
+        return {};
+    }
+
+    /** Where the named control was reported last; empty when it does not show. */
+    juce::Rectangle<int> control (const juce::String& name) const { return rectangleIn (latest ("control " + name + " "), 2); }
+    juce::Rectangle<int> window() const { return rectangleIn (latest ("window "), 1); }
+    juce::Rectangle<int> display() const { return rectangleIn (latest ("display "), 1); }
+
+    /** Waits for a line, from the mark on, starting with the text; false after the time-out. */
+    bool waitFor (const juce::String& start)
+    {
+        const auto found = app.waitForLineMatching ([&start] (const juce::String& line) { return line.startsWith (start); },
+                                                    lineTimeoutMs, mark);
+        if (found >= 0)
+            mark = found + 1;
+        return found >= 0;
+    }
+    /** Later waits look only at lines that come from now on. */
+    void markNow() { mark = app.getLines().size(); }
+
+    bool click (juce::Rectangle<int> r, int button = 1)
+    {
+        markNow();
+        return ! r.isEmpty() && hands.click (r.getCentreX(), r.getCentreY(), button);
+    }
+
+    /** Clicks the item of the window that opened last whose text starts with the given one. */
+    bool choose (const juce::String& itemText)
+    {
+        const auto found = app.waitForLineMatching (
+            [&itemText] (const juce::String& line) {
+                if (! line.startsWith ("popup-item "))
+                    return false;
+                auto words = juce::StringArray::fromTokens (line, " ", {});
+                words.removeRange (0, 5);
+                return words.joinIntoString (" ").startsWith (itemText);
+            },
+            lineTimeoutMs, mark);
+        return found >= 0 && click (rectangleIn (app.getLines()[found], 1));
+    }
+
+    /** Opens the panel with a click on its fold button unless it is open; false when it does not open. */
+    bool expand (const juce::String& panel)
+    {
+        if (latest ("panel " + panel + " ").startsWith ("panel " + panel + " expanded"))
+            return true;
+        return click (control (panel + "-fold")) && waitFor ("panel " + panel + " expanded");
+    }
+
+    int count (const juce::String& start) const
+    {
+        int n = 0;
+        for (const auto& line : app.getLines())
+            n += line.startsWith (start) ? 1 : 0;
+        return n;
+    }
+
+    /** Gives the main window the X input focus back once a menu or dialog has gone, as a window
+        manager does: without one the focus goes to the root window with the closed window. The
+        program's own focus inside the window stays where the closed window left it. */
+    bool focusMainWindow() { return hands.focusWindow (mainWindow); }
+
+    bool type (const juce::String& key, const juce::StringArray& modifiers = {})
+    {
+        markNow();
+        return hands.pressKey (key, modifiers);
+    }
+
+    ChildProgram& app;
+    XTestKeyboard& hands;
+    unsigned long mainWindow = 0;
+    int mark = 0;
+};
+
+/** Starts the program in the sandbox, waits for its editor page and gives its window the
+    keyboard. */
+struct Session
+{
+    Session (Sandbox& sandbox, XTestKeyboard& input, const juce::StringPairArray& extraEnvironment = {})
+        : app (QOR_APP_BINARY, {}, environmentOf (sandbox, extraEnvironment), sandbox.root), player (app, input)
+    {
+        if (! app.isStarted() || ! app.waitForLine ("page editor", lineTimeoutMs) || ! player.waitFor ("editing "))
+            return;
+        window = player.mainWindow = qor::test::waitForMainWindow (app, input);
+        ready = window != 0 && input.focusWindow (window);
+    }
+
+    static juce::StringPairArray environmentOf (Sandbox& sandbox, const juce::StringPairArray& extra)
+    {
+        qor::test::writeInput (sandbox.input);
+        auto env = sandbox.environment();
+        env.addArray (extra);
+        return env;
+    }
+
+    /** Interrupts the program and waits for its clean end; its exit code. */
+    int quit()
+    {
+        player.markNow();
+        app.sendSignal (SIGINT);
+        return app.waitForExit (lineTimeoutMs);
+    }
+
+    juce::String lines() const { return app.getLines().joinIntoString ("\n"); }
+
+    ChildProgram app;
+    Player player;
+    unsigned long window = 0;
+    bool ready = false;
+};
+
+// The preset box's menu, opened where the box ends near the window's right edge (the right bar
+// folded), lies inside the work area of the display.
+TEST (ApplicationEndToEndScreen, PresetBoxMenuAtTheRightEdgeLiesInsideTheWorkArea)
+{
+    XTestKeyboard input;
+    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
+    Sandbox sandbox;
+    Session session (sandbox, input);
+    ASSERT_TRUE (session.ready) << session.lines();
+    auto& player = session.player;
+
+    if (player.latest ("panel right-bar ") != "panel right-bar collapsed")
+    {
+        ASSERT_TRUE (player.click (player.control ("right-bar-fold")));
+        ASSERT_TRUE (player.waitFor ("panel right-bar collapsed")) << session.lines();
+    }
+    const auto display = player.display();
+    ASSERT_FALSE (display.isEmpty()) << session.lines();
+    ASSERT_GT (player.control ("preset-box-menu").getRight(), display.getRight() - 200) << session.lines();
+
+    ASSERT_TRUE (player.click (player.control ("preset-box-menu"))) << session.lines();
+    ASSERT_TRUE (player.waitFor ("popup menu ")) << session.lines();
+    const auto menu = rectangleIn (player.latest ("popup menu "), 2);
+    EXPECT_TRUE (display.contains (menu)) << menu.toString() << " in " << display.toString();
+    EXPECT_GE (menu.getWidth(), 200) << "the menu is squeezed";
+    ASSERT_TRUE (player.type ("Escape"));
+    ASSERT_TRUE (player.waitFor ("popup closed")) << session.lines();
+    EXPECT_EQ (session.quit(), 0) << session.lines();
+}
+
+} // namespace
