@@ -123,6 +123,7 @@ public:
 
 private:
     static constexpr int intervalMs = 40;
+    static constexpr juce::uint32 menuClickGuardMs = 300;
 
     struct Line
     {
@@ -256,7 +257,7 @@ private:
     void reportPopups (juce::Component* mainWindow)
     {
         for (auto it = popups.begin(); it != popups.end();)
-            if (it->getComponent() == nullptr || ! (*it)->isShowing())
+            if (it->window.getComponent() == nullptr || ! it->window->isShowing())
             {
                 QorTestEvents::report ("popup closed");
                 it = popups.erase (it);
@@ -264,19 +265,28 @@ private:
             else
                 ++it;
 
+        const auto now = juce::Time::getMillisecondCounter();
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
         {
             auto* c = desktop.getComponent (i);
             if (c == mainWindow || ! c->isShowing()
-                || std::any_of (popups.begin(), popups.end(), [c] (const auto& p) { return p.getComponent() == c; }))
+                || std::any_of (popups.begin(), popups.end(), [c] (const auto& p) { return p.window.getComponent() == c; }))
                 continue;
-            popups.emplace_back (c);
             // A menu's items name themselves to assistive technology; a window's are its buttons.
             const bool menu = c->getName() == "menu";
+            popups.push_back ({ c, menu, now });
             QorTestEvents::report (juce::String ("popup ") + (menu ? "menu " : "window ") + rectangleText (c->getScreenBounds()));
-            reportItems (*c, menu);
         }
+
+        // A menu takes no click in its first quarter second (the release of the click that opened
+        // it must not choose an item): its items are reported once it does.
+        for (auto& p : popups)
+            if (! p.itemsReported && (! p.menu || now - p.seenAt >= menuClickGuardMs))
+            {
+                reportItems (*p.window, p.menu);
+                p.itemsReported = true;
+            }
     }
 
     static void reportItems (juce::Component& parent, bool menu)
@@ -313,9 +323,17 @@ private:
         reportPopups (editor->getTopLevelComponent());
     }
 
+    struct Popup
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        bool menu = false;
+        juce::uint32 seenAt = 0;
+        bool itemsReported = false;
+    };
+
     juce::Component::SafePointer<juce::Component> page;
     std::map<juce::String, juce::String> reported;
-    std::vector<juce::Component::SafePointer<juce::Component>> popups;
+    std::vector<Popup> popups;
     int reportedChainRows = 0;
 };
 } // namespace

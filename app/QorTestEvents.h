@@ -32,7 +32,7 @@ public:
         <what> x y w h" for the text field that has the keyboard focus ("editing none" without
         one). Each window that opens over it (a menu, a message box, a dialog) is reported once
         with its bounds ("popup menu|window x y w h") and then each of its items and buttons
-        ("popup-item x y w h <text>"); "popup closed" when it goes. Nothing is reported while a
+        ("popup-item x y w h <text>"; a menu's once it takes clicks); "popup closed" when it goes. Nothing is reported while a
         panel moves. */
     static void reportEditorControls (juce::Component& editorPage);
     /** The window's last bounds, then "shutdown". */

@@ -2,6 +2,8 @@
 // display: what it reports of its screen ("control <name> x y w h", the panels' states, the
 // windows that open over it) tells the test where to aim and what the player sees.
 #include "tests/app/EndToEndSandbox.h"
+#include "tests/app/FramingWindowManager.h"
+#include "tests/engine/SmallDisk.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -151,6 +153,76 @@ struct Session
     bool ready = false;
 };
 
+//==============================================================================
+// Rename and Edit description chosen with clicks from a menu: the editor opens on the row or the
+// box whose menu it was, though a menu click gives nobody the keyboard focus.
+TEST (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhereTheMenuWas)
+{
+    XTestKeyboard input;
+    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
+
+    struct Case
+    {
+        const char* how;
+        const char* control; // clicked to open the menu
+        int button;
+        const char* item;
+        const char* editing; // the editor that opens
+    };
+    for (const auto& c : { Case { "the row's menu button", "preset-row-menu", 1, "Rename the preset", "editing preset-row 0 " },
+                           Case { "a right-click on the row", "preset-row", 3, "Rename the preset", "editing preset-row 0 " },
+                           Case { "the box's menu button", "preset-box-menu", 1, "Rename the preset", "editing preset-name " },
+                           Case { "the box's menu button", "preset-box-menu", 1, "Edit the preset description",
+                                  "editing preset-description " } })
+    {
+        SCOPED_TRACE (juce::String (c.item) + " from " + c.how);
+        // A start of its own: a field left open by the case before would hold the keyboard.
+        Sandbox sandbox;
+        Session session (sandbox, input);
+        ASSERT_TRUE (session.ready) << session.lines();
+        auto& player = session.player;
+        // The preset list shows its rows only while the left bar is open.
+        ASSERT_TRUE (player.expand ("left-bar")) << session.lines();
+        ASSERT_TRUE (player.click (player.control (c.control), c.button)) << session.lines();
+        ASSERT_TRUE (player.waitFor ("popup menu ")) << session.lines();
+        ASSERT_TRUE (player.choose (c.item)) << session.lines();
+        ASSERT_TRUE (player.waitFor (c.editing)) << session.lines();
+        ASSERT_TRUE (player.waitFor ("popup closed")) << session.lines();
+        EXPECT_EQ (player.latest ("preset "), "preset unmodified");
+        EXPECT_EQ (session.quit(), 0) << session.lines();
+    }
+}
+
+// A closed impulse menu and its cancelled file chooser leave the focus in the impulse list: the
+// window's preset steps still reach the window.
+TEST (ApplicationEndToEndScreen, PresetStepKeysWorkAfterACancelledImpulseMenu)
+{
+    XTestKeyboard input;
+    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
+    Sandbox sandbox;
+    Session session (sandbox, input);
+    ASSERT_TRUE (session.ready) << session.lines();
+    auto& player = session.player;
+
+    ASSERT_TRUE (player.click (player.control ("impulses-tab"))) << session.lines();
+    ASSERT_TRUE (player.waitFor ("control impulse-row ")) << session.lines();
+    ASSERT_FALSE (player.control ("impulse-row").isEmpty()) << session.lines();
+    ASSERT_TRUE (player.click (player.control ("impulse-row"), 3));
+    ASSERT_TRUE (player.waitFor ("popup menu ")) << session.lines();
+    ASSERT_TRUE (player.choose ("Import an impulse from a file")) << session.lines();
+    ASSERT_TRUE (player.waitFor ("popup window ")) << session.lines();
+    ASSERT_TRUE (player.choose ("Cancel")) << session.lines();
+    ASSERT_TRUE (player.waitFor ("popup closed")) << session.lines();
+    ASSERT_TRUE (player.focusMainWindow());
+
+    for (const auto* cell : { "cell 1 ", "cell 2 ", "cell 3 " })
+    {
+        ASSERT_TRUE (player.type ("Down", { "Shift_L" }));
+        ASSERT_TRUE (player.waitFor (cell)) << "Shift+Down did not step the preset\n" << session.lines();
+    }
+    EXPECT_EQ (session.quit(), 0) << session.lines();
+}
+
 // The preset box's menu, opened where the box ends near the window's right edge (the right bar
 // folded), lies inside the work area of the display.
 TEST (ApplicationEndToEndScreen, PresetBoxMenuAtTheRightEdgeLiesInsideTheWorkArea)
@@ -181,4 +253,78 @@ TEST (ApplicationEndToEndScreen, PresetBoxMenuAtTheRightEdgeLiesInsideTheWorkAre
     EXPECT_EQ (session.quit(), 0) << session.lines();
 }
 
+//==============================================================================
+// A save that cannot write the file: the player renamed the preset with real keys and pressed
+// Ctrl+S. One message names the file and why; the preset stays modified, so quitting asks.
+struct FailedSaveWay
+{
+    const char* name;
+    const char* reason;
+    /** Makes the data folder unwritable; false when it cannot here. */
+    std::function<bool (qor::test::SmallDisk&, const juce::File& presets)> breakIt;
+};
+
+TEST (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
+{
+    XTestKeyboard input;
+    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
+    const FailedSaveWay ways[] = {
+        { "read-only file system", "the disk is read-only",
+          [] (qor::test::SmallDisk& disk, const juce::File&) { return disk.makeReadOnly(); } },
+        { "full file system", "the disk is full",
+          [] (qor::test::SmallDisk& disk, const juce::File&) {
+              disk.fill();
+              return disk.isMounted();
+          } },
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        Sandbox sandbox;
+        // The data folder lies on a small file system of its own.
+        qor::test::SmallDisk disk (65536);
+        ASSERT_TRUE (sandbox.config.getChildFile ("Morvik").createDirectory());
+        ASSERT_TRUE (disk.folder.createSymbolicLink (sandbox.config.getChildFile ("Morvik/Shared"), true));
+        Session session (sandbox, input);
+        ASSERT_TRUE (session.ready) << session.lines();
+        auto& player = session.player;
+        const auto presets = sandbox.config.getChildFile ("Morvik/Shared/presets_dravo_4.0");
+        ASSERT_TRUE (presets.isDirectory());
+
+        // Rename the preset: a click on its name, then the keys.
+        ASSERT_TRUE (player.click (player.control ("preset-name"))) << session.lines();
+        ASSERT_TRUE (player.waitFor ("editing preset-name ")) << session.lines();
+        for (const auto* key : { "q", "r", "s", "Return" })
+            ASSERT_TRUE (player.type (key));
+        ASSERT_TRUE (player.waitFor ("preset modified")) << session.lines();
+
+        // The closed field leaves the keyboard focus nowhere: a click into the editor gives it to
+        // the window, where its shortcut keys listen.
+        ASSERT_TRUE (player.click (player.control ("centre-editor")));
+        if (! way.breakIt (disk, presets))
+        {
+            session.quit();
+            GTEST_SKIP() << way.name << " needs the superuser (a mounted file system)";
+        }
+        ASSERT_TRUE (player.type ("s", { "Control_L" }));
+        ASSERT_TRUE (player.waitFor ("alert ")) << session.lines();
+        const auto alert = player.latest ("alert ");
+        EXPECT_TRUE (alert.startsWith ("alert Unable to save the preset file \"patch_000.vndvo\": ")) << alert;
+        EXPECT_TRUE (alert.contains (way.reason)) << alert;
+        EXPECT_TRUE (alert.endsWith (presets.getChildFile ("patch_000.vndvo").getFullPathName())) << alert;
+        ASSERT_TRUE (player.waitFor ("popup window ")) << session.lines();
+        ASSERT_TRUE (player.choose ("OK")) << session.lines();
+        ASSERT_TRUE (player.waitFor ("popup closed")) << session.lines();
+        ASSERT_TRUE (player.focusMainWindow());
+        EXPECT_EQ (player.latest ("preset "), "preset modified") << session.lines();
+
+        // Closing the window asks what to do with the edit; the player lets it go.
+        player.markNow();
+        ASSERT_TRUE (input.closeWindow (session.window));
+        ASSERT_TRUE (player.waitFor ("popup window ")) << "quitting did not ask\n" << session.lines();
+        ASSERT_TRUE (player.choose ("No")) << session.lines();
+        EXPECT_EQ (session.app.waitForExit (lineTimeoutMs), 0) << session.lines();
+        EXPECT_EQ (player.count ("alert "), 1) << session.lines();
+    }
+}
 } // namespace

@@ -61,6 +61,10 @@ XTestKeyboard::XTestKeyboard (const juce::String& displayName)
         return;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     hasXTest = XTestQueryExtension (xDisplayOf (display), &eventBase, &errorBase, &major, &minor) != 0;
+    // A window manager makes the atoms of its protocols; a program started after this looks them
+    // up only when they exist, and without them takes no close request.
+    XInternAtom (xDisplayOf (display), "WM_PROTOCOLS", False);
+    XInternAtom (xDisplayOf (display), "WM_DELETE_WINDOW", False);
 }
 
 XTestKeyboard::~XTestKeyboard()
@@ -184,6 +188,25 @@ bool XTestKeyboard::click (int x, int y, int button)
     XSync (d, False);
     XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
     XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool XTestKeyboard::closeWindow (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = xDisplayOf (display);
+    const Atom protocols = XInternAtom (d, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom (d, "WM_DELETE_WINDOW", False);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, (Window) window, False, NoEventMask, &event);
     XSync (d, False);
     return true;
 }

@@ -42,6 +42,11 @@ public:
         left, 3 the right), as a hand clicks; waits until the server has processed it. */
     bool click (int x, int y, int button = 1);
 
+    /** Asks the window to close as a window manager does when its close button is clicked (the
+        WM_DELETE_WINDOW message of the WM_PROTOCOLS client message); the program must have
+        started after this object was made, which makes those atoms as a window manager does. */
+    bool closeWindow (unsigned long window);
+
 private:
     void* display = nullptr;
     bool hasXTest = false;
