@@ -46,7 +46,10 @@ public:
     }
 
     /** Where the named control was reported last; empty when it does not show. */
-    juce::Rectangle<int> control (const juce::String& name) const { return rectangleIn (latest ("control " + name + " "), 2); }
+    juce::Rectangle<int> control (const juce::String& name) const
+    {
+        return rectangleIn (latest ("control " + name + " "), 1 + juce::StringArray::fromTokens (name, " ", {}).size());
+    }
     juce::Rectangle<int> window() const { return rectangleIn (latest ("window "), 1); }
     juce::Rectangle<int> display() const { return rectangleIn (latest ("display "), 1); }
 
@@ -325,6 +328,122 @@ TEST (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
         ASSERT_TRUE (player.choose ("No")) << session.lines();
         EXPECT_EQ (session.app.waitForExit (lineTimeoutMs), 0) << session.lines();
         EXPECT_EQ (player.count ("alert "), 1) << session.lines();
+    }
+}
+
+//==============================================================================
+// Ten starts and quits under a window manager that frames the window: the window comes back with
+// the same bounds every time, instead of losing the frame's insets at each start.
+TEST (ApplicationEndToEndScreen, WindowKeepsItsBoundsOverTenStartsUnderAFramingWindowManager)
+{
+    XTestKeyboard input;
+    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
+    qor::test::FramingWindowManager windowManager ({ 3, 5, 27, 4 });
+    ASSERT_TRUE (windowManager.isRunning()) << "another window manager runs on the display";
+
+    Sandbox sandbox;
+    juce::Rectangle<int> first;
+    juce::String firstStored;
+    for (int start = 1; start <= 10; ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start));
+        const int framedBefore = windowManager.getFramedCount();
+        Session session (sandbox, input);
+        ASSERT_TRUE (session.ready) << session.lines();
+        ASSERT_GT (windowManager.getFramedCount(), framedBefore) << "the window was not framed";
+        // The program has taken where the window manager put it (and any fit that followed).
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
+        while (session.player.latest ("window ") != "window " + windowManager.getLastPlacement()
+               && juce::Time::getMillisecondCounter() < deadline)
+            session.app.readFor (50);
+        ASSERT_EQ (session.player.latest ("window "), "window " + windowManager.getLastPlacement()) << session.lines();
+        ASSERT_EQ (session.quit(), 0) << session.lines();
+        // The last bounds the program reported before it shut down.
+        const auto& lines = session.app.getLines();
+        const auto shutdown = lines.indexOf ("shutdown");
+        ASSERT_GT (shutdown, 0) << session.lines();
+        juce::String last;
+        for (int i = 0; i < shutdown; ++i)
+            if (lines[i].startsWith ("window "))
+                last = lines[i];
+        const auto bounds = rectangleIn (last, 1);
+        const auto stored = qor::test::readStoredWindowState (sandbox.settingsFile());
+        ASSERT_FALSE (bounds.isEmpty()) << session.lines();
+        if (start == 1)
+        {
+            first = bounds;
+            firstStored = stored;
+            continue;
+        }
+        EXPECT_EQ (bounds, first) << bounds.toString() << " after the first start's " << first.toString();
+        EXPECT_EQ (stored, firstStored);
+    }
+}
+
+//==============================================================================
+// A small screen at the first start: the window fits it, no panel covers the preset box, the BPM
+// box or a chain row, and so it stays while the player folds and unfolds the panels with clicks.
+void expectPanelsLeaveTheEditorFree (const Player& player, const juce::String& step)
+{
+    SCOPED_TRACE (step);
+    const auto window = player.window();
+    EXPECT_TRUE (player.display().contains (window)) << window.toString() << " on " << player.display().toString();
+    std::vector<juce::Rectangle<int>> covering;
+    for (const auto* panel : { "left-bar", "right-bar", "tools-panel" })
+    {
+        const auto bounds = player.control (panel);
+        if (bounds.isEmpty())
+            continue;
+        EXPECT_TRUE (window.contains (bounds)) << panel << " " << bounds.toString() << " outside the window " << window.toString();
+        // An open panel floats over the editor only while it has the keyboard (it folds once left).
+        if (! player.latest ("panel " + juce::String (panel) + " ").endsWith (" floating"))
+            covering.push_back (bounds);
+    }
+    juce::StringArray visible { "preset-box", "bpm-box", "centre-editor" };
+    for (int row = 0; player.latest ("control chain-row " + juce::String (row) + " ").isNotEmpty(); ++row)
+        visible.add ("chain-row " + juce::String (row));
+    EXPECT_GT (visible.size(), 3) << "no chain rows";
+    for (const auto& name : visible)
+    {
+        const auto bounds = player.control (name);
+        EXPECT_FALSE (bounds.isEmpty()) << name << " does not show";
+        EXPECT_TRUE (window.contains (bounds)) << name << " " << bounds.toString() << " outside " << window.toString();
+        for (const auto& panel : covering)
+            EXPECT_FALSE (panel.intersects (bounds)) << name << " " << bounds.toString() << " under a panel " << panel.toString();
+    }
+}
+
+TEST (ApplicationEndToEndScreen, PanelsLeaveTheEditorFreeOnSmallScreens)
+{
+    for (const auto* screen : { "1280x800", "1366x800" })
+    {
+        SCOPED_TRACE (screen);
+        // A display of that size of its own: it tells its number on the given descriptor.
+        Sandbox sandbox;
+        ChildProgram server ("Xvfb", { "-displayfd", "2", "-screen", "0", juce::String (screen) + "x24", "-nolisten", "tcp" }, {},
+                             sandbox.root);
+        const auto numberLine = server.waitForLineMatching ([] (const juce::String& line) { return line.isNotEmpty() && line.containsOnly ("0123456789"); },
+                                                            lineTimeoutMs);
+        ASSERT_GE (numberLine, 0) << server.getLines().joinIntoString ("\n");
+        const auto displayName = ":" + server.getLines()[numberLine];
+        XTestKeyboard input (displayName);
+        ASSERT_TRUE (input.isUsable()) << displayName;
+        juce::StringPairArray environment;
+        environment.set ("DISPLAY", displayName);
+        Session session (sandbox, input, environment);
+        ASSERT_TRUE (session.ready) << session.lines();
+        auto& player = session.player;
+        expectPanelsLeaveTheEditorFree (player, "first start");
+
+        for (const auto* panel : { "left-bar", "right-bar", "tools-panel", "left-bar", "tools-panel", "right-bar" })
+        {
+            const auto before = player.latest ("panel " + juce::String (panel) + " ");
+            ASSERT_TRUE (player.click (player.control (juce::String (panel) + "-fold"))) << session.lines();
+            const juce::String folding = before.contains ("expanded") ? "collapsed" : "expanded";
+            ASSERT_TRUE (player.waitFor ("panel " + juce::String (panel) + " " + folding)) << session.lines();
+            expectPanelsLeaveTheEditorFree (player, juce::String (panel) + " " + folding);
+        }
+        EXPECT_EQ (session.quit(), 0) << session.lines();
     }
 }
 } // namespace

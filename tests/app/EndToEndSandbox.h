@@ -105,4 +105,14 @@ inline unsigned long waitForMainWindow (ChildProgram& app, const XTestKeyboard& 
         app.readFor (50);
     return window;
 }
+
+/** The window state ("wnd.pos") the program stored in the settings file; empty when none. */
+inline juce::String readStoredWindowState (const juce::File& settingsFile)
+{
+    if (auto xml = juce::parseXML (settingsFile))
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == "wnd.pos")
+                return value->getStringAttribute ("val");
+    return {};
+}
 } // namespace qor::test
