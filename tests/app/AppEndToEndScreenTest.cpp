@@ -9,7 +9,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <csignal>
-#include <map>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -156,13 +158,37 @@ struct Session
     bool ready = false;
 };
 
+/** The X display of the test run with real input on it, and a sandbox for the program. */
+class ApplicationEndToEndScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension"; }
+
+    /** Starts the program in the test's sandbox; its window has the keyboard once ready. */
+    Session& start()
+    {
+        session = std::make_unique<Session> (sandbox, input);
+        return *session;
+    }
+
+    /** One connection for the whole run: a loaded virtual display sometimes refuses new
+        connections for a while (the connect fails with EAGAIN), so the tests open it once. */
+    static XTestKeyboard& sharedInput()
+    {
+        static XTestKeyboard keyboard;
+        return keyboard;
+    }
+
+    XTestKeyboard& input = sharedInput();
+    Sandbox sandbox;
+    std::unique_ptr<Session> session;
+};
+
 //==============================================================================
 // Rename and Edit description chosen with clicks from a menu: the editor opens on the row or the
 // box whose menu it was, though a menu click gives nobody the keyboard focus.
-TEST (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhereTheMenuWas)
+TEST_F (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhereTheMenuWas)
 {
-    XTestKeyboard input;
-    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
 
     struct Case
     {
@@ -180,8 +206,8 @@ TEST (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhere
     {
         SCOPED_TRACE (juce::String (c.item) + " from " + c.how);
         // A start of its own: a field left open by the case before would hold the keyboard.
-        Sandbox sandbox;
-        Session session (sandbox, input);
+        Sandbox own;
+        Session session (own, input);
         ASSERT_TRUE (session.ready) << session.lines();
         auto& player = session.player;
         // The preset list shows its rows only while the left bar is open.
@@ -198,12 +224,9 @@ TEST (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhere
 
 // A closed impulse menu and its cancelled file chooser leave the focus in the impulse list: the
 // window's preset steps still reach the window.
-TEST (ApplicationEndToEndScreen, PresetStepKeysWorkAfterACancelledImpulseMenu)
+TEST_F (ApplicationEndToEndScreen, PresetStepKeysWorkAfterACancelledImpulseMenu)
 {
-    XTestKeyboard input;
-    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
-    Sandbox sandbox;
-    Session session (sandbox, input);
+    auto& session = start();
     ASSERT_TRUE (session.ready) << session.lines();
     auto& player = session.player;
 
@@ -228,12 +251,9 @@ TEST (ApplicationEndToEndScreen, PresetStepKeysWorkAfterACancelledImpulseMenu)
 
 // The preset box's menu, opened where the box ends near the window's right edge (the right bar
 // folded), lies inside the work area of the display.
-TEST (ApplicationEndToEndScreen, PresetBoxMenuAtTheRightEdgeLiesInsideTheWorkArea)
+TEST_F (ApplicationEndToEndScreen, PresetBoxMenuAtTheRightEdgeLiesInsideTheWorkArea)
 {
-    XTestKeyboard input;
-    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
-    Sandbox sandbox;
-    Session session (sandbox, input);
+    auto& session = start();
     ASSERT_TRUE (session.ready) << session.lines();
     auto& player = session.player;
 
@@ -267,10 +287,8 @@ struct FailedSaveWay
     std::function<bool (qor::test::SmallDisk&, const juce::File& presets)> breakIt;
 };
 
-TEST (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
+TEST_F (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
 {
-    XTestKeyboard input;
-    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
     const FailedSaveWay ways[] = {
         { "read-only file system", "the disk is read-only",
           [] (qor::test::SmallDisk& disk, const juce::File&) { return disk.makeReadOnly(); } },
@@ -283,15 +301,15 @@ TEST (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
     for (const auto& way : ways)
     {
         SCOPED_TRACE (way.name);
-        Sandbox sandbox;
+        Sandbox own;
         // The data folder lies on a small file system of its own.
         qor::test::SmallDisk disk (65536);
-        ASSERT_TRUE (sandbox.config.getChildFile ("Morvik").createDirectory());
-        ASSERT_TRUE (disk.folder.createSymbolicLink (sandbox.config.getChildFile ("Morvik/Shared"), true));
-        Session session (sandbox, input);
+        ASSERT_TRUE (own.config.getChildFile ("Morvik").createDirectory());
+        ASSERT_TRUE (disk.folder.createSymbolicLink (own.config.getChildFile ("Morvik/Shared"), true));
+        Session session (own, input);
         ASSERT_TRUE (session.ready) << session.lines();
         auto& player = session.player;
-        const auto presets = sandbox.config.getChildFile ("Morvik/Shared/presets_dravo_4.0");
+        const auto presets = own.config.getChildFile ("Morvik/Shared/presets_dravo_4.0");
         ASSERT_TRUE (presets.isDirectory());
 
         // Rename the preset: a click on its name, then the keys.
@@ -334,14 +352,12 @@ TEST (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
 //==============================================================================
 // Ten starts and quits under a window manager that frames the window: the window comes back with
 // the same bounds every time, instead of losing the frame's insets at each start.
-TEST (ApplicationEndToEndScreen, WindowKeepsItsBoundsOverTenStartsUnderAFramingWindowManager)
+TEST_F (ApplicationEndToEndScreen, WindowKeepsItsBoundsOverTenStartsUnderAFramingWindowManager)
 {
-    XTestKeyboard input;
-    ASSERT_TRUE (input.isUsable()) << "no X display with the XTEST extension";
     qor::test::FramingWindowManager windowManager ({ 3, 5, 27, 4 });
     ASSERT_TRUE (windowManager.isRunning()) << "another window manager runs on the display";
 
-    Sandbox sandbox;
+
     juce::Rectangle<int> first;
     juce::String firstStored;
     for (int start = 1; start <= 10; ++start)
@@ -413,24 +429,24 @@ void expectPanelsLeaveTheEditorFree (const Player& player, const juce::String& s
     }
 }
 
-TEST (ApplicationEndToEndScreen, PanelsLeaveTheEditorFreeOnSmallScreens)
+TEST_F (ApplicationEndToEndScreen, PanelsLeaveTheEditorFreeOnSmallScreens)
 {
     for (const auto* screen : { "1280x800", "1366x800" })
     {
         SCOPED_TRACE (screen);
         // A display of that size of its own: it tells its number on the given descriptor.
-        Sandbox sandbox;
+        Sandbox own;
         ChildProgram server ("Xvfb", { "-displayfd", "2", "-screen", "0", juce::String (screen) + "x24", "-nolisten", "tcp" }, {},
-                             sandbox.root);
+                             own.root);
         const auto numberLine = server.waitForLineMatching ([] (const juce::String& line) { return line.isNotEmpty() && line.containsOnly ("0123456789"); },
                                                             lineTimeoutMs);
         ASSERT_GE (numberLine, 0) << server.getLines().joinIntoString ("\n");
         const auto displayName = ":" + server.getLines()[numberLine];
-        XTestKeyboard input (displayName);
-        ASSERT_TRUE (input.isUsable()) << displayName;
+        XTestKeyboard screenInput (displayName);
+        ASSERT_TRUE (screenInput.isUsable()) << displayName;
         juce::StringPairArray environment;
         environment.set ("DISPLAY", displayName);
-        Session session (sandbox, input, environment);
+        Session session (own, screenInput, environment);
         ASSERT_TRUE (session.ready) << session.lines();
         auto& player = session.player;
         expectPanelsLeaveTheEditorFree (player, "first start");
