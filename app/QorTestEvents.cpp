@@ -175,24 +175,33 @@ private:
                                                             : "") });
     }
 
+    /** The text field open on the preset box's name or description or on a preset row (shown
+        whether or not it holds the keyboard focus), else the focused field elsewhere. */
     static juce::String editingText (QorEditorManager& editor)
     {
-        auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-        if (focused == nullptr || ! focused->isShowing())
-            return "editing none";
-        juce::String what = "other";
-        auto* info = editor.getPresetInfoEditor();
-        if (info != nullptr && focused->getParentComponent() == &info->getNameLabel())
-            what = "preset-name";
-        else if (info != nullptr && focused->getParentComponent() == &info->getDescriptionLabel())
-            what = "preset-description";
-        else if (auto* list = focused->findParentComponentOfClass<QorPresetListEditor>())
+        const auto line = [] (const juce::String& what, juce::Component& field) {
+            return "editing " + what + " " + rectangleText (field.getScreenBounds());
+        };
+        if (auto* info = editor.getPresetInfoEditor())
+        {
+            if (auto* field = findShowing<juce::TextEditor> (&info->getNameLabel()))
+                return line ("preset-name", *field);
+            if (auto* field = findShowing<juce::TextEditor> (&info->getDescriptionLabel()))
+                return line ("preset-description", *field);
+        }
+        if (auto* list = editor.getPresetListEditor())
         {
             auto& box = list->getListBox();
-            const auto centre = box.getLocalPoint (focused, focused->getLocalBounds().getCentre());
-            what = "preset-row " + juce::String (box.getRowContainingPosition (centre.x, centre.y));
+            if (auto* field = findShowing<juce::TextEditor> (&box))
+            {
+                const auto centre = box.getLocalPoint (field, field->getLocalBounds().getCentre());
+                return line ("preset-row " + juce::String (box.getRowContainingPosition (centre.x, centre.y)), *field);
+            }
         }
-        return "editing " + what + " " + rectangleText (focused->getScreenBounds());
+        if (auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            focused != nullptr && focused->isShowing())
+            return line ("other", *focused);
+        return "editing none";
     }
 
     std::vector<Line> collect (QorEditorManager& editor)

@@ -29,8 +29,8 @@ public:
         side bars and the tools panel with their fold buttons, and the impulses tab; then the
         states: "window x y w h" (the window's content), "display x y w h" (the work area of its
         display), "panel <name> expanded|collapsed|hidden [floating]", "preset
-        modified|unmodified" and "editing <what> x y w h" for the text field that has the
-        keyboard focus ("editing none" without one). Each window that opens over it (a menu, a
+        modified|unmodified" and "editing <what> x y w h" for the text field open on the preset
+        box or a preset row, or else the one with the keyboard focus ("editing none" without). Each window that opens over it (a menu, a
         message box, a dialog) is reported once with its bounds ("popup menu|window x y w h"),
         then each of its items and buttons ("popup-item x y w h <text>"; a menu's once it takes
         clicks); "popup closed" when it goes. Nothing is reported while a panel moves. */

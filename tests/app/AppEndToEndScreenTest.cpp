@@ -215,8 +215,11 @@ TEST_F (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhe
         ASSERT_TRUE (player.click (player.control (c.control), c.button)) << session.lines();
         ASSERT_TRUE (player.waitFor ("popup menu ")) << session.lines();
         ASSERT_TRUE (player.choose (c.item)) << session.lines();
+        const int chosen = player.mark;
         ASSERT_TRUE (player.waitFor (c.editing)) << session.lines();
-        ASSERT_TRUE (player.waitFor ("popup closed")) << session.lines();
+        // The menu closes before or after the field opens.
+        ASSERT_GE (session.app.waitForLineMatching ([] (const juce::String& l) { return l == "popup closed"; }, lineTimeoutMs, chosen), 0)
+            << session.lines();
         EXPECT_EQ (player.latest ("preset "), "preset unmodified");
         EXPECT_EQ (session.quit(), 0) << session.lines();
     }
