@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <functional>
 #include <vector>
 
 namespace qor::test
@@ -54,9 +55,9 @@ bool xWindowIsInside (Display* d, Window inner, Window outer)
 }
 } // namespace
 
-XTestKeyboard::XTestKeyboard()
+XTestKeyboard::XTestKeyboard (const juce::String& displayName)
 {
-    display = XOpenDisplay (nullptr);
+    display = XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
     if (display == nullptr)
         return;
     // The window-state property's name exists only once a window manager (or anyone) made it,
@@ -66,6 +67,10 @@ XTestKeyboard::XTestKeyboard()
     XSync (xDisplayOf (display), False);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     hasXTest = XTestQueryExtension (xDisplayOf (display), &eventBase, &errorBase, &major, &minor) != 0;
+    // A window manager makes the atoms of its protocols; a program started after this looks them
+    // up only when they exist, and without them takes no close request.
+    XInternAtom (xDisplayOf (display), "WM_PROTOCOLS", False);
+    XInternAtom (xDisplayOf (display), "WM_DELETE_WINDOW", False);
 }
 
 XTestKeyboard::~XTestKeyboard()
@@ -79,30 +84,37 @@ unsigned long XTestKeyboard::findMainWindow (int pid) const
     if (display == nullptr)
         return 0;
     auto* d = xDisplayOf (display);
-    Window root = None, parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
-        return 0;
-
     Window best = None;
     long bestArea = 0;
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-        if (xWindowProcessId (d, children[i]) != pid)
-            continue;
-        const long area = (long) attributes.width * attributes.height;
-        if (area > bestArea)
+    // The top-level windows, and one level down for the windows a window manager has framed.
+    const std::function<void (Window, int)> visit = [&] (Window parentWindow, int depth) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, parentWindow, &root, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
         {
-            best = children[i];
-            bestArea = area;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            if (xWindowProcessId (d, children[i]) != pid)
+            {
+                if (depth == 0)
+                    visit (children[i], depth + 1);
+                continue;
+            }
+            const long area = (long) attributes.width * attributes.height;
+            if (area > bestArea)
+            {
+                best = children[i];
+                bestArea = area;
+            }
         }
-    }
-    if (children != nullptr)
-        XFree (children);
+        if (children != nullptr)
+            XFree (children);
+    };
+    visit (DefaultRootWindow (d), 0);
     return (unsigned long) best;
 }
 
@@ -215,6 +227,39 @@ bool XTestKeyboard::drag (int fromX, int fromY, int toX, int toY)
     for (int i = 1; i <= steps; ++i)
         XTestFakeMotionEvent (d, -1, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps, CurrentTime);
     XTestFakeButtonEvent (d, 1, False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool XTestKeyboard::click (int x, int y, int button)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    // The pointer arrives first, as a hand's would: what shows on hovering is there to be clicked.
+    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
+    XSync (d, False);
+    XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
+    XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool XTestKeyboard::closeWindow (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = xDisplayOf (display);
+    const Atom protocols = XInternAtom (d, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom (d, "WM_DELETE_WINDOW", False);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, (Window) window, False, NoEventMask, &event);
     XSync (d, False);
     return true;
 }

@@ -65,6 +65,8 @@ public:
     int getSelectedItemIndex() const noexcept { return -1; }
     /** The rows shown, one per effect of the chain (with branches, depth-first). */
     const juce::StringArray& getRows() const noexcept { return rows; }
+    /** Where the row of that index is drawn, in the editor's own coordinates (cut at its area). */
+    juce::Rectangle<int> getRowBounds (int index) const;
     bool isOnline() const noexcept { return online; }
 
     /** Applies the output rule to the transport. */
