@@ -204,6 +204,17 @@ private:
         return "editing none";
     }
 
+    /** Who takes the keys typed now: a text field, another part of a window, or nobody (no
+        component has the focus, or its window has not the display's input focus). */
+    static juce::String keyboardText()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* peer = focused != nullptr ? focused->getPeer() : nullptr;
+        if (peer == nullptr || ! peer->isFocused())
+            return "keyboard none";
+        return dynamic_cast<juce::TextEditor*> (focused) != nullptr ? "keyboard field" : "keyboard window";
+    }
+
     std::vector<Line> collect (QorEditorManager& editor)
     {
         std::vector<Line> lines, states;
@@ -257,7 +268,10 @@ private:
         addControl (lines, "impulses-tab", impulsesTab);
 
         states.push_back ({ "preset", editor.isModified() ? "preset modified" : "preset unmodified" });
+        if (info != nullptr)
+            states.push_back ({ "name", "name " + info->getNameLabel().getText() });
         states.push_back ({ "editing", editingText (editor) });
+        states.push_back ({ "keyboard", keyboardText() });
         lines.insert (lines.end(), states.begin(), states.end());
         return lines;
     }

@@ -64,6 +64,16 @@ public:
             mark = found + 1;
         return found >= 0;
     }
+    /** Waits until the latest line of the state (its first word) is the given one, whether it
+        came before the mark or comes later; false after the time-out. */
+    bool waitForState (const juce::String& line)
+    {
+        const auto key = line.upToFirstOccurrenceOf (" ", true, false);
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
+        while (latest (key) != line && juce::Time::getMillisecondCounter() < deadline)
+            app.readFor (50);
+        return latest (key) == line;
+    }
     /** Later waits look only at lines that come from now on. */
     void markNow() { mark = app.getLines().size(); }
 
@@ -186,7 +196,8 @@ protected:
 
 //==============================================================================
 // Rename and Edit description chosen with clicks from a menu: the editor opens on the row or the
-// box whose menu it was, though a menu click gives nobody the keyboard focus.
+// box whose menu it was, though a menu click gives nobody the keyboard focus, and keeps the keys
+// once the menu has closed: the name typed there is taken at Return.
 TEST_F (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhereTheMenuWas)
 {
 
@@ -197,12 +208,13 @@ TEST_F (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhe
         int button;
         const char* item;
         const char* editing; // the editor that opens
+        const char* taken;   // the line that shows the typed text taken
     };
-    for (const auto& c : { Case { "the row's menu button", "preset-row-menu", 1, "Rename the preset", "editing preset-row 0 " },
-                           Case { "a right-click on the row", "preset-row", 3, "Rename the preset", "editing preset-row 0 " },
-                           Case { "the box's menu button", "preset-box-menu", 1, "Rename the preset", "editing preset-name " },
+    for (const auto& c : { Case { "the row's menu button", "preset-row-menu", 1, "Rename the preset", "editing preset-row 0 ", "name qrs" },
+                           Case { "a right-click on the row", "preset-row", 3, "Rename the preset", "editing preset-row 0 ", "name qrs" },
+                           Case { "the box's menu button", "preset-box-menu", 1, "Rename the preset", "editing preset-name ", "name qrs" },
                            Case { "the box's menu button", "preset-box-menu", 1, "Edit the preset description",
-                                  "editing preset-description " } })
+                                  "editing preset-description ", "preset modified" } })
     {
         SCOPED_TRACE (juce::String (c.item) + " from " + c.how);
         // A start of its own: a field left open by the case before would hold the keyboard.
@@ -221,6 +233,16 @@ TEST_F (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhe
         ASSERT_GE (session.app.waitForLineMatching ([] (const juce::String& l) { return l == "popup closed"; }, lineTimeoutMs, chosen), 0)
             << session.lines();
         EXPECT_EQ (player.latest ("preset "), "preset unmodified");
+
+        // Once the menu has gone the field holds the keys; it opened with its text selected, so
+        // they replace it.
+        ASSERT_TRUE (player.waitForState ("keyboard field")) << "the field has not the keyboard\n" << session.lines();
+        for (const auto* key : { "q", "r", "s", "Return" })
+            ASSERT_TRUE (player.type (key));
+        EXPECT_TRUE (player.waitFor ("editing none")) << "the field did not close at Return\n" << session.lines();
+        EXPECT_EQ (session.app.waitForLineMatching ([&c] (const juce::String& l) { return l == c.taken; }, lineTimeoutMs, chosen) >= 0, true)
+            << "the typed text was not taken\n" << session.lines();
+        EXPECT_EQ (player.latest ("preset "), "preset modified");
         EXPECT_EQ (session.quit(), 0) << session.lines();
     }
 }
@@ -322,9 +344,9 @@ TEST_F (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
             ASSERT_TRUE (player.type (key));
         ASSERT_TRUE (player.waitFor ("preset modified")) << session.lines();
 
-        // The closed field leaves the keyboard focus nowhere: a click into the editor gives it to
-        // the window, where its shortcut keys listen.
-        ASSERT_TRUE (player.click (player.control ("centre-editor")));
+        // The closed field hands the keyboard back to the window, where its shortcut keys
+        // listen: no click is needed before Ctrl+S.
+        ASSERT_TRUE (player.waitForState ("keyboard window")) << session.lines();
         if (! way.breakIt (disk, presets))
         {
             session.quit();
@@ -354,12 +376,9 @@ TEST_F (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
 
 //==============================================================================
 // Ten starts and quits under a window manager that frames the window: the window comes back with
-// the same bounds every time, instead of losing the frame's insets at each start.
-// Disabled while the window keeps its bounds only when the window manager frames it after the
-// saved state has been restored: when the frame comes first (one run in about five under load),
-// the restore moves the content to the frame's corner and the window climbs by the frame's top
-// inset at every later start.
-TEST_F (ApplicationEndToEndScreen, DISABLED_WindowKeepsItsBoundsOverTenStartsUnderAFramingWindowManager)
+// the same bounds every time, instead of losing the frame's insets at each start, whether the
+// window manager frames the window before or after the saved state is restored.
+TEST_F (ApplicationEndToEndScreen, WindowKeepsItsBoundsOverTenStartsUnderAFramingWindowManager)
 {
     qor::test::FramingWindowManager windowManager ({ 3, 5, 27, 4 });
     ASSERT_TRUE (windowManager.isRunning()) << "another window manager runs on the display";
