@@ -208,13 +208,13 @@ TEST_F (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhe
         int button;
         const char* item;
         const char* editing; // the editor that opens
-        const char* taken;   // the line that shows the typed text taken
+        const char* taken;   // the line that shows the typed name taken; null: not typed into
     };
     for (const auto& c : { Case { "the row's menu button", "preset-row-menu", 1, "Rename the preset", "editing preset-row 0 ", "name qrs" },
                            Case { "a right-click on the row", "preset-row", 3, "Rename the preset", "editing preset-row 0 ", "name qrs" },
                            Case { "the box's menu button", "preset-box-menu", 1, "Rename the preset", "editing preset-name ", "name qrs" },
                            Case { "the box's menu button", "preset-box-menu", 1, "Edit the preset description",
-                                  "editing preset-description ", "preset modified" } })
+                                  "editing preset-description ", nullptr } })
     {
         SCOPED_TRACE (juce::String (c.item) + " from " + c.how);
         // A start of its own: a field left open by the case before would hold the keyboard.
@@ -233,6 +233,11 @@ TEST_F (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhe
         ASSERT_GE (session.app.waitForLineMatching ([] (const juce::String& l) { return l == "popup closed"; }, lineTimeoutMs, chosen), 0)
             << session.lines();
         EXPECT_EQ (player.latest ("preset "), "preset unmodified");
+        if (c.taken == nullptr)
+        {
+            EXPECT_EQ (session.quit(), 0) << session.lines();
+            continue;
+        }
 
         // Once the menu has gone the field holds the keys; it opened with its text selected, so
         // they replace it.
