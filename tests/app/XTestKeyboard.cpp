@@ -1,10 +1,15 @@
 #include "tests/app/XTestKeyboard.h"
 
+#include "tests/support/Timeouts.h"
+
+#include <juce_core/juce_core.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -13,6 +18,24 @@ namespace qor::test
 namespace
 {
 Display* xDisplayOf (void* handle) { return static_cast<Display*> (handle); }
+
+/** Connects to the display. A loaded virtual display refuses new connections for a moment (the
+    connect fails with EAGAIN while its queue of clients waiting to be accepted is full), and the
+    server gives no event to wait on: a refused connect is made again until the server takes it,
+    for up to ten seconds. Any other failure is final. */
+Display* openDisplay (const juce::String& displayName)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (10000);
+    for (;;)
+    {
+        errno = 0;
+        if (auto* d = XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8()))
+            return d;
+        if (errno != EAGAIN || juce::Time::getMillisecondCounter() > deadline)
+            return nullptr;
+        juce::Thread::sleep (20);
+    }
+}
 
 /** The _NET_WM_PID of a window, or -1. */
 long xWindowProcessId (Display* d, Window w)
@@ -57,7 +80,7 @@ bool xWindowIsInside (Display* d, Window inner, Window outer)
 
 XTestKeyboard::XTestKeyboard (const juce::String& displayName)
 {
-    display = XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
+    display = openDisplay (displayName);
     if (display == nullptr)
         return;
     // The window-state property's name exists only once a window manager (or anyone) made it,

@@ -68,11 +68,23 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 namespace
 {
 juce::JUCEApplicationBase* noApplicationObject() { return nullptr; }
+
+// The tests' folders (data roots, sandboxes, scratch files: all below the temporary folder) go
+// to a memory file system where the machine has one and no temporary folder was chosen. The
+// product flushes every file it writes to the disk; on a disk those waits, not the tests, took
+// most of the time. What is written and how does not change.
+void useMemoryTemporaryFolder()
+{
+    const juce::File memory ("/dev/shm");
+    if (std::getenv ("TMPDIR") == nullptr && memory.isDirectory() && memory.hasWriteAccess())
+        ::setenv ("TMPDIR", memory.getFullPathName().toRawUTF8(), 0);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    useMemoryTemporaryFolder();
 
     // Run as the application runs: the framework then prepares Xlib for threads and installs its
     // X error handlers. Without them, a window-manager property that a bare virtual display lacks

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 using cmn::LanguagePrefs;
@@ -85,9 +87,15 @@ protected:
         writeLanguage ("de_anna", "Deutsch", "Anna");
         writeLanguage ("de_bernd", "Deutsch", "Bernd");
         app->getLocalization().scanLanguageFiles();
+        // Both are listed after English, in either order.
+        EXPECT_EQ (std::set<int> ({ idOf ("de_anna"), idOf ("de_bernd") }), std::set<int> ({ 2, 3 }));
     }
 
     cmn::Localization& loc() { return app->getLocalization(); }
+
+    /** The box id of an installed language file. The scan keeps the folder's listing order,
+        which differs between file systems, so twins are found by their file names. */
+    int idOf (const juce::String& stem) { return loc().fileNames.indexOf (fileName (stem)) + 1; }
 
     static juce::StringArray itemTexts (const juce::ComboBox& box)
     {
@@ -157,7 +165,7 @@ TEST_F (LanguagePrefsTest, TwinLanguageNamesShowTheSelectedFile)
     installTwinLanguages();
     loc().changeLanguage (folder.getChildFile (fileName ("de_bernd")));
     LanguagePrefs row ({});
-    EXPECT_EQ (row.getLanguageBox().getSelectedId(), 3);
+    EXPECT_EQ (row.getLanguageBox().getSelectedId(), idOf ("de_bernd"));
     EXPECT_TRUE (row.getInfoButton().isEnabled());
 }
 
@@ -173,7 +181,7 @@ TEST_F (LanguagePrefsTest, ChoosingALanguageChangesItLaterAndShowsTheRestartNoti
 {
     installTwinLanguages();
     LanguagePrefs row ({});
-    row.getLanguageBox().setSelectedId (2, juce::sendNotificationSync);
+    row.getLanguageBox().setSelectedId (idOf ("de_anna"), juce::sendNotificationSync);
 
     // Nothing happens inside the box's own notification.
     EXPECT_EQ (loc().currentFileName, "");
@@ -206,7 +214,7 @@ TEST_F (LanguagePrefsTest, UnloadableFileSelectsEnglishAndStillShowsTheNotice)
     flushLanguageRowMessages();
     ASSERT_TRUE (folder.getChildFile (fileName ("de_bernd")).deleteFile());
 
-    row.getLanguageBox().setSelectedId (3, juce::sendNotificationSync);
+    row.getLanguageBox().setSelectedId (idOf ("de_bernd"), juce::sendNotificationSync);
     flushLanguageRowMessages();
     flushLanguageRowMessages();
     EXPECT_EQ (loc().currentFileName, "");
@@ -227,7 +235,7 @@ TEST_F (LanguagePrefsTest, DownloadItemOpensThePageAndPutsTheSelectionBack)
     flushLanguageRowMessages();
     ASSERT_EQ (launches.size(), 1);
     EXPECT_TRUE (launches[0].endsWith ("|" + address)) << launches[0];
-    EXPECT_EQ (row.getLanguageBox().getSelectedId(), 3);
+    EXPECT_EQ (row.getLanguageBox().getSelectedId(), idOf ("de_bernd"));
     EXPECT_EQ (loc().currentFileName, fileName ("de_bernd"));
     EXPECT_TRUE (takeShownHelp().empty());
 }
@@ -247,7 +255,7 @@ TEST_F (LanguagePrefsTest, RowDeletedBeforeThePostedStepStillChangesTheLanguage)
 {
     installTwinLanguages();
     auto row = std::make_unique<LanguagePrefs> (juce::String());
-    row->getLanguageBox().setSelectedId (2, juce::sendNotificationSync);
+    row->getLanguageBox().setSelectedId (idOf ("de_anna"), juce::sendNotificationSync);
     row.reset();
     flushLanguageRowMessages();
     EXPECT_EQ (loc().currentFileName, fileName ("de_anna"));
