@@ -99,7 +99,8 @@ const char* panelStateName (int state)
 /** Follows the editor page on the screen and reports what changed on it, a line per thing, at a
     short interval (only with the test events on). Lines are keyed by their first words, so a
     thing is reported again only when its line differs. */
-class ScreenReporter final : private juce::Timer
+class ScreenReporter final : private juce::Timer,
+                             private juce::MouseListener
 {
 public:
     static ScreenReporter& get()
@@ -111,6 +112,7 @@ public:
     void follow (QorEditorManager& editor)
     {
         page = &editor;
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
         startTimer (intervalMs);
     }
 
@@ -118,6 +120,7 @@ public:
     void finish()
     {
         reportChanges (true);
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
         stopTimer();
     }
 
@@ -131,6 +134,17 @@ private:
     };
 
     void timerCallback() override { reportChanges (false); }
+
+    // A press and a release reaching a control: a test holds the button down until the program
+    // took the press, as a hand does, since a press the program reads only after the release
+    // finds the button up again.
+    void mouseDown (const juce::MouseEvent& e) override { reportButton ("mouse down ", e); }
+    void mouseUp (const juce::MouseEvent& e) override { reportButton ("mouse up ", e); }
+    static void reportButton (const juce::String& what, const juce::MouseEvent& e)
+    {
+        const auto at = e.getScreenPosition();
+        QorTestEvents::report (what + juce::String (at.x) + " " + juce::String (at.y));
+    }
 
     static bool panelsMove (QorEditorManager& editor)
     {

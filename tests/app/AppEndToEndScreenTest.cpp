@@ -31,6 +31,10 @@ juce::Rectangle<int> rectangleIn (const juce::String& line, int skip)
              words[skip + 3].getIntValue() };
 }
 
+/** How long a click's button stays down at most when no control takes the press (one the
+    program blocks while a menu or dialog is open). */
+constexpr int pressTakenMs = 2000;
+
 /** The program on its display, as the test sees and drives it. */
 class Player
 {
@@ -77,10 +81,15 @@ public:
     /** Later waits look only at lines that come from now on. */
     void markNow() { mark = app.getLines().size(); }
 
+    /** Clicks the middle of the area as a hand does: the button stays down until the program
+        took the press (or, for a press no control takes, a moment), then comes up. */
     bool click (juce::Rectangle<int> r, int button = 1)
     {
         markNow();
-        return ! r.isEmpty() && hands.click (r.getCentreX(), r.getCentreY(), button);
+        if (r.isEmpty() || ! hands.press (r.getCentreX(), r.getCentreY(), button))
+            return false;
+        app.waitForLineMatching ([] (const juce::String& line) { return line.startsWith ("mouse down "); }, pressTakenMs, mark);
+        return hands.release (button);
     }
 
     /** Clicks the item of the window that opened last whose text starts with the given one. */
@@ -160,7 +169,10 @@ struct Session
         return app.waitForExit (lineTimeoutMs);
     }
 
-    juce::String lines() const { return app.getLines().joinIntoString ("\n"); }
+    juce::String lines() const
+    {
+        return app.getLines().joinIntoString ("\n") + "\n" + player.hands.describeScreen();
+    }
 
     ChildProgram app;
     Player player;

@@ -256,6 +256,11 @@ bool XTestKeyboard::drag (int fromX, int fromY, int toX, int toY)
 
 bool XTestKeyboard::click (int x, int y, int button)
 {
+    return press (x, y, button) && release (button);
+}
+
+bool XTestKeyboard::press (int x, int y, int button)
+{
     if (! isUsable())
         return false;
     auto* d = xDisplayOf (display);
@@ -263,6 +268,15 @@ bool XTestKeyboard::click (int x, int y, int button)
     XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
     XSync (d, False);
     XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool XTestKeyboard::release (int button)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
     XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
     XSync (d, False);
     return true;
@@ -285,5 +299,39 @@ bool XTestKeyboard::closeWindow (unsigned long window)
     XSendEvent (d, (Window) window, False, NoEventMask, &event);
     XSync (d, False);
     return true;
+}
+juce::String XTestKeyboard::describeScreen() const
+{
+    if (display == nullptr)
+        return "no display";
+    auto* d = xDisplayOf (display);
+    juce::StringArray lines;
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes (d, children[i], &a) == 0 || a.map_state == IsUnmapped)
+                continue;
+            lines.add (juce::String::formatted ("x-window 0x%lx pid %ld %d %d %d %d%s%s", (unsigned long) children[i],
+                                                xWindowProcessId (d, children[i]), a.x, a.y, a.width, a.height,
+                                                a.map_state == IsViewable ? " viewable" : " unviewable",
+                                                a.override_redirect ? " override" : ""));
+        }
+    if (children != nullptr)
+        XFree (children);
+
+    Window pointerRoot = None, pointerChild = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer (d, DefaultRootWindow (d), &pointerRoot, &pointerChild, &rootX, &rootY, &x, &y, &mask);
+    lines.add (juce::String::formatted ("x-pointer %d %d over 0x%lx buttons 0x%x", rootX, rootY, (unsigned long) pointerChild, mask));
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus (d, &focused, &revert);
+    lines.add (juce::String::formatted ("x-focus 0x%lx", (unsigned long) focused));
+    return lines.joinIntoString ("\n");
 }
 } // namespace qor::test

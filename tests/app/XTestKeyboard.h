@@ -48,11 +48,19 @@ public:
     /** Moves the pointer to (x, y) of the screen and presses and releases the button there (1 the
         left, 3 the right), as a hand clicks; waits until the server has processed it. */
     bool click (int x, int y, int button = 1);
+    /** The two halves of a click, for a test that waits between them for the program to take
+        the press: the pointer moves to the point and the button goes down; then it comes up. */
+    bool press (int x, int y, int button = 1);
+    bool release (int button = 1);
 
     /** Asks the window to close as a window manager does when its close button is clicked (the
         WM_DELETE_WINDOW message of the WM_PROTOCOLS client message); the program must have
         started after this object was made, which makes those atoms as a window manager does. */
     bool closeWindow (unsigned long window);
+
+    /** The display's top-level windows from the bottom up (id, process, bounds, mapped, override),
+        the window under the pointer and the one with the input focus: what a failed click saw. */
+    juce::String describeScreen() const;
 
 private:
     void* display = nullptr;
