@@ -222,9 +222,11 @@ private:
         component has the focus, or its window has not the display's input focus). */
     static juce::String keyboardText()
     {
+        // What the program has taken note of, not the display's answer: asking the display
+        // reads the events before the answer off the connection, where the message loop no
+        // longer sees them until more arrive, and the program would then act late on them.
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        auto* peer = focused != nullptr ? focused->getPeer() : nullptr;
-        if (peer == nullptr || ! peer->isFocused())
+        if (focused == nullptr || focused->getPeer() == nullptr || ! juce::Process::isForegroundProcess())
             return "keyboard none";
         return dynamic_cast<juce::TextEditor*> (focused) != nullptr ? "keyboard field" : "keyboard window";
     }
