@@ -373,9 +373,7 @@ int paintsTouching (const ChildProgram& app, int from, juce::Rectangle<int> area
 
 // The toolbar's level meter follows the playing DI (the window repaints the meter), and once the
 // window is minimised nothing repaints any more while the sound goes on.
-// Disabled: with the whole suite running in parallel, its own display connection sometimes finds
-// no window of the program ("the program's window never showed"); the cause is not found yet.
-TEST (ApplicationEndToEnd, DISABLED_TheMasterMeterMovesWhileTheDiPlaysAndNothingRepaintsWhileMinimised)
+TEST (ApplicationEndToEnd, TheMasterMeterMovesWhileTheDiPlaysAndNothingRepaintsWhileMinimised)
 {
     // Made before the program starts: see minimiseWindow.
     qor::test::XTestKeyboard display;
