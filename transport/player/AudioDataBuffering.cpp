@@ -16,6 +16,14 @@ constexpr int ringGap = 4;             // the valid range never wraps onto itsel
 constexpr int busyIntervalMs = 1;
 constexpr int idleIntervalMs = 50;
 constexpr int prefillPollMs = 5;
+constexpr int audioLockTries = 1000; // at most some tens of microseconds
+
+inline void spinPause() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 } // namespace
 
 AudioDataBuffering::AudioDataBuffering (juce::PositionableAudioSource* s, AppTimeSliceThread* t, int readAheadSamples,
@@ -123,14 +131,20 @@ void AudioDataBuffering::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
         return;
     }
 
-    const std::unique_lock sl (lock, std::try_to_lock);
-    if (sl.owns_lock())
+    // The data thread holds the lock only for a few operations on the positions, so a short
+    // series of tries nearly always finds it free; the audio thread never sleeps on it.
+    for (int attempt = 0; attempt < audioLockTries; ++attempt)
     {
-        deliverBlock (info, false);
-        return;
+        const std::unique_lock sl (lock, std::try_to_lock);
+        if (sl.owns_lock())
+        {
+            deliverBlock (info, false);
+            return;
+        }
+        spinPause();
     }
 
-    // The lock is busy for a moment (a chunk being published, a seek): play silence, keep time.
+    // Still busy (the holder was preempted, or a seek runs): play silence, keep time.
     info.clearActiveBufferRegion();
     pendingAdvance.fetch_add (info.numSamples, std::memory_order_relaxed);
     misses.fetch_add (1, std::memory_order_relaxed);
