@@ -256,7 +256,7 @@ bool AudioDataBuffering::readNextBufferChunk()
             return false;
 
         ringSize = ring.getNumSamples();
-        if (ringSize == 0)
+        if (ringSize == 0 || chunkBeingRead)
             return false;
 
         const bool looping = source->isLooping();
@@ -290,6 +290,7 @@ bool AudioDataBuffering::readNextBufferChunk()
         {
             return false;
         }
+        chunkBeingRead = sectionEnd > sectionStart;
     }
 
     if (sectionEnd <= sectionStart)
@@ -312,6 +313,7 @@ bool AudioDataBuffering::readNextBufferChunk()
     const std::scoped_lock sl (lock);
     bufferValidStart = newStart;
     bufferValidEnd = newEnd;
+    chunkBeingRead = false;
     return true;
 }
 

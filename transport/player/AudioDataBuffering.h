@@ -29,7 +29,8 @@ namespace cmn
     - any other consumer fills a total miss itself, synchronously, on its own thread.
 
     The source is read only on the data thread, or on a thread that holds the data thread's pass
-    lock (a seek): never by two threads at once.
+    lock (a seek): never by two threads at once. Should two chunk reads still meet, the second is
+    skipped (its part stays silent) rather than read the source beside the first.
 */
 class AudioDataBuffering : public juce::PositionableAudioSource,
                            public AppTimeSliceClient
@@ -100,6 +101,7 @@ private:
     double sampleRate = 0;
     bool wasSourceLooping = false;
     bool prepared = false;
+    bool chunkBeingRead = false; // lock held; a second chunk read meanwhile is skipped
     std::atomic<AudioDataConsumer> consumer { AudioDataConsumer::AudioThread };
     std::atomic<bool> refillRequested { false };
     std::atomic<juce::int64> misses { 0 };

@@ -213,7 +213,8 @@ class AudioDataBufferingStream : public ::testing::TestWithParam<StreamCase>
 {
 };
 
-// Random block sizes from 1 to 4096 read the source gap-free with the data thread running: the
+// Random block sizes from 1 to 4096 read the source gap-free with the data thread running
+// between the reads (as the stretcher's slices and the stage's take turns on it): the
 // data-thread consumer fills what it lacks, the audio-thread consumer is paced by the range.
 TEST_P (AudioDataBufferingStream, RandomBlocksReadTheSourceWithoutGaps)
 {
@@ -231,7 +232,7 @@ TEST_P (AudioDataBufferingStream, RandomBlocksReadTheSourceWithoutGaps)
         {
             ASSERT_TRUE (qor::test::waitFor ([&] { return rig.validRangeCovers (position, n); }));
         }
-        const auto block = c.consumer == AudioDataConsumer::AudioThread ? rig.readBetweenPasses (n) : rig.read (n);
+        const auto block = rig.readBetweenPasses (n);
         ASSERT_TRUE (holdsRamp (block, position, c.channels, rig.source.totalLength)) << "block at " << position;
         for (int ch = c.channels; ch < block.getNumChannels(); ++ch)
             EXPECT_EQ (block.getMagnitude (ch, 0, n), 0.0f);
@@ -320,6 +321,38 @@ TEST (AudioDataBuffering, LoopingSwitchEmptiesTheRangeAtTheNextChunk)
     EXPECT_EQ (reads.front().start, 3000) << "read again from the play position";
     EXPECT_EQ (rig.stage.getValidRange().getStart(), 3000);
     EXPECT_LE (rig.stage.getValidRange().getLength(), 2048);
+}
+
+// A chunk read that meets another one in progress (say, a consumer's fill on a thread that
+// should not read) is skipped instead of entering the source beside it.
+TEST (AudioDataBuffering, ChunkReadMeetingAnotherIsSkipped)
+{
+    BufferingRig rig (10'000'000, 8192, false);
+    rig.stage.prepareToPlay (512, 44100.0);
+    rig.stage.setNextReadPosition (500'000);
+
+    juce::WaitableEvent inside, release;
+    std::atomic<int> reads { 0 };
+    rig.source.duringRead = [&]
+    {
+        if (reads++ == 0) // the first read stays in the source until released
+        {
+            inside.signal();
+            release.wait();
+        }
+    };
+    std::thread first ([&] { EXPECT_TRUE (rig.stage.readNextBufferChunk()); });
+    inside.wait();
+
+    EXPECT_FALSE (rig.stage.readNextBufferChunk());
+    rig.stage.setConsumer (AudioDataConsumer::DataThread);
+    const auto block = rig.read (256);
+    release.signal();
+    first.join();
+
+    EXPECT_FALSE (rig.source.overlapped);
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "the skipped fill leaves silence";
+    EXPECT_EQ (rig.stage.getValidRange().getStart(), 500'000);
 }
 
 // Another thread holds the stage's lock and the data thread's pass lock: the audio-thread

@@ -45,6 +45,8 @@ public:
         if (! cmn::FlushToZero::isEnabledForCurrentThread() && std::this_thread::get_id() != constructingThread)
             readWithoutFlushToZero = true;
 
+        if (duringRead)
+            duringRead();
         const auto start = position.load();
         {
             const std::scoped_lock sl (readsLock);
@@ -86,7 +88,8 @@ public:
     std::atomic<bool> overlapped { false };
     std::atomic<bool> readPastEnd { false };
     std::atomic<bool> readWithoutFlushToZero { false };
-    int deliverPercent = 100; // set before reading starts
+    int deliverPercent = 100;          // set before reading starts
+    std::function<void()> duringRead; // run inside every read; set before reading starts
 
 private:
     std::atomic<juce::int64> position { 0 };
