@@ -4,8 +4,12 @@
 // - audioThreadRead: an audio-thread consumer of the read-ahead stage, called at the pace of a
 //   44.1 kHz device for 60 s while the data thread decodes an Ogg Vorbis copy of the track:
 //   median and worst read against the deadline (frames / rate), and the blocks that missed.
+// - stretcherMargin: the time stretcher at 20 %, 50 % and 200 % on a real data thread (reading
+//   the read-ahead stage over an in-memory track), with simulated callbacks of 128 and 512
+//   frames at the device's pace for 60 s: the blocks its rings could not fill after start-up.
 #include "transport/player/AudioDataBuffering.h"
 #include "transport/player/AudioDataResampler.h"
+#include "transport/player/AudioTimeStretcher.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -106,9 +110,41 @@ void audioThreadRead (benchmark::State& state)
     state.counters["misses"] = (double) stage.getNumMisses();
     state.counters["played_s"] = (double) stage.getNextReadPosition() / deviceRate;
 }
+void stretcherMargin (benchmark::State& state)
+{
+    static const double playbackRates[] = { 0.2, 0.5, 2.0 };
+    const int frames = (int) state.range (0);
+    const double playbackRate = playbackRates[state.range (1)];
+
+    auto track = makeTrack (200 * (int) deviceRate, deviceRate); // enough for 60 s at double speed
+    juce::MemoryAudioSource memory (track, false);
+    cmn::AppTimeSliceThread thread ("audio data thread");
+    thread.startThread();
+    cmn::AudioDataBuffering stage (&memory, &thread, 32768, 2);
+    stage.prepareToPlay (frames, deviceRate);
+    stage.setConsumer (cmn::AudioDataConsumer::DataThread);
+    cmn::AudioTimeStretcher stretcher (&stage, &thread, frames, 2, playbackRate, deviceRate);
+
+    juce::AudioBuffer<float> out (2, frames);
+    int shortBlocks = 0;
+    const auto period = std::chrono::duration<double> (frames / deviceRate);
+    auto due = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+        std::this_thread::sleep_until (due);
+        if (stretcher.read (out, 0, frames) < frames)
+            ++shortBlocks;
+    }
+    state.counters["short_blocks"] = shortBlocks;
+    state.SetLabel ("rate " + std::to_string (playbackRate));
+}
 } // namespace
 
 BENCHMARK (resamplerCost)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 // 60 s of callbacks at the device's pace.
 BENCHMARK (audioThreadRead)->Arg (128)->Iterations ((int) (60 * deviceRate / 128))->Unit (benchmark::kMicrosecond);
 BENCHMARK (audioThreadRead)->Arg (512)->Iterations ((int) (60 * deviceRate / 512))->Unit (benchmark::kMicrosecond);
+// 60 s of callbacks at the device's pace for each block size and rate.
+BENCHMARK (stretcherMargin)->Args ({ 128, 0 })->Args ({ 128, 1 })->Args ({ 128, 2 })->Iterations ((int) (60 * deviceRate / 128))->Unit (benchmark::kMicrosecond);
+BENCHMARK (stretcherMargin)->Args ({ 512, 0 })->Args ({ 512, 1 })->Args ({ 512, 2 })->Iterations ((int) (60 * deviceRate / 512))->Unit (benchmark::kMicrosecond);

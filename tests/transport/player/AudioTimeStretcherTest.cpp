@@ -232,6 +232,18 @@ TEST (AudioTimeStretcher, RefusedChannelCountsPlaySilence)
     EXPECT_EQ (source.reads, 0);
 }
 
+// At exactly 1.0 the player plays the chain itself: the stretcher's slices idle and read nothing.
+TEST (AudioTimeStretcher, UnityRateIdles)
+{
+    SignalSource source (440.0, 44100.0);
+    cmn::AppTimeSliceThread thread ("audio data thread");
+    AudioTimeStretcher stretcher (&source, &thread, 256, 2, 1.0, 44100.0);
+    const int reads = source.reads;
+    EXPECT_EQ (stretcher.useTimeSlice(), 50);
+    EXPECT_EQ (source.reads, reads);
+    EXPECT_EQ (stretcher.getNumReady(), 0);
+}
+
 // Simulated callbacks of 128 and 512 samples at the device's pace with a real data thread:
 // the audio thread's read from the rings neither allocates nor locks (whether the rings keep up
 // on a loaded machine is the benchmark's to report). QOR_STRESS_SCALE lengthens it.
