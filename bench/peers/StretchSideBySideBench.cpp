@@ -13,6 +13,7 @@
 // Without the tool installed (QOR_SKIP_PEERS=1) ours runs alone.
 #include "transport/player/AudioDataBuffering.h"
 #include "transport/player/AudioTimeStretcher.h"
+#include "tests/support/TonePeak.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -101,31 +102,11 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return audio;
 }
 
-/** Where a Hann-windowed DFT of one second from the given output second peaks, 400 to 480 Hz. */
+/** The 440 Hz tone's pitch in one second of output from the given second. */
 double peakNear440 (const juce::AudioBuffer<float>& audio, double fromSecond)
 {
     const int start = (int) (fromSecond * rate), n = (int) rate;
-    if (audio.getNumSamples() < start + n)
-        return 0;
-    const float* x = audio.getReadPointer (0, start);
-    double best = 0, bestPower = -1;
-    for (double f = 400.0; f <= 480.0; f += 0.25)
-    {
-        double re = 0, im = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (n - 1));
-            const double phase = juce::MathConstants<double>::twoPi * f * i / rate;
-            re += w * x[i] * std::cos (phase);
-            im -= w * x[i] * std::sin (phase);
-        }
-        if (re * re + im * im > bestPower)
-        {
-            bestPower = re * re + im * im;
-            best = f;
-        }
-    }
-    return best;
+    return audio.getNumSamples() < start + n ? 0.0 : qor::test::peakFrequency (audio.getReadPointer (0, start), n, rate, 400.0, 480.0, 0.25);
 }
 
 struct Run

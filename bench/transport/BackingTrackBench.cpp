@@ -61,6 +61,21 @@ void resamplerCost (benchmark::State& state)
     state.SetLabel ("ratio " + std::to_string (ratio));
 }
 
+/** Runs the benchmark's iterations as device callbacks of the given frames at the device's
+    pace, calling callback once per iteration. */
+template <typename Callback>
+void atDevicePace (benchmark::State& state, int frames, Callback&& callback)
+{
+    const auto period = std::chrono::duration<double> (frames / deviceRate);
+    auto due = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+        std::this_thread::sleep_until (due);
+        callback();
+    }
+}
+
 std::unique_ptr<juce::MemoryBlock> encodeOgg (const juce::AudioBuffer<float>& track, double rate)
 {
     auto bytes = std::make_unique<juce::MemoryBlock>();
@@ -90,17 +105,13 @@ void audioThreadRead (benchmark::State& state)
     juce::AudioBuffer<float> out (2, frames);
     std::vector<double> micros;
     micros.reserve ((size_t) state.max_iterations);
-    const auto period = std::chrono::duration<double> (frames / deviceRate);
-    auto due = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    atDevicePace (state, frames, [&]
     {
-        due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-        std::this_thread::sleep_until (due);
         const auto t0 = std::chrono::steady_clock::now();
         stage.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
         const auto t1 = std::chrono::steady_clock::now();
         micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
-    }
+    });
     thread.stopThread (2000);
 
     std::sort (micros.begin(), micros.end());
@@ -127,15 +138,11 @@ void stretcherMargin (benchmark::State& state)
 
     juce::AudioBuffer<float> out (2, frames);
     int shortBlocks = 0;
-    const auto period = std::chrono::duration<double> (frames / deviceRate);
-    auto due = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    atDevicePace (state, frames, [&]
     {
-        due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-        std::this_thread::sleep_until (due);
         if (stretcher.read (out, 0, frames) < frames)
             ++shortBlocks;
-    }
+    });
     state.counters["short_blocks"] = shortBlocks;
     state.SetLabel ("rate " + std::to_string (playbackRate));
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockCounter.h"
+#include "tests/support/TonePeak.h"
 #include "tests/transport/player/AudioSourceDoubles.h"
 
 #include <gtest/gtest.h>
@@ -79,29 +80,6 @@ struct StretchRig
     SignalSource source;
     std::unique_ptr<AudioTimeStretcher> stretcher;
 };
-
-/** The frequency (0.1 Hz steps from lo to hi) where a Hann-windowed DFT of x peaks. */
-double peakFrequency (const float* x, int n, double rate, double lo, double hi)
-{
-    double best = lo, bestPower = -1;
-    for (double f = lo; f <= hi; f += 0.1)
-    {
-        double re = 0, im = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (n - 1));
-            const double phase = juce::MathConstants<double>::twoPi * f * i / rate;
-            re += w * x[i] * std::cos (phase);
-            im -= w * x[i] * std::sin (phase);
-        }
-        if (re * re + im * im > bestPower)
-        {
-            bestPower = re * re + im * im;
-            best = f;
-        }
-    }
-    return best;
-}
 
 struct StretchSizeCase
 {
@@ -211,7 +189,7 @@ TEST_P (AudioTimeStretcherRates, KeepsPitchAndStretchesTime)
     const auto out = rig.take (span);
     const auto [producedAfter, fedAfter] = measure (rate + span);
 
-    EXPECT_NEAR (peakFrequency (out.getReadPointer (0), (int) rate, rate, 420.0, 460.0), 440.0, 4.4);
+    EXPECT_NEAR (qor::test::peakFrequency (out.getReadPointer (0), (int) rate, rate, 420.0, 460.0), 440.0, 4.4);
     EXPECT_NEAR (producedAfter - producedBefore, (fedAfter - fedBefore) / playbackRate,
                  rig.stretcher->getEngineLatency() + 2 * 2048 / playbackRate + 2048);
 }
