@@ -121,6 +121,7 @@ void audioThreadRead (benchmark::State& state)
     state.counters["misses"] = (double) stage.getNumMisses();
     state.counters["played_s"] = (double) stage.getNextReadPosition() / deviceRate;
 }
+
 void stretcherMargin (benchmark::State& state)
 {
     static const double playbackRates[] = { 0.2, 0.5, 2.0 };
