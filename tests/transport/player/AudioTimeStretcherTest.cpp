@@ -191,7 +191,7 @@ TEST_P (AudioTimeStretcherRates, KeepsPitchAndStretchesTime)
 
     EXPECT_NEAR (qor::test::peakFrequency (out.getReadPointer (0), (int) rate, rate, 420.0, 460.0), 440.0, 4.4);
     EXPECT_NEAR (producedAfter - producedBefore, (fedAfter - fedBefore) / playbackRate,
-                 rig.stretcher->getEngineLatency() + 2 * 2048 / playbackRate + 2048);
+                 rig.stretcher->getEngineLatency() + 2048);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, AudioTimeStretcherRates, ::testing::Values (0.5, 2.0));
