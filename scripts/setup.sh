@@ -20,7 +20,7 @@ packages=(
 # The build and the tests never need them; the benchmark skips a peer that is not installed.
 # Set QOR_SKIP_PEERS=1 to leave them out.
 if [ "${QOR_SKIP_PEERS:-0}" != "1" ]; then
-  packages+=(libzita-convolver-dev liblilv-dev guitarix-lv2)
+  packages+=(libzita-convolver-dev liblilv-dev guitarix-lv2 rubberband-cli)
 fi
 
 missing=()

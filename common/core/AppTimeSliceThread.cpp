@@ -1,4 +1,4 @@
-#include "common/app/AppTimeSliceThread.h"
+#include "common/core/AppTimeSliceThread.h"
 
 namespace cmn
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/AppTimeSliceClient.h"
+#include "common/core/AppTimeSliceClient.h"
 
 namespace cmn
 {
