@@ -145,6 +145,7 @@ TEST (QorLoopingFileSource, AReadAwayFromTheRingRepositionsAheadAndSwitchesWithi
     const auto file = f.writeWav ("seek.aiff", 48000, 48000.0);
     qor::QorLoopingFileSource source (f.formats, file, "loop reader", 16384);
     source.prepare (48000.0, 0);
+    ASSERT_TRUE (source.isPrepared());
 
     constexpr int n = 100;
     std::vector<float> left ((size_t) n), right ((size_t) n);
@@ -216,6 +217,7 @@ TEST (QorLoopingFileSource, ReadingAllocatesAndLocksNothing)
     const auto file = f.writeWav ("rt.aiff", 48000, 48000.0);
     qor::QorLoopingFileSource source (f.formats, file, "loop reader", 16384);
     source.prepare (48000.0, 0);
+    ASSERT_TRUE (source.isPrepared());
     std::vector<float> left (256), right (256);
     float* dest[] { left.data(), right.data() };
     long long allocations = 0, locks = 0;
