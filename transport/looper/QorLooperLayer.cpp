@@ -80,8 +80,6 @@ juce::String QorLooperLayer::getFile() const
 
 void QorLooperLayer::prepareToPlay (int newBlockSize, double newSampleRate)
 {
-    blockSize = newBlockSize;
-    sampleRate = newSampleRate;
     workBuffer.setSize (2, juce::jmax (1, newBlockSize));
     workBuffer.clear();
 
@@ -97,21 +95,18 @@ void QorLooperLayer::prepareToPlay (int newBlockSize, double newSampleRate)
     levelWatcher->setBlockSize (newBlockSize);
 
     const juce::ScopedLock sl (fileLock);
+    blockSize = newBlockSize;
+    sampleRate = newSampleRate;
     if (ownedReader != nullptr && newSampleRate > 0.0)
-        ownedReader->prepare (newSampleRate, readerLoopLength());
+        ownedReader->prepare (newSampleRate, loopLength);
 }
 
 void QorLooperLayer::setLoopLength (std::int64_t frames)
 {
-    loopLength = juce::jmax<std::int64_t> (0, frames);
     const juce::ScopedLock sl (fileLock);
+    loopLength = juce::jmax<std::int64_t> (0, frames);
     if (ownedReader != nullptr && sampleRate > 0.0)
-        ownedReader->prepare (sampleRate, readerLoopLength());
-}
-
-std::int64_t QorLooperLayer::readerLoopLength() const noexcept
-{
-    return loopLength;
+        ownedReader->prepare (sampleRate, loopLength);
 }
 
 void QorLooperLayer::deviceStopped()
@@ -120,9 +115,9 @@ void QorLooperLayer::deviceStopped()
         const juce::ScopedLock sl (fileLock);
         if (ownedReader != nullptr)
             ownedReader->release();
+        sampleRate = 0.0;
+        blockSize = 0;
     }
-    sampleRate = 0.0;
-    blockSize = 0;
     levelWatcher->resetLevels();
 }
 
@@ -175,11 +170,14 @@ void QorLooperLayer::setSolo (bool shouldSolo)
 
 void QorLooperLayer::beginRecording (const RecordingSetup& setup)
 {
+    {
+        const juce::ScopedLock sl (fileLock);
+        sampleRate = setup.sampleRate;
+        loopLength = setup.loopLength;
+    }
     numChannels = setup.numChannels;
-    sampleRate = setup.sampleRate;
     sampleRateInt = juce::roundToInt (setup.sampleRate);
     writePosition = setup.writePosition;
-    loopLength = setup.loopLength;
     targetFile = setup.targetFile;
     wrapped = false;
 
@@ -347,6 +345,8 @@ void QorLooperLayer::installReader (std::unique_ptr<LoopFileReader> newReader, c
     // One reader per layer: the audio thread may hold the first one at any time.
     if (ownedReader != nullptr)
         return;
+    if (sampleRate > 0.0)
+        newReader->prepare (sampleRate, loopLength);
     ownedReader = std::move (newReader);
     reader.store (ownedReader.get(), std::memory_order_release);
 }
@@ -367,7 +367,8 @@ void QorLooperLayer::WriteToFileTask::setFreeSpaceQuery (FreeSpaceQuery query) n
 }
 
 QorLooperLayer::WriteToFileTask::WriteToFileTask (Owner& taskOwner, QorLooperLayer& taskLayer, const juce::String& filePath)
-    : juce::ThreadPoolJob ("Write loop data to file"), owner (taskOwner), layer (taskLayer), path (filePath)
+    : juce::ThreadPoolJob ("Write loop data to file"), owner (taskOwner), layer (taskLayer), path (filePath),
+      fileRate (taskLayer.sampleRate), channels (taskLayer.numChannels)
 {
     startTimer (delayMs);
 }
@@ -439,15 +440,14 @@ bool QorLooperLayer::WriteToFileTask::writeFile (const juce::File& target)
     }
 
     const auto& recording = layer.getRecording();
-    const auto channels = layer.numChannels;
     juce::MemoryBlock data;
     std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (new juce::MemoryOutputStream (data, false),
-                                                                              layer.sampleRate, (unsigned int) channels, 16, {}, 0));
+                                                                              fileRate, (unsigned int) channels, 16, {}, 0));
     if (writer == nullptr)
     {
         report (QorTranslation::translate ("Unable to create '_ENC_' encoder: Sample rate - '_SR_', Channels - '_CNL_', Bits - '_BTS_'")
                     .replace ("_ENC_", format->getFormatName())
-                    .replace ("_SR_", juce::String (juce::roundToInt (layer.sampleRate)))
+                    .replace ("_SR_", juce::String (juce::roundToInt (fileRate)))
                     .replace ("_CNL_", juce::String (channels))
                     .replace ("_BTS_", "16"));
         return false;
@@ -496,8 +496,6 @@ juce::ThreadPoolJob::JobStatus QorLooperLayer::WriteToFileTask::runJob()
     auto opened = std::make_unique<LoopFileReader> (path);
     if (opened->isValid())
     {
-        if (layer.sampleRate > 0.0)
-            opened->prepare (layer.sampleRate, layer.readerLoopLength());
         layer.installReader (std::move (opened), path);
         readerInstalled.store (true);
     }

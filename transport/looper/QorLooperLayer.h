@@ -91,6 +91,8 @@ public:
         Owner& owner;
         QorLooperLayer& layer;
         const juce::String path;
+        const double fileRate;              // the rate and channels the layer recorded at
+        const int channels;
         juce::ThreadPool* pool = nullptr;   // [message] set once queued
         juce::CriticalSection reportLock;
         juce::StringArray reports;          // guarded by reportLock: raised on the pool thread
@@ -190,7 +192,6 @@ public:
 
 private:
     void installReader (std::unique_ptr<LoopFileReader> newReader, const juce::String& path);
-    std::int64_t readerLoopLength() const noexcept;
     void renderSource (float* const* dest, std::int64_t position, int n) noexcept;
     void readMemory (float* const* dest, std::int64_t position, int n) const noexcept;
 
@@ -215,9 +216,13 @@ private:
     std::atomic<LoopFileReader*> reader { nullptr };
     std::atomic<bool> playingFromFile { false };
 
-    int sampleRateInt = 0, blockSize = 0, numChannels = 2;
+    int sampleRateInt = 0, numChannels = 2;
+    // Written on the message thread under fileLock (the writer's thread reads them there too);
+    // the audio thread reads them while no preparation runs.
+    int blockSize = 0;
     double sampleRate = 0.0;
-    std::int64_t writePosition = 0, loopLength = 0;         // [audio] while recording
+    std::int64_t loopLength = 0;
+    std::int64_t writePosition = 0;                         // [audio] while recording
     bool wrapped = false;
 
     JUCE_DECLARE_NON_COPYABLE (QorLooperLayer)
