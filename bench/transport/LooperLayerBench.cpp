@@ -2,6 +2,7 @@
 // playing from memory and once from its loop file (the reader thread running), with the median
 // and worst block against the block's deadline; and the wall time of the write task for a
 // 60-second loop at 48 kHz.
+#include "bench/transport/BlockTimes.h"
 #include "common/audio/AudioFormats.h"
 #include "tests/engine/RecordingServices.h"
 #include "transport/looper/QorLooperLayer.h"
@@ -129,14 +130,7 @@ void layerPlayback (benchmark::State& state, bool fromFile)
             micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
     }
 
-    std::sort (micros.begin(), micros.end());
-    if (! micros.empty())
-    {
-        state.counters["median_us"] = micros[micros.size() / 2];
-        state.counters["worst_us"] = micros.back();
-    }
-    state.counters["deadline_us"] = frames * 1.0e6 / layerBenchRate;
-    state.SetItemsProcessed (state.iterations() * frames);
+    qor::bench::reportBlockTimes (state, micros, frames, layerBenchRate);
 }
 
 void layerFromMemory (benchmark::State& state) { layerPlayback (state, false); }

@@ -42,6 +42,14 @@ struct SourceFolder
         return file;
     }
 
+    /** A source over one second of WAV data at 48 kHz, prepared at 48 kHz with a small ring. */
+    std::unique_ptr<qor::QorLoopingFileSource> preparedSecond (const juce::String& name)
+    {
+        auto source = std::make_unique<qor::QorLoopingFileSource> (formats, writeWav (name, 48000, 48000.0), "loop reader", 16384);
+        source->prepare (48000.0, 0);
+        return source;
+    }
+
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_loop_source", "");
     juce::AudioFormatManager formats;
 };
@@ -142,9 +150,8 @@ INSTANTIATE_TEST_SUITE_P (BlockSizes, LoopingSourceBlocks, ::testing::Values (1,
 TEST (QorLoopingFileSource, AReadAwayFromTheRingRepositionsAheadAndSwitchesWithinABlock)
 {
     SourceFolder f;
-    const auto file = f.writeWav ("seek.aiff", 48000, 48000.0);
-    qor::QorLoopingFileSource source (f.formats, file, "loop reader", 16384);
-    source.prepare (48000.0, 0);
+    const auto prepared = f.preparedSecond ("seek.aiff");
+    auto& source = *prepared;
     ASSERT_TRUE (source.isPrepared());
 
     constexpr int n = 100;
@@ -214,9 +221,8 @@ TEST (QorLoopingFileSource, ConvertsTheFileRateToTheDeviceRate)
 TEST (QorLoopingFileSource, ReadingAllocatesAndLocksNothing)
 {
     SourceFolder f;
-    const auto file = f.writeWav ("rt.aiff", 48000, 48000.0);
-    qor::QorLoopingFileSource source (f.formats, file, "loop reader", 16384);
-    source.prepare (48000.0, 0);
+    const auto prepared = f.preparedSecond ("rt.aiff");
+    auto& source = *prepared;
     ASSERT_TRUE (source.isPrepared());
     std::vector<float> left (256), right (256);
     float* dest[] { left.data(), right.data() };

@@ -65,6 +65,24 @@ struct LooperFolder
     std::unique_ptr<ScopedEngineServices> scoped;
 };
 
+/** A layer of the owner, prepared and recording from writePosition with a loop of loopLength
+    frames (0: a first layer) into chunks of the pool. */
+inline std::shared_ptr<QorLooperLayer> startRecordingLayer (QorLooperLayer::Owner& owner, std::shared_ptr<QorRecordChunkPool> pool,
+                                                            double rate, int block, std::int64_t writePosition,
+                                                            std::int64_t loopLength, const juce::String& target = {})
+{
+    auto layer = std::make_shared<QorLooperLayer> (owner, juce::String());
+    layer->prepareToPlay (block, rate);
+    QorLooperLayer::RecordingSetup setup;
+    setup.pool = std::move (pool);
+    setup.writePosition = writePosition;
+    setup.loopLength = loopLength;
+    setup.sampleRate = rate;
+    setup.targetFile = target;
+    layer->beginRecording (setup);
+    return layer;
+}
+
 /** Feeds frames [from, from + count) of signal (channel, frame) to the layer in blocks, as the
     looper appends them. */
 inline void appendSignal (QorLooperLayer& layer, const std::function<float (int, std::int64_t)>& signal,

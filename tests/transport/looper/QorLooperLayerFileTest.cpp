@@ -39,18 +39,17 @@ struct LayerFileTest : public ::testing::Test
     LayerOwnerDouble owner;
     std::shared_ptr<qor::QorRecordChunkPool> pool;
 
+    /** A layer recording from position 0 with a loop of loop frames (0: a first layer). */
+    std::shared_ptr<QorLooperLayer> startLayer (double rate, int block, std::int64_t loop, const juce::String& target)
+    {
+        pool = data.makePool (rate, 4);
+        return qor::test::startRecordingLayer (owner, pool, rate, block, 0, loop, target);
+    }
+
     /** An overdub layer of one loop (loop frames at rate), recorded and finished. */
     std::shared_ptr<QorLooperLayer> recordLoop (double rate, int block, std::int64_t loop, const juce::String& target)
     {
-        pool = data.makePool (rate, 4);
-        auto layer = std::make_shared<QorLooperLayer> (owner, juce::String());
-        layer->prepareToPlay (block, rate);
-        QorLooperLayer::RecordingSetup setup;
-        setup.pool = pool;
-        setup.loopLength = loop;
-        setup.sampleRate = rate;
-        setup.targetFile = target;
-        layer->beginRecording (setup);
+        auto layer = startLayer (rate, block, loop, target);
         for (std::int64_t done = 0; done < loop; done += rate)
         {
             qor::test::appendSignal (*layer, fileTestValue, done, std::min<std::int64_t> ((std::int64_t) rate, loop - done), block);
@@ -277,14 +276,7 @@ TEST_F (LayerFileTest, FiveMinutesOfRecordingAndPlaybackAllocateAndLockNothingOn
     constexpr double rate = 48000.0;
     constexpr int block = 128;
     constexpr std::int64_t length = 5 * 60 * 48000;
-    pool = data.makePool (rate, 3);
-    auto layer = std::make_shared<QorLooperLayer> (owner, juce::String());
-    layer->prepareToPlay (block, rate);
-    QorLooperLayer::RecordingSetup setup;
-    setup.pool = pool;
-    setup.sampleRate = rate;
-    setup.targetFile = loopPath();
-    layer->beginRecording (setup);
+    auto layer = startLayer (rate, block, 0, loopPath());
 
     std::vector<float> left (block, 0.1f), right (block, -0.1f);
     const float* inputs[] { left.data(), right.data() };

@@ -26,17 +26,8 @@ struct LayerTest : public ::testing::Test
     std::shared_ptr<QorLooperLayer> makeRecordingLayer (double rate, int block, std::int64_t writePosition,
                                                         std::int64_t loopLength, const juce::String& target = {})
     {
-        auto layer = std::make_shared<QorLooperLayer> (owner, juce::String());
-        layer->prepareToPlay (block, rate);
-        QorLooperLayer::RecordingSetup setup;
-        setup.pool = data.makePool (rate, 8);
-        setup.writePosition = writePosition;
-        setup.loopLength = loopLength;
-        setup.sampleRate = rate;
-        setup.targetFile = target;
-        layer->beginRecording (setup);
-        pools.push_back (setup.pool);
-        return layer;
+        pools.push_back (data.makePool (rate, 8));
+        return qor::test::startRecordingLayer (owner, pools.back(), rate, block, writePosition, loopLength, target);
     }
 
     /** Plays n samples at position (samples) into a cleared stereo block. */
