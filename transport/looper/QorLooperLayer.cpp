@@ -493,6 +493,14 @@ juce::ThreadPoolJob::JobStatus QorLooperLayer::WriteToFileTask::runJob()
     if (freeBytes > 0 && freeBytes < lowDiskBytes)
         lowDisk.store (true);
 
+    // Asked to stop (the layer is going): nothing will refer to the file.
+    if (shouldExit())
+    {
+        target.deleteFile();
+        ran.store (true);
+        return jobHasFinished;
+    }
+
     auto opened = std::make_unique<LoopFileReader> (path);
     if (opened->isValid())
     {

@@ -7,6 +7,7 @@
 #include "tests/support/Timeouts.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -216,7 +217,7 @@ TEST_F (LayerFileTest, ALayerDestroyedWhileItsTaskIsQueuedTakesTheTaskOutOfThePo
 {
     ScopedFreeSpace plenty (1ll << 40);
     // Both pool threads are kept busy, so the task stays queued.
-    juce::WaitableEvent release;
+    juce::WaitableEvent release { true };
     std::atomic<int> busy { 0 };
     auto* pool = data.services->getJobPool();
     for (int i = 0; i < pool->getNumThreads(); ++i)
@@ -328,4 +329,60 @@ TEST_F (LayerFileTest, FiveMinutesOfRecordingAndPlaybackAllocateAndLockNothingOn
     {
         EXPECT_EQ (locks, 0);
     }
+}
+
+namespace
+{
+juce::WaitableEvent queryEntered, queryRelease;
+std::atomic<bool> queryReturned { false };
+
+juce::int64 blockingFreeSpace (const juce::File&)
+{
+    queryEntered.signal();
+    queryRelease.wait (qor::test::scaledTimeoutMs (10000));
+    queryReturned = true;
+    return 1ll << 40;
+}
+} // namespace
+
+TEST_F (LayerFileTest, DestroyingALayerWhileItsWriteRunsWaitsForTheWrite)
+{
+    // The write is held inside its job (in the free-space query) until the layer is being
+    // destroyed: the destruction must wait for the job to come out.
+    QorLooperLayer::WriteToFileTask::setFreeSpaceQuery (&blockingFreeSpace);
+    queryEntered.reset();
+    queryRelease.reset();
+    queryReturned = false;
+
+    auto layer = recordLoop (8000.0, 256, 8000, loopPath());
+    auto* task = layer->getWriteTask();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return task->isQueued(); }));
+    ASSERT_TRUE (queryEntered.wait (qor::test::scaledTimeoutMs (5000)));
+
+    std::thread releaser ([task]
+                          {
+                              // The destructor asks the running job to stop before it waits.
+                              while (! task->shouldExit())
+                                  queryEntered.wait (1);
+                              queryRelease.signal();
+                          });
+    const auto path = layer->getFile().isEmpty() ? loopPath() : layer->getFile();
+    layer.reset();
+    EXPECT_TRUE (queryReturned.load()) << "the layer went while its job still ran";
+    EXPECT_FALSE (juce::File (path).exists()) << "a write stopped half-way leaves no file nobody refers to";
+    releaser.join();
+    QorLooperLayer::WriteToFileTask::setFreeSpaceQuery (nullptr);
+}
+
+TEST_F (LayerFileTest, FramesLostToADryReserveAreReportedWhenTheRecordingEnds)
+{
+    // Two one-second chunks and no top-up: of three seconds, one is lost.
+    pool = data.makePool (1000.0, 2);
+    auto layer = qor::test::startRecordingLayer (owner, pool, 1000.0, 100, 0, 0);
+    qor::test::appendSignal (*layer, fileTestValue, 0, 3000, 100);
+    EXPECT_EQ (layer->getMissingSamples(), 1000);
+    EXPECT_TRUE (owner.errors.isEmpty()) << "nothing is said on the audio thread";
+    layer->finishRecording (3000);
+    ASSERT_EQ (owner.errors.size(), 1);
+    EXPECT_TRUE (owner.errors[0].contains ("1000")) << owner.errors[0];
 }
