@@ -4,6 +4,7 @@
 #include "common/core/WriteDataToFile.h"
 #include "effects/model/QorTranslation.h"
 #include "engine/QorEngineServices.h"
+#include "transport/looper/QorLooperRules.h"
 
 #include <cmath>
 
@@ -136,15 +137,10 @@ void QorLooperLayer::setPan (double newPan) noexcept
 
 void QorLooperLayer::updateGains (bool smoothly)
 {
-    const auto gain = std::pow (10.0f, (float) levelDb * 0.05f);
-    float left = 1.0f, right = 1.0f;
-    if (pan < 0.0)
-        right = (float) juce::jmax (1.0 - std::abs (pan), 0.0);
-    else if (pan > 0.0)
-        left = (float) juce::jmax (1.0 - pan, 0.0);
+    const auto [left, right] = QorLooperRules::balanceGains (levelDb, pan);
     const auto on = audible.load() ? 1.0f : 0.0f;
-    targetGainLeft.store (left * gain * on);
-    targetGainRight.store (right * gain * on);
+    targetGainLeft.store (left * on);
+    targetGainRight.store (right * on);
     if (! smoothly)
         jumpGains.store (true);
 }
