@@ -65,14 +65,14 @@ QorLoopingFileSource::QorLoopingFileSource (juce::AudioFormatManager& formats, c
 
 QorLoopingFileSource::QorLoopingFileSource (std::unique_ptr<juce::AudioFormatReader> openedReader, const juce::File& fileToPlay,
                                             const juce::String& threadName, int readAheadSamples)
-    : juce::Thread (threadName), file (fileToPlay), reader (std::move (openedReader)),
-      capacity (juce::jmax (2 * produceChunkSamples, readAheadSamples))
+    : file (fileToPlay), reader (std::move (openedReader)),
+      capacity (juce::jmax (2 * produceChunkSamples, readAheadSamples)), thread (threadName, *this)
 {
 }
 
 QorLoopingFileSource::~QorLoopingFileSource()
 {
-    stopThread (readerStopTimeoutMs);
+    thread.stopThread (readerStopTimeoutMs);
 }
 
 void QorLoopingFileSource::prepare (double deviceSampleRate, std::int64_t loopLengthInFileFrames, bool loop)
@@ -113,12 +113,12 @@ void QorLoopingFileSource::prepare (double deviceSampleRate, std::int64_t loopLe
     // Ready from the start before anyone reads.
     fill();
     prepared = true;
-    startThread();
+    thread.startThread();
 }
 
 void QorLoopingFileSource::release()
 {
-    stopThread (readerStopTimeoutMs);
+    thread.stopThread (readerStopTimeoutMs);
     prepared = false;
 }
 
@@ -141,13 +141,13 @@ int QorLoopingFileSource::available() const noexcept
 
 void QorLoopingFileSource::run()
 {
-    while (! threadShouldExit())
+    while (! thread.threadShouldExit())
     {
         const bool served = serveRequest();
         const bool filled = fill() > 0;
         passDone.signal();
         if (! served && ! filled)
-            wait (readerPollMs);
+            thread.wait (readerPollMs);
     }
 }
 
@@ -191,7 +191,7 @@ int QorLoopingFileSource::fill()
             for (auto& interpolator : interpolators)
                 interpolator.reset();
         }
-        if (threadShouldExit())
+        if (thread.threadShouldExit())
             break;
     }
     return produced;

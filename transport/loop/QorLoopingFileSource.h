@@ -30,7 +30,7 @@ namespace qor
     Threads: construction, prepare, release and destruction are [message]; read and isReadyAt are
     [audio] (one thread); the reader thread owns the file.
 */
-class QorLoopingFileSource : private juce::Thread
+class QorLoopingFileSource
 {
 public:
     static constexpr int defaultReadAheadSamples = 131072;
@@ -44,7 +44,7 @@ public:
     QorLoopingFileSource (std::unique_ptr<juce::AudioFormatReader> openedReader, const juce::File& file,
                           const juce::String& threadName = "loop reader",
                           int readAheadSamples = defaultReadAheadSamples);
-    ~QorLoopingFileSource() override;
+    virtual ~QorLoopingFileSource();
 
     /** The first reader one of the registered formats makes of the file's content, kept only
         when it is playable (samples, a rate, and every byte its header promises); else null. */
@@ -82,7 +82,19 @@ public:
     bool waitForReaderPass (int timeoutMs);
 
 private:
-    void run() override;
+    /** The reader's thread, a member so that a class built on the source can be destroyed while
+        it runs: the source stops it before any of its own members go. */
+    class ReaderThread : public juce::Thread
+    {
+    public:
+        ReaderThread (const juce::String& name, QorLoopingFileSource& s) : juce::Thread (name), source (s) {}
+        void run() override { source.run(); }
+
+    private:
+        QorLoopingFileSource& source;
+    };
+
+    void run();
     bool serveRequest();
     int fill();
     int produce (int count);
@@ -128,6 +140,7 @@ private:
     bool following = true;          // the ring's generation is the wanted one and readIndex is in it
 
     juce::WaitableEvent passDone;
+    ReaderThread thread;
 
     JUCE_DECLARE_NON_COPYABLE (QorLoopingFileSource)
 };
