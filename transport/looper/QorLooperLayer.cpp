@@ -43,13 +43,8 @@ void QorLooperLayer::prepareToPlay (int newBlockSize, double newSampleRate)
     workBuffer.setSize (2, juce::jmax (1, newBlockSize));
     workBuffer.clear();
 
-    const auto steps = (int) (layerRampSeconds * newSampleRate);
-    gainLeft.setRampLength (steps);
-    gainRight.setRampLength (steps);
     updateGains (false);
-    gainLeft.setCurrentAndTarget (targetGainLeft.load());
-    gainRight.setCurrentAndTarget (targetGainRight.load());
-    jumpGains.store (false);
+    gains.prepare (newSampleRate);
 
     levelWatcher->setSampleRate (newSampleRate);
     levelWatcher->setBlockSize (newBlockSize);
@@ -98,10 +93,7 @@ void QorLooperLayer::updateGains (bool smoothly)
 {
     const auto [left, right] = QorLooperRules::balanceGains (levelDb, pan);
     const auto on = audible.load() ? 1.0f : 0.0f;
-    targetGainLeft.store (left * on);
-    targetGainRight.store (right * on);
-    if (! smoothly)
-        jumpGains.store (true);
+    gains.setTargets (left * on, right * on, smoothly);
 }
 
 void QorLooperLayer::setMute (bool shouldMute)
@@ -260,16 +252,7 @@ void QorLooperLayer::addLoopToBuffer (float* const* outputs, int numOutputs, int
     if (n <= 0 || capacity <= 0 || workBuffer.getNumChannels() < 2)
         return;
 
-    if (jumpGains.exchange (false))
-    {
-        gainLeft.setCurrentAndTarget (targetGainLeft.load());
-        gainRight.setCurrentAndTarget (targetGainRight.load());
-    }
-    else
-    {
-        gainLeft.setTarget (targetGainLeft.load());
-        gainRight.setTarget (targetGainRight.load());
-    }
+    gains.beginBlock();
 
     const auto start = (std::int64_t) std::llround (positionSeconds * sampleRate);
     auto* const* work = workBuffer.getArrayOfWritePointers();
@@ -277,8 +260,7 @@ void QorLooperLayer::addLoopToBuffer (float* const* outputs, int numOutputs, int
     {
         const auto count = juce::jmin (n - done, capacity);
         renderSource (work, start + done, count);
-        gainLeft.applyGain (work[0], count);
-        gainRight.applyGain (work[1], count);
+        gains.apply (work[0], work[1], count);
 
         if (feedMeter)
             levelWatcher->pushSamples (juce::AudioBuffer<float> (work, 2, count));

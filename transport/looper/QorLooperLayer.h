@@ -2,6 +2,7 @@
 
 #include "common/core/Ramp.h"
 #include "common/level/LevelWatcher.h"
+#include "transport/looper/QorLooperStereoGain.h"
 #include "transport/loop/QorLoopingFileSource.h"
 #include "transport/loop/QorRecordStorage.h"
 
@@ -173,8 +174,8 @@ public:
     bool isAudible() const noexcept { return audible.load(); }
     double getLevelDb() const noexcept { return levelDb; }
     double getPan() const noexcept { return pan; }
-    float getTargetGainLeft() const noexcept { return targetGainLeft.load(); }
-    float getTargetGainRight() const noexcept { return targetGainRight.load(); }
+    float getTargetGainLeft() const noexcept { return gains.getTargetLeft(); }
+    float getTargetGainRight() const noexcept { return gains.getTargetRight(); }
     bool isWrapped() const noexcept { return wrapped; }
     std::int64_t getWritePosition() const noexcept { return writePosition; }
     std::int64_t getLoopLength() const noexcept { return loopLength; }
@@ -200,9 +201,7 @@ private:
     std::atomic<bool> mute { false }, solo { false }, audible { true };
     double levelDb = 0.0, pan = 0.0; // [message]
 
-    std::atomic<float> targetGainLeft { 1.0f }, targetGainRight { 1.0f };
-    std::atomic<bool> jumpGains { true };
-    cmn::LinearRamp gainLeft { 1.0f }, gainRight { 1.0f }; // [audio]
+    QorLooperStereoGain gains;
     cmn::LinearRamp fadeIn { 1.0f };                        // [audio] while recording
 
     std::unique_ptr<WriteToFileTask> writeTask;             // [message]
