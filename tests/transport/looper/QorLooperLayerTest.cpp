@@ -225,3 +225,33 @@ TEST_F (LayerTest, MuteAndSoloExcludeEachOtherAndAskTheOwnerToUpdate)
     EXPECT_TRUE (layer->isSoloed()) << "clearing one leaves the other";
     EXPECT_EQ (owner.audibilityUpdates, 4);
 }
+
+TEST_F (LayerTest, TheEndOfARecordingFadesOutToExactlyZero)
+{
+    // An overdub of one loop: its last round(0.05 x rate) frames fall by 1/steps each.
+    constexpr double rate = 8000.0;
+    auto layer = makeRecordingLayer (rate, 256, 0, 8000);
+    qor::test::appendSignal (*layer, [] (int, std::int64_t) { return 0.5f; }, 0, 8000, 256);
+    layer->finishRecording (0);
+    const auto frames = qor::test::recordedFrames (*layer);
+    ASSERT_EQ (frames[0].size(), 8000u);
+    EXPECT_EQ (frames[0][7599], 0.5f);
+    for (int k = 1; k <= 400; ++k)
+        ASSERT_NEAR (frames[0][(size_t) (7599 + k)], 0.5 * (1.0 - k / 400.0), 1.0e-6) << k;
+    EXPECT_EQ (frames[1][7999], 0.0f);
+}
+
+TEST_F (LayerTest, AFirstLayerGrowsToItsRoundedLengthPlusOneBlock)
+{
+    // 3.2 s recorded at 8 kHz, the loop rounded up to 3.5 s: the memory grows by
+    // (28000 + 256 - 25600) frames beyond the whole seconds it had.
+    constexpr double rate = 8000.0;
+    auto layer = makeRecordingLayer (rate, 256, 0, 0);
+    qor::test::appendSignal (*layer, [] (int ch, std::int64_t i) { return layerTestValue (ch, i); }, 0, 25600, 256);
+    ASSERT_EQ (layer->getRecording().getNumFrames(), 32000);
+    layer->finishRecording (28000);
+    EXPECT_EQ (layer->getRecording().getNumFrames(), 32000 + 28000 + 256 - 25600);
+    const auto frames = qor::test::recordedFrames (*layer);
+    EXPECT_EQ (frames[0][25599], layerTestValue (0, 25599)) << "the recording itself is kept";
+    EXPECT_EQ (frames[0][25600], 0.0f);
+}
