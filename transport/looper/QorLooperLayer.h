@@ -159,8 +159,10 @@ public:
     /** Appends n recorded frames at the write position (wrapping round the loop length of an
         overdub; null channels record silence). */
     void appendInputData (const float* const* channels, int n) noexcept;
-    /** Adds n samples of the layer at positionSeconds into outputs 0 and 1 (further outputs
-        untouched), with the gains, and feeds the meter when asked. */
+    /** Adds n samples of the layer at positionSeconds (taken to the nearest sample, so that a
+        position handed over in seconds never lands one sample early) into outputs 0 and 1
+        (further outputs untouched), with the gains, and feeds the meter when asked. It plays
+        from memory until the file's reader holds the position, then from the file. */
     void addLoopToBuffer (float* const* outputs, int numOutputs, int n, bool feedMeter, double positionSeconds) noexcept;
 
     // ---- Fields read by the looper, its strips and the tests ----
