@@ -49,6 +49,12 @@ public:
     virtual juce::String getProductName() const = 0;
     /** The per-user folder the devices keep their cells, impulses and lists in. */
     virtual juce::File getDataFolder() const = 0;
+    /** A data file's path in the per-user data folder, named name + "." + suffix (no dot added
+        when the suffix starts with one), in the folder shared by all of the user's programs when
+        shared is true; nothing is created. Without an application, no file. [any] */
+    virtual juce::File getAppDataFile (const juce::String& /*name*/, const juce::String& /*suffix*/, bool /*shared*/) const { return {}; }
+    /** The application's background job pool; null without one. [any] */
+    virtual juce::ThreadPool* getJobPool() { return nullptr; }
     /** The application settings; null when there are none. [message] */
     virtual juce::PropertiesFile* getSettings() = 0;
     virtual void saveSettings() = 0;

@@ -2,6 +2,7 @@
 // watched: once with no processor (the chain's and the transport's own overhead), once with the
 // device manager on an open device with an empty chain (at 48 kHz, so the rate converters run).
 // Reports the median and the worst cycle against the cycle's deadline (frames / rate).
+#include "bench/transport/BlockTimes.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "transport/QorTransport.h"
@@ -58,14 +59,7 @@ void transportCycle (benchmark::State& state, bool withDeviceManager)
             micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
     }
 
-    std::sort (micros.begin(), micros.end());
-    if (! micros.empty())
-    {
-        state.counters["median_us"] = micros[micros.size() / 2];
-        state.counters["worst_us"] = micros.back();
-    }
-    state.counters["deadline_us"] = frames * 1.0e6 / rate;
-    state.SetItemsProcessed (state.iterations() * frames);
+    qor::bench::reportBlockTimes (state, micros, frames, rate);
 
     device.stop();
     transport.releaseProcessor();

@@ -7,6 +7,7 @@
 #include "engine/QorFileDialogService.h"
 #include "engine/QorProgressTaskRunner.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,21 @@ public:
 
     juce::String getProductName() const override { return "Engine Test"; }
     juce::File getDataFolder() const override { return {}; }
+    /** In appDataFolder; no file while it is unset. */
+    juce::File getAppDataFile (const juce::String& name, const juce::String& suffix, bool) const override
+    {
+        if (appDataFolder == juce::File())
+            return {};
+        return suffix.startsWithChar ('.') ? appDataFolder.getChildFile (name).withFileExtension (suffix)
+                                           : appDataFolder.getChildFile (name + "." + suffix);
+    }
+    /** A pool of two threads, made on first use. */
+    juce::ThreadPool* getJobPool() override
+    {
+        if (jobPool == nullptr)
+            jobPool = std::make_unique<juce::ThreadPool> (2);
+        return jobPool.get();
+    }
     juce::PropertiesFile* getSettings() override { return &settings; }
     void saveSettings() override { settings.saveIfNeeded(); }
     void addRecentFile (const juce::String&, const cmn::FileURL&) override {}
@@ -94,12 +110,14 @@ public:
     }
 
     juce::StringArray errors, messages;
+    juce::File appDataFolder;
     std::vector<Question> questions;
     std::vector<int> invokedCommands;
 
 private:
     juce::PropertiesFile& settings;
     juce::AudioFormatManager formats;
+    std::unique_ptr<juce::ThreadPool> jobPool;
 };
 
 /** Installs the services for its lifetime; none are installed afterwards. */

@@ -1,6 +1,7 @@
 #include "ui/device/QorAppEngineServices.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/BackgroundJobManager.h"
 #include "common/audio/AudioFormats.h"
 
 namespace qor
@@ -53,6 +54,19 @@ juce::File QorAppEngineServices::getDataFolder() const
         return {};
     const auto relative = app->getDataFolderName (true);
     return relative.isEmpty() ? app->getDataRoot() : app->getDataRoot().getChildFile (relative);
+}
+
+juce::File QorAppEngineServices::getAppDataFile (const juce::String& name, const juce::String& suffix, bool shared) const
+{
+    auto* app = serviceObject();
+    return app != nullptr ? app->getAppDataFile (name, suffix, shared) : juce::File();
+}
+
+juce::ThreadPool* QorAppEngineServices::getJobPool()
+{
+    auto* app = serviceObject();
+    auto* jobs = app != nullptr ? app->getBackgroundJobManager() : nullptr;
+    return jobs != nullptr ? &jobs->getPool() : nullptr;
 }
 
 juce::PropertiesFile* QorAppEngineServices::getSettings()

@@ -17,6 +17,8 @@ public:
 
     juce::String getProductName() const override;
     juce::File getDataFolder() const override;
+    juce::File getAppDataFile (const juce::String& name, const juce::String& suffix, bool shared) const override;
+    juce::ThreadPool* getJobPool() override;
     juce::PropertiesFile* getSettings() override;
     void saveSettings() override;
     void addRecentFile (const juce::String& key, const cmn::FileURL& url) override;
