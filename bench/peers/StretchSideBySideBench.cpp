@@ -3,8 +3,9 @@
 //
 // Input: 60 s of 44.1 kHz stereo made here with a fixed seed: three steady sines (one at
 // 440 Hz), a logarithmic sweep and clicks.
-// - The tool: `rubberband -2 -R -T <rate> --ignore-clipping -q in.wav out.wav` (its R2 engine in
-//   real-time mode, the library's default options), CPU time from getrusage (RUSAGE_CHILDREN).
+// - The tool: `rubberband -2 -R --bl-transients -T <rate> --ignore-clipping -q in.wav out.wav`
+//   (its R2 engine in real-time mode with the mixed transients ours uses, the library's default
+//   options otherwise), CPU time from getrusage (RUSAGE_CHILDREN).
 // - Ours: the player's chain offline: the file in memory under the read-ahead stage, read by the
 //   stretcher, whose time slice is called in a loop while its rings are drained into a WAV file
 //   (its length is given as what the whole input would make at the rate the input was read).
@@ -126,7 +127,7 @@ Run runTool (const juce::File& in, const juce::File& out, double playbackRate)
     out.deleteFile();
     const std::string rateText = std::to_string (playbackRate), inPath = in.getFullPathName().toStdString(),
                       outPath = out.getFullPathName().toStdString();
-    std::vector<std::string> args { "rubberband", "-2", "-R", "-T", rateText, "--ignore-clipping", "-q", inPath, outPath };
+    std::vector<std::string> args { "rubberband", "-2", "-R", "--bl-transients", "-T", rateText, "--ignore-clipping", "-q", inPath, outPath };
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (a.data());

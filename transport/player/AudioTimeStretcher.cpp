@@ -46,7 +46,8 @@ AudioTimeStretcher::AudioTimeStretcher (juce::AudioSource* s, AppTimeSliceThread
 
     using RB = RubberBand::RubberBandStretcher;
     engine = std::make_unique<RB> ((size_t) (int) sampleRate, (size_t) numChannels,
-                                   RB::OptionProcessRealTime | RB::OptionStretchPrecise | RB::OptionEngineFaster,
+                                   RB::OptionProcessRealTime | RB::OptionStretchPrecise | RB::OptionEngineFaster
+                                       | RB::OptionTransientsMixed,
                                    1.0 / ratio, 1.0);
     engine->setMaxProcessSize (inputBlockSamples);
 

@@ -19,7 +19,8 @@ namespace cmn
 /**
     Plays the backing track faster or slower at unchanged pitch. On the data thread it reads the
     player's chain in 2048-sample blocks, runs it through the time-stretch engine (real-time,
-    precise stretching, the R2 engine) and keeps one output ring per channel filled; the audio
+    precise stretching, the R2 engine, mixed transients so that a steady tone keeps its pitch)
+    and keeps one output ring per channel filled; the audio
     thread only copies from the rings.
 
     The rings are single-producer, single-consumer: the data thread writes, the audio thread

@@ -166,11 +166,10 @@ class AudioTimeStretcherRates : public ::testing::TestWithParam<double>
 {
 };
 
-// A 440 Hz sine keeps its pitch, and the output grows 1 / rate times as fast as the input read.
-// The engine as configured (crisp transients, its default) treats parts of a steady sine as
-// transients and moves the tone by up to 1 %: 444 Hz at half speed and 438.5 Hz at double speed
-// (with mixed or smooth transients it stays at 440.0 Hz). The bound is that 1 %, so that an
-// octave or a resampling slip (rate × 440 Hz) still fails.
+// A 440 Hz sine keeps its pitch within 2 Hz, and the output grows 1 / rate times as fast as the
+// input read. With the engine's default crisp transients it took parts of a steady tone for
+// transients and moved it by up to 1 % (444 Hz at half speed, 438.5 Hz at double speed), out of
+// tune with a guitar playing along; mixed transients keep the tone.
 TEST_P (AudioTimeStretcherRates, KeepsPitchAndStretchesTime)
 {
     const double playbackRate = GetParam();
@@ -189,7 +188,7 @@ TEST_P (AudioTimeStretcherRates, KeepsPitchAndStretchesTime)
     const auto out = rig.take (span);
     const auto [producedAfter, fedAfter] = measure (rate + span);
 
-    EXPECT_NEAR (qor::test::peakFrequency (out.getReadPointer (0), (int) rate, rate, 420.0, 460.0), 440.0, 4.4);
+    EXPECT_NEAR (qor::test::peakFrequency (out.getReadPointer (0), (int) rate, rate, 420.0, 460.0), 440.0, 2.0);
     EXPECT_NEAR (producedAfter - producedBefore, (fedAfter - fedBefore) / playbackRate,
                  rig.stretcher->getEngineLatency() + 2048);
 }
