@@ -20,8 +20,7 @@ namespace cmn
     Plays the backing track faster or slower at unchanged pitch. On the data thread it reads the
     player's chain in 2048-sample blocks, runs it through the time-stretch engine (real-time,
     precise stretching, the R2 engine, mixed transients so that a steady tone keeps its pitch)
-    and keeps one output ring per channel filled; the audio
-    thread only copies from the rings.
+    and keeps one output ring per channel filled; the audio thread only copies from the rings.
 
     The rings are single-producer, single-consumer: the data thread writes, the audio thread
     reads, neither locks; all channels share one write and one read index, so a read always
