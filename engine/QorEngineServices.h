@@ -42,6 +42,8 @@ public:
     /** A question answered before this returns: true for okText, false for cancelText or a
         dismissed box. [message] */
     virtual bool askUserNow (const juce::String& text, const juce::String& okText, const juce::String& cancelText) = 0;
+    /** Puts the text on the system clipboard as plain text; nothing where there is none. [message] */
+    virtual void copyTextToClipboard (const juce::String& /*text*/) {}
 
     //==============================================================================
     // Names, folders and settings.

@@ -40,6 +40,11 @@ bool QorAppEngineServices::askUserNow (const juce::String& text, const juce::Str
     return app != nullptr && app->askUserNow (text, okText, cancelText) == 1;
 }
 
+void QorAppEngineServices::copyTextToClipboard (const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard (text);
+}
+
 juce::String QorAppEngineServices::getProductName() const
 {
     auto* app = serviceObject();

@@ -14,6 +14,7 @@ public:
     void showMessage (const juce::String& text) override;
     void askUser (const juce::String& text, const juce::String& okText, std::function<void (bool ok)> onAnswer) override;
     bool askUserNow (const juce::String& text, const juce::String& okText, const juce::String& cancelText) override;
+    void copyTextToClipboard (const juce::String& text) override;
 
     juce::String getProductName() const override;
     juce::File getDataFolder() const override;
