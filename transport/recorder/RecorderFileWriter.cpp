@@ -19,6 +19,7 @@ RecorderFileWriter::RecorderFileWriter (std::unique_ptr<juce::AudioFormatWriter>
       fifo (fifoSamplesPerChannel + 1), // one slot of the FIFO always stays empty
       buffer (numChannels, fifoSamplesPerChannel + 1)
 {
+    buffer.clear(); // touches every page here, not on the audio thread's first writes
     for (int c = 0; c < numChannels; ++c)
         channelData[(size_t) c] = buffer.getWritePointer (c);
     thread.addTimeSliceClient (this);

@@ -1,0 +1,151 @@
+// The ideas recorder's engine: one audio cycle while recording (its callback, then the input,
+// the effects output and the rhythm player adding their blocks), median and worst against the
+// cycle's deadline; and the writer thread's work per second of audio in each file format.
+#include "common/audio/AudioFormats.h"
+#include "tests/support/FakeAudioIODevice.h"
+#include "transport/recorder/BaseRecorder.h"
+#include "transport/recorder/QorRecordSource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double recorderBenchRate = 48000.0;
+
+class BenchRecorder : public cmn::BaseRecorder
+{
+public:
+    BenchRecorder() : cmn::BaseRecorder (nullptr, nullptr) {}
+
+protected:
+    void startBackingTrackPlayback (int) override {}
+    void stopAnyPlayback (int) override {}
+    void showHistory() override {}
+    void revealFile (const juce::File&) override {}
+    void openFile (const juce::File&) override {}
+};
+
+std::unique_ptr<juce::AudioFormatWriter> makeWriter (juce::AudioFormat& format, const juce::File& file, int quality)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), recorderBenchRate, 2, 16, {}, quality));
+    if (writer != nullptr)
+        stream.release();
+    return writer;
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, int seed)
+{
+    juce::Random random (seed);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+}
+
+void recorderCycle (benchmark::State& state)
+{
+    const int frames = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::AudioFormatManager formats;
+    cmn::registerAudioFormats (formats);
+    const juce::TemporaryFile file (".wav");
+
+    BenchRecorder recorder;
+    qor::test::FakeAudioIODevice device ({ "Bench", { "In 1", "In 2" }, { "Out 1", "Out 2" }, recorderBenchRate, frames });
+    device.openWith (2, 2);
+    recorder.audioDeviceAboutToStart (&device);
+    constexpr unsigned sources = qor::QorRecordSource::input | qor::QorRecordSource::effectsOutput
+                                 | qor::QorRecordSource::rhythmPlayer;
+    const auto start = [&] { recorder.startWriting (makeWriter (*formats.getDefaultFormat(), file.getFile(), 0), file.getFile(), sources); };
+    start();
+
+    juce::AudioBuffer<float> input (2, frames), effects (2, frames), rhythm (2, frames), out (2, frames);
+    fillNoise (input, 1);
+    fillNoise (effects, 2);
+    fillNoise (rhythm, 3);
+    float* outs[2] = { out.getWritePointer (0), out.getWritePointer (1) };
+
+    // The benchmark runs far faster than the writer drains: a new file every half FIFO keeps
+    // every block accepted, so every cycle pays the whole hand-over.
+    const int cyclesPerFile = cmn::BaseRecorder::writerFifoSamples / 2 / frames;
+    std::vector<double> micros;
+    micros.reserve (1 << 20);
+    int cycles = 0;
+    for (auto _ : state)
+    {
+        if (++cycles == cyclesPerFile)
+        {
+            state.PauseTiming();
+            recorder.finishRecording();
+            start();
+            cycles = 0;
+            state.ResumeTiming();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        recorder.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, frames, {});
+        recorder.addSourceData (input, qor::QorRecordSource::input);
+        recorder.addSourceData (effects, qor::QorRecordSource::effectsOutput);
+        recorder.addSourceData (rhythm, qor::QorRecordSource::rhythmPlayer);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (micros.size() < micros.capacity())
+            micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
+    }
+    recorder.finishRecording();
+
+    std::sort (micros.begin(), micros.end());
+    if (! micros.empty())
+    {
+        state.counters["median_us"] = micros[micros.size() / 2];
+        state.counters["worst_us"] = micros.back();
+    }
+    state.counters["deadline_us"] = frames * 1.0e6 / recorderBenchRate;
+    state.SetItemsProcessed (state.iterations() * frames);
+}
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// What the "Audio Recorder Thread" does for each second of a recording: turning 512-sample
+// blocks into the file, in the format and quality the recorder uses.
+void recorderWriterCpu (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    cmn::registerAudioFormats (formats);
+    const char* extensions[] = { ".wav", ".aiff", ".flac", ".ogg" };
+    const int qualities[] = { 0, 0, 5, 6 }; // FLAC "5 (Default)", Ogg Vorbis "192 kbps"
+    const auto index = (size_t) state.range (0);
+    auto* format = formats.findFormatForFileExtension (extensions[index]);
+    state.SetLabel (format->getFormatName().toStdString());
+    const juce::TemporaryFile file (".bin");
+
+    constexpr int seconds = 5;
+    juce::AudioBuffer<float> block (2, 512);
+    fillNoise (block, 4);
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        auto writer = makeWriter (*format, file.getFile(), qualities[index]);
+        const auto before = threadCpuSeconds();
+        for (int done = 0; done < seconds * (int) recorderBenchRate; done += 512)
+            writer->writeFromFloatArrays (block.getArrayOfReadPointers(), 2, 512);
+        writer.reset();
+        cpu += threadCpuSeconds() - before;
+    }
+    state.counters["cpu_s_per_audio_s"] = cpu / (double) state.iterations() / seconds;
+}
+
+BENCHMARK (recorderCycle)->Arg (64)->Arg (128)->Arg (512);
+BENCHMARK (recorderWriterCpu)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+} // namespace
