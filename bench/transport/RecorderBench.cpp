@@ -1,6 +1,7 @@
 // The ideas recorder's engine: one audio cycle while recording (its callback, then the input,
 // the effects output and the rhythm player adding their blocks), median and worst against the
 // cycle's deadline; and the writer thread's work per second of audio in each file format.
+#include "bench/transport/CycleTimes.h"
 #include "common/audio/AudioFormats.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "transport/recorder/BaseRecorder.h"
@@ -10,10 +11,7 @@
 
 #include <time.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -76,8 +74,7 @@ void recorderCycle (benchmark::State& state)
     // The benchmark runs far faster than the writer drains: a new file every half FIFO keeps
     // every block accepted, so every cycle pays the whole hand-over.
     const int cyclesPerFile = cmn::BaseRecorder::writerFifoSamples / 2 / frames;
-    std::vector<double> micros;
-    micros.reserve (1 << 20);
+    qor::bench::CycleTimes times;
     int cycles = 0;
     for (auto _ : state)
     {
@@ -89,25 +86,16 @@ void recorderCycle (benchmark::State& state)
             cycles = 0;
             state.ResumeTiming();
         }
-        const auto t0 = std::chrono::steady_clock::now();
-        recorder.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, frames, {});
-        recorder.addSourceData (input, qor::QorRecordSource::input);
-        recorder.addSourceData (effects, qor::QorRecordSource::effectsOutput);
-        recorder.addSourceData (rhythm, qor::QorRecordSource::rhythmPlayer);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (micros.size() < micros.capacity())
-            micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
+        times.time ([&]
+        {
+            recorder.audioDeviceIOCallbackWithContext (nullptr, 0, outs, 2, frames, {});
+            recorder.addSourceData (input, qor::QorRecordSource::input);
+            recorder.addSourceData (effects, qor::QorRecordSource::effectsOutput);
+            recorder.addSourceData (rhythm, qor::QorRecordSource::rhythmPlayer);
+        });
     }
     recorder.finishRecording();
-
-    std::sort (micros.begin(), micros.end());
-    if (! micros.empty())
-    {
-        state.counters["median_us"] = micros[micros.size() / 2];
-        state.counters["worst_us"] = micros.back();
-    }
-    state.counters["deadline_us"] = frames * 1.0e6 / recorderBenchRate;
-    state.SetItemsProcessed (state.iterations() * frames);
+    times.report (state, frames, recorderBenchRate);
 }
 
 double threadCpuSeconds()

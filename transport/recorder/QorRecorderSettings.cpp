@@ -1,6 +1,6 @@
 #include "transport/recorder/QorRecorderSettings.h"
 
-#include "common/core/GuardedXmlReader.h"
+#include "transport/recorder/RecorderXmlValue.h"
 
 namespace qor
 {
@@ -20,11 +20,8 @@ QorRecorderSettings::~QorRecorderSettings()
 
 bool QorRecorderSettings::load()
 {
-    if (properties == nullptr || ! properties->containsKey (settingsKey))
-        return false;
-    auto error = juce::Result::ok();
-    const auto root = cmn::GuardedXmlReader::parse (properties->getValue (settingsKey), {}, error);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (settingsKey))
+    const auto root = cmn::readRecorderXmlValue (properties, settingsKey);
+    if (root == nullptr)
         return false;
     readFromXml (*root);
     return true;
@@ -33,11 +30,7 @@ bool QorRecorderSettings::load()
 bool QorRecorderSettings::save()
 {
     setModified (false);
-    if (properties == nullptr)
-        return true;
-    const auto root = writeToXml();
-    properties->setValue (settingsKey, root.get());
-    properties->saveIfNeeded();
+    cmn::storeRecorderXmlValue (properties, settingsKey, *writeToXml());
     return true;
 }
 } // namespace qor

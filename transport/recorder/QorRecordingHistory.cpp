@@ -1,6 +1,6 @@
 #include "transport/recorder/QorRecordingHistory.h"
 
-#include "common/core/GuardedXmlReader.h"
+#include "transport/recorder/RecorderXmlValue.h"
 
 namespace qor
 {
@@ -22,11 +22,8 @@ QorRecordingHistory::~QorRecordingHistory()
 
 bool QorRecordingHistory::load()
 {
-    if (properties == nullptr || ! properties->containsKey (historyKey))
-        return false;
-    auto error = juce::Result::ok();
-    const auto root = cmn::GuardedXmlReader::parse (properties->getValue (historyKey), {}, error);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (historyKey))
+    const auto root = cmn::readRecorderXmlValue (properties, historyKey);
+    if (root == nullptr)
         return false;
 
     juce::StringArray paths;
@@ -40,13 +37,10 @@ bool QorRecordingHistory::load()
 bool QorRecordingHistory::save()
 {
     setModified (false);
-    if (properties == nullptr)
-        return true;
     juce::XmlElement root (historyKey);
     for (const auto& item : getItems())
         root.createNewChildElement (historyFileTag)->setAttribute (historyPathAttribute, item->path);
-    properties->setValue (historyKey, &root);
-    properties->saveIfNeeded();
+    cmn::storeRecorderXmlValue (properties, historyKey, root);
     return true;
 }
 } // namespace qor
