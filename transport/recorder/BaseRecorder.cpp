@@ -56,7 +56,9 @@ BaseRecorder::~BaseRecorder()
     stopTimer();
     detachWriter();
     writer.reset();
-    writerThread.stopThread (10);
+    // Its only client is gone, so the thread just has to see the request; a time limit would
+    // kill it by force on a loaded machine, which ends the process.
+    writerThread.stopThread (-1);
     if (settings != nullptr)
         settings->save();
     if (history != nullptr)
