@@ -44,6 +44,10 @@ public:
     virtual bool askUserNow (const juce::String& text, const juce::String& okText, const juce::String& cancelText) = 0;
     /** Puts the text on the system clipboard as plain text; nothing where there is none. [message] */
     virtual void copyTextToClipboard (const juce::String& /*text*/) {}
+    /** Shows the file in the desktop's file browser; opens it with its default program. Nothing
+        where there is no desktop. [message] */
+    virtual void revealFile (const juce::File& /*file*/) {}
+    virtual void openFile (const juce::File& /*file*/) {}
 
     //==============================================================================
     // Names, folders and settings.
@@ -51,6 +55,9 @@ public:
     virtual juce::String getProductName() const = 0;
     /** The per-user folder the devices keep their cells, impulses and lists in. */
     virtual juce::File getDataFolder() const = 0;
+    /** name + "." + suffix in the application's data folder of this user (not the one shared
+        by all users); an empty file where there is none. */
+    virtual juce::File getUserDataFile (const juce::String& /*name*/, const juce::String& /*suffix*/) const { return {}; }
     /** The application settings; null when there are none. [message] */
     virtual juce::PropertiesFile* getSettings() = 0;
     virtual void saveSettings() = 0;

@@ -1,6 +1,7 @@
 #include "ui/device/QorAppEngineServices.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/SystemOpener.h"
 #include "common/audio/AudioFormats.h"
 
 namespace qor
@@ -45,6 +46,17 @@ void QorAppEngineServices::copyTextToClipboard (const juce::String& text)
     juce::SystemClipboard::copyTextToClipboard (text);
 }
 
+void QorAppEngineServices::revealFile (const juce::File& file)
+{
+    cmn::SystemOpener::revealFile (file);
+}
+
+void QorAppEngineServices::openFile (const juce::File& file)
+{
+    if (file.existsAsFile())
+        cmn::SystemOpener::openFile (file);
+}
+
 juce::String QorAppEngineServices::getProductName() const
 {
     auto* app = serviceObject();
@@ -58,6 +70,12 @@ juce::File QorAppEngineServices::getDataFolder() const
         return {};
     const auto relative = app->getDataFolderName (true);
     return relative.isEmpty() ? app->getDataRoot() : app->getDataRoot().getChildFile (relative);
+}
+
+juce::File QorAppEngineServices::getUserDataFile (const juce::String& name, const juce::String& suffix) const
+{
+    auto* app = serviceObject();
+    return app != nullptr ? app->getAppDataFile (name, suffix, false) : juce::File();
 }
 
 juce::PropertiesFile* QorAppEngineServices::getSettings()

@@ -15,9 +15,12 @@ public:
     void askUser (const juce::String& text, const juce::String& okText, std::function<void (bool ok)> onAnswer) override;
     bool askUserNow (const juce::String& text, const juce::String& okText, const juce::String& cancelText) override;
     void copyTextToClipboard (const juce::String& text) override;
+    void revealFile (const juce::File& file) override;
+    void openFile (const juce::File& file) override;
 
     juce::String getProductName() const override;
     juce::File getDataFolder() const override;
+    juce::File getUserDataFile (const juce::String& name, const juce::String& suffix) const override;
     juce::PropertiesFile* getSettings() override;
     void saveSettings() override;
     void addRecentFile (const juce::String& key, const cmn::FileURL& url) override;

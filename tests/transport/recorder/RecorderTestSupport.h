@@ -43,13 +43,30 @@ private:
     juce::String previous;
 };
 
-/** Engine services that also keep what went to the clipboard. */
+/** Engine services that also keep what went to the clipboard and the desktop, with the given
+    audio formats and the user's data folder. */
 class RecorderEngineServices : public RecordingEngineServices
 {
 public:
-    using RecordingEngineServices::RecordingEngineServices;
+    RecorderEngineServices (juce::PropertiesFile& settingsFile, juce::AudioFormatManager& formatsToUse,
+                            const juce::File& dataFolderToUse)
+        : RecordingEngineServices (settingsFile), formats (formatsToUse), dataFolder (dataFolderToUse)
+    {
+    }
     void copyTextToClipboard (const juce::String& text) override { clipboard.add (text); }
-    juce::StringArray clipboard;
+    void revealFile (const juce::File& file) override { desktop.add ("reveal " + file.getFullPathName()); }
+    void openFile (const juce::File& file) override { desktop.add ("open " + file.getFullPathName()); }
+    juce::AudioFormatManager& getAudioFormats() override { return formats; }
+    juce::File getUserDataFile (const juce::String& name, const juce::String& suffix) const override
+    {
+        return dataFolder.getChildFile (name + "." + suffix);
+    }
+
+    juce::StringArray clipboard, desktop;
+
+private:
+    juce::AudioFormatManager& formats;
+    juce::File dataFolder;
 };
 
 /** The engine with hooks that write what they are asked into a shared event list. */
@@ -95,7 +112,7 @@ struct RecorderRig
     {
         cmn::registerAudioFormats (formats);
         properties = std::make_unique<juce::PropertiesFile> (home.folder.getChildFile ("recording.cfg"), propertyOptions());
-        auto ownServices = std::make_unique<RecorderEngineServices> (*properties);
+        auto ownServices = std::make_unique<RecorderEngineServices> (*properties, formats, home.folder.getChildFile ("data"));
         services = ownServices.get();
         QorEngineServices::install (std::move (ownServices));
         auto ownDialogs = std::make_unique<FakeDialogService>();
