@@ -26,8 +26,9 @@ public:
             micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
     }
 
-    /** Sets median_us, worst_us, deadline_us and the frames processed. */
-    void report (benchmark::State& state, int frames, double sampleRate)
+    /** Sets median_us and worst_us and, for audio cycles of frames > 0, deadline_us and the
+        frames processed. */
+    void report (benchmark::State& state, int frames = 0, double sampleRate = 0.0)
     {
         std::sort (micros.begin(), micros.end());
         if (! micros.empty())
@@ -35,6 +36,8 @@ public:
             state.counters["median_us"] = micros[micros.size() / 2];
             state.counters["worst_us"] = micros.back();
         }
+        if (frames <= 0 || sampleRate <= 0.0)
+            return;
         state.counters["deadline_us"] = frames * 1.0e6 / sampleRate;
         state.SetItemsProcessed (state.iterations() * frames);
     }

@@ -1,16 +1,19 @@
-// The ideas recorder's engine: one audio cycle while recording (its callback, then the input,
+// The ideas recorder: the engine's audio cycle while recording (its callback, then the input,
 // the effects output and the rhythm player adding their blocks), median and worst against the
-// cycle's deadline; and the writer thread's work per second of audio in each file format.
+// cycle's deadline; the writer thread's work per second of audio in each file format; and the
+// player's start and its stop after a minute, median and worst of ten, in each format.
 #include "bench/transport/CycleTimes.h"
 #include "common/audio/AudioFormats.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "transport/recorder/BaseRecorder.h"
+#include "transport/QorTransport.h"
 #include "transport/recorder/QorRecordSource.h"
 
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -136,4 +139,91 @@ void recorderWriterCpu (benchmark::State& state)
 
 BENCHMARK (recorderCycle)->Arg (64)->Arg (128)->Arg (512);
 BENCHMARK (recorderWriterCpu)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+/** A transport whose recorder runs on a fake device at 48 kHz, in its own home folder. */
+struct RecorderPlayerRig
+{
+    explicit RecorderPlayerRig (const char* formatName)
+    {
+        home.createDirectory();
+        if (const char* old = std::getenv ("HOME"))
+            previousHome = old;
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        transport = std::make_unique<qor::QorTransport> (chain);
+        auto& settings = *transport->getRecorder()->getSettings();
+        settings.getCurrent().format = formatName;
+        settings.getCurrent().post = 0;
+        juce::BigInteger channels;
+        channels.setRange (0, 2, true);
+        device.open (channels, channels, recorderBenchRate, 512);
+        device.start (&chain);
+    }
+
+    ~RecorderPlayerRig()
+    {
+        device.stop();
+        transport.reset();
+        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    qor::QorRecorder& recorder() { return *transport->getRecorder(); }
+
+    juce::File home = juce::File::createTempFile ("recorder-bench");
+    juce::String previousHome;
+    juce::CriticalSection lock;
+    cmn::DeviceCallbackChain chain { lock };
+    std::unique_ptr<qor::QorTransport> transport;
+    qor::test::FakeAudioIODevice device { { "Bench", { "In 1", "In 2" }, { "Out 1", "Out 2" }, recorderBenchRate, 512 } };
+};
+
+const char* const recorderFormatNames[] = { "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file" };
+
+// The message thread's share of starting a recording: the file, the writer, the hand-over.
+void recorderStart (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto* name = recorderFormatNames[state.range (0)];
+    state.SetLabel (name);
+    RecorderPlayerRig rig (name);
+    qor::bench::CycleTimes times;
+    for (auto _ : state)
+    {
+        times.time ([&] { rig.recorder().start(); });
+        state.PauseTiming();
+        rig.recorder().stop();
+        state.ResumeTiming();
+    }
+    times.report (state);
+}
+
+// From stop to the finished file, after a 60-second recording fed at a pace the writer follows.
+void recorderStopAfterAMinute (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto* name = recorderFormatNames[state.range (0)];
+    state.SetLabel (name);
+    RecorderPlayerRig rig (name);
+    qor::bench::CycleTimes times;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.recorder().start();
+        for (int done = 0; done < 60 * (int) recorderBenchRate; done += 512)
+        {
+            rig.device.pump (512);
+            if (done % 8192 == 0)
+                juce::Thread::sleep (2); // about 7 times real time: the writer keeps up
+        }
+        state.ResumeTiming();
+        times.time ([&] { rig.recorder().stop(); });
+    }
+    times.report (state);
+}
+
+BENCHMARK (recorderStart)->DenseRange (0, 3)->Iterations (10)->Unit (benchmark::kMillisecond);
+BENCHMARK (recorderStopAfterAMinute)->DenseRange (0, 3)->Iterations (10)->Unit (benchmark::kMillisecond);
 } // namespace
