@@ -196,6 +196,27 @@ TEST (QorRecorder, RefusingEncoderIsReportedAndNothingStarts)
     EXPECT_FALSE (rig.log.events.contains ("recording started"));
 }
 
+TEST (QorRecorder, FailedRestartEndsAsAStop)
+{
+    PlayerRig rig;
+    rig.startDevice (44100.0);
+    rig.recorder().getSettings()->getCurrent().post = 0;
+    rig.recorder().start();
+    rig.play (4410);
+    const juce::File first (rig.recorder().getEngine().getFilePath());
+
+    rig.requests.refuse = true;
+    rig.recorder().getSettings()->getCurrent().format = "FLAC file";
+    rig.recorder().start();
+    deliverPosted();
+    EXPECT_FALSE (rig.recorder().isStarted());
+    EXPECT_FALSE (rig.recorder().getEngine().isWriting());
+    EXPECT_EQ (rig.log.events, (juce::StringArray { "recording started", "recording stopped" }));
+    EXPECT_EQ (rig.services->errors.size(), 1);
+    ASSERT_EQ (rig.recorder().getHistory()->getItems().size(), 1u);
+    EXPECT_EQ (rig.recorder().getHistory()->getItems()[0]->path, first.getFullPathName());
+}
+
 struct PostCase
 {
     int post;
