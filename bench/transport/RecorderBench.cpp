@@ -146,8 +146,12 @@ namespace
 /** A transport whose recorder runs on a fake device at 48 kHz, in its own home folder. */
 struct RecorderPlayerRig
 {
-    explicit RecorderPlayerRig (const char* formatName)
+    /** In the format the benchmark's argument names (its label). */
+    explicit RecorderPlayerRig (benchmark::State& state)
     {
+        const char* const formatNames[] = { "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file" };
+        const auto* formatName = formatNames[state.range (0)];
+        state.SetLabel (formatName);
         home.createDirectory();
         if (const char* old = std::getenv ("HOME"))
             previousHome = old;
@@ -180,15 +184,11 @@ struct RecorderPlayerRig
     qor::test::FakeAudioIODevice device { { "Bench", { "In 1", "In 2" }, { "Out 1", "Out 2" }, recorderBenchRate, 512 } };
 };
 
-const char* const recorderFormatNames[] = { "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file" };
-
 // The message thread's share of starting a recording: the file, the writer, the hand-over.
 void recorderStart (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto* name = recorderFormatNames[state.range (0)];
-    state.SetLabel (name);
-    RecorderPlayerRig rig (name);
+    RecorderPlayerRig rig (state);
     qor::bench::CycleTimes times;
     for (auto _ : state)
     {
@@ -204,9 +204,7 @@ void recorderStart (benchmark::State& state)
 void recorderStopAfterAMinute (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto* name = recorderFormatNames[state.range (0)];
-    state.SetLabel (name);
-    RecorderPlayerRig rig (name);
+    RecorderPlayerRig rig (state);
     qor::bench::CycleTimes times;
     for (auto _ : state)
     {
