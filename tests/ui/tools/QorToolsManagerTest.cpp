@@ -4,6 +4,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/TabbedPagesBar.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 #include "transport/QorTransport.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +54,18 @@ struct TransportEvents : QorTransport::Listener
     std::vector<std::string> events;
 };
 
+/** HOME in the test's data folder while it lives: the ideas recorder makes its folder in Music. */
+struct HomeIn
+{
+    explicit HomeIn (const juce::File& root) : previous (std::getenv ("HOME"))
+    {
+        root.getChildFile ("home").createDirectory();
+        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+    }
+    ~HomeIn() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
+    const juce::String previous;
+};
+
 struct TabEvents : cmn::BaseDockingPanel::Listener
 {
     void panelBoundsChanging (cmn::BaseDockingPanel*, const juce::Rectangle<int>&, bool) override {}
@@ -67,6 +81,9 @@ public:
         lf = &makeDefault (LookAndFeelKind::Base);
         ASSERT_EQ (lf->unitHeight, 16);
         screen.setBounds (0, 0, 1000, 700);
+        // A running device: the recorder starts only with one.
+        device.openWith (2, 2);
+        device.start (&chain);
         transport->addListener (&log);
         panel = std::make_unique<QorToolsManager> (&screen, QorToolsEditor::Services { transport, nullptr, nullptr }, &midi);
         panel->addListener (&tabEvents);
@@ -80,6 +97,7 @@ public:
     {
         panel.reset();
         deliverToolsPanelPosts();
+        device.stop();
         transport->removeListener (&log);
         LookAndFeelTest::TearDown();
     }
@@ -93,10 +111,12 @@ public:
     }
 
     std::unique_ptr<test::TestApp> app = test::TestApp::create();
+    HomeIn home { app->getRoot() };
     cmn::BaseLookAndFeel* lf = nullptr;
     juce::CriticalSection lock;
     cmn::DeviceCallbackChain chain { lock };
     std::shared_ptr<QorTransport> transport = std::make_shared<QorTransport> (chain);
+    test::FakeAudioIODevice device;
     QorMidiCtrlManager midi;
     juce::Component screen;
     TransportEvents log;
