@@ -23,10 +23,6 @@ protected:
     {
         root.createDirectory();
         ::setenv ("XDG_CONFIG_HOME", root.getFullPathName().toRawUTF8(), 1);
-        // The home folder too: the ideas recorder makes its folder in Music and records there.
-        if (const char* home = std::getenv ("HOME"))
-            previousHome = home;
-        ::setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
         ::setenv ("QOR_NULL_AUDIO", "1", 1);
         // The start-up vendor probe and any update check stay on the loopback (a closed port).
         ::setenv ("QOR_VENDOR_SITES", "http://127.0.0.1:1", 1);
@@ -45,10 +41,6 @@ protected:
         // opened go here, not at exit.
         cmn::AppBase::deleteAudioDeviceManager();
         root.deleteRecursively();
-        if (previousHome.isNotEmpty())
-            ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-        else
-            ::unsetenv ("HOME");
     }
 
     juce::File settingsFile() const { return root.getChildFile ("Morvik/Vantrel Dravo/_app.cfg"); }
@@ -87,6 +79,5 @@ protected:
     }
 
     juce::File root = juce::File::createTempFile ("qor-main");
-    juce::String previousHome;
 };
 } // namespace qor::test

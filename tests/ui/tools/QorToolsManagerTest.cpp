@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,18 +51,6 @@ struct TransportEvents : QorTransport::Listener
     void looperStarted() override { events.push_back ("looper started"); }
     void looperStopped() override { events.push_back ("looper stopped"); }
     std::vector<std::string> events;
-};
-
-/** HOME in the test's data folder while it lives: the ideas recorder makes its folder in Music. */
-struct HomeIn
-{
-    explicit HomeIn (const juce::File& root) : previous (std::getenv ("HOME"))
-    {
-        root.getChildFile ("home").createDirectory();
-        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-    }
-    ~HomeIn() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
-    const juce::String previous;
 };
 
 struct TabEvents : cmn::BaseDockingPanel::Listener
@@ -111,7 +98,6 @@ public:
     }
 
     std::unique_ptr<test::TestApp> app = test::TestApp::create();
-    HomeIn home { app->getRoot() };
     cmn::BaseLookAndFeel* lf = nullptr;
     juce::CriticalSection lock;
     cmn::DeviceCallbackChain chain { lock };
