@@ -172,6 +172,11 @@ void BaseRecorder::startWriting (std::unique_ptr<juce::AudioFormatWriter> format
     JUCE_ASSERT_MESSAGE_THREAD
     if (isWriting())
         finishRecording();
+    if (formatWriter == nullptr)
+    {
+        jassertfalse; // the owner reports a writer it could not make
+        return;
+    }
 
     filePath = file.getFullPathName();
     sourceMask = newSourceMask;
@@ -205,8 +210,13 @@ void BaseRecorder::finishRecording()
     const bool wasWriting = detachWriter() != nullptr;
     stopTimer();
 
-    const auto lost = (writer != nullptr ? writer->getLostSamples() : 0) + truncatedSamples.exchange (0);
-    writer.reset(); // writes what is left and completes the file
+    std::int64_t lost = truncatedSamples.exchange (0);
+    if (writer != nullptr)
+    {
+        writer->close(); // writes what is left and completes the file
+        lost += writer->getLostSamples();
+        writer.reset();
+    }
     cycleSamples = 0;
     clearedSamples = 0;
     levelWatcher->resetLevels();

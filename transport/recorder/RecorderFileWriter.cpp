@@ -27,6 +27,11 @@ RecorderFileWriter::RecorderFileWriter (std::unique_ptr<juce::AudioFormatWriter>
 
 RecorderFileWriter::~RecorderFileWriter()
 {
+    close();
+}
+
+void RecorderFileWriter::close()
+{
     thread.removeTimeSliceClient (this);
     while (writePending() > 0)
     {

@@ -25,9 +25,12 @@ public:
     /** Takes the format writer and joins the thread. [message] */
     RecorderFileWriter (std::unique_ptr<juce::AudioFormatWriter> formatWriter, juce::TimeSliceThread& thread,
                         int fifoSamplesPerChannel);
-    /** Leaves the thread, writes what is left in the FIFO and closes the format writer, which
-        completes the file. [message] */
+    /** Closes the file if that was not done. [message] */
     ~RecorderFileWriter() override;
+
+    /** Leaves the thread, writes what is left in the FIFO and closes the format writer, which
+        completes the file; the writer takes nothing more afterwards. [message] */
+    void close();
 
     /** Queues numSamples samples of the writer's channels; false, and the block counted as lost,
         when the FIFO has no room for all of it. Never allocates, locks or waits. [audio] */

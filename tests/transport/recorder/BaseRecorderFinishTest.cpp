@@ -215,6 +215,28 @@ TEST_P (BaseRecorderFailedCopy, KeepsTheTargetAndTheRecording)
 INSTANTIATE_TEST_SUITE_P (Failures, BaseRecorderFailedCopy,
                           ::testing::Values (CopyFailure::fullDisk, CopyFailure::readOnlyFolder));
 
+// A disk that fills while recording: the writes that fail are not passed over in silence.
+TEST (BaseRecorderFinish, WritesRefusedByAFullDiskAreReported)
+{
+    RecorderRig rig;
+    rig.build();
+    SmallDisk disk (256);
+    rig.settings->setFolder (disk.folder.getFullPathName());
+    rig.settings->getCurrent().post = 0;
+    const auto file = rig.start (QorRecordSource::effectsOutput);
+    disk.fill();
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    for (int n = 0; n < 50; ++n)
+        rig.cycle (512, { { &block, QorRecordSource::effectsOutput } });
+    rig.recorder->finishRecording();
+    disk.release();
+
+    ASSERT_EQ (rig.services->errors.size(), 1);
+    EXPECT_EQ (rig.services->errors[0],
+               "Recording error: Some audio could not be written in time and is missing from the recording.");
+}
+
 TEST (BaseRecorderFinish, WithoutADialogServiceTheTemporaryRecordingStays)
 {
     RecorderRig rig;
