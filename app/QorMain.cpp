@@ -178,7 +178,7 @@ std::unique_ptr<juce::Component> QorMain::createMainWindow (const juce::String& 
         transport.setProcessor (manager.get());
     }
     transport.startTimer (500);
-    QorTestEvents::followMasterLevel (transport);
+    QorTestEvents::followTransport (transport);
     return frame;
 }
 

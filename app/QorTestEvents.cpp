@@ -44,10 +44,12 @@ private:
     }
 };
 
-class MasterLevelReporter final : public QorTransport::Listener
+class TransportReporter final : public QorTransport::Listener
 {
 public:
     void masterLevelChanged (float dB) override { QorTestEvents::report ("master level " + juce::String (juce::roundToInt (dB))); }
+    void recordingStarted() override { QorTestEvents::report ("recording started"); }
+    void recordingStopped() override { QorTestEvents::report ("recording stopped"); }
 };
 
 /** The visible slider among the component's descendants, or null. */
@@ -399,10 +401,10 @@ void QorTestEvents::reportPaint (juce::Component& window, juce::Rectangle<int> a
     report ("paint " + rectangleText (window.localAreaToGlobal (area)));
 }
 
-void QorTestEvents::followMasterLevel (QorTransport& transport)
+void QorTestEvents::followTransport (QorTransport& transport)
 {
     // Lives to the end of the process: the transport never outlives it.
-    static MasterLevelReporter reporter;
+    static TransportReporter reporter;
     if (isEnabled())
         transport.addListener (&reporter);
 }

@@ -42,6 +42,12 @@ public:
     /** A question answered before this returns: true for okText, false for cancelText or a
         dismissed box. [message] */
     virtual bool askUserNow (const juce::String& text, const juce::String& okText, const juce::String& cancelText) = 0;
+    /** Puts the text on the system clipboard as plain text; nothing where there is none. [message] */
+    virtual void copyTextToClipboard (const juce::String& /*text*/) {}
+    /** Shows the file in the desktop's file browser; opens it with its default program. Nothing
+        where there is no desktop. [message] */
+    virtual void revealFile (const juce::File& /*file*/) {}
+    virtual void openFile (const juce::File& /*file*/) {}
 
     //==============================================================================
     // Names, folders and settings.

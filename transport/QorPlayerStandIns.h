@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/device/QorAudioSeams.h"
 #include "engine/device/QorFeedSeams.h"
 #include "transport/QorBasePlayer.h"
 #include "transport/QorRhythmPattern.h"
@@ -54,20 +53,6 @@ public:
 
 protected:
     std::atomic<bool> started { false };
-};
-
-/** The ideas recorder (stand-in): first in the device callback chain, it clears the outputs;
-    it takes the device manager's feeds and records nothing. */
-class QorRecorder : public QorStandInPlayer, public QorRecorderFeed
-{
-public:
-    using QorStandInPlayer::QorStandInPlayer;
-    bool isRecording() const noexcept override { return started.load(); }
-    void addSourceData (const juce::AudioBuffer<float>&, unsigned) noexcept override {}
-    juce::AudioIODeviceCallback& getDeviceCallback() noexcept { return deviceCallback; }
-
-private:
-    QorSilentCallback deviceCallback;
 };
 
 /** The rhythm player (stand-in): holds the pattern it would play (the library's default at

@@ -2,17 +2,14 @@
 // watched: once with no processor (the chain's and the transport's own overhead), once with the
 // device manager on an open device with an empty chain (at 48 kHz, so the rate converters run).
 // Reports the median and the worst cycle against the cycle's deadline (frames / rate).
-#include "bench/transport/BlockTimes.h"
+#include "bench/transport/CycleTimes.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "transport/QorTransport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -48,18 +45,10 @@ void transportCycle (benchmark::State& state, bool withDeviceManager)
     for (int i = 0; i < 500; ++i)
         device.pump (frames);
 
-    std::vector<double> micros;
-    micros.reserve (1 << 20);
+    qor::bench::CycleTimes times;
     for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        device.pump (frames);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (micros.size() < micros.capacity())
-            micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
-    }
-
-    qor::bench::reportBlockTimes (state, micros, frames, rate);
+        times.time ([&] { device.pump (frames); });
+    times.report (state, frames, rate);
 
     device.stop();
     transport.releaseProcessor();

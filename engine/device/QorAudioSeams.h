@@ -10,7 +10,9 @@
 
 namespace qor
 {
-/** Seam for what the ideas recorder and the looper take from the audio path. [audio] */
+/** The device manager's port to the ideas recorder: while the recorder records, the device
+    manager adds its input and its processed output to each cycle's recording. addSourceData
+    runs on the audio thread and takes no lock and allocates nothing. [audio] */
 class QorRecorderFeed
 {
 public:

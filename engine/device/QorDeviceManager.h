@@ -136,13 +136,10 @@ public:
     const std::shared_ptr<cmn::LevelWatcher>& getOutputLevelWatcher() const noexcept { return outputLevelWatcher; }
     /** The pitch analysis the input feeds while a tuner display is attached. */
     cmn::TunerFilter& getTunerFilter() noexcept { return tunerFilter; }
-    /** The transport's ideas recorder and looper (either may be null); both must outlive their
-        use by the audio path. [message] */
-    void setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l = nullptr) noexcept
-    {
-        recorder.store (r);
-        looper.store (l);
-    }
+    /** The transport's ideas recorder and looper (either may be null). Returns once the block in
+        progress, which may still use the previous ones, has ended, so that they can go right
+        after. [message] */
+    void setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l = nullptr) noexcept;
     QorAuditionSeam& getAudition() noexcept { return *audition; }
     QorMidiCtrlManager* getMidiCtrlManager() const noexcept { return midiManager; }
     juce::PropertiesFile* getSettings() const noexcept { return settings; }

@@ -164,6 +164,18 @@ void QorDeviceManager::releaseResources()
     hostSampleRate = 0.0;
 }
 
+void QorDeviceManager::setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l) noexcept
+{
+    recorder.store (r);
+    looper.store (l);
+    // A block takes the pointers only after its epoch turned odd: once the epoch seen here has
+    // moved on (or was even), no block can hold the previous ones.
+    const auto epoch = blockEpoch.load();
+    if ((epoch & 1) != 0)
+        while (blockEpoch.load() == epoch)
+            std::this_thread::yield();
+}
+
 void QorDeviceManager::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     processing.store (1);

@@ -273,6 +273,71 @@ TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)
     EXPECT_TRUE (values["wnd.pos"].trim().isNotEmpty());
 }
 
+// A player records an idea: Ctrl+R starts the ideas recorder on the editor page, a second
+// Ctrl+R ends it; the recording lands in the Music folder under the default name and is listed
+// in the recording history.
+TEST (ApplicationEndToEnd, RecordsAnIdeaWithTwoKeyPresses)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    const auto dry = writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * 0.5)));
+
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+
+    ASSERT_TRUE (keyboard.pressKey ("r", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("recording started", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * playSeconds)));
+    ASSERT_TRUE (keyboard.pressKey ("r", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("recording stopped", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    const auto folder = sandbox.root.getChildFile ("Music/QOR Recordings");
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_EQ (files.size(), 1) << folder.getFullPathName();
+    const auto recording = files[0];
+    EXPECT_TRUE (recording.getFileName().matchesWildcard ("Recording *-*-* at *-* ?M.wav", false))
+        << recording.getFileName();
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (recording.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, rate);
+    ASSERT_GT (reader->lengthInSamples, (juce::int64) rate);
+    juce::AudioBuffer<float> recorded (2, (int) reader->lengthInSamples);
+    reader->read (&recorded, 0, recorded.getNumSamples(), 0, true, true);
+    const int span = (int) rate;
+    const int start = (recorded.getNumSamples() - span) / 2;
+    EXPECT_GT (rmsOf (recorded.getReadPointer (0), start, span), 1.0e-3) << "the recording is silent";
+    EXPECT_LT (bestDryCorrelation (recorded.getReadPointer (0), start, span, dry, 4096), 0.95)
+        << "the recording is the dry input";
+
+    // The recorder's own file lists it and holds its settings.
+    const auto stored = sandbox.config.findChildFiles (juce::File::findFiles, true, "recording.cfg");
+    ASSERT_EQ (stored.size(), 1);
+    juce::PropertiesFile recorderFile (stored[0], {});
+    const auto history = juce::parseXML (recorderFile.getValue ("rec_history"));
+    ASSERT_NE (history, nullptr) << stored[0].loadFileAsString();
+    ASSERT_NE (history->getChildByName ("file"), nullptr);
+    EXPECT_EQ (history->getChildByName ("file")->getStringAttribute ("path"), recording.getFullPathName());
+    const auto settings = juce::parseXML (recorderFile.getValue ("rec_settings"));
+    ASSERT_NE (settings, nullptr);
+    ASSERT_NE (settings->getChildByName ("current"), nullptr);
+    EXPECT_EQ (settings->getChildByName ("current")->getStringAttribute ("rec"), "524291");
+}
+
 // A returning player whose last preset holds one of the drive pedals (the factory cells
 // "Blues Bright" with the T-Scream and "Rat Bright" with the WickedRat): the program starts on
 // it and plays the DI through it, finite and audible, and quits cleanly.

@@ -54,6 +54,7 @@ struct Sandbox
         env.set ("QOR_PUBLIC_SITES", "http://127.0.0.1:1");
         env.set ("XDG_CONFIG_HOME", config.getFullPathName());
         env.set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
+        env.set ("HOME", root.getFullPathName()); // recordings go to its Music folder
         env.set ("QOR_NULL_AUDIO_INPUT", input.getFullPathName());
         env.set ("QOR_NULL_AUDIO_CAPTURE", capture.getFullPathName());
         return env;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 using namespace qor;
 
@@ -238,4 +241,61 @@ TEST_F (Feeds, NoAllocationWithAuditionAndLooperActive)
     EXPECT_GT (audition.playPosition.load(), 0);
     manager->releaseResources();
     manager->setRecorder (nullptr, nullptr);
+}
+
+namespace
+{
+/** A recorder feed that counts the calls it gets after it was let go (it stays allocated, so a
+    late call is counted, not undefined). */
+struct LetGoFeed final : QorRecorderFeed
+{
+    explicit LetGoFeed (std::atomic<int>& late) : lateCalls (late) {}
+    bool isRecording() const noexcept override
+    {
+        note();
+        return true;
+    }
+    void addSourceData (const juce::AudioBuffer<float>&, unsigned) noexcept override { note(); }
+    void note() const noexcept
+    {
+        calls.fetch_add (1);
+        if (letGo.load())
+            lateCalls.fetch_add (1);
+    }
+
+    std::atomic<int>& lateCalls;
+    mutable std::atomic<int> calls { 0 };
+    std::atomic<bool> letGo { false };
+};
+} // namespace
+
+// While a thread runs blocks, a recorder handed over and taken back is never called once
+// setRecorder (nullptr) has returned: its owner may destroy it at once.
+TEST_F (Feeds, RecorderTakenBackIsNotCalledAfterwards)
+{
+    test::TestAudioDriver driver (*manager, 48000.0, 256);
+    driver.start();
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        const auto input = noise (256, 5);
+        while (running.load())
+            driver.run (input, { 256 });
+    });
+
+    std::atomic<int> lateCalls { 0 };
+    std::vector<std::unique_ptr<LetGoFeed>> feeds;
+    for (int i = 0; i < 3000; ++i)
+    {
+        auto& feed = *feeds.emplace_back (std::make_unique<LetGoFeed> (lateCalls));
+        manager->setRecorder (&feed);
+        while (feed.calls.load() == 0)
+            std::this_thread::yield();
+        manager->setRecorder (nullptr);
+        feed.letGo = true;
+    }
+    running = false;
+    audio.join();
+    driver.stop();
+    EXPECT_EQ (lateCalls.load(), 0);
 }

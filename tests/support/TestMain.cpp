@@ -79,12 +79,28 @@ void useMemoryTemporaryFolder()
     if (std::getenv ("TMPDIR") == nullptr && memory.isDirectory() && memory.hasWriteAccess())
         ::setenv ("TMPDIR", memory.getFullPathName().toRawUTF8(), 0);
 }
+
+// A home folder of the run's own, below the temporary folder: what the product keeps in the
+// user's home (the ideas recorder's folder in Music, for one) never reaches the real one.
+juce::File useTemporaryHome()
+{
+    // A child the program starts again (a death test) keeps its parent's, which the parent removes.
+    if (const char* current = std::getenv ("HOME"); current != nullptr && juce::String (current).contains ("qor-test-home-"))
+        return {};
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("qor-test-home-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+    if (! home.createDirectory().wasOk())
+        return {};
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    return home;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     useMemoryTemporaryFolder();
+    const auto home = useTemporaryHome();
 
     // Run as the application runs: the framework then prepares Xlib for threads and installs its
     // X error handlers. Without them, a window-manager property that a bare virtual display lacks
@@ -92,5 +108,7 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = &noApplicationObject;
 
     juce::ScopedJuceInitialiser_GUI juceStatics;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    home.deleteRecursively();
+    return result;
 }

@@ -81,7 +81,6 @@ TEST_F (Players, ConstructionRegistersThePlayersInOrderAndEndsMutedSilently)
     EXPECT_TRUE (transport->getRhythmPlayer()->muted.load());
     EXPECT_TRUE (transport->getAudioPlayer()->muted.load());
     EXPECT_TRUE (transport->getLooper()->muted.load());
-    EXPECT_FALSE (transport->getRecorder()->muted.load()) << "the recorder is not muted";
     EXPECT_FALSE (transport->isRhythmPlaybackStarted() || transport->isAudioPlaybackStarted()
                   || transport->isRecordingStarted() || transport->isLooperStarted());
     EXPECT_EQ (transport->getRhythmPlayer()->getPattern(), QorRhythmPatterns::getDefaultPattern());

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/BackgroundJobManager.h"
+#include "common/app/SystemOpener.h"
 #include "common/audio/AudioFormats.h"
 
 namespace qor
@@ -39,6 +40,22 @@ bool QorAppEngineServices::askUserNow (const juce::String& text, const juce::Str
 {
     auto* app = serviceObject();
     return app != nullptr && app->askUserNow (text, okText, cancelText) == 1;
+}
+
+void QorAppEngineServices::copyTextToClipboard (const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard (text);
+}
+
+void QorAppEngineServices::revealFile (const juce::File& file)
+{
+    cmn::SystemOpener::revealFile (file);
+}
+
+void QorAppEngineServices::openFile (const juce::File& file)
+{
+    if (file.existsAsFile())
+        cmn::SystemOpener::openFile (file);
 }
 
 juce::String QorAppEngineServices::getProductName() const

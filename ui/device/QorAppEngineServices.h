@@ -14,6 +14,9 @@ public:
     void showMessage (const juce::String& text) override;
     void askUser (const juce::String& text, const juce::String& okText, std::function<void (bool ok)> onAnswer) override;
     bool askUserNow (const juce::String& text, const juce::String& okText, const juce::String& cancelText) override;
+    void copyTextToClipboard (const juce::String& text) override;
+    void revealFile (const juce::File& file) override;
+    void openFile (const juce::File& file) override;
 
     juce::String getProductName() const override;
     juce::File getDataFolder() const override;

@@ -4,6 +4,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/TabbedPagesBar.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 #include "transport/QorTransport.h"
@@ -67,6 +68,9 @@ public:
         lf = &makeDefault (LookAndFeelKind::Base);
         ASSERT_EQ (lf->unitHeight, 16);
         screen.setBounds (0, 0, 1000, 700);
+        // A running device: the recorder starts only with one.
+        device.openWith (2, 2);
+        device.start (&chain);
         transport->addListener (&log);
         panel = std::make_unique<QorToolsManager> (&screen, QorToolsEditor::Services { transport, nullptr, nullptr }, &midi);
         panel->addListener (&tabEvents);
@@ -80,6 +84,7 @@ public:
     {
         panel.reset();
         deliverToolsPanelPosts();
+        device.stop();
         transport->removeListener (&log);
         LookAndFeelTest::TearDown();
     }
@@ -97,6 +102,7 @@ public:
     juce::CriticalSection lock;
     cmn::DeviceCallbackChain chain { lock };
     std::shared_ptr<QorTransport> transport = std::make_shared<QorTransport> (chain);
+    test::FakeAudioIODevice device;
     QorMidiCtrlManager midi;
     juce::Component screen;
     TransportEvents log;
