@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -20,18 +19,18 @@ namespace
 Display* xDisplayOf (void* handle) { return static_cast<Display*> (handle); }
 
 /** Connects to the display. A loaded virtual display refuses new connections for a moment (the
-    connect fails with EAGAIN while its queue of clients waiting to be accepted is full), and the
-    server gives no event to wait on: a refused connect is made again until the server takes it,
-    for up to ten seconds. Any other failure is final. */
+    connect fails with EAGAIN while its queue of clients waiting to be accepted is full, and the
+    error the connection library is left with may be that of a transport it tried after), and the
+    server gives no event to wait on: a failed connect is made again until the server takes it,
+    for up to ten seconds. */
 Display* openDisplay (const juce::String& displayName)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (10000);
     for (;;)
     {
-        errno = 0;
         if (auto* d = XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8()))
             return d;
-        if (errno != EAGAIN || juce::Time::getMillisecondCounter() > deadline)
+        if (juce::Time::getMillisecondCounter() > deadline)
             return nullptr;
         juce::Thread::sleep (20);
     }
