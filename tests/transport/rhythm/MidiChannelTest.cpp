@@ -119,6 +119,20 @@ INSTANTIATE_TEST_SUITE_P (
         KitCase { "EmptyVelocitySpanStaysFinite", 38, 100, false, 0, 0, 206, 400.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+TEST (MidiChannel, BothChannelsLoadEveryRowFromThePack)
+{
+    MidiChannelDrums drums;
+    MidiChannelMetronome metronome;
+    EXPECT_EQ (drums.getSampler().getNumSounds(), 40);
+    EXPECT_EQ (metronome.getSampler().getNumSounds(), 12);
+    for (const auto& row : MidiChannelDrums::getKit())
+        EXPECT_TRUE (drums.getSampler().hasSoundFor (row.note)) << row.note;
+
+    // The pack's kick is a real hit: it sounds at once and is not the 64-frame placeholder.
+    const auto out = renderChannel (drums, channelTestRate, 9600, 256, { { 0, noteOnMessage (36, 127) } });
+    EXPECT_GT (out.getMagnitude (0, 4800, 4800), 0.001f);
+}
+
 TEST (MidiChannelDrums, MissingSampleLeavesItsNoteSilentAndTheKitLoads)
 {
     MidiChannelDrums drums (makeToneLoader (channelTestRate, { 201 }));
