@@ -65,7 +65,9 @@ TEST (QorBeatEvent, SignalNeverLocksOrAllocatesWhileSomebodyWaits)
         beat.signal();
     EXPECT_EQ (allocations.count(), 0);
     if (lockCountingAvailable())
+    {
         EXPECT_EQ (locks.count(), 0);
+    }
 
     done = true;
     beat.signal(); // the last wait always ends: the signal stays until a wait takes it

@@ -175,9 +175,13 @@ TEST_P (MidiChannelStopControllers, DrumsRingOnWhileTheClickIsReleased)
                                       { stopAt, juce::MidiMessage::controllerEvent (1, c.controller, 0) } });
     const auto after = toneAmplitudeAt (out, 0, stopAt + 4800 + 10, 4800, toneFrequencyFor (resource), channelTestRate);
     if (c.keepsRinging)
+    {
         EXPECT_GT (after, 0.5 * toneAmplitude);
+    }
     else
+    {
         EXPECT_EQ (out.getMagnitude (0, stopAt + 4800 + 10, out.getNumSamples() - stopAt - 4810), 0.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -311,7 +315,7 @@ private:
     void log (const char* what, Values... values)
     {
         std::string line = name + " " + what;
-        ((line += " " + std::to_string (values)), ...);
+        ((line.append (1, ' ').append (std::to_string (values))), ...);
         calls.push_back (line);
     }
 
@@ -447,7 +451,9 @@ TEST (MidiChannel, RenderingAllocatesNothingAndTakesNoLockUnderLoad)
 
     EXPECT_EQ (allocations, 0);
     if (lockCountingAvailable())
+    {
         EXPECT_EQ (locks, 0);
+    }
     EXPECT_GT (beat.getSignalCount(), 0);
     EXPECT_TRUE (std::isfinite (block.getMagnitude (0, block.getNumSamples())));
 }

@@ -64,7 +64,9 @@ TEST_P (RhythmMidiCollectorSpread, MessagesLandInOrderAtOffsetsThatFollowTheirAr
                                                           : arrival + c.blockSize - sourceSamples;
         EXPECT_NEAR (placed[static_cast<size_t> (k)].second, std::min (expected, c.blockSize - 1.0), 2.0) << k;
         if (k > 0)
+        {
             EXPECT_GT (placed[static_cast<size_t> (k)].second, placed[static_cast<size_t> (k - 1)].second);
+        }
     }
 
     collector.removeNextBlockOfMessages (midi, c.blockSize, startMs + 2 * c.blockMs);
@@ -93,7 +95,9 @@ TEST (RhythmMidiCollector, FullQueueDropsAndCountsWithoutBlockingEitherSide)
     collector.removeNextBlockOfMessages (midi, 256, 1010.0);
     EXPECT_EQ (allocations.count(), 0);
     if (lockCountingAvailable())
+    {
         EXPECT_EQ (locks.count(), 0);
+    }
 
     const auto placed = notesAndPositions (midi);
     ASSERT_EQ (placed.size(), 16u);
