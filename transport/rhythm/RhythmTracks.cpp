@@ -7,6 +7,7 @@
 #include "transport/rhythm/MidiSequencer.h"
 #include "transport/rhythm/MidiTickPlayer.h"
 #include "transport/rhythm/MidiTrackController.h"
+#include "transport/rhythm/MidiTransmitter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +144,7 @@ std::unique_ptr<MidiTrack> buildPatternTrack (const QorRhythmPattern& pattern)
 }
 
 bool loadSequence (MidiSequencer& sequencer, const std::vector<int>& channels,
-                   const std::vector<std::unique_ptr<MidiTrack>>& tracks)
+                   const std::vector<std::shared_ptr<MidiTrack>>& tracks)
 {
     const auto owner = sequencer.weak_from_this().lock();
     if (owner == nullptr)
@@ -188,5 +189,42 @@ bool loadSequence (MidiSequencer& sequencer, const std::vector<int>& channels,
     const juce::ScopedLock sl (sequencer.getLock());
     sequencer.getEventPlayer().sortEvents();
     return true;
+}
+
+namespace
+{
+struct ControllerValue
+{
+    int number;
+    int value;
+};
+
+void sendControllers (const MidiTransmitter& transmitter, const std::vector<std::shared_ptr<MidiTrack>>& tracks,
+                      std::initializer_list<ControllerValue> controllers)
+{
+    for (const auto& track : tracks)
+        if (track != nullptr)
+            for (const auto& receiver : transmitter.getReceivers())
+                for (const auto& c : controllers)
+                    receiver->controlChange (track->channelNumber, c.number, c.value);
+}
+} // namespace
+
+void sendChannelSetUp (const MidiTransmitter& transmitter, const std::vector<std::shared_ptr<MidiTrack>>& tracks)
+{
+    for (const auto& track : tracks)
+        if (track != nullptr)
+            for (const auto& receiver : transmitter.getReceivers())
+            {
+                receiver->controlChange (track->channelNumber, 0, 0);
+                receiver->programChange (track->channelNumber, 0);
+            }
+
+    sendControllers (transmitter, tracks, { { 7, 64 }, { 10, 64 }, { 93, 0 }, { 91, 0 }, { 95, 0 }, { 92, 0 }, { 11, 127 } });
+}
+
+void sendPitchBendRange (const MidiTransmitter& transmitter, const std::vector<std::shared_ptr<MidiTrack>>& tracks)
+{
+    sendControllers (transmitter, tracks, { { 101, 0 }, { 100, 0 }, { 6, 12 }, { 38, 0 } });
 }
 } // namespace qor::rhythm_tracks

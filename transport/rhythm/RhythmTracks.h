@@ -10,6 +10,7 @@
 namespace qor
 {
 class MidiSequencer;
+class MidiTransmitter;
 
 /**
     The rhythm player's track building: a pattern becomes the one track the player plays, and
@@ -48,6 +49,15 @@ std::unique_ptr<MidiTrack> buildPatternTrack (const QorRhythmPattern& pattern);
     and ends of track on their track's channel number, numbered in order and sorted. False,
     changing nothing, when the sequencer is not owned by a shared pointer. */
 bool loadSequence (MidiSequencer& sequencer, const std::vector<int>& channels,
-                   const std::vector<std::unique_ptr<MidiTrack>>& tracks);
+                   const std::vector<std::shared_ptr<MidiTrack>>& tracks);
+
+/** The channel set-up a start sends to every receiver: for each track control change 0 = 0 and
+    program change 0 on its channel, then for each track volume 7 = 64, pan 10 = 64, effect
+    depths 93, 91, 95, 92 = 0 and expression 11 = 127. */
+void sendChannelSetUp (const MidiTransmitter& transmitter, const std::vector<std::shared_ptr<MidiTrack>>& tracks);
+
+/** The pitch-bend range set-up on each track's channel: registered parameter 0 (101 = 0,
+    100 = 0), range 12 semitones (6 = 12, 38 = 0). */
+void sendPitchBendRange (const MidiTransmitter& transmitter, const std::vector<std::shared_ptr<MidiTrack>>& tracks);
 } // namespace rhythm_tracks
 } // namespace qor

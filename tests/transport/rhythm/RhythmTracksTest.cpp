@@ -3,6 +3,8 @@
 #include "transport/rhythm/MidiSequencer.h"
 #include "transport/rhythm/MidiTickPlayer.h"
 #include "transport/rhythm/MidiTrackController.h"
+#include "tests/transport/rhythm/SequencerTestSupport.h"
+#include "transport/rhythm/MidiTransmitter.h"
 #include "transport/rhythm/RhythmTracks.h"
 
 #include <gtest/gtest.h>
@@ -179,7 +181,7 @@ TEST (RhythmGrooveTrack, EveryGrooveOfTheLibraryBuildsAPlayableTrack)
 TEST (RhythmTracks, LoadSequencePutsEveryTrackOnItsChannelInPlayingOrder)
 {
     auto sequencer = std::make_shared<MidiSequencer> ([] { return 0.0; });
-    std::vector<std::unique_ptr<MidiTrack>> tracks;
+    std::vector<std::shared_ptr<MidiTrack>> tracks;
     tracks.push_back (rhythm_tracks::buildClickTrack (2, 4, 1));
     tracks.back()->channelNumber = 3;
     auto groove = std::make_unique<MidiTrack>();
@@ -235,5 +237,40 @@ TEST (RhythmTracks, LoadSequencePutsEveryTrackOnItsChannelInPlayingOrder)
     MidiSequencer unowned ([] { return 0.0; });
     EXPECT_FALSE (rhythm_tracks::loadSequence (unowned, {}, tracks));
     EXPECT_TRUE (unowned.getEventPlayer().getEvents().empty());
+}
+
+TEST (RhythmTracks, StartSetUpReachesEveryReceiverInOrder)
+{
+    std::vector<std::shared_ptr<MidiTrack>> tracks { rhythm_tracks::buildClickTrack (4, 4, 1), std::make_shared<MidiTrack>() };
+    tracks[0]->channelNumber = 1;
+    tracks[1]->channelNumber = 2;
+    MidiTransmitter transmitter;
+    SimulatedClock clock;
+    auto first = std::make_shared<RecordingReceiver> (clock.function(), "a ");
+    auto second = std::make_shared<RecordingReceiver> (clock.function(), "b ", first->getJournal());
+    transmitter.addReceiver (first);
+    transmitter.addReceiver (second);
+
+    rhythm_tracks::sendChannelSetUp (transmitter, tracks);
+    rhythm_tracks::sendPitchBendRange (transmitter, tracks);
+
+    std::vector<std::string> expected;
+    for (int channel : { 1, 2 })
+        for (const std::string receiver : { "a ", "b " })
+        {
+            expected.push_back (receiver + "cc " + std::to_string (channel) + " 0 0");
+            expected.push_back (receiver + "program " + std::to_string (channel) + " 0");
+        }
+    auto controllers = [&] (std::initializer_list<std::pair<int, int>> values)
+    {
+        for (int channel : { 1, 2 })
+            for (const std::string receiver : { "a ", "b " })
+                for (const auto& [number, value] : values)
+                    expected.push_back (receiver + "cc " + std::to_string (channel) + " " + std::to_string (number) + " "
+                                        + std::to_string (value));
+    };
+    controllers ({ { 7, 64 }, { 10, 64 }, { 93, 0 }, { 91, 0 }, { 95, 0 }, { 92, 0 }, { 11, 127 } });
+    controllers ({ { 101, 0 }, { 100, 0 }, { 6, 12 }, { 38, 0 } });
+    EXPECT_EQ (first->texts(), expected);
 }
 } // namespace qor::test
