@@ -7,6 +7,7 @@
 // (64 voices, 10 s sounds, as the channel builds it) on 64 ten-second tones, all ringing at once;
 // the channel adds a buffer clear, which is timed with it. Beside it, the same tones on JUCE's
 // synthesiser with its sampler voices (which takes its lock in every render), as the peer.
+#include "bench/transport/TimedSamples.h"
 #include "transport/rhythm/MidiChannelDrums.h"
 #include "transport/rhythm/MidiChannelMetronome.h"
 #include "transport/rhythm/RhythmSampler.h"
@@ -110,8 +111,7 @@ void drumsRender (benchmark::State& state)
     juce::AudioBuffer<float> block (2, frames);
     juce::MidiBuffer midi;
 
-    std::vector<double> nsPerSample;
-    nsPerSample.reserve (1 << 20);
+    qor::bench::TimedSamples nsPerSample;
     for (auto _ : state)
     {
         if (sampler.active() < numVoices)
@@ -125,16 +125,10 @@ void drumsRender (benchmark::State& state)
         sampler.render (block, midi);
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (block.getReadPointer (0)[frames - 1]);
-        if (nsPerSample.size() < nsPerSample.capacity())
-            nsPerSample.push_back (std::chrono::duration<double, std::nano> (t1 - t0).count() / frames);
+        nsPerSample.add (std::chrono::duration<double, std::nano> (t1 - t0).count() / frames);
     }
 
-    std::sort (nsPerSample.begin(), nsPerSample.end());
-    if (! nsPerSample.empty())
-    {
-        state.counters["median_ns_per_sample"] = nsPerSample[nsPerSample.size() / 2];
-        state.counters["worst_ns_per_sample"] = nsPerSample.back();
-    }
+    nsPerSample.report (state, "ns_per_sample");
     state.SetItemsProcessed (state.iterations() * frames);
 }
 

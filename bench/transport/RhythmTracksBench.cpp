@@ -1,12 +1,12 @@
 // The rhythm player's track building: every groove of the library built from its MIDI resource
 // (resource loading included), and the longest click track a pattern of 8 bars makes (32 beats a
 // bar, 256 clicks). Reports the median and the worst build in microseconds.
+#include "bench/transport/TimedSamples.h"
 #include "transport/QorRhythmPatterns.h"
 #include "transport/rhythm/RhythmTracks.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -15,23 +15,16 @@ namespace
 template <typename Build>
 void timeBuilds (benchmark::State& state, Build&& build)
 {
-    std::vector<double> micros;
-    micros.reserve (1 << 20);
+    qor::bench::TimedSamples micros;
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now();
         auto track = build();
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (track.get());
-        if (micros.size() < micros.capacity())
-            micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
+        micros.add (std::chrono::duration<double, std::micro> (t1 - t0).count());
     }
-    std::sort (micros.begin(), micros.end());
-    if (! micros.empty())
-    {
-        state.counters["median_us"] = micros[micros.size() / 2];
-        state.counters["worst_us"] = micros.back();
-    }
+    micros.report (state, "us");
 }
 
 void grooveTracks (benchmark::State& state)
