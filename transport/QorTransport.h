@@ -2,6 +2,7 @@
 
 #include "common/audio/DeviceCallbackChain.h"
 #include "common/core/ListenerList.h"
+#include "transport/QorBeatEvent.h"
 #include "transport/QorBasePlayer.h"
 #include "transport/QorPlayerStandIns.h"
 #include "transport/QorRhythmPattern.h"
@@ -143,6 +144,10 @@ public:
         rhythm player or a rate of 0 or less. [any] */
     std::pair<std::int64_t, double> roundUpToRhythmBeat (std::int64_t samplePosition, double sampleRate) const;
 
+    /** Signalled by the rhythm channels on every note-on they render (audio thread); a start
+        that waits for the beat resets it and waits for it. [any] */
+    QorBeatEvent& getBeatEvent() noexcept { return beatEvent; }
+
     // ---- QorBasePlayer::Listener (message thread, except an immediate time position) ----
     void playerStarted (QorBasePlayer* player) override;
     void playerStopped (QorBasePlayer* player) override;
@@ -210,6 +215,7 @@ private:
     std::atomic<bool> outputHeld { false };         // [any] read once per cycle
     bool muted = false;                             // [message]
     std::atomic<bool> inputNotMicrophone { false }; // [any]
+    QorBeatEvent beatEvent;                         // [any]
 
     std::atomic<double> positionBpm { 120.0 };                // [any] written by the message thread
     std::atomic<std::uint32_t> positionTimeSignature { 0 };   // [any] numerator << 16 | denominator

@@ -24,4 +24,12 @@ MidiTrack& MidiTrack::operator= (const MidiTrack& other)
     }
     return *this;
 }
+
+void MidiTrack::addAccentClick (std::int64_t tick, std::int64_t length)
+{
+    constexpr int accentNote = 33, clickVelocity = 116;
+    messages.add (new juce::MidiMessage (0x9e, accentNote, clickVelocity, static_cast<double> (tick)));
+    if (length > 0)
+        messages.add (new juce::MidiMessage (0x8e, accentNote, clickVelocity, static_cast<double> (tick + length)));
+}
 } // namespace qor

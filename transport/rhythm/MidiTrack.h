@@ -33,6 +33,10 @@ public:
     MidiTrack& operator= (MidiTrack&&) noexcept = default;
     virtual ~MidiTrack() = default;
 
+    /** Appends the accented click: note-on 0x9E, note 33, velocity 116 at tick and, when length
+        is above 0, its note-off length ticks later. */
+    void addAccentClick (std::int64_t tick, std::int64_t length);
+
     std::int32_t trackType = Drums;
     /** 0 until the player assigns the track its channel. */
     std::int32_t channelNumber = 0;
