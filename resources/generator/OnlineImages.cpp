@@ -42,6 +42,9 @@ juce::Image onlineCanvas (const Request& r)
     auto image = canvas (r);
     if (image.getWidth() != onlineImageSide || image.getHeight() != onlineImageSide)
         fail (r, "the online pictures are " + juce::String (onlineImageSide) + " x " + juce::String (onlineImageSide));
+    // A JPEG has no transparency: what lies outside the picture takes the panel it sits on.
+    if (r.kind == "jpeg")
+        image.clear (image.getBounds(), juce::Colour (palette::panel));
     return image;
 }
 
@@ -58,10 +61,6 @@ juce::MemoryBlock shareTile (const Request& r)
     {
         juce::Graphics g (image);
         const float s = (float) image.getWidth();
-        // A JPEG has no transparency: its corners take the panel the form sits on.
-        if (r.kind == "jpeg")
-            g.fillAll (juce::Colour (palette::panel));
-
         const auto tile = juce::Rectangle<float> (s, s).reduced (s * 0.04f);
         const float corner = s * 0.2f;
         const auto colour = juce::Colour (tilePalette[(size_t) (r.number - 1) % tilePalette.size()]);
@@ -84,9 +83,6 @@ juce::MemoryBlock forumAvatar (const Request& r)
     {
         juce::Graphics g (image);
         const float s = (float) image.getWidth();
-        if (r.kind == "jpeg")
-            g.fillAll (juce::Colour (palette::panel));
-
         const auto disc = juce::Rectangle<float> (s, s).reduced (s * 0.02f);
         g.setColour (juce::Colour (palette::buttonOver));
         g.fillEllipse (disc);

@@ -6,7 +6,9 @@
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "common/ui/lookandfeel/SvgResources.h"
 #include "resources/generator/Generator.h"
+#include "tests/common/ui/DrawingProbes.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "tests/resources/GeneratorRefusal.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -79,26 +81,6 @@ juce::Image drawIcon (const juce::Drawable& drawable, const juce::String& name)
     }, name);
 }
 
-double coveredShare (const juce::Image& image)
-{
-    double sum = 0.0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            sum += image.getPixelAt (x, y).getFloatAlpha();
-    return sum / (image.getWidth() * image.getHeight());
-}
-
-bool identicalPixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 TEST (OnlineArt, EachNumberDecodesAsItsKindAndTheIconsFollowTheTheme)
 {
     const juce::Colour green (0xff00ff00);
@@ -117,7 +99,7 @@ TEST (OnlineArt, EachNumberDecodesAsItsKindAndTheIconsFollowTheTheme)
 
             const auto plain = drawIcon (*asIs, "online-icon-" + juce::String (c.number));
             const auto shown = drawIcon (*coloured, "online-icon-green-" + juce::String (c.number));
-            EXPECT_FALSE (identicalPixels (plain, shown));
+            EXPECT_FALSE (qor::test::sameImages (plain, shown));
             EXPECT_GT (qor::test::countPixels (shown, [] (juce::Colour p) {
                 return p.getAlpha() > 128 && p.getGreen() > 200 && p.getRed() < 40 && p.getBlue() < 40;
             }), 0);
@@ -126,7 +108,7 @@ TEST (OnlineArt, EachNumberDecodesAsItsKindAndTheIconsFollowTheTheme)
                 return p.getAlpha() > 0 && (p.getRed() > 0 || p.getBlue() > 0);
             }), 0);
 
-            const auto share = coveredShare (shown);
+            const auto share = qor::test::meanAlpha (shown);
             EXPECT_GE (share, 0.05);
             EXPECT_LE (share, 0.60);
             continue;
@@ -156,7 +138,7 @@ TEST (OnlineArt, TheThirtyShareTilesAreAllDifferent)
         tiles.push_back (cmn::loadResourceImage (n));
     for (size_t i = 0; i < tiles.size(); ++i)
         for (size_t j = i + 1; j < tiles.size(); ++j)
-            EXPECT_FALSE (identicalPixels (tiles[i], tiles[j])) << "tiles " << i + 1 << " and " << j + 1;
+            EXPECT_FALSE (qor::test::sameImages (tiles[i], tiles[j])) << "tiles " << i + 1 << " and " << j + 1;
 }
 
 TEST (OnlineArt, GeneratingAgainGivesThePackedBytes)
@@ -176,29 +158,14 @@ TEST (OnlineArt, GeneratingAgainGivesThePackedBytes)
     }
 }
 
-void expectOnlineArtRefused (const char* generator, const qor::resgen::Request& r)
-{
-    const auto fn = qor::resgen::findGenerator (generator);
-    ASSERT_NE (fn, nullptr) << generator;
-    try
-    {
-        fn (r);
-        ADD_FAILURE() << generator << " accepted a bad request";
-    }
-    catch (const std::exception& e)
-    {
-        EXPECT_TRUE (juce::String (e.what()).contains ("resource " + juce::String (r.number) + ":")) << e.what();
-    }
-}
-
 TEST (OnlineArt, PicturesOfTheWrongSizeOrKindStopTheBuildNamingTheNumber)
 {
-    expectOnlineArtRefused ("shareTile", { 12, "png", { "64", "64" }, {} });
-    expectOnlineArtRefused ("shareTile", { 5, "jpeg", { "96", "120" }, {} });
-    expectOnlineArtRefused ("shareTile", { 7, "svg", { "96", "96" }, {} });
-    expectOnlineArtRefused ("shareTile", { 31, "png", { "96", "96" }, {} }); // no service has it
-    expectOnlineArtRefused ("shareTile", { 3, "png", {}, {} });
-    expectOnlineArtRefused ("forumAvatar", { 34, "png", { "48", "48" }, {} });
-    expectOnlineArtRefused ("forumAvatar", { 34, "flac", { "96", "96" }, {} });
+    qor::test::expectGeneratorRefuses ("shareTile", { 12, "png", { "64", "64" }, {} });
+    qor::test::expectGeneratorRefuses ("shareTile", { 5, "jpeg", { "96", "120" }, {} });
+    qor::test::expectGeneratorRefuses ("shareTile", { 7, "svg", { "96", "96" }, {} });
+    qor::test::expectGeneratorRefuses ("shareTile", { 31, "png", { "96", "96" }, {} }); // no service has it
+    qor::test::expectGeneratorRefuses ("shareTile", { 3, "png", {}, {} });
+    qor::test::expectGeneratorRefuses ("forumAvatar", { 34, "png", { "48", "48" }, {} });
+    qor::test::expectGeneratorRefuses ("forumAvatar", { 34, "flac", { "96", "96" }, {} });
 }
 } // namespace
