@@ -20,9 +20,9 @@ namespace
 {
 enum class OnlineArtKind
 {
-    svg,
-    png,
-    jpeg
+    Svg,
+    Png,
+    Jpeg
 };
 
 struct OnlineArtCase
@@ -42,20 +42,20 @@ const std::vector<OnlineArtCase>& onlineArtCases()
     static const std::vector<OnlineArtCase> cases = [] {
         std::vector<OnlineArtCase> c {
             // Rhythm page: metronome, drums, tap tempo.
-            { 108, OnlineArtKind::svg }, { 64, OnlineArtKind::svg }, { 1581, OnlineArtKind::svg },
+            { 108, OnlineArtKind::Svg }, { 64, OnlineArtKind::Svg }, { 1581, OnlineArtKind::Svg },
             // Shortcut keys and MIDI pages: the outlined plus sign; the back-up template's help.
-            { 141, OnlineArtKind::svg }, { 1634, OnlineArtKind::svg },
+            { 141, OnlineArtKind::Svg }, { 1634, OnlineArtKind::Svg },
             // Online views: comments, unlike, like, log out, report, share, video, page window
             // left and right, refresh.
-            { 73, OnlineArtKind::svg }, { 75, OnlineArtKind::svg }, { 77, OnlineArtKind::svg },
-            { 78, OnlineArtKind::svg }, { 80, OnlineArtKind::svg }, { 82, OnlineArtKind::svg },
-            { 83, OnlineArtKind::svg }, { 125, OnlineArtKind::svg }, { 130, OnlineArtKind::svg },
-            { 1624, OnlineArtKind::svg },
+            { 73, OnlineArtKind::Svg }, { 75, OnlineArtKind::Svg }, { 77, OnlineArtKind::Svg },
+            { 78, OnlineArtKind::Svg }, { 80, OnlineArtKind::Svg }, { 82, OnlineArtKind::Svg },
+            { 83, OnlineArtKind::Svg }, { 125, OnlineArtKind::Svg }, { 130, OnlineArtKind::Svg },
+            { 1624, OnlineArtKind::Svg },
             // The default forum avatar.
-            { 34, OnlineArtKind::png },
+            { 34, OnlineArtKind::Png },
         };
         for (int n = 1; n <= 30; ++n)
-            c.push_back ({ n, n == 5 ? OnlineArtKind::jpeg : OnlineArtKind::png });
+            c.push_back ({ n, n == 5 ? OnlineArtKind::Jpeg : OnlineArtKind::Png });
         return c;
     }();
     return cases;
@@ -88,7 +88,7 @@ TEST (OnlineArt, EachNumberDecodesAsItsKindAndTheIconsFollowTheTheme)
     {
         SCOPED_TRACE (c.number);
         const auto bytes = packedBytes (c.number);
-        if (c.kind == OnlineArtKind::svg)
+        if (c.kind == OnlineArtKind::Svg)
         {
             ASSERT_NE (cmn::loadSvgResource (c.number), nullptr);
             const auto asIs = cmn::createSvgDrawable (c.number);
@@ -114,7 +114,7 @@ TEST (OnlineArt, EachNumberDecodesAsItsKindAndTheIconsFollowTheTheme)
             continue;
         }
 
-        if (c.kind == OnlineArtKind::png)
+        if (c.kind == OnlineArtKind::Png)
             EXPECT_TRUE (bytesStartWith (bytes, { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A }));
         else
             EXPECT_TRUE (bytesStartWith (bytes, { 0xFF, 0xD8, 0xFF }));
@@ -146,12 +146,12 @@ TEST (OnlineArt, GeneratingAgainGivesThePackedBytes)
     const juce::StringArray size { "96", "96" };
     for (const auto& c : onlineArtCases())
     {
-        if (c.kind == OnlineArtKind::svg)
+        if (c.kind == OnlineArtKind::Svg)
             continue;
         SCOPED_TRACE (c.number);
         const auto generator = qor::resgen::findGenerator (isShareTile (c.number) ? "shareTile" : "forumAvatar");
         ASSERT_NE (generator, nullptr);
-        const qor::resgen::Request r { c.number, c.kind == OnlineArtKind::jpeg ? "jpeg" : "png", size, {} };
+        const qor::resgen::Request r { c.number, c.kind == OnlineArtKind::Jpeg ? "jpeg" : "png", size, {} };
         const auto first = generator (r);
         EXPECT_EQ (first, generator (r));
         EXPECT_EQ (first, packedBytes (c.number));
