@@ -3,6 +3,8 @@
 // something without filling their square, and the generators stop the build on a bad source.
 #include "common/core/ResourceStore.h"
 #include "resources/generator/Generator.h"
+#include "tests/common/ui/DrawingProbes.h"
+#include "tests/resources/GeneratorRefusal.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -125,14 +127,7 @@ juce::Image render (const juce::XmlElement& svg)
     return image;
 }
 
-double coverage (const juce::Image& image)
-{
-    double sum = 0.0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            sum += image.getPixelAt (x, y).getFloatAlpha();
-    return sum / (image.getWidth() * image.getHeight());
-}
+using qor::test::meanAlpha;
 
 bool hasGreen (const juce::Image& image)
 {
@@ -254,7 +249,7 @@ TEST (InterfaceArt, IconsLoadFollowTheThemeAndShowWithoutFillingTheirSquare)
         }
 
         // As a button shows it: recoloured, or as it is when it carries its own colours.
-        const auto shown = coverage (c.ownColours ? asIs : green);
+        const auto shown = meanAlpha (c.ownColours ? asIs : green);
         EXPECT_GE (shown, 0.05);
         EXPECT_LE (shown, 0.60);
     }
@@ -266,20 +261,7 @@ qor::resgen::Request request (const juce::String& kind, const juce::StringArray&
     return { 4242, kind, args, sourceDir };
 }
 
-void expectBuildStops (const char* generator, const qor::resgen::Request& r)
-{
-    const auto fn = qor::resgen::findGenerator (generator);
-    ASSERT_NE (fn, nullptr) << generator;
-    try
-    {
-        fn (r);
-        ADD_FAILURE() << generator << " accepted a bad request";
-    }
-    catch (const std::exception& e)
-    {
-        EXPECT_TRUE (juce::String (e.what()).contains ("4242")) << e.what();
-    }
-}
+using qor::test::expectGeneratorRefuses;
 
 TEST (InterfaceArt, BrokenIconSourcesStopTheBuildNamingTheNumber)
 {
@@ -298,22 +280,22 @@ TEST (InterfaceArt, BrokenIconSourcesStopTheBuildNamingTheNumber)
     {
         SCOPED_TRACE (name);
         ASSERT_TRUE (dir.getChildFile (name).replaceWithText (content));
-        expectBuildStops ("svgIcon", request ("svg", { name }, dir));
+        expectGeneratorRefuses ("svgIcon", request ("svg", { name }, dir));
     }
-    expectBuildStops ("svgIcon", request ("svg", { "missing.svg" }, dir));
-    expectBuildStops ("svgIcon", request ("svg", {}, dir));
+    expectGeneratorRefuses ("svgIcon", request ("svg", { "missing.svg" }, dir));
+    expectGeneratorRefuses ("svgIcon", request ("svg", {}, dir));
 }
 
 TEST (InterfaceArt, DrawingsOfTheWrongShapeStopTheBuildNamingTheNumber)
 {
     const juce::File none;
-    expectBuildStops ("knobStrip", request ("png", { "64", "8100", "accent" }, none)); // not whole frames
-    expectBuildStops ("knobStrip", request ("png", { "64", "8128", "shiny" }, none));
-    expectBuildStops ("imageSwitch", request ("png", { "60", "47" }, none));
-    expectBuildStops ("imageSwitch", request ("png", { "60", "60" }, none));
-    expectBuildStops ("appIcon", request ("png", { "256", "200" }, none));
-    expectBuildStops ("levelBar", request ("png", {}, none));
-    expectBuildStops ("toolTabIcon", request ("png", { "20", "20", "paused" }, none));
-    expectBuildStops ("quickStartPage", request ("jpeg", { "800", "464" }, none)); // 4242 is no page
+    expectGeneratorRefuses ("knobStrip", request ("png", { "64", "8100", "accent" }, none)); // not whole frames
+    expectGeneratorRefuses ("knobStrip", request ("png", { "64", "8128", "shiny" }, none));
+    expectGeneratorRefuses ("imageSwitch", request ("png", { "60", "47" }, none));
+    expectGeneratorRefuses ("imageSwitch", request ("png", { "60", "60" }, none));
+    expectGeneratorRefuses ("appIcon", request ("png", { "256", "200" }, none));
+    expectGeneratorRefuses ("levelBar", request ("png", {}, none));
+    expectGeneratorRefuses ("toolTabIcon", request ("png", { "20", "20", "paused" }, none));
+    expectGeneratorRefuses ("quickStartPage", request ("jpeg", { "800", "464" }, none)); // 4242 is no page
 }
 } // namespace

@@ -18,16 +18,7 @@ using qor::test::pixelIs;
 using qor::test::renderDrawing;
 
 using qor::test::maxAlpha;
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
+using qor::test::sameImages;
 
 class Widgets : public qor::test::LookAndFeelTest
 {

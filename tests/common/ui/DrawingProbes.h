@@ -36,6 +36,16 @@ inline int maxAlpha (const juce::Image& image)
     return result;
 }
 
+/** The image's mean alpha, 0 (nothing drawn) to 1 (every pixel opaque): how much of it is covered. */
+inline double meanAlpha (const juce::Image& image)
+{
+    double sum = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += image.getPixelAt (x, y).getFloatAlpha();
+    return sum / (image.getWidth() * image.getHeight());
+}
+
 /** The most opaque pixel of the render: where text covers a whole pixel it is the text colour. */
 inline juce::Colour mostOpaquePixel (const juce::Image& image)
 {

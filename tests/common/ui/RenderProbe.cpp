@@ -105,6 +105,17 @@ juce::Range<int> extentAlongColumn (const juce::Image& image, int x, juce::Colou
     return ::testing::AssertionSuccess();
 }
 
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& predicate)
 {
     int count = 0;

@@ -20,6 +20,9 @@ juce::Image renderDrawing (int width, int height, const std::function<void (juce
 /** Writes the image as <name>.png into QOR_UI_RENDER_DIR when that names a folder. */
 void keepRender (const juce::Image& image, const juce::String& name);
 
+/** The two images have the same size and the same pixels. */
+bool sameImages (const juce::Image& a, const juce::Image& b);
+
 /** Every channel (alpha included) within `tolerance` of the other. */
 bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 0);
 
