@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace cmn
 {
@@ -54,6 +55,64 @@ void ChainEditor::itemDragMove (const SourceDetails& details)
 void ChainEditor::itemDropped (const SourceDetails&)
 {
     repaint();
+}
+
+std::function<juce::Array<juce::Point<float>>()> ChainEditor::pressedPointerPositions = [] {
+    juce::Array<juce::Point<float>> positions;
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.getCurrentModifiers().isAnyMouseButtonDown())
+            positions.add (source.getScreenPosition());
+    return positions;
+};
+
+void ChainEditor::draggingScrollChainIfNeed (const SourceDetails& details)
+{
+    if (viewport == nullptr || viewport->getViewedComponent() == nullptr)
+        return;
+
+    // The pressed pointer nearest to the editor's centre, the first one of equals.
+    const auto centre = getScreenBounds().toFloat().getCentre();
+    std::optional<juce::Point<float>> pointer;
+    for (const auto& position : pressedPointerPositions())
+        if (! pointer.has_value() || centre.getDistanceSquaredFrom (position) < centre.getDistanceSquaredFrom (*pointer))
+            pointer = position;
+    if (! pointer.has_value())
+        return;
+
+    const auto p = getLocalPoint (nullptr, *pointer);
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto view = viewport->getViewPosition();
+    const auto content = viewport->getViewedComponent()->getBounds();
+    const auto visible = viewport->getVisibleContentArea();
+    const auto wide = content.getWidth() > visible.getWidth();
+    const auto tall = content.getHeight() > visible.getHeight();
+    if (! wide && ! tall)
+        return;
+
+    auto next = view;
+    if (wide)
+    {
+        if (p.x < w / 8.0f)
+            next.x = view.x < 7 ? 0 : view.x - 6;
+        else if (p.x > w - w / 8.0f)
+            next.x = std::min (view.x + 6, content.getWidth() - visible.getWidth());
+    }
+    if (tall)
+    {
+        if (p.y < h / 4.0f)
+            next.y = std::max (view.y - 1, 0);
+        else if (p.y > h - h / 4.0f)
+            next.y = std::min (view.y + 1, content.getHeight() - visible.getHeight());
+    }
+    if (next == view)
+        return;
+    viewport->setViewPosition (next);
+
+    juce::Timer::callAfterDelay (100, [editor = juce::Component::SafePointer<ChainEditor> (this), details] {
+        if (auto* target = editor.getComponent())
+            target->draggingScrollChainIfNeed (details);
+    });
 }
 
 void ChainEditor::resetChain()
@@ -300,6 +359,8 @@ void ChainEditor::setEditMode (bool shouldEdit)
 
 void ChainEditor::setDragDeleteItem (ChainItemComp* item)
 {
+    if (item == dragDeleteItem.getComponent())
+        return;
     dragDeleteItem = item;
     repaint();
 }

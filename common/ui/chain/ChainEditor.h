@@ -160,7 +160,10 @@ public:
     virtual void paintDragDeleteHint (juce::Graphics&, ChainItemComp*) {}
     virtual void itemPlaced (std::shared_ptr<ChainItemComp> item, ChainBranchComp* from, int fromIndex,
                              ChainBranchComp* to, int toIndex);
-    virtual void draggingScrollChainIfNeed (const SourceDetails&) {}
+    /** While a button is held in an edge zone of the editor (the left or right eighth, the top or
+        bottom quarter), scrolls the view a step (6 pixels sideways, 1 up or down) and repeats every
+        100 ms until a step scrolls nothing. */
+    virtual void draggingScrollChainIfNeed (const SourceDetails& details);
     virtual int getPaletteDisplayMode() { return 2; }
     /** (along, across) of getItemSize. */
     virtual juce::Point<int> getItemSizePoint (bool vertical);
@@ -201,6 +204,7 @@ public:
 
     void setVertical (bool shouldBeVertical);
     void setEditMode (bool shouldEdit);
+    /** Marks the item that a release would delete (null clears); a change repaints the editor. */
     void setDragDeleteItem (ChainItemComp* item);
     void addListener (ChainEditorListener* listener) { listeners.add (listener); }
     void removeListener (ChainEditorListener* listener) { listeners.remove (listener); }
@@ -240,6 +244,13 @@ public:
     /** Scrolls sideways so that the selected item is centred in view (its left edge at the view's
         left edge when it is wider); the vertical position never changes. */
     void scrollToSelectedItem();
+    /** Scrolls sideways so that the area of the viewed component is centred in view (its left edge
+        at the view's left edge when it is wider). */
+    void scrollAreaIntoView (juce::Rectangle<int> areaInHolder);
+
+    /** The screen positions of the pointers that have a button down: JUCE's mouse sources, which
+        report the real pointer. Tests put their own pointer here. */
+    static std::function<juce::Array<juce::Point<float>>()> pressedPointerPositions;
 
     /** Posts the callback (a member of ChainEditorListener, or anything called with a listener and
         this editor) to every listener but skip. Delivery holds the editor weakly: an editor gone by
