@@ -107,7 +107,10 @@ void ChainEditor::draggingScrollChainIfNeed (const SourceDetails& details)
     }
     if (next == view)
         return;
+    // The viewport keeps the view within its own limits: a step it refuses scrolls nothing.
     viewport->setViewPosition (next);
+    if (viewport->getViewPosition() == view)
+        return;
 
     juce::Timer::callAfterDelay (100, [editor = juce::Component::SafePointer<ChainEditor> (this), details] {
         if (auto* target = editor.getComponent())

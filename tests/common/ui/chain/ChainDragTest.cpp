@@ -584,7 +584,7 @@ protected:
         step, longer than a step's delay, comes with nothing after it. */
     void runUntilScrollingEnds()
     {
-        for (int round = 0; round < 200; ++round)
+        for (int round = 0; round < 40; ++round)
         {
             const auto before = steps;
             auto marker = std::make_shared<bool> (false);
@@ -606,9 +606,9 @@ struct EdgeCase
     const char* name;
     bool vertical;
     juce::Point<float> pointer; // as fractions of the editor
-    juce::Point<int> start;     // view position; -1: the content's end
+    juce::Point<int> start; // view position; -1 - n: n pixels before the farthest position
     juce::Point<int> end;
-    int scrollingSteps; // -1: not counted
+    int scrollingSteps;
 };
 
 class ChainEdgeZones : public ChainEdgeScrollTest, public ::testing::WithParamInterface<EdgeCase>
@@ -629,10 +629,9 @@ TEST_P (ChainEdgeZones, ScrollStepByStepToTheLimit)
     const auto limit = reachableLimit();
     ASSERT_GT (c.vertical ? limit.y : limit.x, 20);
     const auto resolve = [&limit] (juce::Point<int> p) {
-        return juce::Point<int> (p.x < 0 ? limit.x : p.x, p.y < 0 ? limit.y : p.y);
+        return juce::Point<int> (p.x < 0 ? limit.x + p.x + 1 : p.x, p.y < 0 ? limit.y + p.y + 1 : p.y);
     };
     view.setViewPosition (resolve (c.start));
-    const auto start = view.getViewPosition();
 
     std::vector<juce::Point<int>> positions;
     holdAt ({ juce::roundToInt (c.pointer.x * editor.getWidth()), juce::roundToInt (c.pointer.y * editor.getHeight()) });
@@ -640,10 +639,7 @@ TEST_P (ChainEdgeZones, ScrollStepByStepToTheLimit)
     runUntilScrollingEnds();
 
     EXPECT_EQ (view.getViewPosition(), resolve (c.end)) << c.name;
-    if (c.scrollingSteps >= 0)
-        EXPECT_EQ (steps, c.scrollingSteps + 1) << c.name << ": the last step scrolls nothing and arms nothing";
-    else
-        EXPECT_GT (steps, (resolve (c.end).x - start.x) / 6) << c.name << ": 6 pixels a step at most";
+    EXPECT_EQ (steps, c.scrollingSteps + 1) << c.name << ": the last step scrolls nothing and arms nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -652,7 +648,7 @@ INSTANTIATE_TEST_SUITE_P (
                        EdgeCase { "left eighth from 6", false, { 0.05f, 0.5f }, { 6, 0 }, { 0, 0 }, 1 },
                        EdgeCase { "middle", false, { 0.5f, 0.5f }, { 20, 0 }, { 20, 0 }, 0 },
                        EdgeCase { "left, view at 0", false, { 0.1f, 0.5f }, { 0, 0 }, { 0, 0 }, 0 },
-                       EdgeCase { "right eighth", false, { 0.9f, 0.5f }, { 0, 0 }, { -1, 0 }, -1 },
+                       EdgeCase { "right eighth", false, { 0.9f, 0.5f }, { -21, 0 }, { -1, 0 }, 4 },
                        EdgeCase { "top quarter", true, { 0.5f, 0.2f }, { 0, 3 }, { 0, 0 }, 3 },
                        EdgeCase { "bottom quarter", true, { 0.5f, 0.8f }, { 0, -1 }, { 0, -1 }, 0 }));
 
