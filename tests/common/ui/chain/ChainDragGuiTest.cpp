@@ -28,6 +28,7 @@ protected:
 
     void TearDown() override
     {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
         items.clear();
         if (palette != nullptr)
             palette->removeFromDesktop();
@@ -51,6 +52,9 @@ protected:
     void send (juce::Point<int> screen, juce::ModifierKeys buttons)
     {
         ASSERT_NE (gesturePeer, nullptr);
+        // The held button is the platform's state too: pointer crossings between windows that the
+        // display reports meanwhile then do not end the gesture.
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
         juce::Desktop::setMousePosition (screen);
         gesturePeer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                        gesturePeer->globalToLocal (screen.toFloat()), buttons,
@@ -61,6 +65,7 @@ protected:
     void press (juce::Component& c, juce::Point<int> local)
     {
         gesturePeer = c.getPeer();
+        dragContainer = juce::DragAndDropContainer::findParentDragContainerFor (&c);
         eventTime = juce::Time::currentTimeMillis();
         send (c.localPointToGlobal (local), juce::ModifierKeys());
         send (c.localPointToGlobal (local), juce::ModifierKeys::leftButtonModifier);
@@ -78,7 +83,13 @@ protected:
         }
     }
 
-    void release (juce::Point<int> screen) { send (screen, juce::ModifierKeys()); }
+    /** Releases and waits until JUCE has ended the drag and faded its image out. */
+    void release (juce::Point<int> screen)
+    {
+        send (screen, juce::ModifierKeys());
+        ASSERT_NE (dragContainer, nullptr);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! dragContainer->isDragAndDropActive() && ! animator().isAnimating(); }));
+    }
 
     /** The screen point of a place along the root branch, at its centre line. */
     juce::Point<int> onBranch (int alongX) { return branch().localPointToGlobal (juce::Point<int> (alongX, branch().getHeight() / 2)); }
@@ -86,6 +97,7 @@ protected:
     std::vector<std::shared_ptr<cmn::ChainItemComp>> items;
     std::unique_ptr<cmn::ChainItemPaletteComp> palette;
     juce::ComponentPeer* gesturePeer = nullptr;
+    juce::DragAndDropContainer* dragContainer = nullptr;
     juce::int64 eventTime = 0;
 };
 } // namespace
