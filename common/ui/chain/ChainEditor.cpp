@@ -3,6 +3,7 @@
 #include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainItemSpacer.h"
 #include "common/ui/chain/ChainSegment.h"
+#include "common/ui/dialogs/CloseEnclosingDialog.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
 
@@ -35,6 +36,12 @@ ChainEditor::ChainEditor()
 
 ChainEditor::~ChainEditor()
 {
+    // An open palette dialog closes; its entries, which refer to this editor, go at once.
+    if (auto* dialog = dynamic_cast<ItemsPaletteDialog*> (paletteDialog.getComponent()))
+    {
+        dialog->detachFromEditor();
+        closeEnclosingDialog (dialog, 0);
+    }
     if (viewport != nullptr)
         viewport->setViewedComponent (nullptr, false);
     viewport.reset();

@@ -127,6 +127,68 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedViewRestorer)
     };
 
+    /** The round add button at the end of an editable branch: a plus in a circle. */
+    class BranchAddItemButton : public juce::Button
+    {
+    public:
+        explicit BranchAddItemButton (ChainEditor& editor);
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+
+    private:
+        ChainEditor& editor;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BranchAddItemButton)
+    };
+
+    /** The options button of a splitter branch: rising bars in a box. */
+    class BranchOptionsButton : public juce::Button
+    {
+    public:
+        explicit BranchOptionsButton (ChainEditor& editor);
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+
+    private:
+        ChainEditor& editor;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BranchOptionsButton)
+    };
+
+    /** The bubble content of the items palette: the palette, a help text and a "Reset chain"
+        button, stacked with gaps g = round(1.7 u) / 2 and buttons bh = round(1.8 u) high. */
+    class ItemsPaletteDialog : public juce::Component
+    {
+    public:
+        ItemsPaletteDialog (ChainEditor& editor, std::unique_ptr<ChainItemPaletteComp> palette);
+        ~ItemsPaletteDialog() override;
+
+        void paint (juce::Graphics& g) override;
+        /** The palette from the top gap down to the help text, the help text up to 2 bh high, a
+            gap, the centred button, a gap. */
+        void resized() override;
+
+        /** The editor is going: the palette's entries go now, the dialog later. */
+        void detachFromEditor();
+
+        ChainItemPaletteComp* getPalette() const { return palette.get(); }
+        juce::Label& getHelpLabel() { return *helpLabel; }
+        juce::TextButton& getResetButton() { return resetButton; }
+        int getGap() const { return gap; }
+        int getButtonHeight() const { return buttonHeight; }
+
+    private:
+        ChainEditor* editor;
+        std::unique_ptr<ChainItemPaletteComp> palette;
+        std::unique_ptr<juce::Label> helpLabel; // the kit's label
+        juce::TextButton resetButton;
+        int gap = 0;
+        int buttonHeight = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ItemsPaletteDialog)
+    };
+
+    /** The result of the add menu's "Chain item" entry; the splitters answer 2, 3 and 4. */
+    static constexpr int chainItemMenuResult = 1;
+
     struct Margins
     {
         int top = 20, bottom = 4, left = 4, right = 4;
@@ -155,7 +217,8 @@ public:
     virtual juce::String getAddItemTooltip (ChainBranchComp*) { return "Add new chain intem"; }
     virtual juce::String getBranchOptionsTooltip (ChainBranchComp*) { return "Branch options"; }
     virtual juce::Point<int> getBranchButtonSize (ChainBranchComp*);
-    virtual void branchAddItemClicked (ChainBranchComp*, juce::Button*) {}
+    /** Shows the add menu at the button; a chosen kind is appended to the branch. */
+    virtual void branchAddItemClicked (ChainBranchComp* branch, juce::Button* button);
     virtual void branchOptionsClicked (ChainBranchComp*, juce::Button*) {}
     virtual void paintDragDeleteHint (juce::Graphics&, ChainItemComp*) {}
     virtual void itemPlaced (std::shared_ptr<ChainItemComp> item, ChainBranchComp* from, int fromIndex,
@@ -167,9 +230,11 @@ public:
     virtual int getPaletteDisplayMode() { return 2; }
     /** (along, across) of getItemSize. */
     virtual juce::Point<int> getItemSizePoint (bool vertical);
-    /** Caller owns; null while the library offers no palette. */
-    virtual ChainItemPaletteComp* createItemsPalette() { return nullptr; }
-    virtual void showItemsPalette (const juce::String&, bool) {}
+    /** Caller owns: a palette of the palette item types at 400 x 200. */
+    virtual ChainItemPaletteComp* createItemsPalette();
+    /** Replaces an open palette dialog with a new one in a call-out, pointing at the editor when
+        asked, and switches edit mode on; an empty palette shows nothing. */
+    virtual void showItemsPalette (const juce::String& title, bool pointAtEditor);
     virtual juce::Colour getBackgroundColour();
     virtual juce::Colour getItemFrameColour (bool highlighted);
     virtual float getItemFrameThickness (bool highlighted) { return highlighted ? 2.0f : 1.0f; }
@@ -181,10 +246,10 @@ public:
     virtual int getForcedDropIndex (ChainBranchComp*, const std::shared_ptr<ChainItemComp>&) { return -1; }
     virtual bool hasBranchAddItemButtons() { return true; }
     /** Caller owns; null: the branch shows no add button. */
-    virtual juce::Button* createBranchAddItemButton (ChainBranchComp*) { return nullptr; }
+    virtual juce::Button* createBranchAddItemButton (ChainBranchComp* branch);
     virtual bool hasBranchOptionsButtons() { return true; }
     /** Caller owns; null: the branch shows no options button. */
-    virtual juce::Button* createBranchOptionsButton (ChainBranchComp*) { return nullptr; }
+    virtual juce::Button* createBranchOptionsButton (ChainBranchComp* branch);
     /** Builds the root, the holder, the viewport and the corner buttons; again replaces them. */
     virtual void initialize();
     virtual bool centreAlongChainAxis() { return false; }
@@ -244,6 +309,13 @@ public:
     /** Scrolls sideways so that the selected item is centred in view (its left edge at the view's
         left edge when it is wider); the vertical position never changes. */
     void scrollToSelectedItem();
+    /** The add menu: "Chain item" (answering chainItemMenuResult) and the three splitters. Each
+        menu takes the next item id as the type of the item its "Chain item" would add. */
+    juce::PopupMenu createAddItemMenu (juce::int64& chainItemType);
+    /** What a result of the add menu does to the branch: appends the chosen kind and lays the
+        tree out; nothing for a dismissed menu or once the editor or the branch is gone. */
+    std::function<void (int)> makeAddItemMenuHandler (ChainBranchComp* branch, juce::int64 chainItemType);
+
     /** Scrolls sideways so that the area of the viewed component is centred in view (its left edge
         at the view's left edge when it is wider). */
     void scrollAreaIntoView (juce::Rectangle<int> areaInHolder);
