@@ -1,9 +1,11 @@
 // Real drags on screen: mouse events delivered through the window's peer as the platform would,
-// the pointer moved with them, JUCE's drag and drop in between.
+// JUCE's drag and drop in between; the items palette dialog in its call-out and the add menu.
 #include "common/ui/chain/ChainItemPaletteComp.h"
 #include "tests/common/ui/chain/ChainTreeFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PostedMessages.h"
+#include "tests/support/TestApp.h"
+#include "common/ui/dialogs/CallOutDialog.h"
 
 #include <vector>
 
@@ -55,7 +57,11 @@ protected:
         // The held button is the platform's state too: pointer crossings between windows that the
         // display reports meanwhile then do not end the gesture.
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
-        juce::Desktop::setMousePosition (screen);
+        // The display reports a warped pointer to the window under it with no button held, which
+        // would end the gesture: only a test that reads the real pointer moves it.
+        if (movesRealPointer)
+            juce::Desktop::setMousePosition (screen);
+        lastPosition = screen;
         gesturePeer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                        gesturePeer->globalToLocal (screen.toFloat()), buttons,
                                        juce::MouseInputSource::defaultPressure,
@@ -74,7 +80,7 @@ protected:
     /** Moves with the button held, in steps of at most 8 pixels, letting the loop run between. */
     void dragTo (juce::Point<int> screen)
     {
-        auto from = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+        const auto from = lastPosition;
         const auto steps = std::max (1, juce::roundToInt (from.getDistanceFrom (screen) / 8.0f));
         for (int i = 1; i <= steps; ++i)
         {
@@ -83,11 +89,12 @@ protected:
         }
     }
 
-    /** Releases and waits until JUCE has ended the drag and faded its image out. */
+    /** Releases and waits until JUCE has ended any drag and faded its image out. */
     void release (juce::Point<int> screen)
     {
         send (screen, juce::ModifierKeys());
-        ASSERT_NE (dragContainer, nullptr);
+        if (dragContainer == nullptr)
+            return;
         ASSERT_TRUE (pumpMessagesUntil ([this] { return ! dragContainer->isDragAndDropActive() && ! animator().isAnimating(); }));
     }
 
@@ -97,6 +104,8 @@ protected:
     std::vector<std::shared_ptr<cmn::ChainItemComp>> items;
     std::unique_ptr<cmn::ChainItemPaletteComp> palette;
     juce::ComponentPeer* gesturePeer = nullptr;
+    bool movesRealPointer = false;
+    juce::Point<int> lastPosition;
     juce::DragAndDropContainer* dragContainer = nullptr;
     juce::int64 eventTime = 0;
 };
@@ -170,6 +179,7 @@ TEST_F (ChainDragGui, APaletteEntryDraggedFromItsWindowSlidesIntoTheChain)
 
 TEST_F (ChainDragGui, HoldingADraggedItemAtTheLeftEdgeScrollsTheChainToItsStart)
 {
+    movesRealPointer = true; // the steps read JUCE's mouse sources, which report the real pointer
     addItems (14);
     auto& view = *editor.viewport;
     ASSERT_GT (editor.rootHolder->getWidth(), view.getVisibleContentArea().getWidth());
@@ -187,5 +197,122 @@ TEST_F (ChainDragGui, HoldingADraggedItemAtTheLeftEdgeScrollsTheChainToItsStart)
     ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.getViewPositionX() == 0; }));
     release (edge);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! editor.placements.empty(); }));
+}
+
+namespace
+{
+/** A service object that keeps call-outs open when a chain gesture closes modal components: the
+    palette's bubble stays while its entries are dragged. */
+class KeepsCallOutsApp : public TestApp
+{
+public:
+    bool canDismissModal (juce::Component* component) override
+    {
+        return dynamic_cast<cmn::CallOutDialog*> (component) == nullptr;
+    }
+};
+} // namespace
+
+TEST_F (ChainDragGui, AnEntryOfTheOpenPaletteDialogIsDraggedOntoTheChain)
+{
+    std::unique_ptr<KeepsCallOutsApp> app (
+        static_cast<KeepsCallOutsApp*> (cmn::AppBase::getOrCreateInstance ([] { return new KeepsCallOutsApp(); })));
+    addItems (2);
+    editor.setEditMode (false);
+    editor.showItemsPalette ("Chain items palette", true);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().size() == 1; }));
+    EXPECT_TRUE (editor.editMode) << "the open palette makes the chain editable";
+    auto* dialog = dynamic_cast<cmn::ChainEditor::ItemsPaletteDialog*> (editor.paletteDialog.getComponent());
+    ASSERT_NE (dialog, nullptr);
+    auto* bubble = cmn::CallOutDialog::getModalCallOuts()[0];
+    ASSERT_TRUE (pumpMessagesUntil ([dialog, bubble] { return dialog->isShowing() && ! bubble->isInputGraceActive(); }));
+
+    auto entry = dialog->getPalette()->getEntries()[1]; // a 2-way splitter
+    const auto grab = juce::Point<int> (10, 10);
+    press (*entry->getDragOverlay(), grab);
+    dragTo (entry->getDragOverlay()->localPointToGlobal (grab) + juce::Point<int> (0, -10));
+    ASSERT_TRUE (entry->isBeingDragged());
+    EXPECT_TRUE (dialog->getPalette()->isDragAndDropActive());
+    const auto target = onBranch (items[1]->getRight() + 30);
+    dragTo (target);
+    EXPECT_EQ (entry->getParentComponent(), &branch());
+    release (target);
+    EXPECT_FALSE (entry->isBeingDragged());
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! editor.placements.empty(); }));
+    EXPECT_EQ (editor.placements[0].item, entry);
+    EXPECT_EQ (editor.placements[0].to, &branch());
+    EXPECT_EQ (branch().indexOfItem (entry.get()), 2);
+    EXPECT_EQ (dialog->getPalette()->getEntries()[1]->getType(), cmn::ChainItemComp::twoWaySplitter);
+
+    cmn::CallOutDialog::dismissAllModalCallOuts();
+    ASSERT_TRUE (pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().isEmpty(); }));
+    EXPECT_EQ (editor.paletteDialog.getComponent(), nullptr);
+    EXPECT_TRUE (editor.editMode) << "and it stays editable";
+}
+
+TEST_F (ChainDragGui, OpeningThePaletteTwiceLeavesOneDialogAndAGoneEditorClosesIt)
+{
+    auto app = TestApp::create();
+    auto other = std::make_unique<cmn::ChainEditor>();
+    other->setBounds (100, 450, 400, 200);
+    other->initialize();
+    other->addToDesktop (0);
+    other->setVisible (true);
+
+    other->showItemsPalette ("Chain items palette", true);
+    auto* first = other->paletteDialog.getComponent();
+    other->showItemsPalette ("Chain items palette", true);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().size() == 1; }));
+    deliverPosted();
+    ASSERT_EQ (cmn::CallOutDialog::getModalCallOuts().size(), 1);
+    EXPECT_NE (other->paletteDialog.getComponent(), nullptr);
+    EXPECT_NE (other->paletteDialog.getComponent(), first);
+    EXPECT_EQ (&cmn::CallOutDialog::getModalCallOuts()[0]->getContent(), other->paletteDialog.getComponent());
+
+    other->removeFromDesktop();
+    other.reset();
+    EXPECT_TRUE (pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().isEmpty(); }));
+}
+
+TEST_F (ChainDragGui, AnEmptyPaletteShowsNoDialog)
+{
+    struct NoPalette : cmn::ChainEditor
+    {
+        cmn::ChainItemPaletteComp* createItemsPalette() override { return nullptr; }
+    } none;
+    none.showItemsPalette ("Chain items palette", true);
+    deliverPosted();
+    EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
+    EXPECT_FALSE (none.editMode);
+}
+
+TEST_F (ChainDragGui, TheAddButtonsMenuAnsweredAddsAChainItem)
+{
+    cmn::ChainEditor plain;
+    plain.setBounds (100, 450, 500, 200);
+    plain.initialize();
+    plain.setEditMode (true);
+    plain.addToDesktop (0);
+    plain.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&plain] { return plain.isShowing() && plain.getPeer() != nullptr; }));
+    auto& row = *plain.rootSegment->getBranches().getFirst();
+    auto* add = row.getAddItemButton();
+    ASSERT_NE (add, nullptr);
+    ASSERT_TRUE (add->isShowing());
+
+    add->triggerClick();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&] {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &plain && c != &editor && c->isShowing())
+                menu = c;
+        return menu != nullptr;
+    }));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&row] { return row.getItems().size() == 1; }));
+    EXPECT_EQ (dynamic_cast<cmn::ChainSegment*> (row.getItems()[0].get()), nullptr) << "a plain item";
+    plain.removeFromDesktop();
 }
 } // namespace qor::test
