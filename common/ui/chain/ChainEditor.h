@@ -127,30 +127,35 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedViewRestorer)
     };
 
-    /** The round add button at the end of an editable branch: a plus in a circle. */
-    class BranchAddItemButton : public juce::Button
+    /** The look both branch buttons share: the hover background and a shape in the inner 75 %. */
+    class BranchButton : public juce::Button
     {
-    public:
-        explicit BranchAddItemButton (ChainEditor& editor);
-        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+    protected:
+        BranchButton (ChainEditor& editor, const juce::String& name);
+        /** Paints the hover background and the shape (a circle or a box) and sets the icon
+            colour; answers the icon area, 22 % in from each side of the shape. */
+        juce::Rectangle<float> paintFrame (juce::Graphics& g, bool isMouseOver, bool isButtonDown, bool round);
 
-    private:
         ChainEditor& editor;
 
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BranchAddItemButton)
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BranchButton)
+    };
+
+    /** The round add button at the end of an editable branch: a plus in a circle. */
+    class BranchAddItemButton : public BranchButton
+    {
+    public:
+        explicit BranchAddItemButton (ChainEditor& owner) : BranchButton (owner, "add_new") {}
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
     };
 
     /** The options button of a splitter branch: rising bars in a box. */
-    class BranchOptionsButton : public juce::Button
+    class BranchOptionsButton : public BranchButton
     {
     public:
-        explicit BranchOptionsButton (ChainEditor& editor);
+        explicit BranchOptionsButton (ChainEditor& owner) : BranchButton (owner, "options") {}
         void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
-
-    private:
-        ChainEditor& editor;
-
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BranchOptionsButton)
     };
 
     /** The bubble content of the items palette: the palette, a help text and a "Reset chain"

@@ -12,18 +12,19 @@
 
 namespace cmn
 {
-namespace
+ChainEditor::BranchButton::BranchButton (ChainEditor& owner, const juce::String& name) : juce::Button (name), editor (owner)
 {
-/** The hover background, the shape (a circle or a box) in the inner 75 %, and the icon area
-    inside it, 22 % in from each side of the shape. */
-juce::Rectangle<float> paintBranchButtonFrame (juce::Graphics& g, juce::Button& button, ChainEditor& editor,
-                                               bool isMouseOver, bool isButtonDown, bool round)
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+juce::Rectangle<float> ChainEditor::BranchButton::paintFrame (juce::Graphics& g, bool isMouseOver, bool isButtonDown,
+                                                              bool round)
 {
     if (isMouseOver || isButtonDown)
-        if (auto* lf = dynamic_cast<BaseLookAndFeel*> (&button.getLookAndFeel()))
-            lf->drawImageButtonBackground (g, button, false, isMouseOver, isButtonDown);
+        if (auto* lf = dynamic_cast<BaseLookAndFeel*> (&getLookAndFeel()))
+            lf->drawImageButtonBackground (g, *this, false, isMouseOver, isButtonDown);
 
-    const auto bounds = button.getLocalBounds().toFloat();
+    const auto bounds = getLocalBounds().toFloat();
     const auto box = bounds.reduced (std::max (0.0f, 0.125f * bounds.getWidth()), std::max (0.0f, 0.125f * bounds.getHeight()));
     const auto frame = editor.getItemFrameColour (false);
     g.setColour (editor.getBackgroundColour());
@@ -40,29 +41,18 @@ juce::Rectangle<float> paintBranchButtonFrame (juce::Graphics& g, juce::Button& 
     g.setColour (isMouseOver || isButtonDown ? getChainPalette().textColour : frame);
     return box.reduced (0.22f * box.getWidth(), 0.22f * box.getHeight());
 }
-} // namespace
-
-ChainEditor::BranchAddItemButton::BranchAddItemButton (ChainEditor& owner) : juce::Button ("add_new"), editor (owner)
-{
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-}
 
 void ChainEditor::BranchAddItemButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
-    const auto icon = paintBranchButtonFrame (g, *this, editor, isMouseOver, isButtonDown, true);
+    const auto icon = paintFrame (g, isMouseOver, isButtonDown, true);
     const auto x = icon.getX(), y = icon.getY(), w = icon.getWidth(), h = icon.getHeight();
     g.fillRect (juce::Rectangle<float> (x + 0.4f * w, y, 0.2f * w, h));
     g.fillRect (juce::Rectangle<float> (x, y + 0.4f * h, w, 0.2f * h));
 }
 
-ChainEditor::BranchOptionsButton::BranchOptionsButton (ChainEditor& owner) : juce::Button ("options"), editor (owner)
-{
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-}
-
 void ChainEditor::BranchOptionsButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
-    const auto icon = paintBranchButtonFrame (g, *this, editor, isMouseOver, isButtonDown, false);
+    const auto icon = paintFrame (g, isMouseOver, isButtonDown, false);
     const auto n = (int) icon.getWidth();
     if (n < 2)
         return;
@@ -78,22 +68,24 @@ void ChainEditor::BranchOptionsButton::paintButton (juce::Graphics& g, bool isMo
     }
 }
 
-juce::Button* ChainEditor::createBranchAddItemButton (ChainBranchComp* branch)
+namespace
 {
-    auto* button = new BranchAddItemButton (*this);
-    button->setTooltip (getAddItemTooltip (branch));
-    const auto size = getBranchButtonSize (branch);
+juce::Button* sizedBranchButton (juce::Button* button, const juce::String& tooltip, juce::Point<int> size)
+{
+    button->setTooltip (tooltip);
     button->setSize (size.x, size.y);
     return button;
+}
+} // namespace
+
+juce::Button* ChainEditor::createBranchAddItemButton (ChainBranchComp* branch)
+{
+    return sizedBranchButton (new BranchAddItemButton (*this), getAddItemTooltip (branch), getBranchButtonSize (branch));
 }
 
 juce::Button* ChainEditor::createBranchOptionsButton (ChainBranchComp* branch)
 {
-    auto* button = new BranchOptionsButton (*this);
-    button->setTooltip (getBranchOptionsTooltip (branch));
-    const auto size = getBranchButtonSize (branch);
-    button->setSize (size.x, size.y);
-    return button;
+    return sizedBranchButton (new BranchOptionsButton (*this), getBranchOptionsTooltip (branch), getBranchButtonSize (branch));
 }
 
 juce::PopupMenu ChainEditor::createAddItemMenu (juce::int64& chainItemType)
