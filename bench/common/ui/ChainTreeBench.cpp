@@ -3,7 +3,8 @@
 // about linearly), the paint of the 30-item tree at scale 1.0 and 2.0, the editor's lookups and
 // selection by index on trees of 30 and 200 items (each walks the flattened tree; timed
 // alternately for their ratio), a palette of 130 entries built and laid out, and a zoom step and
-// the host's zoom to fit on the 30-item tree, each with the delivery of its change.
+// the host's zoom to fit on the 30-item tree, each with the delivery of its change; one drag move
+// that takes an item across a branch of 30 tiles, and the drag image of a tile at zoom 1 and 2.
 #include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainEditor.h"
 #include "common/ui/chain/ChainItemPaletteComp.h"
@@ -266,4 +267,65 @@ void buildALargePalette (benchmark::State& state)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 BENCHMARK (buildALargePalette)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
+/** One drag move that takes the first or the last of 30 tiles to the other end of the branch:
+    29 places, each a re-layout with new animation targets, then the tree's layout on delivery. */
+void dragMoveAcrossABranch (benchmark::State& state)
+{
+    cmn::StandardLookAndFeel lookAndFeel;
+    lookAndFeel.updateColourScheme();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        cmn::ChainEditor editor;
+        editor.setEditMode (true);
+        editor.initialize();
+        auto& branch = *editor.rootSegment->getBranches().getFirst();
+        for (int i = 0; i < 30; ++i)
+            branch.addNewItem (1, -1);
+        deliverPosted();
+        auto dragged = branch.getItems().getFirst();
+        const auto farEnd = branch.getWidth() + 1000;
+
+        std::vector<double> times;
+        int i = 0;
+        for (auto _ : state)
+        {
+            const auto toEnd = i++ % 2 == 0;
+            const auto start = std::chrono::steady_clock::now();
+            branch.itemDragMove ({ juce::var (editor.dragDescription), dragged.get(), { toEnd ? farEnd : -1000, 10 } });
+            deliverPosted();
+            const auto us = microsecondsSince (start);
+            state.SetIterationTime (us / 1.0e6);
+            times.push_back (us);
+            if (branch.indexOfItem (dragged.get()) != (toEnd ? 29 : 0))
+                state.SkipWithError ("the item did not cross the branch");
+        }
+        state.counters["medianUs"] = medianOf (times);
+        state.counters["worstUs"] = maxOf (times);
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+BENCHMARK (dragMoveAcrossABranch)->UseManualTime()->Unit (benchmark::kMicrosecond)->Repetitions (5);
+
+/** The drag image of an 84 x 56 tile (its paint, the alpha and the per-pixel fade) at a zoom. */
+void dragImageOfATile (benchmark::State& state)
+{
+    TreeFixture f (30);
+    f.editor.setZoomScale ((float) state.range (0) / 100.0f);
+    auto tile = f.root->getBranches().getFirst()->getItems().getFirst();
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        juce::Point<int> grab (10, 10);
+        const auto start = std::chrono::steady_clock::now();
+        auto image = tile->createDragImage (grab);
+        const auto us = microsecondsSince (start);
+        benchmark::DoNotOptimize (image);
+        state.SetIterationTime (us / 1.0e6);
+        times.push_back (us);
+    }
+    state.counters["medianUs"] = medianOf (times);
+    state.counters["worstUs"] = maxOf (times);
+}
+BENCHMARK (dragImageOfATile)->Arg (100)->Arg (200)->UseManualTime()->Unit (benchmark::kMicrosecond)->Repetitions (5);
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/ui/chain/ChainEditor.h"
 #include "common/ui/chain/ChainItemSpacer.h"
 #include "common/ui/chain/ChainSegment.h"
+#include "common/ui/widgets/IChainDragInterface.h"
 #include "common/ui/widgets/SendMouseExit.h"
 
 #include <algorithm>
@@ -68,6 +69,14 @@ void distributeLength (std::vector<BranchRecord>& records, double available)
             return;
         threshold = next;
     }
+}
+
+/** The item a drag carries: null unless its source speaks the chain's drag interface. */
+std::shared_ptr<ChainItemComp> chainDragItemOf (const juce::DragAndDropTarget::SourceDetails& details)
+{
+    if (auto* source = dynamic_cast<IChainDragInterface*> (details.sourceComponent.get()))
+        return source->getDragItem();
+    return nullptr;
 }
 } // namespace
 
@@ -326,6 +335,155 @@ std::shared_ptr<ChainItemComp> ChainBranchComp::findLaidOutNeighbour (int index,
         if (items.getReference (i)->isLaidOut())
             return items.getReference (i);
     return nullptr;
+}
+
+//==============================================================================
+void ChainBranchComp::dragOperationStarted (const SourceDetails& details)
+{
+    if (auto item = chainDragItemOf (details))
+        draggedItem = std::move (item);
+}
+
+void ChainBranchComp::dragOperationEnded (const SourceDetails& details)
+{
+    if (chainDragItemOf (details) != nullptr)
+        draggedItem.reset();
+}
+
+bool ChainBranchComp::isInterestedInDragSource (const SourceDetails& details)
+{
+    return editable && details.description.toString() == getEditor().dragDescription;
+}
+
+void ChainBranchComp::itemDragMove (const SourceDetails& details)
+{
+    auto item = chainDragItemOf (details);
+    if (item == nullptr)
+        return;
+    if (auto* chainEditor = findParentComponentOfClass<ChainEditor>())
+        chainEditor->draggingScrollChainIfNeed (details);
+
+    auto& editor = getEditor();
+    if (! editor.canDropItem (this, item))
+        return;
+    if (! dragOver)
+        setDragOver (true);
+
+    if (indexOfItem (item.get()) < 0)
+    {
+        if (item->getDragOverlayState() == ChainItemComp::paletteEntryOverlay)
+        {
+            // The palette puts a fresh entry in place of the one the chain takes.
+            if (auto* source = dynamic_cast<IChainDragInterface*> (details.sourceComponent.get()))
+                source->dragItemTaken (item);
+            item->setDisplayMode (editor.itemDisplayMode);
+        }
+        if (auto* nested = dynamic_cast<ChainSegment*> (item.get()))
+        {
+            nested->setVertical (vertical);
+            int across = 0, preferred = 0, minimum = 0, maximum = 0;
+            nested->getLayoutSizes (vertical, across, preferred, minimum, maximum);
+        }
+        insertItem (item, -1);
+        updateLayout (true);
+        sendChangeMessage();
+    }
+
+    const auto forced = editor.getForcedDropIndex (this, item);
+    if (forced < 0)
+    {
+        moveDraggedItemToPointer (item, details.localPosition);
+        return;
+    }
+
+    moveItemTo (item, forced);
+    if (editor.rootHolder != nullptr && editor.rootHolder->isParentOf (this))
+        editor.scrollAreaIntoView (editor.rootHolder->getLocalArea (
+            this, juce::Desktop::getInstance().getAnimator().getComponentDestination (item.get())));
+}
+
+void ChainBranchComp::moveDraggedItemToPointer (const std::shared_ptr<ChainItemComp>& item, juce::Point<int> pointer)
+{
+    // Spans are where the animation takes each item, so that a swap counts at once.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    const auto destinationOf = [&animator] (const std::shared_ptr<ChainItemComp>& c) {
+        return animator.getComponentDestination (c.get());
+    };
+    const auto lead = (vertical ? pointer.y : pointer.x)
+                      - (vertical ? item->getMouseDownPosition().y : item->getMouseDownPosition().x);
+
+    // Each pass moves the item by one place; a pointer far away takes at most one pass per item.
+    for (int pass = items.size(); --pass >= 0;)
+    {
+        const auto i = indexOfItem (item.get());
+        if (i < 0)
+            return;
+        const auto span = destinationOf (item);
+        const auto pos = alongOf (span);
+        const auto trail = lead + lengthOf (span);
+        const auto end = pos + lengthOf (span);
+
+        // n is a place between items of the list as it stands, the item itself still in it.
+        auto n = i;
+        if (auto prev = findLaidOutNeighbour (i, -1); prev != nullptr && std::abs (lead - alongOf (destinationOf (prev))) < std::abs (trail - end))
+            n = indexOfItem (prev.get());
+        if (auto next = findLaidOutNeighbour (i, 1); next != nullptr)
+        {
+            const auto nextSpan = destinationOf (next);
+            if (std::abs (trail - (alongOf (nextSpan) + lengthOf (nextSpan))) < std::abs (lead - pos))
+                n = indexOfItem (next.get()) + 1;
+        }
+        if (n == i)
+            return;
+        moveItemTo (item, n > i ? n - 1 : n);
+    }
+}
+
+void ChainBranchComp::moveItemTo (const std::shared_ptr<ChainItemComp>& item, int index)
+{
+    items.removeAllInstancesOf (item);
+    removeChildComponent (item.get());
+    index = juce::jlimit (0, items.size(), index);
+    items.insert (index, item);
+    addChildComponent (item.get(), index);
+    updateLayout (true);
+    sendChangeMessage();
+}
+
+void ChainBranchComp::itemDragExit (const SourceDetails& details)
+{
+    if (dragOver)
+        setDragOver (false);
+    auto item = chainDragItemOf (details);
+    if (item == nullptr || ! isParentOf (item.get()))
+        return;
+    // The item lives on through its own hold and the hold of the branch that started the drag.
+    items.removeAllInstancesOf (item);
+    removeChildComponent (item.get());
+    updateLayout (true);
+    sendChangeMessage();
+}
+
+void ChainBranchComp::itemDropped (const SourceDetails& details)
+{
+    if (dragOver)
+        setDragOver (false);
+    if (auto item = chainDragItemOf (details))
+    {
+        item->setState (juce::Button::buttonNormal);
+        if (auto* holder = dynamic_cast<ChainBranchComp*> (item->getParentComponent()); holder != nullptr && holder->dragOver)
+            holder->setDragOver (false);
+    }
+    sendChangeMessage();
+}
+
+void ChainBranchComp::setDragOver (bool isOver)
+{
+    dragOver = isOver;
+    for (auto* button : { addItemButton.get(), optionsButton.get() })
+        if (button != nullptr)
+            button->setVisible (editable && ! isOver);
+    repaint();
 }
 
 void ChainBranchComp::forwardGesture (const juce::MouseEvent& e, void (juce::Component::*handler) (const juce::MouseEvent&))

@@ -59,10 +59,21 @@ public:
     juce::Button* getAddItemButton() const { return addItemButton.get(); }
     juce::Button* getOptionsButton() const { return optionsButton.get(); }
     bool isDragOver() const { return dragOver; }
+    std::shared_ptr<ChainItemComp> getDraggedItem() const { return draggedItem; }
 
-    // Taking drops belongs to the drag-and-drop work; until then the branch refuses every drag.
-    bool isInterestedInDragSource (const SourceDetails&) override { return false; }
-    void itemDropped (const SourceDetails&) override {}
+    // As the container of drags its items start: holds the dragged item until the drag ends.
+    void dragOperationStarted (const SourceDetails& details) override;
+    void dragOperationEnded (const SourceDetails& details) override;
+
+    // As a drop target.
+    /** Chain drags of the editor's description, while the branch is editable. */
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    /** Scrolls at the editor's edges, takes the item in (a palette entry handed over) and moves it
+        to the pointer, or to the editor's forced index. */
+    void itemDragMove (const SourceDetails& details) override;
+    /** Gives up the look of a hovered branch and takes the item out at once. */
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -77,6 +88,12 @@ public:
 
 private:
     void setUpButton (juce::Button& button, bool optionsButton);
+    /** The hovered look: buttons hidden and the centre line highlighted, or back to normal. */
+    void setDragOver (bool isOver);
+    /** Follows the pointer: moves the item past each neighbour it has come nearer to. */
+    void moveDraggedItemToPointer (const std::shared_ptr<ChainItemComp>& item, juce::Point<int> pointer);
+    /** Puts the item at the index, laid out with animation and broadcast. */
+    void moveItemTo (const std::shared_ptr<ChainItemComp>& item, int index);
     /** Passes a gesture on the branch's empty area to the segment's drag overlay, if any. */
     void forwardGesture (const juce::MouseEvent& e, void (juce::Component::*handler) (const juce::MouseEvent&));
     int alongOf (juce::Rectangle<int> r) const { return vertical ? r.getY() : r.getX(); }

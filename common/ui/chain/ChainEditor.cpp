@@ -3,11 +3,13 @@
 #include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainItemSpacer.h"
 #include "common/ui/chain/ChainSegment.h"
+#include "common/ui/dialogs/CloseEnclosingDialog.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace cmn
 {
@@ -34,6 +36,12 @@ ChainEditor::ChainEditor()
 
 ChainEditor::~ChainEditor()
 {
+    // An open palette dialog closes; its entries, which refer to this editor, go at once.
+    if (auto* dialog = dynamic_cast<ItemsPaletteDialog*> (paletteDialog.getComponent()))
+    {
+        dialog->detachFromEditor();
+        closeEnclosingDialog (dialog, 0);
+    }
     if (viewport != nullptr)
         viewport->setViewedComponent (nullptr, false);
     viewport.reset();
@@ -54,6 +62,67 @@ void ChainEditor::itemDragMove (const SourceDetails& details)
 void ChainEditor::itemDropped (const SourceDetails&)
 {
     repaint();
+}
+
+std::function<juce::Array<juce::Point<float>>()> ChainEditor::pressedPointerPositions = [] {
+    juce::Array<juce::Point<float>> positions;
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.getCurrentModifiers().isAnyMouseButtonDown())
+            positions.add (source.getScreenPosition());
+    return positions;
+};
+
+void ChainEditor::draggingScrollChainIfNeed (const SourceDetails& details)
+{
+    if (viewport == nullptr || viewport->getViewedComponent() == nullptr)
+        return;
+
+    // The pressed pointer nearest to the editor's centre, the first one of equals.
+    const auto centre = getScreenBounds().toFloat().getCentre();
+    std::optional<juce::Point<float>> pointer;
+    for (const auto& position : pressedPointerPositions())
+        if (! pointer.has_value() || centre.getDistanceSquaredFrom (position) < centre.getDistanceSquaredFrom (*pointer))
+            pointer = position;
+    if (! pointer.has_value())
+        return;
+
+    const auto p = getLocalPoint (nullptr, *pointer);
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto view = viewport->getViewPosition();
+    const auto content = viewport->getViewedComponent()->getBounds();
+    const auto visible = viewport->getVisibleContentArea();
+    const auto wide = content.getWidth() > visible.getWidth();
+    const auto tall = content.getHeight() > visible.getHeight();
+    if (! wide && ! tall)
+        return;
+
+    auto next = view;
+    if (wide)
+    {
+        if (p.x < w / 8.0f)
+            next.x = view.x < 7 ? 0 : view.x - 6;
+        else if (p.x > w - w / 8.0f)
+            next.x = std::min (view.x + 6, content.getWidth() - visible.getWidth());
+    }
+    if (tall)
+    {
+        if (p.y < h / 4.0f)
+            next.y = std::max (view.y - 1, 0);
+        else if (p.y > h - h / 4.0f)
+            next.y = std::min (view.y + 1, content.getHeight() - visible.getHeight());
+    }
+    if (next == view)
+        return;
+    // The viewport keeps the view within its own limits: a step it refuses scrolls nothing.
+    viewport->setViewPosition (next);
+    if (viewport->getViewPosition() == view)
+        return;
+
+    juce::Timer::callAfterDelay (100, [editor = juce::Component::SafePointer<ChainEditor> (this), details] {
+        if (auto* target = editor.getComponent())
+            target->draggingScrollChainIfNeed (details);
+    });
 }
 
 void ChainEditor::resetChain()
@@ -300,6 +369,8 @@ void ChainEditor::setEditMode (bool shouldEdit)
 
 void ChainEditor::setDragDeleteItem (ChainItemComp* item)
 {
+    if (item == dragDeleteItem.getComponent())
+        return;
     dragDeleteItem = item;
     repaint();
 }

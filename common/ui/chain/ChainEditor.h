@@ -127,6 +127,73 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedViewRestorer)
     };
 
+    /** The look both branch buttons share: the hover background and a shape in the inner 75 %. */
+    class BranchButton : public juce::Button
+    {
+    protected:
+        BranchButton (ChainEditor& editor, const juce::String& name);
+        /** Paints the hover background and the shape (a circle or a box) and sets the icon
+            colour; answers the icon area, 22 % in from each side of the shape. */
+        juce::Rectangle<float> paintFrame (juce::Graphics& g, bool isMouseOver, bool isButtonDown, bool round);
+
+        ChainEditor& editor;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BranchButton)
+    };
+
+    /** The round add button at the end of an editable branch: a plus in a circle. */
+    class BranchAddItemButton : public BranchButton
+    {
+    public:
+        explicit BranchAddItemButton (ChainEditor& owner) : BranchButton (owner, "add_new") {}
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+    };
+
+    /** The options button of a splitter branch: rising bars in a box. */
+    class BranchOptionsButton : public BranchButton
+    {
+    public:
+        explicit BranchOptionsButton (ChainEditor& owner) : BranchButton (owner, "options") {}
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+    };
+
+    /** The bubble content of the items palette: the palette, a help text and a "Reset chain"
+        button, stacked with gaps g = round(1.7 u) / 2 and buttons bh = round(1.8 u) high. */
+    class ItemsPaletteDialog : public juce::Component
+    {
+    public:
+        ItemsPaletteDialog (ChainEditor& editor, std::unique_ptr<ChainItemPaletteComp> palette);
+        ~ItemsPaletteDialog() override;
+
+        void paint (juce::Graphics& g) override;
+        /** The palette from the top gap down to the help text, the help text up to 2 bh high, a
+            gap, the centred button, a gap. */
+        void resized() override;
+
+        /** The editor is going: the palette's entries go now, the dialog later. */
+        void detachFromEditor();
+
+        ChainItemPaletteComp* getPalette() const { return palette.get(); }
+        juce::Label& getHelpLabel() { return *helpLabel; }
+        juce::TextButton& getResetButton() { return resetButton; }
+        int getGap() const { return gap; }
+        int getButtonHeight() const { return buttonHeight; }
+
+    private:
+        ChainEditor* editor;
+        std::unique_ptr<ChainItemPaletteComp> palette;
+        std::unique_ptr<juce::Label> helpLabel; // the kit's label
+        juce::TextButton resetButton;
+        int gap = 0;
+        int buttonHeight = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ItemsPaletteDialog)
+    };
+
+    /** The result of the add menu's "Chain item" entry; the splitters answer 2, 3 and 4. */
+    static constexpr int chainItemMenuResult = 1;
+
     struct Margins
     {
         int top = 20, bottom = 4, left = 4, right = 4;
@@ -155,18 +222,24 @@ public:
     virtual juce::String getAddItemTooltip (ChainBranchComp*) { return "Add new chain intem"; }
     virtual juce::String getBranchOptionsTooltip (ChainBranchComp*) { return "Branch options"; }
     virtual juce::Point<int> getBranchButtonSize (ChainBranchComp*);
-    virtual void branchAddItemClicked (ChainBranchComp*, juce::Button*) {}
+    /** Shows the add menu at the button; a chosen kind is appended to the branch. */
+    virtual void branchAddItemClicked (ChainBranchComp* branch, juce::Button* button);
     virtual void branchOptionsClicked (ChainBranchComp*, juce::Button*) {}
     virtual void paintDragDeleteHint (juce::Graphics&, ChainItemComp*) {}
     virtual void itemPlaced (std::shared_ptr<ChainItemComp> item, ChainBranchComp* from, int fromIndex,
                              ChainBranchComp* to, int toIndex);
-    virtual void draggingScrollChainIfNeed (const SourceDetails&) {}
+    /** While a button is held in an edge zone of the editor (the left or right eighth, the top or
+        bottom quarter), scrolls the view a step (6 pixels sideways, 1 up or down) and repeats every
+        100 ms until a step scrolls nothing. */
+    virtual void draggingScrollChainIfNeed (const SourceDetails& details);
     virtual int getPaletteDisplayMode() { return 2; }
     /** (along, across) of getItemSize. */
     virtual juce::Point<int> getItemSizePoint (bool vertical);
-    /** Caller owns; null while the library offers no palette. */
-    virtual ChainItemPaletteComp* createItemsPalette() { return nullptr; }
-    virtual void showItemsPalette (const juce::String&, bool) {}
+    /** Caller owns: a palette of the palette item types at 400 x 200. */
+    virtual ChainItemPaletteComp* createItemsPalette();
+    /** Replaces an open palette dialog with a new one in a call-out, pointing at the editor when
+        asked, and switches edit mode on; an empty palette shows nothing. */
+    virtual void showItemsPalette (const juce::String& title, bool pointAtEditor);
     virtual juce::Colour getBackgroundColour();
     virtual juce::Colour getItemFrameColour (bool highlighted);
     virtual float getItemFrameThickness (bool highlighted) { return highlighted ? 2.0f : 1.0f; }
@@ -178,10 +251,10 @@ public:
     virtual int getForcedDropIndex (ChainBranchComp*, const std::shared_ptr<ChainItemComp>&) { return -1; }
     virtual bool hasBranchAddItemButtons() { return true; }
     /** Caller owns; null: the branch shows no add button. */
-    virtual juce::Button* createBranchAddItemButton (ChainBranchComp*) { return nullptr; }
+    virtual juce::Button* createBranchAddItemButton (ChainBranchComp* branch);
     virtual bool hasBranchOptionsButtons() { return true; }
     /** Caller owns; null: the branch shows no options button. */
-    virtual juce::Button* createBranchOptionsButton (ChainBranchComp*) { return nullptr; }
+    virtual juce::Button* createBranchOptionsButton (ChainBranchComp* branch);
     /** Builds the root, the holder, the viewport and the corner buttons; again replaces them. */
     virtual void initialize();
     virtual bool centreAlongChainAxis() { return false; }
@@ -201,6 +274,7 @@ public:
 
     void setVertical (bool shouldBeVertical);
     void setEditMode (bool shouldEdit);
+    /** Marks the item that a release would delete (null clears); a change repaints the editor. */
     void setDragDeleteItem (ChainItemComp* item);
     void addListener (ChainEditorListener* listener) { listeners.add (listener); }
     void removeListener (ChainEditorListener* listener) { listeners.remove (listener); }
@@ -240,6 +314,20 @@ public:
     /** Scrolls sideways so that the selected item is centred in view (its left edge at the view's
         left edge when it is wider); the vertical position never changes. */
     void scrollToSelectedItem();
+    /** The add menu: "Chain item" (answering chainItemMenuResult) and the three splitters. Each
+        menu takes the next item id as the type of the item its "Chain item" would add. */
+    juce::PopupMenu createAddItemMenu (juce::int64& chainItemType);
+    /** What a result of the add menu does to the branch: appends the chosen kind and lays the
+        tree out; nothing for a dismissed menu or once the editor or the branch is gone. */
+    std::function<void (int)> makeAddItemMenuHandler (ChainBranchComp* branch, juce::int64 chainItemType);
+
+    /** Scrolls sideways so that the area of the viewed component is centred in view (its left edge
+        at the view's left edge when it is wider). */
+    void scrollAreaIntoView (juce::Rectangle<int> areaInHolder);
+
+    /** The screen positions of the pointers that have a button down: JUCE's mouse sources, which
+        report the real pointer. Tests put their own pointer here. */
+    static std::function<juce::Array<juce::Point<float>>()> pressedPointerPositions;
 
     /** Posts the callback (a member of ChainEditorListener, or anything called with a listener and
         this editor) to every listener but skip. Delivery holds the editor weakly: an editor gone by

@@ -357,10 +357,16 @@ void ChainEditor::zoomToFit (bool, bool, juce::NotificationType notification, Ch
 void ChainEditor::scrollToSelectedItem()
 {
     auto item = findItemById (selectedItemId);
-    if (item == nullptr || viewport == nullptr || rootHolder == nullptr)
+    if (item == nullptr || rootHolder == nullptr)
+        return;
+    scrollAreaIntoView (rootHolder->getLocalArea (item.get(), item->getLocalBounds()));
+}
+
+void ChainEditor::scrollAreaIntoView (juce::Rectangle<int> itemArea)
+{
+    if (viewport == nullptr || rootHolder == nullptr)
         return;
     const auto visibleWidth = viewport->getVisibleContentArea().getWidth();
-    const auto itemArea = rootHolder->getLocalArea (item.get(), item->getLocalBounds());
     auto target = itemArea.getWidth() < visibleWidth ? itemArea.getX() - (visibleWidth - itemArea.getWidth()) / 2
                                                      : itemArea.getX();
     target = juce::jlimit (0, std::max (0, rootHolder->getWidth() - visibleWidth), target);

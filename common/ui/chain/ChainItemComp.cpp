@@ -8,6 +8,7 @@
 #include "common/ui/widgets/IChainItemsPalette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cmn
 {
@@ -77,6 +78,75 @@ void ChainItemComp::ItemDragAndDropOverlayComponent::mouseDown (const juce::Mous
     item.mouseDown (e.getEventRelativeTo (&item));
 }
 
+void ChainItemComp::ItemDragAndDropOverlayComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! e.mouseWasDraggedSinceMouseDown())
+        return;
+
+    if (dragStarted)
+    {
+        // Outside every branch a chain item would be deleted on release: the editor marks it.
+        if (item.dragOverlayState == chainItemOverlay && ! paletteItemAtMouseDown)
+            item.editor.setDragDeleteItem (item.findParentComponentOfClass<ChainBranchComp>() != nullptr ? nullptr : &item);
+        return;
+    }
+
+    dismissModalComponents();
+    dragStarted = true;
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+    if (container == nullptr)
+        return;
+
+    const auto wasOpaque = item.isOpaque();
+    item.setOpaque (true);
+    auto grabPoint = item.getLocalPoint (nullptr, e.source.getScreenPosition()).roundToInt();
+    const auto image = item.createDragImage (grabPoint);
+    item.setOpaque (wasOpaque);
+
+    if (auto* segment = dynamic_cast<ChainSegment*> (&item))
+        for (auto* branch : segment->getBranches())
+        {
+            branch->setVisible (false);
+            if (paletteItemAtMouseDown)
+                segment->removeChildComponent (branch);
+        }
+
+    item.setBeingDragged (true);
+
+    // Dragging into other windows puts the image in a desktop window of its own, over the main
+    // window even when the drag starts in a palette of another window.
+    const auto imageOffset = -grabPoint;
+    container->startDragging (juce::var (item.editor.dragDescription), &item, juce::ScaledImage (image, 1.0), true,
+                              &imageOffset, &e.source);
+}
+
+void ChainItemComp::ItemDragAndDropOverlayComponent::mouseUp (const juce::MouseEvent&)
+{
+    paletteItemAtMouseDown = false;
+    if (! dragStarted)
+        return;
+
+    auto& editor = item.editor;
+    if (editor.dragDeleteItem != nullptr)
+    {
+        editor.dragDeleteItem = nullptr;
+        editor.repaint();
+    }
+
+    // A splitter gets its rows back whatever became of it: shown in a chain, hidden in a palette.
+    if (auto* segment = dynamic_cast<ChainSegment*> (&item))
+        for (auto* branch : segment->getBranches())
+        {
+            if (branch->getParentComponent() != segment)
+                segment->addChildComponent (branch);
+            branch->setVisible (item.dragOverlayState != paletteEntryOverlay);
+        }
+
+    item.setBeingDragged (false);
+    item.repaint();
+    dragStarted = false;
+}
+
 void ChainItemComp::ItemDragAndDropOverlayComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
     item.mouseDoubleClick (e.getEventRelativeTo (&item));
@@ -98,7 +168,8 @@ juce::String ChainItemComp::ItemDragAndDropOverlayComponent::getTooltip()
 //==============================================================================
 ChainItemComp::ChainItemComp (ChainEditor& owner, juce::int64 itemType, juce::int64 itemId, const juce::String& name,
                               bool drawsItsSelection)
-    : juce::Button (name), editor (owner), type (itemType), id (itemId), drawsSelection (drawsItsSelection)
+    : juce::Button (name), editor (owner), type (itemType), id (itemId), drawsSelection (drawsItsSelection),
+      editorAlive (&owner)
 {
     setRepaintsOnMouseActivity (true);
     ChainItemComp::lookAndFeelChanged();
@@ -106,10 +177,11 @@ ChainItemComp::ChainItemComp (ChainEditor& owner, juce::int64 itemType, juce::in
 
 ChainItemComp::~ChainItemComp()
 {
-    if (editor.dragDeleteItem.getComponent() == this)
+    // An item dropped off the chain may be destroyed after its editor.
+    if (auto* owner = editorAlive.getComponent(); owner != nullptr && owner->dragDeleteItem.getComponent() == this)
     {
-        editor.dragDeleteItem = nullptr;
-        editor.repaint();
+        owner->dragDeleteItem = nullptr;
+        owner->repaint();
     }
     dragOverlay.reset();
 }
@@ -198,6 +270,123 @@ void ChainItemComp::paintForDragImage (juce::Graphics& g)
     renderingDragImage = true;
     paintEntireComponent (g, true);
     renderingDragImage = wasRendering;
+}
+
+juce::Image ChainItemComp::createDragImage (juce::Point<int>& grabPoint)
+{
+    auto k = (double) editor.zoomScale;
+    auto w = getWidth();
+    auto h = getHeight();
+    if (dragOverlayState == paletteEntryOverlay)
+    {
+        // A palette entry leaves as the tile it becomes in the chain, whatever its palette size.
+        k /= (double) scale;
+        int across = 0, along = 0;
+        editor.getItemSize (editor.vertical, across, along);
+        w = editor.vertical ? across : along;
+        h = editor.vertical ? along : across;
+    }
+    if (w < 1 || h < 1)
+        return {};
+    const auto imageWidth = juce::roundToInt (k * w);
+    const auto imageHeight = juce::roundToInt (k * h);
+    if (imageWidth < 1 || imageHeight < 1)
+        return {};
+    juce::Image image (juce::Image::ARGB, imageWidth, imageHeight, true);
+
+    const auto bounds = getBounds();
+    const auto resizedForImage = w != bounds.getWidth() || h != bounds.getHeight();
+    if (resizedForImage)
+    {
+        if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
+            grabPoint = { juce::roundToInt (grabPoint.x * (double) w / bounds.getWidth()),
+                          juce::roundToInt (grabPoint.y * (double) h / bounds.getHeight()) };
+        setSize (w, h);
+    }
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) imageWidth / (float) w, (float) imageHeight / (float) h));
+        paintForDragImage (g);
+    }
+    if (resizedForImage)
+        setBounds (bounds);
+
+    image.multiplyAllAlphas (0.6f);
+    const auto centre = image.getBounds().getConstrainedPoint (
+        { juce::roundToInt (grabPoint.x * k), juce::roundToInt (grabPoint.y * k) });
+    juce::Random random;
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < imageHeight; ++y)
+            for (int x = 0; x < imageWidth; ++x)
+            {
+                const auto d = juce::roundToInt (std::hypot ((double) (x - centre.x), (double) (y - centre.y)));
+                if (d <= 150)
+                    continue;
+                // Limited to 1: just beyond 150 pixels the random term would lift the alpha again.
+                const auto fade = d > 400 ? 0.0f : std::min (1.0f, (float) (400 - d) / 250.0f + 0.008f * random.nextFloat());
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->multiplyAlpha (fade);
+            }
+    }
+    grabPoint = centre;
+    return image;
+}
+
+void ChainItemComp::setBeingDragged (bool dragged)
+{
+    if (dragged == beingDragged)
+        return;
+    beingDragged = dragged;
+    if (dragged)
+    {
+        selfReference = shared_from_this();
+    }
+    else
+    {
+        juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<ChainItemComp> (this)] {
+            if (auto* item = weak.getComponent())
+            {
+                const auto released = std::move (item->selfReference); // may destroy the item on leaving
+            }
+        });
+    }
+
+    beingDraggedChanged();
+
+    if (dragged)
+    {
+        if (dragOverlayState == chainItemOverlay)
+            setVisible (false);
+        dragSourceBranch = dynamic_cast<ChainBranchComp*> (getParentComponent());
+        dragSourceIndex = dragSourceBranch != nullptr ? dragSourceBranch->indexOfItem (this) : -1;
+        return;
+    }
+
+    if (auto* branch = dynamic_cast<ChainBranchComp*> (getParentComponent()))
+    {
+        branch->updateLayout (true);
+        reportPlacement();
+    }
+    else if (dragOverlayState == chainItemOverlay)
+    {
+        // Released outside every branch: the item leaves the chain and goes once the loop turns.
+        auto kept = shared_from_this();
+        reportPlacement();
+        if (editor.rootSegment != nullptr)
+            editor.rootSegment->removeItemFromTree (kept);
+        juce::MessageManager::callAsync ([kept] {});
+    }
+}
+
+void ChainItemComp::reportPlacement()
+{
+    auto* from = dragSourceBranch.getComponent();
+    const auto fromIndex = from != nullptr ? dragSourceIndex : -1;
+    auto* to = dynamic_cast<ChainBranchComp*> (getParentComponent());
+    const auto toIndex = to != nullptr ? to->indexOfItem (this) : -1;
+    dragSourceBranch = nullptr;
+    dragSourceIndex = -1;
+    editor.itemPlaced (shared_from_this(), from, fromIndex, to, toIndex);
 }
 
 juce::Colour ChainItemComp::getGapColour()

@@ -62,6 +62,11 @@ public:
         void paint (juce::Graphics& g) override;
         /** Starts a gesture: remembers where and passes the press on to the item. */
         void mouseDown (const juce::MouseEvent& e) override;
+        /** The first real move starts the drag on the nearest drag-and-drop container; later moves
+            of a chain item mark it for deletion while it is outside every branch. */
+        void mouseDrag (const juce::MouseEvent& e) override;
+        /** Ends a started gesture: clears the deletion mark and puts the item down. */
+        void mouseUp (const juce::MouseEvent& e) override;
         void mouseDoubleClick (const juce::MouseEvent& e) override;
         /** Fills the parent (the parent's monitor area without a parent). */
         void parentSizeChanged() override;
@@ -101,6 +106,11 @@ public:
     virtual void paintHoverFrame (juce::Graphics& g);
     /** Paints the whole item with its children, with the drag-image flag set meanwhile. */
     virtual void paintForDragImage (juce::Graphics& g);
+    /** The tile drawn at the editor's zoom (a palette entry as a chain tile at zoom / its scale),
+        at 0.6 of its alpha and fading out from 150 to 400 pixels around the grab point; null for
+        an item of no size. The grab point, in item coordinates, comes back in image pixels,
+        clamped into the image. */
+    virtual juce::Image createDragImage (juce::Point<int>& grabPoint);
     virtual juce::Colour getGapColour();
     virtual void dragOverlayStateChanged() {}
     virtual bool isDragOverlayOn() { return dragOverlayState != noOverlay; }
@@ -136,6 +146,10 @@ public:
     bool isLaidOut() const { return laidOut; }
     void setLaidOut (bool isLaid) { laidOut = isLaid; }
     bool isBeingDragged() const { return beingDragged; }
+    /** Dragged: the item holds itself alive and a chain item hides. Released: the branch it is in
+        lays out and the editor hears itemPlaced; a chain item outside every branch is reported,
+        taken out of the tree and destroyed on a later turn of the message loop. */
+    void setBeingDragged (bool dragged);
     bool isRenderingDragImage() const { return renderingDragImage; }
     juce::Point<int> getMouseDownPosition() const { return mouseDownPosition; }
 
@@ -149,6 +163,8 @@ private:
     /** A chain item (not the root, not a palette entry) selects itself; a segment only while the
         editor lets segments be selected. */
     void selectByMouse();
+    /** Tells the editor where the drag took the item and forgets the source branch. */
+    void reportPlacement();
 
     const juce::int64 type;
     const juce::int64 id;
@@ -166,6 +182,7 @@ private:
     int dragSourceIndex = -1;
     int gapUnit = 0;
     float scale = 1.0f;
+    juce::Component::SafePointer<ChainEditor> editorAlive;
 
     friend class ItemDragAndDropOverlayComponent;
 

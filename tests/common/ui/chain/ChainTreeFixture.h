@@ -65,6 +65,16 @@ private:
     std::vector<ChainItemCall>& calls;
 };
 
+/** One itemPlaced report of an editor. */
+struct ChainPlacement
+{
+    std::shared_ptr<cmn::ChainItemComp> item;
+    cmn::ChainBranchComp* from = nullptr;
+    int fromIndex = -1;
+    cmn::ChainBranchComp* to = nullptr;
+    int toIndex = -1;
+};
+
 /** An editor whose factory refuses one type and makes recording items of another, that offers
     text buttons to the branches made while offerButtons is set, and whose segment selection,
     palette types and root can be changed for a test. */
@@ -120,6 +130,15 @@ public:
 
     void paintDragDeleteHint (juce::Graphics&, cmn::ChainItemComp* item) override { hints.push_back (item); }
 
+    void itemPlaced (std::shared_ptr<cmn::ChainItemComp> item, cmn::ChainBranchComp* from, int fromIndex,
+                     cmn::ChainBranchComp* to, int toIndex) override
+    {
+        placements.push_back ({ std::move (item), from, fromIndex, to, toIndex });
+    }
+
+    bool canDropItem (cmn::ChainBranchComp*, const std::shared_ptr<cmn::ChainItemComp>&) override { return ! refuseDrops; }
+    int getForcedDropIndex (cmn::ChainBranchComp*, const std::shared_ptr<cmn::ChainItemComp>&) override { return forcedIndex; }
+
     bool offerButtons = false;
     bool segmentsSelectable = true;
     bool rootIsSegment = true;
@@ -127,6 +146,9 @@ public:
     std::vector<std::pair<cmn::ChainBranchComp*, juce::Button*>> clicks;
     std::vector<ChainItemCall> itemCalls;
     std::vector<cmn::ChainItemComp*> hints;
+    std::vector<ChainPlacement> placements;
+    bool refuseDrops = false;
+    int forcedIndex = -1;
 };
 
 /** The standard look as the default, an editor, and a root segment made by its factory. */
