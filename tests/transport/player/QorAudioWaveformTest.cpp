@@ -3,9 +3,11 @@
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/PostedMessages.h"
+#include "tests/support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -75,10 +77,11 @@ struct ManualClock
         return now;
     }
 
-    void waitUntil (const std::function<bool()>& done)
+    /** Waits for the worker's calls to make done() true; false after the time-out. */
+    bool waitUntil (const std::function<bool()>& done)
     {
         std::unique_lock lock (mutex);
-        changed.wait (lock, done);
+        return changed.wait_for (lock, std::chrono::milliseconds (qor::test::scaledTimeoutMs (10000)), done);
     }
 
     void release()
@@ -304,7 +307,7 @@ TEST_F (QorAudioWaveformTest, TheReaderIsDroppedThreeSecondsAfterTheLastReadAndT
         clock.now += 3000;
         calls = clock.calls;
     }
-    clock.waitUntil ([&] { return clock.calls >= calls + 2; });
+    ASSERT_TRUE (clock.waitUntil ([&] { return clock.calls >= calls + 2; }));
     EXPECT_TRUE (source->hasReader());
     EXPECT_TRUE (source->isOnThread());
 
@@ -328,14 +331,15 @@ TEST_F (QorAudioWaveformTest, SetSourceAgainStopsTheOldThreadAndRestarts)
     clock.holdAtCall = 1;
     auto waveform = makeWaveform();
     waveform->setSource (first.getData(), (juce::int64) first.getSize());
-    clock.waitUntil ([&] { return clock.holding; });
+    ASSERT_TRUE (clock.waitUntil ([&] { return clock.holding; }));
     const auto oldThreads = readerThreadIds();
-    ASSERT_EQ (oldThreads.size(), 1);
+    EXPECT_EQ (oldThreads.size(), 1);
     EXPECT_LT (waveform->getLevelSource()->getSamplesDone(), waveform->getLengthInSamples());
 
     clock.release();
     waveform->setSource (second.getData(), (juce::int64) second.getSize());
-    EXPECT_FALSE (threadExists (oldThreads[0]));
+    for (const auto& id : oldThreads)
+        EXPECT_FALSE (threadExists (id));
     EXPECT_EQ (waveform->getLengthInSamples(), 96 * 40);
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return waveform->isCalculationDone(); }, 20000));
 
@@ -438,7 +442,7 @@ TEST_F (QorAudioWaveformPainterTest, ColumnsBeyondTheAnalysedPartStayEmptyUntilC
     painter = std::make_unique<QorAudioWaveformPainter> (nullptr, waveform, &updater);
     waveform->addListener (painter.get());
     waveform->setSource (data.getData(), (juce::int64) data.getSize());
-    clock.waitUntil ([&] { return clock.holding; });
+    ASSERT_TRUE (clock.waitUntil ([&] { return clock.holding; }));
     ASSERT_EQ (waveform->getLevelSource()->getSamplesDone(), 178000);
 
     painter->setPixelsPerSecond (100.0);
@@ -499,5 +503,18 @@ TEST_F (QorAudioWaveformPainterTest, ZoomingOutKeepsTheColumnsAndShowsFewer)
         const auto expected = i == 9 || i == 10 ? Pair { -0.5f, 0.5f } : Pair { -0.001f, 0.001f };
         EXPECT_EQ (painter->getColumn (i), expected) << i;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F (QorAudioWaveformPainterTest, TheLastColumnEndsWithTheTrackWhenTheCountRoundsUp)
+{
+    // 44080 samples at 100 px/s: 99.95 columns round to 100, the last one nominally ending at
+    // sample 44100, past the track; it still shows the track's end once everything is analysed.
+    const auto data = wavTrack (1, 44100.0, 44080, [] (int, juce::int64 i) { return i < 44000 ? 0.2f : 0.6f; });
+    paint (data, 100.0);
+    ASSERT_EQ (painter->getColumnCount(), 100);
+    EXPECT_EQ (painter->getColumn (99), (Pair { 0.2f, 0.6f }));
 }
 } // namespace
