@@ -345,9 +345,11 @@ TEST_F (QorAudioWaveformTest, SetSourceAgainStopsTheOldThreadAndRestarts)
 
     const auto* source = waveform->getLevelSource();
     ASSERT_EQ (source->getNumPoints(), 40);
-    const juce::ScopedLock sl (source->getLock());
-    for (int p = 0; p < 40; ++p)
-        EXPECT_EQ (source->getPoint (p), (Pair { -0.2f, 0.2f })) << p;
+    {
+        const juce::ScopedLock sl (source->getLock());
+        for (int p = 0; p < 40; ++p)
+            EXPECT_EQ (source->getPoint (p), (Pair { -0.2f, 0.2f })) << p;
+    }
 
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return readerThreadIds().size() == 1; }));
     const auto newThread = readerThreadIds()[0];
