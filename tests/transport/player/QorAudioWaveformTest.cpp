@@ -520,3 +520,25 @@ TEST_F (QorAudioWaveformPainterTest, TheLastColumnEndsWithTheTrackWhenTheCountRo
     EXPECT_EQ (painter->getColumn (99), (Pair { 0.2f, 0.6f }));
 }
 } // namespace
+
+namespace
+{
+TEST_F (QorAudioWaveformPainterTest, ADestroyedPainterHasLeftTheWaveformsListeners)
+{
+    waveform = std::shared_ptr<QorAudioWaveform> (makeWaveform());
+    auto leaving = std::make_unique<QorAudioWaveformPainter> (nullptr, waveform, &updater);
+    waveform->addListener (leaving.get());
+    waveform->notifyListenersAboutCalculationProgress (10);
+    qor::test::deliverPosted();
+    qor::test::deliverPosted(); // the repaint the painter triggered
+    EXPECT_EQ (updater.handled, 1);
+
+    leaving.reset();
+    waveform->notifyListenersAboutCalculationProgress (20);
+    waveform->notifyListenersAboutCalculationComplete();
+    qor::test::deliverPosted();
+    qor::test::deliverPosted();
+    EXPECT_EQ (updater.handled, 1);
+    EXPECT_EQ (listener.percents, (std::vector<int> { 10, 20 }));
+}
+} // namespace
