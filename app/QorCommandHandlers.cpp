@@ -24,6 +24,7 @@
 #include "ui/main/QorUndoActions.h"
 #include "ui/main/QorUndoManager.h"
 #include "ui/main/QorUndonableAction.h"
+#include "ui/main/QorWindowKeyboard.h"
 #include "ui/tools/QorToolPageStandIns.h"
 #include "ui/tools/QorToolsManager.h"
 
@@ -385,7 +386,11 @@ void QorCommandHandlers::openPresetTextEditor (bool presetName)
 
     if (const auto source = QorPopupMenus::takeChosenMenuSource(); source.component != nullptr)
     {
-        openFor (source.component.getComponent(), source.row);
+        // The field opens once the window has the keyboard back from the menu.
+        whenWindowHasKeyboard (*source.component, [openFor, source] {
+            if (source.component != nullptr && source.component->isShowing())
+                openFor (source.component.getComponent(), source.row);
+        });
         return;
     }
 

@@ -3,11 +3,12 @@
 #include "app/QorClientWnd.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorTestEvents.h"
-#include "common/audio/DeviceCallbackChain.h"
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
+#include "common/audio/DeviceCallbackChain.h"
 #include "effects/EffectModels.h"
 #include "engine/QorCommandId.h"
+#include "engine/QorFileDialogService.h"
 #include "engine/QorFileManager.h"
 #include "ui/device/QorAppEngineServices.h"
 #include "ui/device/QorFileChooserService.h"
@@ -81,7 +82,10 @@ void QorMain::initialise()
 void QorMain::shutdown()
 {
     if (! isTornDown())
-        QorTestEvents::report ("shutdown");
+        QorTestEvents::reportShutdown();
+    // The file chooser's own dialog window is a component: it goes while the message loop and
+    // the desktop still exist, not with the static service at the process's exit.
+    QorFileDialogService::install (nullptr);
     if (adapter != nullptr)
     {
         if (adapter->getTransport() != nullptr && adapter->getDeviceManager() != nullptr)

@@ -3,6 +3,15 @@
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorEditorToolbar.h"
+#include "ui/main/QorImpulsesListEditor.h"
+#include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorRightSideBar.h"
+#include "ui/main/QorListPageMechanics.h"
+#include "ui/main/QorPresetListEditor.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 #include <cstdio>
 
@@ -54,29 +63,333 @@ juce::Slider* findVisibleSlider (juce::Component& parent)
     return nullptr;
 }
 
-/** "x y w h" of a rectangle. */
+/** The first showing descendant of that class, or null. */
+template <typename Wanted>
+Wanted* findShowing (juce::Component* parent)
+{
+    if (parent == nullptr)
+        return nullptr;
+    for (auto* child : parent->getChildren())
+    {
+        if (auto* found = dynamic_cast<Wanted*> (child); found != nullptr && found->isShowing())
+            return found;
+        if (auto* found = findShowing<Wanted> (child))
+            return found;
+    }
+    return nullptr;
+}
+
 juce::String rectangleText (juce::Rectangle<int> r)
 {
     return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " "
-           + juce::String (r.getHeight());
+         + juce::String (r.getHeight());
 }
+
+const char* panelStateName (int state)
+{
+    switch (state)
+    {
+        case cmn::BaseDockingPanel::expanded: return "expanded";
+        case cmn::BaseDockingPanel::collapsed: return "collapsed";
+        case cmn::BaseDockingPanel::hidden: return "hidden";
+        default: return "none";
+    }
+}
+
+/** Follows the editor page on the screen and reports what changed on it, a line per thing, at a
+    short interval (only with the test events on). Lines are keyed by their first words, so a
+    thing is reported again only when its line differs. */
+class ScreenReporter final : private juce::Timer,
+                             private juce::MouseListener
+{
+public:
+    static ScreenReporter& get()
+    {
+        static ScreenReporter reporter;
+        return reporter;
+    }
+
+    void follow (QorEditorManager& editor)
+    {
+        page = &editor;
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+        startTimer (intervalMs);
+    }
+
+    /** Reports what changed now, whether or not a panel moves, and stops following. */
+    void finish()
+    {
+        reportChanges (true);
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        stopTimer();
+    }
+
+private:
+    static constexpr int intervalMs = 40;
+    static constexpr juce::uint32 menuClickGuardMs = 300;
+
+    struct Line
+    {
+        juce::String key, text;
+    };
+
+    void timerCallback() override { reportChanges (false); }
+
+    // A press and a release reaching a control: a test holds the button down until the program
+    // took the press, as a hand does, since a press the program reads only after the release
+    // finds the button up again.
+    void mouseDown (const juce::MouseEvent& e) override { reportButton ("mouse down ", e); }
+    void mouseUp (const juce::MouseEvent& e) override { reportButton ("mouse up ", e); }
+    static void reportButton (const juce::String& what, const juce::MouseEvent& e)
+    {
+        const auto at = e.getScreenPosition();
+        QorTestEvents::report (what + juce::String (at.x) + " " + juce::String (at.y));
+    }
+
+    static bool panelsMove (QorEditorManager& editor)
+    {
+        if (auto* animator = cmn::BaseDockingPanel::getSharedAnimator(); animator != nullptr && animator->isAnimating())
+            return true;
+        for (const cmn::BaseDockingPanel* panel : { (cmn::BaseDockingPanel*) editor.getLeftSideBar(),
+                                                    (cmn::BaseDockingPanel*) editor.getRightSideBar(),
+                                                    editor.getToolsPanel() })
+            if (panel != nullptr && panel->isAnimating())
+                return true;
+        return editor.getAnimator().isAnimating();
+    }
+
+    static void addControl (std::vector<Line>& lines, const juce::String& name, juce::Component* c,
+                            juce::Rectangle<int> local = {})
+    {
+        const auto key = "control " + name;
+        if (c == nullptr || ! c->isShowing())
+            lines.push_back ({ key, key + " none" });
+        else
+            lines.push_back ({ key, key + " " + rectangleText (local.isEmpty() ? c->getScreenBounds()
+                                                                                  : local + c->getScreenPosition()) });
+    }
+
+    static void addPanel (std::vector<Line>& lines, std::vector<Line>& states, const juce::String& name,
+                          cmn::BaseDockingPanel* panel)
+    {
+        addControl (lines, name, panel);
+        juce::Component* fold = nullptr;
+        if (panel != nullptr)
+        {
+            auto& bar = panel->getPages().getTabbedButtonBar();
+            for (auto* button : { bar.collapseButton.get(), bar.expandButton.get() })
+                if (button != nullptr && button->isShowing())
+                    fold = button;
+        }
+        addControl (lines, name + "-fold", fold);
+        if (panel != nullptr)
+            states.push_back ({ "panel " + name, "panel " + name + " " + panelStateName (panel->getPanelState())
+                                                     + (panel->isOverlapMode() && panel->getPanelState() == cmn::BaseDockingPanel::expanded
+                                                            ? " floating"
+                                                            : "") });
+    }
+
+    /** The text field open on the preset box's name or description or on a preset row (shown
+        whether or not it holds the keyboard focus), else the focused field elsewhere. */
+    static juce::String editingText (QorEditorManager& editor)
+    {
+        const auto line = [] (const juce::String& what, juce::Component& field) {
+            return "editing " + what + " " + rectangleText (field.getScreenBounds());
+        };
+        if (auto* info = editor.getPresetInfoEditor())
+        {
+            if (auto* field = findShowing<juce::TextEditor> (&info->getNameLabel()))
+                return line ("preset-name", *field);
+            if (auto* field = findShowing<juce::TextEditor> (&info->getDescriptionLabel()))
+                return line ("preset-description", *field);
+        }
+        if (auto* list = editor.getPresetListEditor())
+        {
+            auto& box = list->getListBox();
+            if (auto* field = findShowing<juce::TextEditor> (&box))
+            {
+                const auto centre = box.getLocalPoint (field, field->getLocalBounds().getCentre());
+                return line ("preset-row " + juce::String (box.getRowContainingPosition (centre.x, centre.y)), *field);
+            }
+        }
+        if (auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            focused != nullptr && focused->isShowing())
+            return line ("other", *focused);
+        return "editing none";
+    }
+
+    /** Who takes the keys typed now: a text field, another part of a window, or nobody (no
+        component has the focus, or its window has not the display's input focus). */
+    static juce::String keyboardText()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* peer = focused != nullptr ? focused->getPeer() : nullptr;
+        if (peer == nullptr || ! peer->isFocused())
+            return "keyboard none";
+        return dynamic_cast<juce::TextEditor*> (focused) != nullptr ? "keyboard field" : "keyboard window";
+    }
+
+    std::vector<Line> collect (QorEditorManager& editor)
+    {
+        std::vector<Line> lines, states;
+        auto* window = editor.getTopLevelComponent();
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        if (const auto* display = displays.getDisplayForRect (window->getScreenBounds()))
+            states.push_back ({ "display", "display " + rectangleText (display->userArea) });
+        states.push_back ({ "window", "window " + rectangleText (window->getScreenBounds()) });
+
+        auto* toolbar = editor.getToolbar();
+        auto* meter = toolbar != nullptr ? toolbar->getMeter() : nullptr;
+        addControl (lines, "master-level", meter != nullptr ? findVisibleSlider (*meter) : nullptr);
+        addControl (lines, "master-meter", meter);
+
+        auto* info = editor.getPresetInfoEditor();
+        addControl (lines, "preset-box", info);
+        addControl (lines, "preset-box-menu", info != nullptr ? &info->getMenuButton() : nullptr);
+        addControl (lines, "preset-name", info != nullptr ? &info->getNameLabel() : nullptr);
+        addControl (lines, "bpm-box", editor.getBpmEditor());
+
+        juce::Component *row = nullptr, *rowMenu = nullptr;
+        if (auto* list = editor.getPresetListEditor())
+            if (auto& box = list->getListBox(); box.isShowing())
+                if ((row = box.getComponentForRowNumber (box.getSelectedRow (0))) != nullptr)
+                    rowMenu = QorListPageMechanics::menuButtonOf (row);
+        addControl (lines, "preset-row", row);
+        addControl (lines, "preset-row-menu", rowMenu);
+
+        auto* impulses = findShowing<QorImpulsesListEditor> (editor.getRightSideBar());
+        addControl (lines, "impulse-row", impulses != nullptr ? impulses->getListBox().getComponentForRowNumber (0) : nullptr);
+
+        auto* centre = editor.getCentreEditor();
+        addControl (lines, "centre-editor", centre);
+        for (int i = 0; centre != nullptr && i < juce::jmax (centre->getRows().size(), reportedChainRows); ++i)
+            addControl (lines, "chain-row " + juce::String (i), i < centre->getRows().size() ? centre : nullptr,
+                        centre->getRowBounds (i));
+        reportedChainRows = centre != nullptr ? centre->getRows().size() : 0;
+
+        addPanel (lines, states, "left-bar", editor.getLeftSideBar());
+        addPanel (lines, states, "right-bar", editor.getRightSideBar());
+        addPanel (lines, states, "tools-panel", editor.getToolsPanel());
+
+        juce::Component* impulsesTab = nullptr;
+        if (auto* right = editor.getRightSideBar())
+        {
+            auto& bar = right->getPages().getTabbedButtonBar();
+            for (int i = 0; i < bar.getNumTabs(); ++i)
+                if (bar.getTabName (i) == "Impulses")
+                    impulsesTab = bar.getTabButton (i);
+        }
+        addControl (lines, "impulses-tab", impulsesTab);
+
+        states.push_back ({ "preset", editor.isModified() ? "preset modified" : "preset unmodified" });
+        if (info != nullptr)
+            states.push_back ({ "name", "name " + info->getNameLabel().getText() });
+        states.push_back ({ "editing", editingText (editor) });
+        states.push_back ({ "keyboard", keyboardText() });
+        lines.insert (lines.end(), states.begin(), states.end());
+        return lines;
+    }
+
+    /** Windows other than the main one that opened since the last look, with their items, and
+        a line for each that closed. */
+    void reportPopups (juce::Component* mainWindow)
+    {
+        for (auto it = popups.begin(); it != popups.end();)
+            if (it->window.getComponent() == nullptr || ! it->window->isShowing())
+            {
+                QorTestEvents::report ("popup closed");
+                it = popups.erase (it);
+            }
+            else
+                ++it;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* c = desktop.getComponent (i);
+            if (c == mainWindow || ! c->isShowing()
+                || std::any_of (popups.begin(), popups.end(), [c] (const auto& p) { return p.window.getComponent() == c; }))
+                continue;
+            // A menu's items name themselves to assistive technology; a window's are its buttons.
+            const bool menu = c->getName() == "menu";
+            popups.push_back ({ c, menu, now });
+            QorTestEvents::report (juce::String ("popup ") + (menu ? "menu " : "window ") + rectangleText (c->getScreenBounds()));
+        }
+
+        // A menu takes no click in its first quarter second (the release of the click that opened
+        // it must not choose an item): its items are reported once it does.
+        for (auto& p : popups)
+            if (! p.itemsReported && (! p.menu || now - p.seenAt >= menuClickGuardMs))
+            {
+                reportItems (*p.window, p.menu);
+                p.itemsReported = true;
+            }
+    }
+
+    static void reportItems (juce::Component& parent, bool menu)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isShowing())
+                continue;
+            juce::String text;
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                text = button->getButtonText();
+            else if (auto* handler = menu ? child->getAccessibilityHandler() : nullptr)
+                text = handler->getTitle();
+            if (text.isNotEmpty())
+                QorTestEvents::report ("popup-item " + rectangleText (child->getScreenBounds()) + " " + text);
+            else
+                reportItems (*child, menu);
+        }
+    }
+
+    void reportChanges (bool evenWhileMoving)
+    {
+        auto* editor = dynamic_cast<QorEditorManager*> (page.getComponent());
+        if (editor == nullptr || ! editor->isShowing())
+            return;
+        if (! evenWhileMoving && panelsMove (*editor))
+            return;
+        for (const auto& line : collect (*editor))
+        {
+            auto& last = reported[line.key];
+            if (last != line.text)
+                QorTestEvents::report (last = line.text);
+        }
+        reportPopups (editor->getTopLevelComponent());
+    }
+
+    struct Popup
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        bool menu = false;
+        juce::uint32 seenAt = 0;
+        bool itemsReported = false;
+    };
+
+    juce::Component::SafePointer<juce::Component> page;
+    std::map<juce::String, juce::String> reported;
+    std::vector<Popup> popups;
+    int reportedChainRows = 0;
+};
 } // namespace
 
 void QorTestEvents::reportEditorControls (juce::Component& editorPage)
 {
     if (! isEnabled())
         return;
-    juce::Component::SafePointer<juce::Component> page (&editorPage);
-    juce::MessageManager::callAsync ([page] {
-        auto* editor = dynamic_cast<QorEditorManager*> (page.getComponent());
-        auto* toolbar = editor != nullptr ? editor->getToolbar() : nullptr;
-        auto* meter = toolbar != nullptr ? toolbar->getMeter() : nullptr;
-        auto* slider = meter != nullptr ? findVisibleSlider (*meter) : nullptr;
-        if (slider == nullptr || ! slider->isShowing())
-            return;
-        report ("control master-level " + rectangleText (slider->getScreenBounds()));
-        report ("control master-meter " + rectangleText (meter->getScreenBounds()));
-    });
+    if (auto* editor = dynamic_cast<QorEditorManager*> (&editorPage))
+        ScreenReporter::get().follow (*editor);
+}
+
+void QorTestEvents::reportShutdown()
+{
+    if (! isEnabled())
+        return;
+    ScreenReporter::get().finish();
+    report ("shutdown");
 }
 
 void QorTestEvents::reportPaint (juce::Component& window, juce::Rectangle<int> area)

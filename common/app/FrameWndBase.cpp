@@ -70,8 +70,15 @@ FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWnd
 
     // JUCE's restore adds the native frame when it knows it and takes it off again, so the
     // content comes back to the saved bounds. Only a state that passed the checks reaches it.
+    // The saved corner is the frame's: before the window manager frames the window, the frame
+    // goes where the window asks to be; once it has framed it (it may come first), the content
+    // goes inside the frame's insets, so that the frame lands on the saved corner either way.
     if (saved.valid)
+    {
         restoreWindowStateFromString (stateText);
+        if (const auto border = getNativeFrameBorder(); ! saved.fullScreen && ! border.isEmpty())
+            setBounds (getBounds().translated (border.getLeft(), border.getTop()));
+    }
 
     // The window manager frames the window a moment after it shows: then the frame must fit the
     // display's work area too.

@@ -100,16 +100,23 @@ int ChildProgram::readSome (int timeoutMs)
 
 bool ChildProgram::waitForLine (const juce::String& text, int timeoutMs, bool prefix)
 {
+    return waitForLineMatching ([&text, prefix] (const juce::String& line) { return prefix ? line.startsWith (text) : line == text; },
+                                timeoutMs)
+        >= 0;
+}
+
+int ChildProgram::waitForLineMatching (const std::function<bool (const juce::String&)>& matches, int timeoutMs, int fromLine)
+{
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (timeoutMs);
-    int checked = 0;
+    int checked = juce::jmax (0, fromLine);
     for (;;)
     {
         for (; checked < lines.size(); ++checked)
-            if (prefix ? lines[checked].startsWith (text) : lines[checked] == text)
-                return true;
+            if (matches (lines[checked]))
+                return checked;
         const auto now = juce::Time::getMillisecondCounter();
         if (now >= deadline || readSome ((int) (deadline - now)) < 0)
-            return false;
+            return -1;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 namespace qor::test
 {
 /** Runs a program as a child with extra environment variables and reads its standard error line
@@ -24,6 +26,9 @@ public:
         false after the time-out (scaled, see Timeouts.h) or when the child closed its standard
         error first. */
     bool waitForLine (const juce::String& text, int timeoutMs, bool prefix = false);
+    /** Reads until a line from index fromLine on matches; its index, or -1 after the time-out
+        (scaled, see Timeouts.h) or when the child closed its standard error first. */
+    int waitForLineMatching (const std::function<bool (const juce::String&)>& matches, int timeoutMs, int fromLine = 0);
     /** Every line read so far. */
     const juce::StringArray& getLines() const noexcept { return lines; }
 

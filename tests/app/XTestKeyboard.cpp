@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 namespace qor::test
@@ -22,13 +23,13 @@ Display* xDisplayOf (void* handle) { return static_cast<Display*> (handle); }
     connect fails with EAGAIN while its queue of clients waiting to be accepted is full), and the
     server gives no event to wait on: a refused connect is made again until the server takes it,
     for up to ten seconds. Any other failure is final. */
-Display* openDisplay()
+Display* openDisplay (const juce::String& displayName)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (10000);
     for (;;)
     {
         errno = 0;
-        if (auto* d = XOpenDisplay (nullptr))
+        if (auto* d = XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8()))
             return d;
         if (errno != EAGAIN || juce::Time::getMillisecondCounter() > deadline)
             return nullptr;
@@ -77,9 +78,9 @@ bool xWindowIsInside (Display* d, Window inner, Window outer)
 }
 } // namespace
 
-XTestKeyboard::XTestKeyboard()
+XTestKeyboard::XTestKeyboard (const juce::String& displayName)
 {
-    display = openDisplay();
+    display = openDisplay (displayName);
     if (display == nullptr)
         return;
     // The window-state property's name exists only once a window manager (or anyone) made it,
@@ -89,6 +90,10 @@ XTestKeyboard::XTestKeyboard()
     XSync (xDisplayOf (display), False);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     hasXTest = XTestQueryExtension (xDisplayOf (display), &eventBase, &errorBase, &major, &minor) != 0;
+    // A window manager makes the atoms of its protocols; a program started after this looks them
+    // up only when they exist, and without them takes no close request.
+    XInternAtom (xDisplayOf (display), "WM_PROTOCOLS", False);
+    XInternAtom (xDisplayOf (display), "WM_DELETE_WINDOW", False);
 }
 
 XTestKeyboard::~XTestKeyboard()
@@ -102,30 +107,37 @@ unsigned long XTestKeyboard::findMainWindow (int pid) const
     if (display == nullptr)
         return 0;
     auto* d = xDisplayOf (display);
-    Window root = None, parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
-        return 0;
-
     Window best = None;
     long bestArea = 0;
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-        if (xWindowProcessId (d, children[i]) != pid)
-            continue;
-        const long area = (long) attributes.width * attributes.height;
-        if (area > bestArea)
+    // The top-level windows, and one level down for the windows a window manager has framed.
+    const std::function<void (Window, int)> visit = [&] (Window parentWindow, int depth) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, parentWindow, &root, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
         {
-            best = children[i];
-            bestArea = area;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes (d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            if (xWindowProcessId (d, children[i]) != pid)
+            {
+                if (depth == 0)
+                    visit (children[i], depth + 1);
+                continue;
+            }
+            const long area = (long) attributes.width * attributes.height;
+            if (area > bestArea)
+            {
+                best = children[i];
+                bestArea = area;
+            }
         }
-    }
-    if (children != nullptr)
-        XFree (children);
+        if (children != nullptr)
+            XFree (children);
+    };
+    visit (DefaultRootWindow (d), 0);
     return (unsigned long) best;
 }
 
@@ -240,5 +252,86 @@ bool XTestKeyboard::drag (int fromX, int fromY, int toX, int toY)
     XTestFakeButtonEvent (d, 1, False, CurrentTime);
     XSync (d, False);
     return true;
+}
+
+bool XTestKeyboard::click (int x, int y, int button)
+{
+    return press (x, y, button) && release (button);
+}
+
+bool XTestKeyboard::press (int x, int y, int button)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    // The pointer arrives first, as a hand's would: what shows on hovering is there to be clicked.
+    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
+    XSync (d, False);
+    XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool XTestKeyboard::release (int button)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool XTestKeyboard::closeWindow (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    auto* d = xDisplayOf (display);
+    const Atom protocols = XInternAtom (d, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom (d, "WM_DELETE_WINDOW", False);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, (Window) window, False, NoEventMask, &event);
+    XSync (d, False);
+    return true;
+}
+juce::String XTestKeyboard::describeScreen() const
+{
+    if (display == nullptr)
+        return "no display";
+    auto* d = xDisplayOf (display);
+    juce::StringArray lines;
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes (d, children[i], &a) == 0 || a.map_state == IsUnmapped)
+                continue;
+            lines.add (juce::String::formatted ("x-window 0x%lx pid %ld %d %d %d %d%s%s", (unsigned long) children[i],
+                                                xWindowProcessId (d, children[i]), a.x, a.y, a.width, a.height,
+                                                a.map_state == IsViewable ? " viewable" : " unviewable",
+                                                a.override_redirect ? " override" : ""));
+        }
+    if (children != nullptr)
+        XFree (children);
+
+    Window pointerRoot = None, pointerChild = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer (d, DefaultRootWindow (d), &pointerRoot, &pointerChild, &rootX, &rootY, &x, &y, &mask);
+    lines.add (juce::String::formatted ("x-pointer %d %d over 0x%lx buttons 0x%x", rootX, rootY, (unsigned long) pointerChild, mask));
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus (d, &focused, &revert);
+    lines.add (juce::String::formatted ("x-focus 0x%lx", (unsigned long) focused));
+    return lines.joinIntoString ("\n");
 }
 } // namespace qor::test

@@ -5,22 +5,24 @@
 namespace qor::test
 {
 /**
-    Real key presses (and pointer drags) for a program under test on the X display of $DISPLAY,
-    made through the XTEST extension: the X server delivers them as it would a keyboard's (or a
-    mouse's), the keys to the window that holds the input focus. Without a window manager nothing gives a window the focus and the server's
+    Real key presses (and pointer clicks and drags) for a program under test on an X display ($DISPLAY
+    unless another is named), made through the XTEST extension: the X server delivers them as it
+    would a keyboard's (or a mouse's), the keys to the window that holds the input focus. Without a window manager nothing gives a window the focus and the server's
     default focus follows the pointer, so a caller first moves the pointer into the window and
     gives it the focus explicitly (focusWindow), then presses keys.
 */
 class XTestKeyboard
 {
 public:
-    XTestKeyboard();
+    /** Opens the named display, or $DISPLAY's with an empty name. */
+    explicit XTestKeyboard (const juce::String& displayName = {});
     ~XTestKeyboard();
 
     /** True when the display is open and has the XTEST extension. */
     bool isUsable() const noexcept { return display != nullptr && hasXTest; }
 
-    /** The largest viewable top-level window of process pid (its main window), 0 when none. */
+    /** The largest viewable top-level window of process pid (its main window), 0 when none; a
+        window that a window manager has framed is found inside its frame. */
     unsigned long findMainWindow (int pid) const;
 
     /** Moves the pointer to the window's centre and sets the input focus to it; true once the
@@ -42,6 +44,23 @@ public:
         steps to (toX, toY) and releases it there, as a hand on a mouse drags; waits until the
         server has processed it. */
     bool drag (int fromX, int fromY, int toX, int toY);
+
+    /** Moves the pointer to (x, y) of the screen and presses and releases the button there (1 the
+        left, 3 the right), as a hand clicks; waits until the server has processed it. */
+    bool click (int x, int y, int button = 1);
+    /** The two halves of a click, for a test that waits between them for the program to take
+        the press: the pointer moves to the point and the button goes down; then it comes up. */
+    bool press (int x, int y, int button = 1);
+    bool release (int button = 1);
+
+    /** Asks the window to close as a window manager does when its close button is clicked (the
+        WM_DELETE_WINDOW message of the WM_PROTOCOLS client message); the program must have
+        started after this object was made, which makes those atoms as a window manager does. */
+    bool closeWindow (unsigned long window);
+
+    /** The display's top-level windows from the bottom up (id, process, bounds, mapped, override),
+        the window under the pointer and the one with the input focus: what a failed click saw. */
+    juce::String describeScreen() const;
 
 private:
     void* display = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorLeftSideBar.h"
 #include "ui/main/QorListPageMechanics.h"
+#include "ui/main/QorWindowKeyboard.h"
 
 namespace qor
 {
@@ -350,8 +351,20 @@ void QorImpulsesListEditor::showContextMenu (juce::Component* target)
 
 void QorImpulsesListEditor::contextMenuFinished (int result)
 {
-    if (result != 0)
-        triggerAsyncCmd (listBox.getNumSelectedRows() > 0 ? listBox.getSelectedRow (0) : -1, result);
+    if (result == 0)
+        return;
+    const int row = listBox.getNumSelectedRows() > 0 ? listBox.getSelectedRow (0) : -1;
+    if (result != cmdRename)
+    {
+        triggerAsyncCmd (row, result);
+        return;
+    }
+    // The name field opens once the window has the keyboard back from the menu.
+    juce::Component::SafePointer<QorImpulsesListEditor> page (this);
+    whenWindowHasKeyboard (*this, [page, row] {
+        if (page != nullptr)
+            page->triggerAsyncCmd (row, cmdRename);
+    });
 }
 
 void QorImpulsesListEditor::listBoxItemClicked (int, const juce::MouseEvent& e)

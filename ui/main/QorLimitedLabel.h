@@ -14,9 +14,15 @@ public:
     void setInputLimit (int maxCharacters, const juce::String& allowedCharacters);
     juce::MouseCursor getMouseCursor() override;
 
+    /** While the editor is open, the focus given to the label goes on to the editor: a menu that
+        opened it hands the window's focus back to the label as it closes. */
+    void focusGained (FocusChangeType cause) override;
+
 protected:
     juce::TextEditor* createEditorComponent() override;
-    void editorAboutToBeHidden (juce::TextEditor*) override { repaint(); }
+    /** The closing editor hands the keyboard focus it held to the window's content, where the
+        window's command keys listen: otherwise nothing would hold it. */
+    void editorAboutToBeHidden (juce::TextEditor* editor) override;
 
 private:
     int maxChars = -1;

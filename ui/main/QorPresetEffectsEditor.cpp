@@ -90,9 +90,15 @@ void QorPresetEffectsEditor::paint (juce::Graphics& g)
     const auto u = (float) cmn::getLookAndFeelUnitHeight();
     g.setColour (lf != nullptr ? lf->textColour : juce::Colours::black);
     g.setFont (lf != nullptr ? lf->baseFont : juce::Font (u));
-    auto area = getLocalBounds().reduced (juce::roundToInt (u));
+    for (int i = 0; i < rows.size(); ++i)
+        g.drawText (rows[i], getRowBounds (i), juce::Justification::centredLeft, true);
+}
+
+juce::Rectangle<int> QorPresetEffectsEditor::getRowBounds (int index) const
+{
+    const auto u = (float) cmn::getLookAndFeelUnitHeight();
+    const auto area = getLocalBounds().reduced (juce::roundToInt (u));
     const int rowHeight = juce::roundToInt (1.6f * u);
-    for (const auto& row : rows)
-        g.drawText (row, area.removeFromTop (rowHeight), juce::Justification::centredLeft, true);
+    return area.withTop (area.getY() + index * rowHeight).withHeight (rowHeight).getIntersection (area);
 }
 } // namespace qor

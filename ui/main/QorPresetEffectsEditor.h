@@ -66,6 +66,8 @@ public:
     int getSelectedItemIndex() const noexcept { return -1; }
     /** The rows shown, one per effect of the chain (with branches, depth-first). */
     const juce::StringArray& getRows() const noexcept { return rows; }
+    /** Where the row of that index is drawn, in the editor's own coordinates (cut at its area). */
+    juce::Rectangle<int> getRowBounds (int index) const;
     bool isOnline() const noexcept { return online; }
 
     /** The parameter menu of a parameter, or of the selected effect's on/off switch for none; a

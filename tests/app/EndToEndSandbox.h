@@ -1,0 +1,118 @@
+#pragma once
+
+// The real program in a sandbox of its own for the end-to-end tests: settings, runtime folder,
+// the guitar recording its null device plays and the file it captures to.
+#include "tests/app/ChildProgram.h"
+#include "tests/app/XTestKeyboard.h"
+#include "tests/support/PluckedString.h"
+#include "tests/support/Timeouts.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+namespace qor::test
+{
+inline constexpr double rate = 44100.0;
+inline constexpr int lineTimeoutMs = 30000;
+inline constexpr double inputSeconds = 3.0;
+
+struct Sandbox
+{
+    /** A returning player by default; a first start has no settings file yet. */
+    explicit Sandbox (bool firstStart = false, bool deviceSelected = true)
+    {
+        root.createDirectory();
+        config.createDirectory();
+        runtime.createDirectory();
+        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+        if (firstStart)
+            return;
+        // A player who switched the quick start off and chose the device earlier: the first
+        // showing of the editor page unmutes at once and asks nothing.
+        settingsFile().getParentDirectory().createDirectory();
+        juce::PropertiesFile stored (settingsFile(), {});
+        stored.setValue ("qor.dont.show.quick-start", true);
+        stored.setValue ("qor.audio.device.selected", deviceSelected);
+        stored.save();
+    }
+
+    juce::File settingsFile() const { return config.getChildFile ("Morvik").getChildFile ("Vantrel Dravo").getChildFile ("_app.cfg"); }
+    ~Sandbox() { root.deleteRecursively(); }
+
+    juce::StringPairArray environment() const
+    {
+        juce::StringPairArray env;
+        env.set ("QOR_NULL_AUDIO", "1");
+        env.set ("QOR_SOFTWARE_RENDERING", "1");
+        env.set ("QOR_TEST_EVENTS", "1");
+        env.set ("QOR_VENDOR_SITES", "http://127.0.0.1:1");
+        env.set ("QOR_PUBLIC_SITES", "http://127.0.0.1:1");
+        env.set ("XDG_CONFIG_HOME", config.getFullPathName());
+        env.set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
+        env.set ("QOR_NULL_AUDIO_INPUT", input.getFullPathName());
+        env.set ("QOR_NULL_AUDIO_CAPTURE", capture.getFullPathName());
+        return env;
+    }
+
+    juce::File root = juce::File::createTempFile ("qor-app");
+    juce::File config = root.getChildFile ("config");
+    juce::File runtime = root.getChildFile ("runtime");
+    juce::File input = root.getChildFile ("di.wav");
+    juce::File capture = root.getChildFile ("capture.wav");
+};
+
+inline std::vector<float> writeInput (const juce::File& file)
+{
+    auto samples = PluckedString::generate (rate, (int) (rate * inputSeconds), 0.5f);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
+    if (writer != nullptr)
+    {
+        stream.release();
+        const float* channels[] = { samples.data() };
+        writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    }
+    return samples;
+}
+
+/** Samples of the capture written so far, read from its size (32-bit float stereo). */
+inline juce::int64 capturedSamples (const juce::File& capture)
+{
+    return juce::jmax ((juce::int64) 0, capture.getSize() - 44) / 8;
+}
+
+/** Waits until the capture holds at least `samples` samples; false after the time-out. */
+inline bool waitForCapture (ChildProgram& app, const juce::File& capture, juce::int64 samples)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (lineTimeoutMs);
+    while (capturedSamples (capture) < samples && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (50);
+    return capturedSamples (capture) >= samples;
+}
+
+/** The program's main window once it shows on the X display; 0 after the time-out. */
+inline unsigned long waitForMainWindow (ChildProgram& app, const XTestKeyboard& display)
+{
+    unsigned long window = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (lineTimeoutMs);
+    while ((window = display.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (50);
+    return window;
+}
+
+/** The window state ("wnd.pos") the program stored in the settings file; empty when none. */
+inline juce::String readStoredWindowState (const juce::File& settingsFile)
+{
+    if (auto xml = juce::parseXML (settingsFile))
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == "wnd.pos")
+                return value->getStringAttribute ("val");
+    return {};
+}
+} // namespace qor::test
