@@ -1,6 +1,6 @@
-// Small images of the controls and meters: the knob film strips of the tool pages, the gain
-// slider's thumbs, the panel corner mark, the level bar, the tool tabs' indicators and the image
-// switch. Each is drawn at the size its manifest row fixes; the geometry scales with that size.
+// Small images of the controls and meters: the knob film strips of the tool pages, the parameter
+// knobs' cap, the gain slider's thumbs, the panel corner mark, the level bar, the tool tabs'
+// indicators and the image switch. Each is drawn at the size its manifest row fixes; the geometry scales with that size.
 #include "resources/generator/ArtSupport.h"
 
 #include <cmath>
@@ -100,6 +100,42 @@ juce::MemoryBlock knobStrip (const Request& r)
         }
     }
     return encode (r, image, { { "frame_w", size }, { "frame_h", size } });
+}
+
+// The parameter knobs' cap, drawn under their code-painted pointer: a round dark cap lit from the
+// upper left, with a soft drop shadow and a thin bright rim, on transparent corners. args: width,
+// height (square).
+juce::MemoryBlock knobCap (const Request& r)
+{
+    auto image = canvas (r);
+    if (image.getWidth() != image.getHeight())
+        fail (r, "a knob cap must be square");
+    {
+        juce::Graphics g (image);
+        const float s = (float) image.getWidth();
+        const auto c = image.getBounds().toFloat().getCentre();
+        const auto cap = juce::Rectangle<float> (s * 0.84f, s * 0.84f).withCentre (c);
+
+        // The shadow fades out over a few rings below the cap.
+        for (int i = 6; i >= 1; --i)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.07f));
+            g.fillEllipse (cap.expanded (s * 0.008f * (float) i).translated (0.0f, s * 0.012f));
+        }
+
+        juce::ColourGradient body (juce::Colour (0xff596170), c.x - s * 0.2f, c.y - s * 0.25f,
+                                   juce::Colour (palette::panel), c.x + s * 0.25f, c.y + s * 0.38f, true);
+        body.addColour (0.55, juce::Colour (palette::button));
+        g.setGradientFill (body);
+        g.fillEllipse (cap);
+
+        // A face slightly inset from the skirt, and the rim catching the light.
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.drawEllipse (cap.reduced (s * 0.07f), s * 0.012f);
+        g.setColour (juce::Colour (palette::buttonOutline).withAlpha (0.30f));
+        g.drawEllipse (cap.reduced (s * 0.005f), s * 0.01f);
+    }
+    return encode (r, image);
 }
 
 // A fader cap, upright, twice as high as wide: grip lines above and below an accent centre line.
@@ -240,6 +276,7 @@ juce::MemoryBlock imageSwitch (const Request& r)
 }
 
 const Registration knobReg ("knobStrip", knobStrip);
+const Registration capReg ("knobCap", knobCap);
 const Registration thumbReg ("sliderThumb", sliderThumb);
 const Registration cornerReg ("cornerMark", cornerMark);
 const Registration barReg ("levelBar", levelBar);

@@ -59,6 +59,7 @@ const std::vector<ImageCase>& imageCases()
     static const std::vector<ImageCase> cases {
         { 31, "png", exactly (64, 127 * 64) },
         { 32, "png", exactly (64, 127 * 64) },
+        { 33, "png", exactly (247, 247) },
         { 38, "png", exactly (20, 40) },
         { 39, "png", exactly (40, 80) },
         { 40, "png", exactly (64, 128) },
@@ -207,6 +208,20 @@ TEST (InterfaceArt, LevelBarRunsFromGreenAtTheBottomThroughYellowToRedAtTheTop)
         if (const auto c = bar.getPixelAt (1, y); c.getRed() > 180 && c.getGreen() > 160 && c.getBlue() < 100)
             yellow = true;
     EXPECT_TRUE (yellow);
+}
+
+TEST (InterfaceArt, KnobCapIsARoundOpaqueCapOnTransparentCorners)
+{
+    const auto cap = decode (33);
+    ASSERT_TRUE (cap.isValid());
+    const int last = cap.getWidth() - 1;
+    for (const auto corner : { juce::Point<int> (0, 0), { last, 0 }, { 0, last }, { last, last } })
+        EXPECT_EQ (cap.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
+    EXPECT_EQ (cap.getPixelAt (cap.getWidth() / 2, cap.getHeight() / 2).getAlpha(), 255);
+    // Lit from the upper left: brighter there than at the lower right.
+    const auto upper = cap.getPixelAt (cap.getWidth() * 3 / 10, cap.getHeight() * 3 / 10);
+    const auto lower = cap.getPixelAt (cap.getWidth() * 7 / 10, cap.getHeight() * 7 / 10);
+    EXPECT_GT (upper.getPerceivedBrightness(), lower.getPerceivedBrightness());
 }
 
 TEST (InterfaceArt, TwoStatePicturesShowTwoDifferentStates)

@@ -4,6 +4,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/EmbeddedFonts.h"
 #include "effects/model/QorEffectInfo.h"
+#include "effects/model/QorGroupInfo.h"
 #include "effects/model/QorParamInfo.h"
 #include "ui/main/QorBaseEditor.h"
 #include "ui/main/QorPanelPainting.h"
@@ -237,6 +238,71 @@ juce::MouseCursor QorParamEditorBase::getMouseCursor()
     if (nameLabel.getBounds().contains (getMouseXYRelative()))
         return juce::MouseCursor::PointingHandCursor;
     return juce::Component::getMouseCursor();
+}
+
+//==============================================================================
+void QorParamEditorBase::setupNumControl (QorParamNumControl& control, double minimum, double maximum, double interval)
+{
+    const auto* effect = paramInfo != nullptr ? paramInfo->owner : nullptr;
+    if (effect != nullptr && effect->group != nullptr && effect->group->colour > 0xffffffu)
+        control.arcColour = juce::Colour (effect->group->colour);
+
+    control.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    updateParamNumControlStyle (control);
+    control.setRange (minimum, maximum, interval);
+
+    if (paramInfo != nullptr)
+    {
+        control.bipolar = paramInfo->displayOffset < 0.0;
+        control.oneBasedDisplay = paramInfo->noZero;
+        control.setTextValueSuffix (" " + paramInfo->label);
+    }
+    // The text box shows the bare number; the unit shows in the bubble only.
+    control.setSuffixInTextBox (false);
+
+    updateTooltip();
+    if (auto* listener = dynamic_cast<QorParamNumControl::Listener*> (this))
+        control.addListener (listener);
+    control.repaint();
+}
+
+void QorParamEditorBase::updateParamNumControlStyle (QorParamNumControl& control)
+{
+    if (imageStrip != nullptr)
+    {
+        control.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        juce::Component::SafePointer<QorParamNumControl> knob (&control);
+        control.paintHook = [this, knob] (juce::Graphics& g) {
+            const auto* strip = imageStrip.get();
+            if (strip == nullptr || ! strip->hasImage() || knob == nullptr)
+                return false;
+            const auto proportion = knob->valueToProportionOfLength (knob->getValue());
+            const auto frame = getStripFrameIndex (proportion, strip->getNumFrames());
+            // A knob under the mouse (or being turned) shows a little of the panel through.
+            g.setOpacity ((knob->isEnabled() && knob->isMouseOverOrDragging()) ? 0.9f : 1.0f);
+            strip->drawFrame (g, frame, knob->getLocalBounds().toFloat());
+            return true;
+        };
+        return;
+    }
+
+    control.paintHook = nullptr;
+    control.setPopupDisplayEnabled (false, nullptr);
+    const auto w = getEditorFont().getStringWidthFloat ("W") + 0.5;
+    const auto position = control.getTextBoxPosition();
+    control.setTextBoxStyle (juce::Slider::TextBoxRight, false, juce::roundToInt (w * 3.33), juce::roundToInt (w * 1.7));
+    if (auto* box = control.getTextBox(); box != nullptr && position != juce::Slider::TextBoxRight)
+    {
+        box->setFont (getEditorFont());
+        control.lookAndFeelChanged();
+    }
+}
+
+int QorParamEditorBase::getStripFrameIndex (double proportion, int numFrames) noexcept
+{
+    if (numFrames <= 1 || ! std::isfinite (proportion))
+        return 0;
+    return (int) std::ceil (juce::jlimit (0.0, 1.0, proportion) * (numFrames - 1));
 }
 
 //==============================================================================

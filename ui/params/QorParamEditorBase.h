@@ -4,6 +4,8 @@
 #include "common/ui/widgets/AppLabel.h"
 #include "ui/params/QorControlImageStrip.h"
 #include "ui/params/QorControlledLed.h"
+#include "ui/params/QorParamNumControl.h"
+#include "ui/params/QorParamNumControlLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -76,6 +78,15 @@ public:
         lays the editor out again. The centre editor calls it after the bindings changed. */
     void updateControlledLed();
 
+    /** Gives a knob this editor's look: drawn from the image strip (no text box, the bubble left
+        as its owner set it) or, without a strip, with an editable text box to its right and no
+        bubble. The picture panels call it too. */
+    void updateParamNumControlStyle (QorParamNumControl& control);
+
+    /** The strip frame of a knob at proportion (0 .. 1) of its range: ceil (proportion x
+        (frames - 1)). */
+    static int getStripFrameIndex (double proportion, int numFrames) noexcept;
+
     /** The font every parameter editor measures and draws its name with: a copy of the default
         look-and-feel's base font, made on first use and kept until the program ends. */
     static juce::Font& getEditorFont();
@@ -113,6 +124,12 @@ protected:
     void notifyValueChanged();
     void notifyEditStarted();
     void notifyEditEnded();
+
+    /** Prepares the knob of a number or time editor once: the effect group's colour as arc colour,
+        the rotary style and this look, the range, bipolar for a negative display offset, one-based
+        for no_zero, the unit as suffix shown only in the bubble, the tooltip, and this editor as
+        listener when it is one. */
+    void setupNumControl (QorParamNumControl& control, double minimum, double maximum, double interval);
 
     /** A one-row control's bounds in area: one row high, centred, starting after the name where
         the two overlap, and no wider than about 25 font heights. */
