@@ -297,6 +297,9 @@ void QorParamNumControl::Pimpl::mouseDown (const juce::MouseEvent& e)
         mouseDrag (e);
 }
 
+// Ctrl (the command key here) or Alt makes a drag speed-dependent. A click with Ctrl held is the
+// parameter menu's click, so the key is pressed after the button went down; a window manager may
+// take Alt-drags for itself (moving the window) before they reach the knob.
 bool QorParamNumControl::Pimpl::isAbsoluteDragMode (juce::ModifierKeys modifiers) const
 {
     return ! (userKeyOverridesVelocity && modifiers.testFlags (velocityModifiers));

@@ -490,6 +490,35 @@ TEST_F (KnobPicture, ABipolarArcRunsFromThePointerToTwelveOClock)
     EXPECT_TRUE (coloursMatch (at (image, 1), tick(), 2));
 }
 
+TEST_F (NumControlTest, TheTextBoxIsFramedAndDimsItsTextWhenDisabled)
+{
+    QorParamNumControl knob;
+    knob.setTextBoxStyle (juce::Slider::TextBoxRight, false, 80, 24);
+    knob.setSize (300, 100);
+    knob.setRange (0, 100, 1);
+    knob.setValue (88, juce::dontSendNotification);
+    auto& box = *knob.getTextBox();
+    EXPECT_EQ (box.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::IBeamCursor));
+
+    const auto textAlpha = [] (const juce::Image& image) {
+        int most = 0;
+        for (int y = 2; y < image.getHeight() - 2; ++y)
+            for (int x = 2; x < image.getWidth() - 2; ++x)
+                most = juce::jmax (most, (int) image.getPixelAt (x, y).getAlpha());
+        return most;
+    };
+    const auto enabled = renderComponent (box, "knob-text-box");
+    EXPECT_TRUE (pixelIs (enabled, 0, 12, lf->frameColour));
+    EXPECT_TRUE (pixelIs (enabled, 40, 23, lf->frameColour));
+    EXPECT_EQ (textAlpha (enabled), lf->textColour.getAlpha());
+
+    knob.setEnabled (false);
+    const auto disabled = renderComponent (box, "knob-text-box-disabled");
+    EXPECT_TRUE (pixelIs (disabled, 0, 12, lf->frameColour));
+    EXPECT_NEAR (textAlpha (disabled), lf->textColour.getAlpha() / 2, 1);
+    EXPECT_FALSE (box.isEditableOnSingleClick());
+}
+
 //==============================================================================
 TEST_F (NumControlTest, AnEditorGivesTheKnobItsGroupColourUnitAndTextBox)
 {
