@@ -2,7 +2,6 @@
 
 #include "common/ui/dialogs/HelpCalloutComp.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
-#include "common/ui/lookandfeel/EmbeddedFonts.h"
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorGroupInfo.h"
 #include "effects/model/QorParamInfo.h"
@@ -16,13 +15,6 @@ namespace qor
 {
 namespace
 {
-juce::Font lookAndFeelBaseFont()
-{
-    if (auto* lf = cmn::getAppLookAndFeel())
-        return lf->baseFont;
-    return cmn::EmbeddedFonts::makeFont (15.0f, false);
-}
-
 // One row of a one-row control or of the name: 1.7 font heights (plus a half), rounded.
 int editorRowHeight()
 {
@@ -40,7 +32,7 @@ int editorBarHeight()
 QorParamEditorBase::ParamNameLabel::ParamNameLabel()
     : cmn::AppLabel ({}, {})
 {
-    setFont (lookAndFeelBaseFont());
+    setFont (QorParamNumControl::getBaseFont());
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
 }
@@ -141,7 +133,7 @@ void QorParamEditorBase::updateControlledLed()
 
 juce::Font& QorParamEditorBase::getEditorFont()
 {
-    static juce::Font font = lookAndFeelBaseFont();
+    static juce::Font font = QorParamNumControl::getBaseFont();
     return font;
 }
 

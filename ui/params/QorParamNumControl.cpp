@@ -12,13 +12,6 @@ namespace qor
 {
 namespace
 {
-juce::Font numControlBaseFont()
-{
-    if (auto* lf = cmn::getAppLookAndFeel())
-        return lf->baseFont;
-    return cmn::EmbeddedFonts::makeFont (15.0f, false);
-}
-
 constexpr auto velocityModifiers = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier
                                    | juce::ModifierKeys::commandModifier;
 } // namespace
@@ -124,22 +117,23 @@ void QorParamNumControl::Pimpl::handleAsyncUpdate()
 
 void QorParamNumControl::Pimpl::sendDragStart()
 {
-    juce::Component::SafePointer<QorParamNumControl> alive (&owner);
-    owner.startedDragging();
-    if (alive == nullptr)
-        return;
-    auto* control = &owner;
-    listeners.call ([control] (QorParamNumControl::Listener& l) { l.numControlDragStarted (control); });
+    sendDragNotification (&QorParamNumControl::startedDragging, &QorParamNumControl::Listener::numControlDragStarted);
 }
 
 void QorParamNumControl::Pimpl::sendDragEnd()
 {
+    sendDragNotification (&QorParamNumControl::stoppedDragging, &QorParamNumControl::Listener::numControlDragEnded);
+}
+
+void QorParamNumControl::Pimpl::sendDragNotification (void (QorParamNumControl::*hook)(),
+                                                      void (QorParamNumControl::Listener::*call) (QorParamNumControl*))
+{
     juce::Component::SafePointer<QorParamNumControl> alive (&owner);
-    owner.stoppedDragging();
+    (owner.*hook)();
     if (alive == nullptr)
         return;
     auto* control = &owner;
-    listeners.call ([control] (QorParamNumControl::Listener& l) { l.numControlDragEnded (control); });
+    listeners.call ([control, call] (QorParamNumControl::Listener& l) { (l.*call) (control); });
 }
 
 void QorParamNumControl::Pimpl::labelTextChanged (juce::Label* label)
@@ -171,7 +165,7 @@ void QorParamNumControl::Pimpl::lookAndFeelChanged()
         const auto previousText = valueBox != nullptr
                                       ? valueBox->getText()
                                       : owner.getTextFromValue ((double) currentValue.getValue(), showSuffixInTextBox);
-        const auto font = valueBox != nullptr ? valueBox->getFont() : numControlBaseFont();
+        const auto font = valueBox != nullptr ? valueBox->getFont() : getBaseFont();
         valueBox.reset();
         valueBox.reset (owner.createTextBox());
         valueBox->setJustificationType (juce::Justification::centred);
@@ -546,6 +540,13 @@ void QorParamNumControl::removeListener (Listener* listener) { pimpl->listeners.
 
 juce::Rectangle<int> QorParamNumControl::getSliderRect() const noexcept { return pimpl->sliderRect; }
 QorParamNumControlLabel* QorParamNumControl::getTextBox() const noexcept { return pimpl->valueBox.get(); }
+
+juce::Font QorParamNumControl::getBaseFont()
+{
+    if (auto* lf = cmn::getAppLookAndFeel())
+        return lf->baseFont;
+    return cmn::EmbeddedFonts::makeFont (15.0f, false);
+}
 
 //==============================================================================
 double QorParamNumControl::getValueFromText (const juce::String& text)

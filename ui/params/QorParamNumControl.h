@@ -89,6 +89,10 @@ public:
     juce::Rectangle<int> getSliderRect() const noexcept;
     QorParamNumControlLabel* getTextBox() const noexcept;
 
+    /** The look-and-feel's base font (the embedded face's while a plain look-and-feel is the
+        default): the knob's text box, its bubble and the parameter editors start from it. */
+    static juce::Font getBaseFont();
+
     /** The value bubble of the process, if one is shown, with the knob that owns it. */
     static juce::Component* getValueBubble();
     static QorParamNumControl* getValueBubbleOwner();

@@ -1,24 +1,14 @@
 #include "ui/params/QorParamNumControlLabel.h"
 
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
-#include "common/ui/lookandfeel/EmbeddedFonts.h"
+#include "ui/params/QorParamNumControl.h"
 
 namespace qor
 {
-namespace
-{
-juce::Font textBoxBaseFont()
-{
-    if (auto* lf = cmn::getAppLookAndFeel())
-        return lf->baseFont;
-    return cmn::EmbeddedFonts::makeFont (15.0f, false);
-}
-} // namespace
-
 QorParamNumControlLabel::QorParamNumControlLabel()
     : cmn::AppLabel ({}, {})
 {
-    setFont (textBoxBaseFont());
+    setFont (QorParamNumControl::getBaseFont());
 }
 
 void QorParamNumControlLabel::paint (juce::Graphics& g)

@@ -1,6 +1,5 @@
 // The knob's picture, drawn in code over the shared cap picture, and the value bubble.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
-#include "common/ui/lookandfeel/EmbeddedFonts.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorParamInfo.h"
@@ -33,13 +32,6 @@ std::unique_ptr<QorParamNumControl::Pimpl::PopupDisplayComponent>& popupDisplayH
 {
     static std::unique_ptr<QorParamNumControl::Pimpl::PopupDisplayComponent> bubble;
     return bubble;
-}
-
-juce::Font bubbleBaseFont()
-{
-    if (auto* lf = cmn::getAppLookAndFeel())
-        return lf->baseFont;
-    return cmn::EmbeddedFonts::makeFont (15.0f, false);
 }
 
 const cmn::BaseLookAndFeel* knobPalette (juce::Component& c)
@@ -234,7 +226,7 @@ void QorParamNumControl::Pimpl::showPopupDisplay()
 
 //==============================================================================
 QorParamNumControl::Pimpl::PopupDisplayComponent::PopupDisplayComponent (QorParamNumControl& knob)
-    : owner (knob), font (bubbleBaseFont())
+    : owner (knob), font (getBaseFont())
 {
     label.setText ({}, juce::dontSendNotification);
     label.setBorderSize ({});

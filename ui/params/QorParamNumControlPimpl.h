@@ -91,6 +91,9 @@ public:
     void triggerChangeMessage (juce::NotificationType notification);
     void sendDragStart();
     void sendDragEnd();
+    /** Calls the knob's hook, then (unless the hook deleted the knob) every listener. */
+    void sendDragNotification (void (QorParamNumControl::*hook)(),
+                               void (QorParamNumControl::Listener::*call) (QorParamNumControl*));
 
     void lookAndFeelChanged();
     void layout();
