@@ -4,6 +4,7 @@
 
 #include "tests/app/XTestKeyboard.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/common/ui/RenderProbe.h"
 #include "tests/common/ui/SyntheticMouse.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
@@ -90,6 +91,38 @@ TEST_F (NumControlGuiTest, TheBubbleIsSizedForItsLongestTextAndPointsAtItsKnob)
     tip = bubble->getScreenPosition() + QorParamNumControl::getValueBubbleArrowTip();
     EXPECT_EQ (tip, juce::Point<int> (first.getScreenBounds().getCentreX(), first.getScreenBounds().getBottom()));
     EXPECT_EQ (QorParamNumControl::getValueBubbleArrowTip().y, 5);
+}
+
+TEST_F (NumControlGuiTest, TheBubbleIsOutlinedInTheKnobsColourAndCanLiveInAParent)
+{
+    const auto outlineAt = [] {
+        auto* bubble = QorParamNumControl::getValueBubble();
+        const auto image = renderComponent (*bubble, "knob-bubble");
+        return image.getPixelAt (QorParamNumControl::getValueBubbleContent().getCentreX(), 15);
+    };
+    clickCentre (first);
+    EXPECT_TRUE (coloursMatch (outlineAt(), cmn::getAppLookAndFeel()->frameColour, 2)) << outlineAt().toDisplayString (true);
+
+    first.bubbleOutlineColour = juce::Colour (0xffe28234);
+    first.bubbleOutlineThickness = 2.0f;
+    clickCentre (first);
+    EXPECT_TRUE (coloursMatch (outlineAt(), juce::Colour (0xffe28234), 2)) << outlineAt().toDisplayString (true);
+
+    // A picture panel hands the bubble its own parent.
+    juce::Component panel;
+    window.addAndMakeVisible (panel);
+    panel.setBounds (window.getLocalBounds());
+    panel.addAndMakeVisible (second);
+    second.setBounds (100, 0, 100, 100);
+    second.setPopupDisplayEnabled (true, &panel);
+    clickCentre (second);
+    auto* bubble = QorParamNumControl::getValueBubble();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_EQ (bubble->getParentComponent(), &panel);
+    EXPECT_FALSE (bubble->isOnDesktop());
+    // No room above the knob inside the panel: below it.
+    EXPECT_EQ (bubble->getPosition() + QorParamNumControl::getValueBubbleArrowTip(), juce::Point<int> (150, 100));
+    window.removeChildComponent (&panel);
 }
 
 TEST_F (NumControlGuiTest, OneBubbleAtATimeLeftAloneByOtherKnobsAndGoneOnAResize)
@@ -249,6 +282,45 @@ TEST_F (RealPointerTest, ADrag125PixelsUpFromTheMinimumReachesTheMiddle)
     ASSERT_TRUE (xtest.release());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return first.listener.count ("end") == 1; }));
     EXPECT_DOUBLE_EQ (first.getValue(), 50.0);
+}
+
+TEST_F (RealPointerTest, HoveringDimsAStripFrameAndLeavesADrawnKnobAsItIs)
+{
+    // The second knob draws a strip of one opaque white frame.
+    juce::Image picture (juce::Image::ARGB, 8, 16, true);
+    picture.clear (picture.getBounds(), juce::Colours::white);
+    const double box[4] = { 0, 0, 1, 1 };
+    const int size[4] = { 0, 0, 8, 8 };
+    auto effect = makeEffect (2);
+    auto stripEditor = std::make_shared<KnobEditor> (effect->parameters[0],
+                                                     std::make_unique<QorControlImageStrip> (picture, 8, 8, box, size));
+    auto drawnEditor = std::make_shared<KnobEditor> (effect->parameters[1]);
+    window.removeChildComponent (&second);
+    for (auto* editor : { stripEditor.get(), drawnEditor.get() })
+        window.addAndMakeVisible (*editor);
+    stripEditor->setBounds (200, 0, 100, 200);
+    drawnEditor->setBounds (300, 0, 100, 200);
+    const auto drawnAway = renderComponent (drawnEditor->knob, "knob-away");
+    EXPECT_EQ (renderComponent (stripEditor->knob).getPixelAt (50, 100).getAlpha(), 255);
+
+    for (auto* knob : { &stripEditor->knob, &drawnEditor->knob })
+    {
+        const auto over = knob->getScreenBounds().getCentre();
+        ASSERT_TRUE (xtest.move (over.x, over.y));
+        ASSERT_TRUE (pumpMessagesUntil ([knob] { return knob->isMouseOver(); })) << xtest.describeScreen().toStdString();
+    }
+    const auto drawnOver = renderComponent (drawnEditor->knob, "knob-over");
+    for (int y = 0; y < drawnOver.getHeight(); y += 3)
+        for (int x = 0; x < drawnOver.getWidth(); x += 3)
+            ASSERT_EQ (drawnOver.getPixelAt (x, y), drawnAway.getPixelAt (x, y)) << x << ", " << y;
+
+    const auto stripOver = [&] {
+        juce::Point<int> centre = stripEditor->knob.getScreenBounds().getCentre();
+        xtest.move (centre.x, centre.y);
+        pumpMessagesUntil ([&] { return stripEditor->knob.isMouseOver(); });
+        return renderComponent (stripEditor->knob).getPixelAt (50, 100).getAlpha();
+    };
+    EXPECT_NEAR (stripOver(), 230, 1); // 0.9 of full
 }
 
 TEST_F (RealPointerTest, ReleasingCtrlMidDragBringsTheHiddenPointerBackWhereTheValueWouldBe)
