@@ -4,6 +4,7 @@
 
 #include "ui/params/QorParamNumControl.h"
 
+#include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorGroupInfo.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace qor::test
 {
@@ -569,6 +571,31 @@ TEST_F (NumControlTest, AnEditorGivesTheKnobItsGroupColourUnitAndTextBox)
     EXPECT_FALSE (voiceEditor.knob.bipolar);
     voiceEditor.knob.setValue (0, juce::dontSendNotification);
     EXPECT_EQ (voiceEditor.knob.getTextBox()->getText(), "1");
+}
+
+TEST_F (NumControlTest, KnobsOfTheBuiltInCatalogueTakeTheirGroupsColour)
+{
+    const QorEffectFactory catalogue (nullptr);
+    std::map<juce::String, juce::uint32> seen;
+    for (const auto& group : catalogue.getGroups())
+        for (const auto& effect : group->effects.items)
+            for (const auto& param : effect->parameters)
+                if (param->type == QorParamInfo::typeNumber)
+                {
+                    KnobEditor editor (param);
+                    const auto opaque = group->colour > 0xffffffu;
+                    EXPECT_EQ (editor.knob.arcColour.getARGB(), opaque ? group->colour : 0u) << group->name;
+                    seen[group->name] = editor.knob.arcColour.getARGB();
+                    break;
+                }
+    const std::pair<const char*, juce::uint32> expected[] = {
+        { "Stomp", 0xff00cc00 }, { "Amp", 0xffdd1111 }, { "Cabinet", 0xff008080 }, { "Rack", 0xff0094e9 }
+    };
+    for (const auto& [name, colour] : expected)
+    {
+        ASSERT_EQ (seen.count (name), 1u) << name;
+        EXPECT_EQ (seen[name], colour) << name;
+    }
 }
 
 TEST_F (NumControlTest, WithAStripTheKnobShowsTheFrameOfItsValue)
