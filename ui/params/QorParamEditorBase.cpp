@@ -1,5 +1,6 @@
 #include "ui/params/QorParamEditorBase.h"
 
+#include "common/app/AppBase.h"
 #include "common/ui/dialogs/HelpCalloutComp.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectInfo.h"
@@ -288,6 +289,19 @@ void QorParamEditorBase::updateParamNumControlStyle (QorParamNumControl& control
         box->setFont (getEditorFont());
         control.lookAndFeelChanged();
     }
+}
+
+juce::Rectangle<int> QorParamEditorBase::getKnobBounds (juce::Rectangle<int> area)
+{
+    const auto knob = getKnobSize (area.getHeight());
+    const auto group = getKnobGroupWidth (knob);
+    return { area.getX() + (area.getWidth() - group) / 2, area.getY() + (area.getHeight() - knob) / 2, group, knob };
+}
+
+juce::PropertiesFile* QorParamEditorBase::getSettingsFile()
+{
+    auto* app = cmn::AppBase::getInstance();
+    return app != nullptr ? app->getSettings() : nullptr;
 }
 
 int QorParamEditorBase::getStripFrameIndex (double proportion, int numFrames) noexcept

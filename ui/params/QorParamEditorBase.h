@@ -131,6 +131,14 @@ protected:
         listener when it is one. */
     void setupNumControl (QorParamNumControl& control, double minimum, double maximum, double interval);
 
+    /** Places a knob as the knob editors do: K = the area's height less round(1.7 u) / 6 (within
+        the knob limits) high and the knob group's width wide, centred in area. */
+    static juce::Rectangle<int> getKnobBounds (juce::Rectangle<int> area);
+
+    /** The application's settings file (null without a service object); the knob and switch
+        editors repaint their control when it broadcasts a change. */
+    static juce::PropertiesFile* getSettingsFile();
+
     /** A one-row control's bounds in area: one row high, centred, starting after the name where
         the two overlap, and no wider than about 25 font heights. */
     juce::Rectangle<int> getComboBounds (juce::Rectangle<int> area) const;

@@ -549,7 +549,7 @@ juce::Font QorParamNumControl::getBaseFont()
 }
 
 //==============================================================================
-double QorParamNumControl::getValueFromText (const juce::String& text)
+double QorParamNumControl::getValueFromText (const juce::String& text) const
 {
     auto t = text.trimStart();
     if (pimpl->textSuffix.isNotEmpty() && t.endsWith (pimpl->textSuffix))
@@ -564,7 +564,7 @@ double QorParamNumControl::getValueFromText (const juce::String& text)
     return value;
 }
 
-juce::String QorParamNumControl::getTextFromValue (double value, bool withSuffix)
+juce::String QorParamNumControl::getTextFromValue (double value, bool withSuffix) const
 {
     juce::String text;
     if (pimpl->numDecimalPlaces <= 0)
@@ -581,19 +581,19 @@ juce::String QorParamNumControl::getTextFromValue (double value, bool withSuffix
     return withSuffix ? text + pimpl->textSuffix : text;
 }
 
-double QorParamNumControl::proportionOfLengthToValue (double proportion)
+double QorParamNumControl::proportionOfLengthToValue (double proportion) const
 {
     return pimpl->minimum + (pimpl->maximum - pimpl->minimum) * proportion;
 }
 
-double QorParamNumControl::valueToProportionOfLength (double value)
+double QorParamNumControl::valueToProportionOfLength (double value) const
 {
     // An empty range has no length: everything sits at its start.
     const auto range = pimpl->maximum - pimpl->minimum;
     return range > 0.0 ? (value - pimpl->minimum) / range : 0.0;
 }
 
-double QorParamNumControl::snapValue (double attemptedValue, DragMode)
+double QorParamNumControl::snapValue (double attemptedValue, DragMode) const
 {
     return attemptedValue;
 }

@@ -105,11 +105,11 @@ public:
     virtual void startedDragging() {}
     virtual void stoppedDragging() {}
     virtual void valueChanged() {}
-    virtual double getValueFromText (const juce::String& text);
-    virtual juce::String getTextFromValue (double value, bool withSuffix);
-    virtual double proportionOfLengthToValue (double proportion);
-    virtual double valueToProportionOfLength (double value);
-    virtual double snapValue (double attemptedValue, DragMode dragMode);
+    virtual double getValueFromText (const juce::String& text) const;
+    virtual juce::String getTextFromValue (double value, bool withSuffix) const;
+    virtual double proportionOfLengthToValue (double proportion) const;
+    virtual double valueToProportionOfLength (double value) const;
+    virtual double snapValue (double attemptedValue, DragMode dragMode) const;
     /** Makes the text box; the knob owns it and listens to it. */
     virtual QorParamNumControlLabel* createTextBox();
 

@@ -1,0 +1,118 @@
+// The parameter editors by type without a window: how each maps the stored step to its control
+// and back, its value text, and what it reports.
+
+#include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/common/ui/SyntheticMouse.h"
+#include "tests/ui/params/ParamEditorFixture.h"
+#include "ui/params/QorParamEditorNum.h"
+#include "ui/params/QorParamEditorNumList.h"
+#include "ui/params/QorParamNumControlLabel.h"
+
+#include <gtest/gtest.h>
+
+namespace qor::test
+{
+namespace
+{
+/** What an editor reported, in order, with the parameter's stored value at the time. */
+class RecordingEditorListener : public QorParamEditorBase::Listener
+{
+public:
+    void paramEditorDragStarted (QorParamEditorBase*) override { events.push_back ("start"); }
+    void paramEditorDragEnded (QorParamEditorBase*) override { events.push_back ("end"); }
+    void paramEditorValueChanged (QorParamEditorBase* editor) override
+    {
+        events.push_back ("value " + juce::String (editor->getParamInfo()->value));
+    }
+    std::vector<juce::String> events;
+};
+
+class EditorsByTypeTest : public LookAndFeelTest
+{
+protected:
+    void SetUp() override { makeDefault (LookAndFeelKind::Product); }
+
+    std::shared_ptr<QorParamInfo> param (int type, int maximum)
+    {
+        auto p = effect->parameters[0];
+        p->type = type;
+        p->maximum = maximum;
+        return p;
+    }
+
+    std::shared_ptr<QorEffectInfo> effect = makeEffect (1);
+    RecordingEditorListener listener;
+};
+
+TEST_F (EditorsByTypeTest, TheNumberEditorsKnobRunsOverTheDisplayedRange)
+{
+    auto p = param (QorParamInfo::typeNumber, 10);
+    p->displayOffset = 3;
+    p->displayStep = 1;
+    p->value = 4;
+    QorParamEditorNum editor (p);
+    auto& knob = editor.getKnob();
+    EXPECT_EQ (knob.getMinimum(), 3.0);
+    EXPECT_EQ (knob.getMaximum(), 13.0);
+    EXPECT_EQ (knob.getValue(), 7.0);
+    EXPECT_EQ (editor.getValueText(), "7");
+
+    knob.setValue (8.4, juce::dontSendNotification);
+    EXPECT_EQ (editor.getValue(), 5);
+
+    // setValue stores what the knob took, not what it was given.
+    editor.setValue (20);
+    EXPECT_EQ (knob.getValue(), 13.0);
+    EXPECT_EQ (p->value, 10.0);
+}
+
+TEST_F (EditorsByTypeTest, TheNumberEditorStoresAKnobChangeBeforeReportingIt)
+{
+    auto p = param (QorParamInfo::typeNumber, 40);
+    p->displayOffset = -20;
+    p->displayStep = 1;
+    p->label = "dB";
+    p->value = 26;
+    QorParamEditorNum editor (p);
+    EXPECT_EQ (editor.getValueText(), "6"); // the bare number: no unit
+    editor.addListener (&listener);
+    editor.setSize (300, 120);
+
+    auto& knob = editor.getKnob();
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    sendMouseDown (knob, centre);
+    sendMouseDrag (knob, centre, centre + juce::Point<float> (0.0f, -25.0f)); // 0.1 of 40 steps up
+    sendMouseUp (knob, centre, centre + juce::Point<float> (0.0f, -25.0f));
+    EXPECT_EQ (listener.events, (std::vector<juce::String> { "start", "value 30", "end" }));
+    EXPECT_EQ (p->value, 30.0);
+}
+
+TEST_F (EditorsByTypeTest, TheNumberListKnobShowsAndTakesListValues)
+{
+    auto p = param (QorParamInfo::typeNumberList, 4);
+    p->listText = "10,20,50,100";
+    p->value = 1;
+    QorParamEditorNumList editor (p);
+    auto& knob = editor.getKnob();
+    EXPECT_EQ (editor.getValueText(), "20");
+    EXPECT_EQ (knob.getTextFromValue (3, true), "100");
+    EXPECT_EQ (knob.getTextFromValue (4, true), ""); // the list is shorter than the range
+
+    struct Case
+    {
+        const char* typed;
+        int index;
+    };
+    for (const auto& c : { Case { "50", 2 }, Case { "5", 0 }, Case { "10", 0 }, Case { "11", 1 }, Case { "20", 1 },
+                           Case { "21", 2 }, Case { "100", 3 }, Case { "400", 3 }, Case { "none", 0 } })
+        EXPECT_EQ (knob.getValueFromText (c.typed), c.index) << c.typed;
+
+    // A typed value is stored and reported; the list knob reports no drags.
+    editor.addListener (&listener);
+    knob.getTextBox()->setText ("50", juce::sendNotificationSync);
+    EXPECT_EQ (listener.events, (std::vector<juce::String> { "value 2" }));
+    editor.setValue (9);
+    EXPECT_EQ (p->value, 4.0);
+}
+} // namespace
+} // namespace qor::test
