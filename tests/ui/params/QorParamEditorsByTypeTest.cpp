@@ -4,11 +4,15 @@
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/SyntheticMouse.h"
 #include "tests/ui/params/ParamEditorFixture.h"
+#include "tests/common/ui/RenderProbe.h"
+#include "ui/params/QorParamEditorEnum.h"
 #include "ui/params/QorParamEditorNum.h"
 #include "ui/params/QorParamEditorNumList.h"
 #include "ui/params/QorParamNumControlLabel.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace qor::test
 {
@@ -113,6 +117,56 @@ TEST_F (EditorsByTypeTest, TheNumberListKnobShowsAndTakesListValues)
     EXPECT_EQ (listener.events, (std::vector<juce::String> { "value 2" }));
     editor.setValue (9);
     EXPECT_EQ (p->value, 4.0);
+}
+TEST_F (EditorsByTypeTest, TheEnumerationListHasAnItemPerEntryKeyedByItsValue)
+{
+    auto p = param (QorParamInfo::typeEnum, 3);
+    p->enumValues = { 0, 1, 3 };
+    p->enumTexts = { "Bright", "Warm", "Dark" };
+    p->value = 1;
+    QorParamEditorEnum editor (p);
+    auto& list = editor.getSelector();
+    ASSERT_EQ (list.getNumItems(), 3);
+    EXPECT_EQ (list.getItemId (2), 4);
+    EXPECT_EQ (editor.getValueText(), "Warm");
+
+    editor.addListener (&listener);
+    list.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (listener.events, (std::vector<juce::String> { "value 3" }));
+    EXPECT_EQ (editor.getValueText(), "Dark");
+
+    // A value without an entry selects nothing and has no text.
+    editor.setValue (2);
+    EXPECT_EQ (editor.getValue(), -1);
+    EXPECT_EQ (editor.getValueText(), "");
+}
+
+TEST_F (EditorsByTypeTest, TheEnumerationListDrawsItsFrameHoverAndTextOrLeavesItAllToAPainter)
+{
+    auto p = param (QorParamInfo::typeEnum, 1);
+    p->enumValues = { 0, 1 };
+    p->enumTexts = { "Bright", "Warm" };
+    QorParamEditorEnum editor (p);
+    auto& list = editor.getSelector();
+    list.setBounds (0, 0, 160, 28);
+    const auto& palette = *cmn::getAppLookAndFeel();
+
+    auto image = renderComponent (list, "enum-idle");
+    EXPECT_TRUE (pixelIs (image, 0, 14, palette.frameColour.withAlpha ((juce::uint8) 0xd9), 1));
+    EXPECT_TRUE (pixelIs (image, 80, 1, juce::Colours::transparentBlack));
+
+    sendMouseEnter (list, { 10.0f, 10.0f });
+    image = renderComponent (list, "enum-over");
+    EXPECT_TRUE (pixelIs (image, 1, 1, palette.buttonOverColour));
+    sendMouseExit (list, { 200.0f, 10.0f });
+
+    std::vector<std::array<bool, 3>> calls;
+    editor.setControlPainter ([&] (juce::Graphics&, bool enabled, bool over, bool down) { calls.push_back ({ enabled, over, down }); });
+    list.setEnabled (false);
+    image = renderComponent (list, "enum-painter");
+    ASSERT_EQ (calls.size(), 1u);
+    EXPECT_EQ (calls[0], (std::array<bool, 3> { false, false, false }));
+    EXPECT_TRUE (everyNonBackgroundPixelInside (image, {}));
 }
 } // namespace
 } // namespace qor::test
