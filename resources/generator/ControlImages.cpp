@@ -1,6 +1,7 @@
 // Small images of the controls and meters: the knob film strips of the tool pages, the parameter
 // knobs' cap, the gain slider's thumbs, the panel corner mark, the level bar, the tool tabs'
-// indicators and the image switch. Each is drawn at the size its manifest row fixes; the geometry scales with that size.
+// indicators, the image switch and the parameter switches. Each is drawn at the size its manifest
+// row fixes; the geometry scales with that size.
 #include "resources/generator/ArtSupport.h"
 
 #include <cmath>
@@ -242,6 +243,67 @@ juce::MemoryBlock toolTabIcon (const Request& r)
     return encode (r, image);
 }
 
+// The switch of a switch parameter: a lever between two lamps, four frames stacked: 0 lever right
+// with the right lamp lit, 1 lever left with the left lamp lit, 2 and 3 the same levers with both
+// lamps dark (the effect is off). args: width, height, lamp colours: "green" (both lamps green)
+// or "red" (the left, off lamp red).
+juce::MemoryBlock paramSwitch (const Request& r)
+{
+    auto image = canvas (r);
+    if (image.getHeight() % 4 != 0 || image.getWidth() < image.getHeight() / 4)
+        fail (r, "a parameter switch is four frames, each at least as wide as high, one above the other");
+    const auto lamps = r.args[2];
+    if (lamps != "green" && lamps != "red")
+        fail (r, "switch lamps must be green or red");
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth();
+        const float h = (float) image.getHeight() / 4.0f;
+        const auto green = juce::Colour (0xff1cd226);
+        const auto leftLit = lamps == "red" ? juce::Colour (palette::warning) : green;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            const auto area = juce::Rectangle<float> (0.0f, (float) frame * h, w, h);
+            const bool right = frame % 2 == 0;
+            const bool lit = frame < 2;
+
+            // Lamps at both ends.
+            const float lampSize = h * 0.42f;
+            for (const bool leftLamp : { true, false })
+            {
+                const auto lamp = juce::Rectangle<float> (lampSize, lampSize)
+                                      .withCentre ({ leftLamp ? area.getX() + h * 0.45f : area.getRight() - h * 0.45f, area.getCentreY() });
+                const bool on = lit && (leftLamp != right);
+                const auto colour = leftLamp ? leftLit : green;
+                g.setColour (juce::Colour (0xff0b0c0f));
+                g.fillEllipse (lamp.expanded (h * 0.05f));
+                g.setColour (on ? colour : colour.withMultipliedBrightness (0.22f));
+                g.fillEllipse (lamp);
+                if (on)
+                {
+                    g.setColour (juce::Colours::white.withAlpha (0.55f));
+                    g.fillEllipse (lamp.reduced (lampSize * 0.3f).translated (-lampSize * 0.1f, -lampSize * 0.1f));
+                }
+            }
+
+            // The slot and the lever.
+            const auto slot = area.reduced (h * 0.95f, h * 0.3f);
+            g.setColour (juce::Colour (0xff0b0c0f));
+            g.fillRoundedRectangle (slot, slot.getHeight() * 0.5f);
+            g.setColour (juce::Colour (palette::frame));
+            g.drawRoundedRectangle (slot.reduced (0.5f), slot.getHeight() * 0.5f, 1.0f);
+            const float leverW = slot.getWidth() * 0.45f;
+            const auto lever = juce::Rectangle<float> (leverW, h * 0.62f)
+                                   .withCentre ({ right ? slot.getRight() - leverW * 0.5f : slot.getX() + leverW * 0.5f, area.getCentreY() });
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xffe4e7ec), lever.getY(), juce::Colour (0xff8d939d), lever.getBottom()));
+            g.fillRoundedRectangle (lever, h * 0.1f);
+            g.setColour (juce::Colour (0xff14161a));
+            g.drawRoundedRectangle (lever.reduced (0.5f), h * 0.1f, 1.0f);
+        }
+    }
+    return encode (r, image);
+}
+
 // A slide switch of two frames, off above on; each frame 2.5 times as wide as high.
 juce::MemoryBlock imageSwitch (const Request& r)
 {
@@ -282,5 +344,6 @@ const Registration cornerReg ("cornerMark", cornerMark);
 const Registration barReg ("levelBar", levelBar);
 const Registration tabReg ("toolTabIcon", toolTabIcon);
 const Registration switchReg ("imageSwitch", imageSwitch);
+const Registration paramSwitchReg ("paramSwitch", paramSwitch);
 } // namespace
 } // namespace qor::resgen

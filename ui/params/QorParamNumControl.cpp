@@ -22,7 +22,6 @@ QorParamNumControl::Pimpl::Pimpl (QorParamNumControl& o)
       textBoxWidth (juce::roundToInt (5.33 * cmn::getLookAndFeelUnitWidth())),
       textBoxHeight (juce::roundToInt (1.1 * cmn::getLookAndFeelUnitHeight()))
 {
-    retainKnobCap();
     currentValue.addListener (this);
 }
 
@@ -31,7 +30,6 @@ QorParamNumControl::Pimpl::~Pimpl()
     currentValue.removeListener (this);
     if (getOwnPopupDisplay() != nullptr)
         deletePopupDisplay();
-    releaseKnobCap();
 }
 
 double QorParamNumControl::Pimpl::constrainedValue (double v) const noexcept

@@ -12,21 +12,7 @@ namespace qor
 {
 namespace
 {
-constexpr int knobCapResource = 33;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
-
-/** The cap picture shared by the live knobs: decoded with the first, released with the last. */
-struct KnobCap
-{
-    juce::Image image;
-    int users = 0;
-};
-
-KnobCap& knobCap()
-{
-    static KnobCap cap;
-    return cap;
-}
 
 std::unique_ptr<QorParamNumControl::Pimpl::PopupDisplayComponent>& popupDisplayHolder()
 {
@@ -69,23 +55,6 @@ juce::Colour arcFillColour (juce::Colour arcColour, bool disabled)
 } // namespace
 
 //==============================================================================
-void QorParamNumControl::Pimpl::retainKnobCap()
-{
-    if (knobCap().users++ == 0)
-        knobCap().image = cmn::loadResourceImage (knobCapResource);
-}
-
-void QorParamNumControl::Pimpl::releaseKnobCap()
-{
-    if (--knobCap().users == 0)
-        knobCap().image = {};
-}
-
-const juce::Image& QorParamNumControl::Pimpl::getKnobCap()
-{
-    return knobCap().image;
-}
-
 void QorParamNumControl::paint (juce::Graphics& g)
 {
     if (paintHook && paintHook (g))
@@ -161,7 +130,7 @@ void QorParamNumControl::paintKnob (juce::Graphics& g, double proportion)
     }
 
     // The cap, inset by 0.13 of the knob on each side and nudged to sit under the light.
-    if (const auto& cap = knobCap().image; cap.isValid())
+    if (const auto& cap = pimpl->knobCap.getImage(); cap.isValid())
     {
         const auto side = diameter - 0.26f * diameter;
         const auto dest = juce::Rectangle<float> (x0 + 0.13f * diameter + 0.002f * diameter,

@@ -4,6 +4,7 @@
 // painting) and the tests; the knob's owners use QorParamNumControl.h only.
 
 #include "common/core/ListenerList.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
 #include "ui/params/QorParamNumControl.h"
 #include "ui/params/QorParamNumControlLabel.h"
 
@@ -75,11 +76,7 @@ public:
     /** The bubble when this knob made it, else null. */
     PopupDisplayComponent* getOwnPopupDisplay() const;
 
-    /** The cap picture shared by the live knobs: decoded when the first knob is made, released
-        with the last; invalid when the resource does not decode. */
-    static void retainKnobCap();
-    static void releaseKnobCap();
-    static const juce::Image& getKnobCap();
+    static constexpr int knobCapResource = 33;
 
     explicit Pimpl (QorParamNumControl& owner);
     ~Pimpl() override;
@@ -147,6 +144,9 @@ public:
     bool snapsToMousePos = true;
     std::unique_ptr<QorParamNumControlLabel> valueBox;
     juce::Component* parentForPopupDisplay = nullptr;
+    /** The cap picture, shared by the live knobs: decoded with the first, released with the
+        last; without image when the resource does not decode (the cap is then not drawn). */
+    cmn::ResourceImage knobCap { knobCapResource };
 
 private:
     void handleAsyncUpdate() override;

@@ -5,6 +5,7 @@
 #include "ui/params/QorParamNumControl.h"
 
 #include "effects/model/QorEffectFactory.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
 #include "effects/model/QorGroupInfo.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
@@ -376,6 +377,18 @@ TEST_F (NumControlTest, ALinearSlotIsShrunkByItsThumbIndent)
         EXPECT_EQ (slot.getSliderRect(), juce::Rectangle<int> (0, indent, size.x, juce::jmax (0, size.y - 2 * indent)))
             << size.toString();
     }
+}
+
+TEST_F (NumControlTest, TheKnobsShareOneCapPictureReleasedWithTheLast)
+{
+    ASSERT_EQ (cmn::ResourceImage::getUseCount (33), 0);
+    {
+        QorParamNumControl a, b;
+        EXPECT_EQ (cmn::ResourceImage::getUseCount (33), 2);
+        EXPECT_TRUE (cmn::ResourceImage::isCached (33));
+    }
+    EXPECT_EQ (cmn::ResourceImage::getUseCount (33), 0);
+    EXPECT_FALSE (cmn::ResourceImage::isCached (33));
 }
 
 //==============================================================================
