@@ -5,6 +5,8 @@
 #include "tests/common/ui/SyntheticMouse.h"
 #include "tests/ui/params/ParamEditorFixture.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "ui/main/QorBaseEditor.h"
+#include "ui/params/QorParamEditorBool.h"
 #include "ui/params/QorParamEditorEnum.h"
 #include "ui/params/QorParamEditorNum.h"
 #include "ui/params/QorParamEditorNumList.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 namespace qor::test
 {
@@ -167,6 +170,106 @@ TEST_F (EditorsByTypeTest, TheEnumerationListDrawsItsFrameHoverAndTextOrLeavesIt
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls[0], (std::array<bool, 3> { false, false, false }));
     EXPECT_TRUE (everyNonBackgroundPixelInside (image, {}));
+}
+//==============================================================================
+class SwitchEditorTest : public EditorsByTypeTest
+{
+protected:
+    std::shared_ptr<QorParamInfo> switchParam (bool offOn)
+    {
+        auto p = param (QorParamInfo::typeSwitch, 1);
+        p->enumValues = { 0, 1 };
+        p->enumTexts = { "Off", "On" };
+        p->offOn = offOn;
+        return p;
+    }
+
+    /** Whether any pixel of the image is a clearly lit red or green lamp. */
+    static bool hasLamp (const juce::Image& image, bool red)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getAlpha() > 200 && (red ? (c.getRed() > 200 && c.getGreen() < 110) : (c.getGreen() > 180 && c.getRed() < 60)))
+                    return true;
+            }
+        return false;
+    }
+};
+
+TEST_F (SwitchEditorTest, TheSwitchShowsItsLeverAndLightsALampOnlyWhileTheEffectIsOn)
+{
+    struct Case
+    {
+        bool effectOn, state, offOn;
+        int frame;
+        bool greenLit, redLit;
+    };
+    const Case cases[] = {
+        { true, true, false, 0, true, false },   { true, false, false, 1, true, false },
+        { false, true, false, 2, false, false }, { false, false, false, 3, false, false },
+        { true, false, true, 1, false, true },   { true, true, true, 0, true, false },
+        { false, false, true, 3, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("effect ") + (c.effectOn ? "on" : "off") + ", switch " + (c.state ? "on" : "off")
+                      + (c.offOn ? ", off_on" : ""));
+        effect->on = c.effectOn ? 1.0f : 0.0f;
+        QorParamEditorBool editor (switchParam (c.offOn));
+        editor.setValue (c.state ? 1 : 0);
+        auto& toggle = editor.getSwitch();
+        EXPECT_EQ (toggle.getPictureFrame(), c.frame);
+        toggle.setBounds (0, 0, 97, 25);
+        const auto image = renderComponent (toggle, juce::String ("switch-frame-") + juce::String (c.frame) + (c.offOn ? "-red" : ""));
+        EXPECT_EQ (hasLamp (image, false), c.greenLit);
+        EXPECT_EQ (hasLamp (image, true), c.redLit);
+    }
+
+    // Without an editor above it the lamps stay dark.
+    QorParamBoolControl loose;
+    loose.setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (loose.getPictureFrame(), 2);
+}
+
+TEST_F (SwitchEditorTest, TheSwitchSitsBetweenItsTextsAndACompactEditorPutsItAfterTheName)
+{
+    QorParamEditorBool editor (switchParam (false));
+    EXPECT_EQ (editor.getLeftLabel().getText(), "Off");
+    EXPECT_EQ (editor.getRightLabel().getText(), "On");
+    const auto rowH = juce::roundToInt ((QorParamEditorBase::getEditorFont().getHeight() + 0.5) * 1.7);
+    const auto g = QorBaseEditor::getPanelGap();
+
+    juce::Rectangle<int> name;
+    const auto roomy = editor.layoutControl ({ 0, 0, 300, 100 }, name);
+    const auto toggle = editor.getSwitch().getBounds();
+    EXPECT_EQ (toggle.getWidth(), juce::roundToInt (3.23 * rowH));
+    EXPECT_EQ (toggle.getX() - editor.getLeftLabel().getBounds().getRight(), 6);
+    EXPECT_EQ (editor.getRightLabel().getX() - toggle.getRight(), 6);
+    EXPECT_EQ (roomy.getWidth(), 300);
+
+    editor.layoutControl ({ 0, 0, 300, g + 2 * rowH - 1 }, name);
+    const auto compact = editor.getSwitch().getBounds();
+    EXPECT_EQ (compact.getWidth(), juce::roundToInt (2.25 * rowH));
+    EXPECT_EQ (compact.getX(), editor.getLeftLabel().getBounds().getRight());
+    const auto nameW = (int) std::ceil (QorParamEditorBase::getEditorFont().getStringWidthFloat ("P0")) + 6;
+    EXPECT_EQ (editor.getLeftLabel().getX(), nameW);
+}
+
+TEST_F (SwitchEditorTest, TheSwitchStoresAndReportsItsStateAndNamesIt)
+{
+    auto p = switchParam (false);
+    QorParamEditorBool editor (p);
+    editor.addListener (&listener);
+    EXPECT_EQ (editor.getValueText(), "Off");
+    editor.getSwitch().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (listener.events, (std::vector<juce::String> { "value 1" }));
+    EXPECT_EQ (editor.getValueText(), "On");
+    editor.setValue (5); // clamped to the maximum
+    EXPECT_EQ (p->value, 1.0);
+    editor.setValue (0);
+    EXPECT_EQ (editor.getValue(), 0);
 }
 } // namespace
 } // namespace qor::test
