@@ -9,6 +9,11 @@
 #include "ui/main/QorBaseEditor.h"
 #include "ui/main/QorPanelPainting.h"
 #include "ui/main/QorPresetEffectsEditor.h"
+#include "ui/params/QorParamEditorBool.h"
+#include "ui/params/QorParamEditorEnum.h"
+#include "ui/params/QorParamEditorMemBlock.h"
+#include "ui/params/QorParamEditorNum.h"
+#include "ui/params/QorParamEditorNumList.h"
 
 #include <cmath>
 
@@ -70,6 +75,28 @@ QorParamEditorBase::QorParamEditorBase (std::shared_ptr<QorParamInfo> param)
     }
     setOpaque (true);
     updateControlledLed();
+}
+
+std::shared_ptr<QorParamEditorBase> QorParamEditorBase::createParamEditor (const std::shared_ptr<QorParamInfo>& param)
+{
+    if (param == nullptr)
+        return {};
+    switch (param->type)
+    {
+        case QorParamInfo::typeNumber:
+        case QorParamInfo::typeTime:
+            return std::make_shared<QorParamEditorNum> (param);
+        case QorParamInfo::typeEnum:
+            return std::make_shared<QorParamEditorEnum> (param);
+        case QorParamInfo::typeSwitch:
+            return std::make_shared<QorParamEditorBool> (param);
+        case QorParamInfo::typeNumberList:
+            return std::make_shared<QorParamEditorNumList> (param);
+        case QorParamInfo::typeMemoryBlock:
+            return std::make_shared<QorParamEditorMemBlock> (param);
+        default:
+            return {};
+    }
 }
 
 // The members go in the reverse of their declaration: listeners, strip, lamp, label, parameter.

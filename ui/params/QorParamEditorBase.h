@@ -55,6 +55,12 @@ public:
     explicit QorParamEditorBase (std::shared_ptr<QorParamInfo> param);
     ~QorParamEditorBase() override;
 
+    /** The editor for the parameter's type, fully built and showing its value, without size or
+        listeners: a knob for a number (and for a time, whose tempo-synced editor does not exist
+        yet), a list for an enumeration, a switch, a list knob for a number list, the impulse list
+        for a memory block; none (an empty pointer) for any other type. */
+    static std::shared_ptr<QorParamEditorBase> createParamEditor (const std::shared_ptr<QorParamInfo>& param);
+
     /** The value shown by the control; here the rounded parameter value. */
     virtual int getValue() const;
     /** Shows the value without notifying anyone and stores it in the parameter; here it only

@@ -1,6 +1,5 @@
 #include "ui/params/QorParamEditorEnum.h"
 
-#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorParamInfo.h"
 
 namespace qor
@@ -77,35 +76,8 @@ void QorParamEditorEnum::showValueSelector (juce::Component* target)
     juce::Component::SafePointer<QorParamEditorEnum> self (this);
     juce::Component::SafePointer<juce::Component> at (target);
     juce::MessageManager::callAsync ([self, at] {
-        if (self == nullptr)
-            return;
-        auto& selector = self->selector;
-        auto menu = *selector.getRootMenu();
-        const auto selected = selector.getSelectedId();
-        bool anyItem = false;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            anyItem = anyItem || ! it.getItem().isSeparator;
-        if (anyItem)
-            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-                if (auto& item = it.getItem(); item.itemID != 0)
-                    item.isTicked = item.itemID == selected;
-        if (auto* lf = cmn::getAppLookAndFeel())
-            menu.setLookAndFeel (lf);
-
-        juce::Component::SafePointer<QorParamEnumControl> list (&selector);
-        menu.showMenuAsync (juce::PopupMenu::Options()
-                                .withTargetComponent (at.getComponent())
-                                .withItemThatMustBeVisible (selected)
-                                .withMaximumNumColumns (1)
-                                .withStandardItemHeight (juce::roundToInt (1.5 * cmn::getLookAndFeelUnitHeight())),
-                            [list] (int chosen) {
-                                if (list == nullptr)
-                                    return;
-                                list->hidePopup();
-                                list->repaint();
-                                if (chosen != 0)
-                                    list->setSelectedId (chosen, juce::sendNotificationAsync);
-                            });
+        if (self != nullptr)
+            self->selector.showListAt (at.getComponent());
     });
 }
 } // namespace qor

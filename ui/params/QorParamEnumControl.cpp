@@ -33,6 +33,36 @@ void QorParamEnumControl::lookAndFeelChanged()
             label->setVisible (false);
 }
 
+void QorParamEnumControl::showListAt (juce::Component* target)
+{
+    auto menu = *getRootMenu();
+    const auto selected = getSelectedId();
+    bool anyItem = false;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        anyItem = anyItem || ! it.getItem().isSeparator;
+    if (anyItem)
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (auto& item = it.getItem(); item.itemID != 0)
+                item.isTicked = item.itemID == selected;
+    if (auto* lf = cmn::getAppLookAndFeel())
+        menu.setLookAndFeel (lf);
+
+    juce::Component::SafePointer<QorParamEnumControl> list (this);
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (target)
+                            .withItemThatMustBeVisible (selected)
+                            .withMaximumNumColumns (1)
+                            .withStandardItemHeight (juce::roundToInt (1.5 * cmn::getLookAndFeelUnitHeight())),
+                        [list] (int chosen) {
+                            if (list == nullptr)
+                                return;
+                            list->hidePopup();
+                            list->repaint();
+                            if (chosen != 0)
+                                list->setSelectedId (chosen, juce::sendNotificationAsync);
+                        });
+}
+
 void QorParamEnumControl::mouseDown (const juce::MouseEvent& e)
 {
     if (QorBaseEditor::isPopupClick (e.mods))

@@ -26,6 +26,12 @@ public:
     void setPaintFunction (PaintFunction function);
     bool hasPaintFunction() const noexcept { return static_cast<bool> (paintFunction); }
 
+    /** Shows the list's items as a menu attached to target, now: the selected item ticked (when
+        the list holds any item) and kept in view, one column of round(1.5 u) rows, in the
+        application's look. A chosen item is selected with an asynchronous notification, as a
+        click on the list would. */
+    void showListAt (juce::Component* target);
+
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void lookAndFeelChanged() override;
