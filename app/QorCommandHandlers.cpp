@@ -47,12 +47,8 @@ std::unique_ptr<QorPresetTextExport> commandsTextExport (const QorDeviceManager*
 {
     auto exporter = std::make_unique<QorPresetTextExport> (manager);
     exporter->setVendorDomain (juce::URL (cmn::findVendorSite()).getDomain());
-    // Each value as its editor shows it. The editor is built over a copy: building one stores
-    // its (clamped) value back into its parameter, and the exported preset must stay as it is.
-    exporter->setValueTextProvider ([] (const QorParamInfo& param) {
-        const auto editor = QorParamEditorBase::createParamEditor (std::make_shared<QorParamInfo> (param));
-        return editor != nullptr ? editor->getValueText() : juce::String();
-    });
+    // Each value as its editor shows it.
+    exporter->setValueTextProvider (&QorParamEditorBase::getEditorValueText);
     return exporter;
 }
 

@@ -99,6 +99,12 @@ std::shared_ptr<QorParamEditorBase> QorParamEditorBase::createParamEditor (const
     }
 }
 
+juce::String QorParamEditorBase::getEditorValueText (const QorParamInfo& param)
+{
+    const auto editor = createParamEditor (std::make_shared<QorParamInfo> (param));
+    return editor != nullptr ? editor->getValueText() : juce::String();
+}
+
 // The members go in the reverse of their declaration: listeners, strip, lamp, label, parameter.
 QorParamEditorBase::~QorParamEditorBase() = default;
 

@@ -61,6 +61,11 @@ public:
         for a memory block; none (an empty pointer) for any other type. */
     static std::shared_ptr<QorParamEditorBase> createParamEditor (const std::shared_ptr<QorParamInfo>& param);
 
+    /** The value text of the editor made for the parameter, empty for a type without one: what
+        the exported preset text shows. The editor is built over a copy, since building one stores
+        its (clamped) value back into its parameter and an exported preset must stay as it is. */
+    static juce::String getEditorValueText (const QorParamInfo& param);
+
     /** The value shown by the control; here the rounded parameter value. */
     virtual int getValue() const;
     /** Shows the value without notifying anyone and stores it in the parameter; here it only
