@@ -1,6 +1,7 @@
 // The editor factory, the memory-block editor and its impulse list against a store made in the
 // test.
 
+#include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorImpulseSlots.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/PostedMessages.h"
@@ -238,6 +239,31 @@ TEST_F (ImpulseListTest, TheFactoryMakesTheEditorOfEachType)
             EXPECT_TRUE (editor->getBounds().isEmpty());
         }
     }
+}
+TEST_F (ImpulseListTest, TheExportedTextOfEveryCatalogueParameterIsItsEditorsTextAndLeavesItAlone)
+{
+    const QorEffectFactory catalogue (nullptr);
+    ASSERT_FALSE (catalogue.getEffects().empty());
+    int withText = 0;
+    for (const auto& [type, entry] : catalogue.getEffects())
+        for (const auto& p : entry->parameters)
+        {
+            SCOPED_TRACE (entry->name + " / " + p->name);
+            const auto before = p->value;
+            const auto text = QorParamEditorBase::getEditorValueText (*p);
+            EXPECT_EQ (p->value, before);
+            const auto editor = QorParamEditorBase::createParamEditor (p);
+            EXPECT_EQ (text, editor != nullptr ? editor->getValueText() : juce::String());
+            withText += text.isNotEmpty() ? 1 : 0;
+        }
+    EXPECT_GT (withText, 0);
+
+    // A stored value out of its range is shown clamped, and stays stored as it was.
+    param->type = QorParamInfo::typeNumber;
+    param->maximum = 10;
+    param->value = 25;
+    EXPECT_EQ (QorParamEditorBase::getEditorValueText (*param), "10");
+    EXPECT_EQ (param->value, 25.0);
 }
 } // namespace
 } // namespace qor::test
