@@ -7,10 +7,12 @@
 #include "tests/common/ui/RenderProbe.h"
 #include "tests/common/ui/SyntheticMouse.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PostedMessages.h"
 #include "tests/support/TestApp.h"
 #include "tests/ui/params/ParamEditorFixture.h"
 #include "ui/params/QorParamEditorBool.h"
 #include "ui/params/QorParamEditorEnum.h"
+#include "ui/params/QorParamEditorNum.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,35 @@ TEST_F (EditorsGuiTest, TheListOpensAtAButtonWithTheSelectionTickedAndTakesTheRe
     ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.changes == 1; })) << xtest.describeScreen().toStdString();
     EXPECT_EQ (effect->parameters[0]->value, 3.0);
     EXPECT_EQ (list->getValueText(), "Dark");
+}
+TEST_F (EditorsGuiTest, AKnobEditorRepaintsItsKnobWhenTheSettingsChange)
+{
+    // Alone in the window: nothing else asks for a repaint meanwhile.
+    list.reset();
+    toggle.reset();
+    auto& p = *effect->parameters[0];
+    p.type = QorParamInfo::typeNumber;
+    p.maximum = 10;
+    auto knobEditor = std::make_shared<QorParamEditorNum> (effect->parameters[0]);
+    centre->addAndMakeVisible (*knobEditor);
+    knobEditor->setBounds (0, 100, 300, 100);
+    int paints = 0;
+    knobEditor->getKnob().paintHook = [&paints] (juce::Graphics&) {
+        ++paints;
+        return false;
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return paints > 0; }));
+    auto* settings = app->getSettings();
+    ASSERT_NE (settings, nullptr);
+
+    const auto before = paints;
+    settings->setValue ("qor.test.any.key", juce::Random::getSystemRandom().nextInt());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return paints > before; }));
+
+    // Gone editors no longer listen.
+    knobEditor.reset();
+    settings->setValue ("qor.test.any.key", -1);
+    deliverPosted();
 }
 } // namespace
 } // namespace qor::test
