@@ -21,19 +21,6 @@ namespace qor::test
 {
 namespace
 {
-/** What an editor reported, in order, with the parameter's stored value at the time. */
-class RecordingEditorListener : public QorParamEditorBase::Listener
-{
-public:
-    void paramEditorDragStarted (QorParamEditorBase*) override { events.push_back ("start"); }
-    void paramEditorDragEnded (QorParamEditorBase*) override { events.push_back ("end"); }
-    void paramEditorValueChanged (QorParamEditorBase* editor) override
-    {
-        events.push_back ("value " + juce::String (editor->getParamInfo()->value));
-    }
-    std::vector<juce::String> events;
-};
-
 class EditorsByTypeTest : public LookAndFeelTest
 {
 protected:

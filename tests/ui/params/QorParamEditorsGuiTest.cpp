@@ -20,15 +20,6 @@ namespace qor::test
 {
 namespace
 {
-class ValueCounter : public QorParamEditorBase::Listener
-{
-public:
-    void paramEditorDragStarted (QorParamEditorBase*) override {}
-    void paramEditorDragEnded (QorParamEditorBase*) override {}
-    void paramEditorValueChanged (QorParamEditorBase*) override { ++changes; }
-    int changes = 0;
-};
-
 /** An enumeration and a switch editor of one effect in a centre editor on screen. */
 class EditorsGuiTest : public OnScreenTest
 {
@@ -86,7 +77,7 @@ protected:
     std::shared_ptr<QorEffectInfo> effect;
     std::shared_ptr<QorParamEditorEnum> list;
     std::shared_ptr<QorParamEditorBool> toggle;
-    ValueCounter counter;
+    RecordingEditorListener counter;
 };
 
 TEST_F (EditorsGuiTest, PopupClicksAskForTheParameterMenuWithoutOpeningTheListOrToggling)
@@ -186,7 +177,7 @@ TEST_F (EditorsGuiTest, TheListOpensAtAButtonWithTheSelectionTickedAndTakesTheRe
         return false;
     })) << xtest.describeScreen().toStdString();
     ASSERT_TRUE (xtest.pressKey ("Return")) << xtest.describeScreen().toStdString();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.changes == 1; })) << xtest.describeScreen().toStdString();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.changes() == 1; })) << xtest.describeScreen().toStdString();
     EXPECT_EQ (effect->parameters[0]->value, 3.0);
     EXPECT_EQ (list->getValueText(), "Dark");
 }

@@ -70,15 +70,6 @@ public:
     std::vector<int> invoked;
 };
 
-class RecordingValueListener : public QorParamEditorBase::Listener
-{
-public:
-    void paramEditorDragStarted (QorParamEditorBase*) override {}
-    void paramEditorDragEnded (QorParamEditorBase*) override {}
-    void paramEditorValueChanged (QorParamEditorBase*) override { ++changes; }
-    int changes = 0;
-};
-
 class ImpulseListTest : public LookAndFeelTest
 {
 protected:
@@ -112,7 +103,7 @@ protected:
     TestImpulseSlots store;
     std::shared_ptr<QorEffectInfo> effect = makeEffect (1);
     std::shared_ptr<QorParamInfo> param;
-    RecordingValueListener listener;
+    RecordingEditorListener listener;
 };
 
 TEST_F (ImpulseListTest, TheListNamesTheStoredImpulsesAndTicksEveryCopyOfTheCurrentOne)
@@ -159,12 +150,12 @@ TEST_F (ImpulseListTest, ChoosingAnotherImpulseStoresItOnceWhileTheActiveOneOrAn
     for (const auto id : { 1, 3 })
     {
         list.setSelectedId (id, juce::sendNotificationSync);
-        EXPECT_EQ (listener.changes, 0) << id;
+        EXPECT_EQ (listener.changes(), 0) << id;
         EXPECT_EQ (param->memoryBlock, hall);
     }
 
     list.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (listener.changes, 1);
+    EXPECT_EQ (listener.changes(), 1);
     EXPECT_EQ (param->memoryBlock, room);
     EXPECT_EQ (param->value, (double) room->getHash());
     EXPECT_EQ (editor.getValue(), room->getHash());
@@ -183,7 +174,7 @@ TEST_F (ImpulseListTest, ManageImpulsesOpensTheManagerAndKeepsTheShownName)
 
     list.setSelectedId (QorParamIrControl::manageImpulsesId, juce::sendNotificationSync);
     EXPECT_EQ (list.getText(), "Hall");
-    EXPECT_EQ (listener.changes, 0);
+    EXPECT_EQ (listener.changes(), 0);
     deliverPosted();
     EXPECT_EQ (app->invoked, std::vector<int> { QorParamIrControl::showImpulsesManagerCommand });
 
