@@ -48,7 +48,7 @@ std::unique_ptr<QorPresetTextExport> commandsTextExport (const QorDeviceManager*
     auto exporter = std::make_unique<QorPresetTextExport> (manager);
     exporter->setVendorDomain (juce::URL (cmn::findVendorSite()).getDomain());
     // Each value as its editor shows it.
-    exporter->setValueTextProvider (&QorParamEditorBase::getEditorValueText);
+    exporter->setValueTextProvider (QorParamEditorBase::makeValueTextProvider());
     return exporter;
 }
 

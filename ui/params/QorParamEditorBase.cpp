@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/ui/dialogs/HelpCalloutComp.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorGroupInfo.h"
@@ -103,6 +104,19 @@ juce::String QorParamEditorBase::getEditorValueText (const QorParamInfo& param)
 {
     const auto editor = createParamEditor (std::make_shared<QorParamInfo> (param));
     return editor != nullptr ? editor->getValueText() : juce::String();
+}
+
+std::function<juce::String (const QorParamInfo&)> QorParamEditorBase::makeValueTextProvider()
+{
+    struct ControlPictures
+    {
+        cmn::ResourceImage cap { QorParamNumControl::knobCapPicture };
+        cmn::ResourceImage redLamp { QorParamBoolControl::redLampPicture };
+        cmn::ResourceImage greenLamp { QorParamBoolControl::greenLampPicture };
+    };
+    return [pictures = std::make_shared<ControlPictures>()] (const QorParamInfo& param) {
+        return getEditorValueText (param);
+    };
 }
 
 // The members go in the reverse of their declaration: listeners, strip, lamp, label, parameter.

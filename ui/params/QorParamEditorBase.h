@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace qor
@@ -65,6 +66,11 @@ public:
         the exported preset text shows. The editor is built over a copy, since building one stores
         its (clamped) value back into its parameter and an exported preset must stay as it is. */
     static juce::String getEditorValueText (const QorParamInfo& param);
+
+    /** getEditorValueText for an exporter: the returned function also holds the controls'
+        pictures for as long as it lives, so that the editors it builds one after the other do not
+        each decode them again. */
+    static std::function<juce::String (const QorParamInfo&)> makeValueTextProvider();
 
     /** The value shown by the control; here the rounded parameter value. */
     virtual int getValue() const;

@@ -43,6 +43,9 @@ public:
 
     class Pimpl;
 
+    /** The built-in picture of the knob cap. */
+    static constexpr int knobCapPicture = 33;
+
     QorParamNumControl();
     ~QorParamNumControl() override;
 

@@ -76,8 +76,6 @@ public:
     /** The bubble when this knob made it, else null. */
     PopupDisplayComponent* getOwnPopupDisplay() const;
 
-    static constexpr int knobCapResource = 33;
-
     explicit Pimpl (QorParamNumControl& owner);
     ~Pimpl() override;
 
@@ -146,7 +144,7 @@ public:
     juce::Component* parentForPopupDisplay = nullptr;
     /** The cap picture, shared by the live knobs: decoded with the first, released with the
         last; without image when the resource does not decode (the cap is then not drawn). */
-    cmn::ResourceImage knobCap { knobCapResource };
+    cmn::ResourceImage knobCap { knobCapPicture };
 
 private:
     void handleAsyncUpdate() override;

@@ -2,7 +2,9 @@
 // clipboard) with every value written by its parameter editor, each editor built and dropped:
 // the preset with the most parameters, and all 128 presets (time per preset). Aim: Ctrl+C stays
 // well under 50 ms for the largest preset. BM_PresetTextExportStoredSteps is the baseline: the
-// same texts with the stored steps written as they are (no editors).
+// same texts with the stored steps written as they are (no editors);
+// BM_PresetTextExportLargestDecodingEach builds the editors without holding the controls'
+// pictures across the export, so each decodes them again.
 #include "common/core/ResourceStore.h"
 #include "engine/QorFileManager.h"
 #include "engine/device/QorDeviceManager.h"
@@ -73,7 +75,14 @@ FactoryPresets& factoryPresets()
     return presets;
 }
 
-void exportPresets (benchmark::State& state, bool withEditors, bool all)
+enum class Mode
+{
+    storedSteps,  // no editors: the stored steps as they are
+    editorsEach,  // an editor per value, each decoding the controls' pictures again
+    editorsShared // the program's provider: the pictures held for the whole export
+};
+
+void exportPresets (benchmark::State& state, Mode mode, bool all)
 {
     auto& factory = factoryPresets();
     if (factory.presets.size() != numFactoryPresets)
@@ -82,8 +91,9 @@ void exportPresets (benchmark::State& state, bool withEditors, bool all)
         return;
     }
     qor::QorPresetTextExport exporter (factory.manager.get());
-    if (withEditors)
-        exporter.setValueTextProvider (&qor::QorParamEditorBase::getEditorValueText);
+    if (mode != Mode::storedSteps)
+        exporter.setValueTextProvider (mode == Mode::editorsEach ? &qor::QorParamEditorBase::getEditorValueText
+                                                                 : qor::QorParamEditorBase::makeValueTextProvider());
     std::vector<std::shared_ptr<qor::QorPresetData>> presets;
     if (all)
         presets = factory.presets;
@@ -99,11 +109,13 @@ void exportPresets (benchmark::State& state, bool withEditors, bool all)
         state.counters["parameters"] = FactoryPresets::countParameters (*presets.front());
 }
 
-void BM_PresetTextExportLargest (benchmark::State& state) { exportPresets (state, true, false); }
-void BM_PresetTextExportAll (benchmark::State& state) { exportPresets (state, true, true); }
-void BM_PresetTextExportStoredSteps (benchmark::State& state) { exportPresets (state, false, true); }
+void BM_PresetTextExportLargest (benchmark::State& state) { exportPresets (state, Mode::editorsShared, false); }
+void BM_PresetTextExportLargestDecodingEach (benchmark::State& state) { exportPresets (state, Mode::editorsEach, false); }
+void BM_PresetTextExportAll (benchmark::State& state) { exportPresets (state, Mode::editorsShared, true); }
+void BM_PresetTextExportStoredSteps (benchmark::State& state) { exportPresets (state, Mode::storedSteps, true); }
 
 BENCHMARK (BM_PresetTextExportLargest)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOfExport);
+BENCHMARK (BM_PresetTextExportLargestDecodingEach)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOfExport);
 BENCHMARK (BM_PresetTextExportAll)->Unit (benchmark::kMillisecond)->Repetitions (5)->ComputeStatistics ("max", maxOfExport);
 BENCHMARK (BM_PresetTextExportStoredSteps)->Unit (benchmark::kMillisecond)->Repetitions (5)->ComputeStatistics ("max", maxOfExport);
 } // namespace

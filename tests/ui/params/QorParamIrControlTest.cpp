@@ -1,6 +1,7 @@
 // The editor factory, the memory-block editor and its impulse list against a store made in the
 // test.
 
+#include "common/ui/lookandfeel/ResourceImage.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorImpulseSlots.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
@@ -248,6 +249,18 @@ TEST_F (ImpulseListTest, TheExportedTextOfEveryCatalogueParameterIsItsEditorsTex
             withText += text.isNotEmpty() ? 1 : 0;
         }
     EXPECT_GT (withText, 0);
+
+    // An exporter's provider holds the controls' pictures while it lives, and gives the same texts.
+    {
+        const auto provider = QorParamEditorBase::makeValueTextProvider();
+        for (const auto number : { QorParamNumControl::knobCapPicture, QorParamBoolControl::redLampPicture,
+                                   QorParamBoolControl::greenLampPicture })
+            EXPECT_EQ (cmn::ResourceImage::getUseCount (number), 1) << number;
+        const auto& entry = *catalogue.getEffects().begin()->second;
+        for (const auto& p : entry.parameters)
+            EXPECT_EQ (provider (*p), QorParamEditorBase::getEditorValueText (*p)) << p->name;
+    }
+    EXPECT_EQ (cmn::ResourceImage::getUseCount (QorParamNumControl::knobCapPicture), 0);
 
     // A stored value out of its range is shown clamped, and stays stored as it was.
     param->type = QorParamInfo::typeNumber;
