@@ -2,8 +2,8 @@
 
 #include "common/app/AppBase.h"
 #include "common/ui/dialogs/HelpCalloutComp.h"
-#include "common/ui/lookandfeel/ResourceImage.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorGroupInfo.h"
 #include "effects/model/QorParamInfo.h"
@@ -15,6 +15,7 @@
 #include "ui/params/QorParamEditorMemBlock.h"
 #include "ui/params/QorParamEditorNum.h"
 #include "ui/params/QorParamEditorNumList.h"
+#include "ui/params/QorParamNumControlLabel.h"
 
 #include <cmath>
 

@@ -5,7 +5,6 @@
 #include "ui/params/QorControlImageStrip.h"
 #include "ui/params/QorControlledLed.h"
 #include "ui/params/QorParamNumControl.h"
-#include "ui/params/QorParamNumControlLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

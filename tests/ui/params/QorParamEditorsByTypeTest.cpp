@@ -244,6 +244,26 @@ TEST_F (SwitchEditorTest, TheSwitchSitsBetweenItsTextsAndACompactEditorPutsItAft
     EXPECT_EQ (editor.getLeftLabel().getX(), nameW);
 }
 
+TEST_F (SwitchEditorTest, OnAPicturePanelTheSwitchIsTheStripFrameOfItsState)
+{
+    // Two frames: red for off, blue for on.
+    juce::Image picture (juce::Image::ARGB, 10, 20, true);
+    picture.clear ({ 0, 0, 10, 10 }, juce::Colours::red);
+    picture.clear ({ 0, 10, 10, 10 }, juce::Colours::blue);
+    const double box[4] = { 0, 0, 1, 1 };
+    const int size[4] = { 0, 0, 10, 10 };
+    QorParamEditorBool editor (switchParam (false));
+    editor.setImageStrip (std::make_unique<QorControlImageStrip> (picture, 10, 10, box, size));
+    editor.setSize (40, 40);
+    EXPECT_EQ (editor.getSwitch().getBounds(), editor.getLocalBounds());
+    EXPECT_TRUE (editor.getLeftLabel().getBounds().isEmpty());
+    EXPECT_TRUE (editor.getRightLabel().getBounds().isEmpty());
+
+    EXPECT_TRUE (pixelIs (renderComponent (editor.getSwitch()), 20, 20, juce::Colours::red));
+    editor.setValue (1);
+    EXPECT_TRUE (pixelIs (renderComponent (editor.getSwitch()), 20, 20, juce::Colours::blue));
+}
+
 TEST_F (SwitchEditorTest, TheSwitchStoresAndReportsItsStateAndNamesIt)
 {
     auto p = switchParam (false);
