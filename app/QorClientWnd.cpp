@@ -25,6 +25,7 @@
 #include "engine/midi/QorMidiCtrlMappingSet.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorOnlineBrowserRegistry.h"
+#include "ui/params/QorParamIrControl.h"
 #include "ui/tools/QorToolsManager.h"
 
 #include <cmath>
@@ -214,6 +215,8 @@ QorClientWnd::~QorClientWnd()
 {
     // First: a background check may be asking getUpdateCheckUrl on the checker thread.
     stopUpdateChecker();
+    if (document != nullptr && QorParamIrControl::getImpulseSlots() == document->getImpulseSlots())
+        QorParamIrControl::setImpulseSlots (nullptr);
     stopTimer();
     loadingWindow.reset();
     if (auto* selector = openCellSelector.get())
@@ -829,6 +832,8 @@ void QorClientWnd::showDocument (std::shared_ptr<QorDevice> device)
     if (device == document)
         return;
     document = device;
+    // The impulse lists of the parameter editors read the open device's store.
+    QorParamIrControl::setImpulseSlots (device != nullptr ? device->getImpulseSlots() : nullptr);
     if (device != nullptr)
         showView (editorKind, device);
     else

@@ -25,6 +25,7 @@
 #include "ui/main/QorUndoManager.h"
 #include "ui/main/QorUndonableAction.h"
 #include "ui/main/QorWindowKeyboard.h"
+#include "ui/params/QorParamEditorBase.h"
 #include "ui/tools/QorToolPageStandIns.h"
 #include "ui/tools/QorToolsManager.h"
 
@@ -46,6 +47,8 @@ std::unique_ptr<QorPresetTextExport> commandsTextExport (const QorDeviceManager*
 {
     auto exporter = std::make_unique<QorPresetTextExport> (manager);
     exporter->setVendorDomain (juce::URL (cmn::findVendorSite()).getDomain());
+    // Each value as its editor shows it.
+    exporter->setValueTextProvider (QorParamEditorBase::makeValueTextProvider());
     return exporter;
 }
 

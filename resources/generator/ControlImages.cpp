@@ -1,6 +1,7 @@
-// Small images of the controls and meters: the knob film strips of the tool pages, the gain
-// slider's thumbs, the panel corner mark, the level bar, the tool tabs' indicators and the image
-// switch. Each is drawn at the size its manifest row fixes; the geometry scales with that size.
+// Small images of the controls and meters: the knob film strips of the tool pages, the parameter
+// knobs' cap, the gain slider's thumbs, the panel corner mark, the level bar, the tool tabs'
+// indicators, the image switch and the parameter switches. Each is drawn at the size its manifest
+// row fixes; the geometry scales with that size.
 #include "resources/generator/ArtSupport.h"
 
 #include <cmath>
@@ -100,6 +101,42 @@ juce::MemoryBlock knobStrip (const Request& r)
         }
     }
     return encode (r, image, { { "frame_w", size }, { "frame_h", size } });
+}
+
+// The parameter knobs' cap, drawn under their code-painted pointer: a round dark cap lit from the
+// upper left, with a soft drop shadow and a thin bright rim, on transparent corners. args: width,
+// height (square).
+juce::MemoryBlock knobCap (const Request& r)
+{
+    auto image = canvas (r);
+    if (image.getWidth() != image.getHeight())
+        fail (r, "a knob cap must be square");
+    {
+        juce::Graphics g (image);
+        const float s = (float) image.getWidth();
+        const auto c = image.getBounds().toFloat().getCentre();
+        const auto cap = juce::Rectangle<float> (s * 0.84f, s * 0.84f).withCentre (c);
+
+        // The shadow fades out over a few rings below the cap.
+        for (int i = 6; i >= 1; --i)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.07f));
+            g.fillEllipse (cap.expanded (s * 0.008f * (float) i).translated (0.0f, s * 0.012f));
+        }
+
+        juce::ColourGradient body (juce::Colour (0xff596170), c.x - s * 0.2f, c.y - s * 0.25f,
+                                   juce::Colour (palette::panel), c.x + s * 0.25f, c.y + s * 0.38f, true);
+        body.addColour (0.55, juce::Colour (palette::button));
+        g.setGradientFill (body);
+        g.fillEllipse (cap);
+
+        // A face slightly inset from the skirt, and the rim catching the light.
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.drawEllipse (cap.reduced (s * 0.07f), s * 0.012f);
+        g.setColour (juce::Colour (palette::buttonOutline).withAlpha (0.30f));
+        g.drawEllipse (cap.reduced (s * 0.005f), s * 0.01f);
+    }
+    return encode (r, image);
 }
 
 // A fader cap, upright, twice as high as wide: grip lines above and below an accent centre line.
@@ -206,6 +243,67 @@ juce::MemoryBlock toolTabIcon (const Request& r)
     return encode (r, image);
 }
 
+// The switch of a switch parameter: a lever between two lamps, four frames stacked: 0 lever right
+// with the right lamp lit, 1 lever left with the left lamp lit, 2 and 3 the same levers with both
+// lamps dark (the effect is off). args: width, height, lamp colours: "green" (both lamps green)
+// or "red" (the left, off lamp red).
+juce::MemoryBlock paramSwitch (const Request& r)
+{
+    auto image = canvas (r);
+    if (image.getHeight() % 4 != 0 || image.getWidth() < image.getHeight() / 4)
+        fail (r, "a parameter switch is four frames, each at least as wide as high, one above the other");
+    const auto lamps = r.args[2];
+    if (lamps != "green" && lamps != "red")
+        fail (r, "switch lamps must be green or red");
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth();
+        const float h = (float) image.getHeight() / 4.0f;
+        const auto green = juce::Colour (0xff1cd226);
+        const auto leftLit = lamps == "red" ? juce::Colour (palette::warning) : green;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            const auto area = juce::Rectangle<float> (0.0f, (float) frame * h, w, h);
+            const bool right = frame % 2 == 0;
+            const bool lit = frame < 2;
+
+            // Lamps at both ends.
+            const float lampSize = h * 0.42f;
+            for (const bool leftLamp : { true, false })
+            {
+                const auto lamp = juce::Rectangle<float> (lampSize, lampSize)
+                                      .withCentre ({ leftLamp ? area.getX() + h * 0.45f : area.getRight() - h * 0.45f, area.getCentreY() });
+                const bool on = lit && (leftLamp != right);
+                const auto colour = leftLamp ? leftLit : green;
+                g.setColour (juce::Colour (0xff0b0c0f));
+                g.fillEllipse (lamp.expanded (h * 0.05f));
+                g.setColour (on ? colour : colour.withMultipliedBrightness (0.22f));
+                g.fillEllipse (lamp);
+                if (on)
+                {
+                    g.setColour (juce::Colours::white.withAlpha (0.55f));
+                    g.fillEllipse (lamp.reduced (lampSize * 0.3f).translated (-lampSize * 0.1f, -lampSize * 0.1f));
+                }
+            }
+
+            // The slot and the lever.
+            const auto slot = area.reduced (h * 0.95f, h * 0.3f);
+            g.setColour (juce::Colour (0xff0b0c0f));
+            g.fillRoundedRectangle (slot, slot.getHeight() * 0.5f);
+            g.setColour (juce::Colour (palette::frame));
+            g.drawRoundedRectangle (slot.reduced (0.5f), slot.getHeight() * 0.5f, 1.0f);
+            const float leverW = slot.getWidth() * 0.45f;
+            const auto lever = juce::Rectangle<float> (leverW, h * 0.62f)
+                                   .withCentre ({ right ? slot.getRight() - leverW * 0.5f : slot.getX() + leverW * 0.5f, area.getCentreY() });
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xffe4e7ec), lever.getY(), juce::Colour (0xff8d939d), lever.getBottom()));
+            g.fillRoundedRectangle (lever, h * 0.1f);
+            g.setColour (juce::Colour (0xff14161a));
+            g.drawRoundedRectangle (lever.reduced (0.5f), h * 0.1f, 1.0f);
+        }
+    }
+    return encode (r, image);
+}
+
 // A slide switch of two frames, off above on; each frame 2.5 times as wide as high.
 juce::MemoryBlock imageSwitch (const Request& r)
 {
@@ -240,10 +338,12 @@ juce::MemoryBlock imageSwitch (const Request& r)
 }
 
 const Registration knobReg ("knobStrip", knobStrip);
+const Registration capReg ("knobCap", knobCap);
 const Registration thumbReg ("sliderThumb", sliderThumb);
 const Registration cornerReg ("cornerMark", cornerMark);
 const Registration barReg ("levelBar", levelBar);
 const Registration tabReg ("toolTabIcon", toolTabIcon);
 const Registration switchReg ("imageSwitch", imageSwitch);
+const Registration paramSwitchReg ("paramSwitch", paramSwitch);
 } // namespace
 } // namespace qor::resgen

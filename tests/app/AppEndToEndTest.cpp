@@ -2,12 +2,14 @@
 // null audio device plays a plucked-string recording into the factory preset of the first cell
 // and writes what the application sends out. The test follows the program's lifecycle lines.
 #include "tests/app/EndToEndSandbox.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -201,6 +203,43 @@ double rmsOf (const float* samples, int start, int length)
     for (int i = start; i < start + length; ++i)
         energy += (double) samples[i] * samples[i];
     return std::sqrt (energy / length);
+}
+
+// A player copies the first preset with Ctrl+C, pressed as a real key: the text the program puts
+// on the clipboard shows every value as its parameter editor shows it (a cabinet's model by name,
+// a level in decibels, a reverb time in seconds), not as the stored step.
+TEST (ApplicationEndToEnd, CtrlCPutsThePresetTextWithTheEditorsValueTextsOnTheClipboard)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 Glass Bright", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+    ASSERT_TRUE (keyboard.pressKey ("c", { "Control_L" }));
+
+    // The program owns the clipboard selection: the text is read from it while it runs.
+    const juce::StringArray expected { "\"Model\" = Roland JC120 (4x12\")", "\"Mic Model\" = Dynamic SM57",
+                                       "\"Level (dB)\" = 6\r\n", "\"Time\" = 4.5\r\n" };
+    juce::String text;
+    const auto copied = [&] {
+        text = juce::SystemClipboard::getTextFromClipboard();
+        for (const auto& line : expected)
+            if (! text.contains (line))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (qor::test::pumpMessagesUntil (copied, lineTimeoutMs)) << text << "\n" << keyboard.describeScreen();
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 }
 
 // A player switches presets with the keyboard: Shift+Down twice (the next preset, twice) and

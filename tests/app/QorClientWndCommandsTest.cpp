@@ -301,6 +301,20 @@ TEST_F (QorClientWndCommandsTest, OnTheWelcomePageOnlyTheLobbyWizardsUpdateCheck
 }
 
 //==============================================================================
+TEST_F (QorClientWndCommandsTest, ThePresetTextShowsEveryValueAsItsEditorShowsIt)
+{
+    start();
+    selectCell (0);
+    ASSERT_EQ (shown (0)->name, "Glass Bright");
+    isolation->pasteboard.clear();
+    EXPECT_TRUE (invoke (QorCommandId::CopyPresetSettings));
+    ASSERT_EQ (isolation->pasteboard.size(), 1);
+    const auto& text = isolation->pasteboard[0];
+    for (const auto* line : { "\"Model\" = Roland JC120 (4x12\")", "\"Mic Model\" = Dynamic SM57", "\"Level (dB)\" = 6\r\n",
+                              "\"Time\" = 4.5\r\n" })
+        EXPECT_TRUE (text.contains (line)) << line << "\n" << text;
+}
+
 TEST_F (QorClientWndCommandsTest, ClipboardCommandsCopyCutPasteAndClearAsUndoSteps)
 {
     auto& wnd = start();

@@ -281,6 +281,43 @@ bool XTestKeyboard::release (int button)
     return true;
 }
 
+bool XTestKeyboard::move (int x, int y)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+bool XTestKeyboard::holdKey (const juce::String& key, bool down)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    const KeySym sym = XStringToKeysym (key.toRawUTF8());
+    const KeyCode code = sym != NoSymbol ? XKeysymToKeycode (d, sym) : 0;
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent (d, code, down ? True : False, CurrentTime);
+    XSync (d, False);
+    return true;
+}
+
+juce::Point<int> XTestKeyboard::getPointerPosition() const
+{
+    if (display == nullptr)
+        return { -1, -1 };
+    auto* d = xDisplayOf (display);
+    Window pointerRoot = None, pointerChild = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer (d, DefaultRootWindow (d), &pointerRoot, &pointerChild, &rootX, &rootY, &x, &y, &mask) == 0)
+        return { -1, -1 };
+    return { rootX, rootY };
+}
+
 bool XTestKeyboard::closeWindow (unsigned long window)
 {
     if (display == nullptr || window == 0)

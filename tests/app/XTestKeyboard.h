@@ -53,6 +53,16 @@ public:
     bool press (int x, int y, int button = 1);
     bool release (int button = 1);
 
+    /** Moves the pointer to (x, y) of the screen with any button still held (a drag's step), and
+        waits until the server has processed it. */
+    bool move (int x, int y);
+    /** Presses (down) or releases a key on its own, such as "Control_L" held across a drag, and
+        waits until the server has processed it. */
+    bool holdKey (const juce::String& key, bool down);
+    /** Where the server has the pointer now, in screen coordinates (read back with XQueryPointer;
+        (-1, -1) without a display). */
+    juce::Point<int> getPointerPosition() const;
+
     /** Asks the window to close as a window manager does when its close button is clicked (the
         WM_DELETE_WINDOW message of the WM_PROTOCOLS client message); the program must have
         started after this object was made, which makes those atoms as a window manager does. */

@@ -61,6 +61,9 @@ const std::vector<ImageCase>& imageCases()
     static const std::vector<ImageCase> cases {
         { 31, "png", exactly (64, 127 * 64) },
         { 32, "png", exactly (64, 127 * 64) },
+        { 33, "png", exactly (247, 247) },
+        { 1536, "png", exactly (194, 200) },
+        { 1537, "png", exactly (194, 200) },
         { 38, "png", exactly (20, 40) },
         { 39, "png", exactly (40, 80) },
         { 40, "png", exactly (64, 128) },
@@ -205,6 +208,47 @@ TEST (InterfaceArt, LevelBarRunsFromGreenAtTheBottomThroughYellowToRedAtTheTop)
     EXPECT_TRUE (yellow);
 }
 
+TEST (InterfaceArt, KnobCapIsARoundOpaqueCapOnTransparentCorners)
+{
+    const auto cap = decode (33);
+    ASSERT_TRUE (cap.isValid());
+    const int last = cap.getWidth() - 1;
+    for (const auto corner : { juce::Point<int> (0, 0), { last, 0 }, { 0, last }, { last, last } })
+        EXPECT_EQ (cap.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
+    EXPECT_EQ (cap.getPixelAt (cap.getWidth() / 2, cap.getHeight() / 2).getAlpha(), 255);
+    // Lit from the upper left: brighter there than at the lower right.
+    const auto upper = cap.getPixelAt (cap.getWidth() * 3 / 10, cap.getHeight() * 3 / 10);
+    const auto lower = cap.getPixelAt (cap.getWidth() * 7 / 10, cap.getHeight() * 7 / 10);
+    EXPECT_GT (upper.getPerceivedBrightness(), lower.getPerceivedBrightness());
+}
+
+TEST (InterfaceArt, ParameterSwitchesShowFourLeverAndLampStatesAndOnlyOneHasARedLamp)
+{
+    const auto hasRed = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getAlpha() > 128 && c.getRed() > 200 && c.getGreen() < 110 && c.getBlue() < 110)
+                    return true;
+        return false;
+    };
+    for (const int number : { 1536, 1537 })
+    {
+        SCOPED_TRACE (number);
+        const auto image = decode (number);
+        ASSERT_TRUE (image.isValid());
+        const int w = image.getWidth();
+        const int h = image.getHeight() / 4;
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                EXPECT_FALSE (samePixels (image, image, { 0, a * h, w, h }, { 0, b * h, w, h })) << a << " " << b;
+        // Only the red switch's off position (lever left, frame 1) lights a red lamp.
+        EXPECT_EQ (hasRed (image, { 0, h, w, h }), number == 1536);
+        EXPECT_FALSE (hasRed (image, { 0, 0, w, h }));
+        EXPECT_FALSE (hasRed (image, { 0, 2 * h, w, 2 * h }));
+        EXPECT_TRUE (hasGreen (image.getClippedImage ({ 0, 0, w, h })));
+    }
+}
+
 TEST (InterfaceArt, TwoStatePicturesShowTwoDifferentStates)
 {
     const auto stopped = decode (1528);
@@ -291,6 +335,9 @@ TEST (InterfaceArt, DrawingsOfTheWrongShapeStopTheBuildNamingTheNumber)
     const juce::File none;
     expectGeneratorRefuses ("knobStrip", request ("png", { "64", "8100", "accent" }, none)); // not whole frames
     expectGeneratorRefuses ("knobStrip", request ("png", { "64", "8128", "shiny" }, none));
+    expectGeneratorRefuses ("paramSwitch", request ("png", { "194", "198", "green" }, none)); // not four frames
+    expectGeneratorRefuses ("paramSwitch", request ("png", { "194", "200", "blue" }, none));
+    expectGeneratorRefuses ("knobCap", request ("png", { "247", "200" }, none));
     expectGeneratorRefuses ("imageSwitch", request ("png", { "60", "47" }, none));
     expectGeneratorRefuses ("imageSwitch", request ("png", { "60", "60" }, none));
     expectGeneratorRefuses ("appIcon", request ("png", { "256", "200" }, none));

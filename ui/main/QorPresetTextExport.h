@@ -32,8 +32,8 @@ public:
     /** Appends one effect's block indented by indent spaces; recursive for splitter branches. */
     void appendEffectText (const std::shared_ptr<QorEffectInfo>& effect, juce::String& text, int indent) const;
 
-    /** Until the parameter editors exist: the rounded value in decimal for the editable types,
-        empty for any other type. */
+    /** The value text of an exporter without a provider: the rounded value in decimal for the
+        editable types, empty for any other type. */
     static juce::String defaultValueText (const QorParamInfo& param);
 
     void setValueTextProvider (ValueTextProvider provider);

@@ -1,13 +1,21 @@
 #include "ui/params/QorParamEditorBase.h"
 
+#include "common/app/AppBase.h"
 #include "common/ui/dialogs/HelpCalloutComp.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
-#include "common/ui/lookandfeel/EmbeddedFonts.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
 #include "effects/model/QorEffectInfo.h"
+#include "effects/model/QorGroupInfo.h"
 #include "effects/model/QorParamInfo.h"
 #include "ui/main/QorBaseEditor.h"
 #include "ui/main/QorPanelPainting.h"
 #include "ui/main/QorPresetEffectsEditor.h"
+#include "ui/params/QorParamEditorBool.h"
+#include "ui/params/QorParamEditorEnum.h"
+#include "ui/params/QorParamEditorMemBlock.h"
+#include "ui/params/QorParamEditorNum.h"
+#include "ui/params/QorParamEditorNumList.h"
+#include "ui/params/QorParamNumControlLabel.h"
 
 #include <cmath>
 
@@ -15,13 +23,6 @@ namespace qor
 {
 namespace
 {
-juce::Font lookAndFeelBaseFont()
-{
-    if (auto* lf = cmn::getAppLookAndFeel())
-        return lf->baseFont;
-    return cmn::EmbeddedFonts::makeFont (15.0f, false);
-}
-
 // One row of a one-row control or of the name: 1.7 font heights (plus a half), rounded.
 int editorRowHeight()
 {
@@ -39,7 +40,7 @@ int editorBarHeight()
 QorParamEditorBase::ParamNameLabel::ParamNameLabel()
     : cmn::AppLabel ({}, {})
 {
-    setFont (lookAndFeelBaseFont());
+    setFont (QorParamNumControl::getBaseFont());
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
 }
@@ -76,6 +77,47 @@ QorParamEditorBase::QorParamEditorBase (std::shared_ptr<QorParamInfo> param)
     }
     setOpaque (true);
     updateControlledLed();
+}
+
+std::shared_ptr<QorParamEditorBase> QorParamEditorBase::createParamEditor (const std::shared_ptr<QorParamInfo>& param)
+{
+    if (param == nullptr)
+        return {};
+    switch (param->type)
+    {
+        case QorParamInfo::typeNumber:
+        case QorParamInfo::typeTime:
+            return std::make_shared<QorParamEditorNum> (param);
+        case QorParamInfo::typeEnum:
+            return std::make_shared<QorParamEditorEnum> (param);
+        case QorParamInfo::typeSwitch:
+            return std::make_shared<QorParamEditorBool> (param);
+        case QorParamInfo::typeNumberList:
+            return std::make_shared<QorParamEditorNumList> (param);
+        case QorParamInfo::typeMemoryBlock:
+            return std::make_shared<QorParamEditorMemBlock> (param);
+        default:
+            return {};
+    }
+}
+
+juce::String QorParamEditorBase::getEditorValueText (const QorParamInfo& param)
+{
+    const auto editor = createParamEditor (std::make_shared<QorParamInfo> (param));
+    return editor != nullptr ? editor->getValueText() : juce::String();
+}
+
+std::function<juce::String (const QorParamInfo&)> QorParamEditorBase::makeValueTextProvider()
+{
+    struct ControlPictures
+    {
+        cmn::ResourceImage cap { QorParamNumControl::knobCapPicture };
+        cmn::ResourceImage redLamp { QorParamBoolControl::redLampPicture };
+        cmn::ResourceImage greenLamp { QorParamBoolControl::greenLampPicture };
+    };
+    return [pictures = std::make_shared<ControlPictures>()] (const QorParamInfo& param) {
+        return getEditorValueText (param);
+    };
 }
 
 // The members go in the reverse of their declaration: listeners, strip, lamp, label, parameter.
@@ -140,7 +182,7 @@ void QorParamEditorBase::updateControlledLed()
 
 juce::Font& QorParamEditorBase::getEditorFont()
 {
-    static juce::Font font = lookAndFeelBaseFont();
+    static juce::Font font = QorParamNumControl::getBaseFont();
     return font;
 }
 
@@ -237,6 +279,84 @@ juce::MouseCursor QorParamEditorBase::getMouseCursor()
     if (nameLabel.getBounds().contains (getMouseXYRelative()))
         return juce::MouseCursor::PointingHandCursor;
     return juce::Component::getMouseCursor();
+}
+
+//==============================================================================
+void QorParamEditorBase::setupNumControl (QorParamNumControl& control, double minimum, double maximum, double interval)
+{
+    const auto* effect = paramInfo != nullptr ? paramInfo->owner : nullptr;
+    if (effect != nullptr && effect->group != nullptr && effect->group->colour > 0xffffffu)
+        control.arcColour = juce::Colour (effect->group->colour);
+
+    control.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    updateParamNumControlStyle (control);
+    control.setRange (minimum, maximum, interval);
+
+    if (paramInfo != nullptr)
+    {
+        control.bipolar = paramInfo->displayOffset < 0.0;
+        control.oneBasedDisplay = paramInfo->noZero;
+        control.setTextValueSuffix (" " + paramInfo->label);
+    }
+    // The text box shows the bare number; the unit shows in the bubble only.
+    control.setSuffixInTextBox (false);
+
+    updateTooltip();
+    if (auto* listener = dynamic_cast<QorParamNumControl::Listener*> (this))
+        control.addListener (listener);
+    control.repaint();
+}
+
+void QorParamEditorBase::updateParamNumControlStyle (QorParamNumControl& control)
+{
+    if (imageStrip != nullptr)
+    {
+        control.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        juce::Component::SafePointer<QorParamNumControl> knob (&control);
+        control.paintHook = [this, knob] (juce::Graphics& g) {
+            const auto* strip = imageStrip.get();
+            if (strip == nullptr || ! strip->hasImage() || knob == nullptr)
+                return false;
+            const auto proportion = knob->valueToProportionOfLength (knob->getValue());
+            const auto frame = getStripFrameIndex (proportion, strip->getNumFrames());
+            // A knob under the mouse (or being turned) shows a little of the panel through.
+            g.setOpacity ((knob->isEnabled() && knob->isMouseOverOrDragging()) ? 0.9f : 1.0f);
+            strip->drawFrame (g, frame, knob->getLocalBounds().toFloat());
+            return true;
+        };
+        return;
+    }
+
+    control.paintHook = nullptr;
+    control.setPopupDisplayEnabled (false, nullptr);
+    const auto w = getEditorFont().getStringWidthFloat ("W") + 0.5;
+    const auto position = control.getTextBoxPosition();
+    control.setTextBoxStyle (juce::Slider::TextBoxRight, false, juce::roundToInt (w * 3.33), juce::roundToInt (w * 1.7));
+    if (auto* box = control.getTextBox(); box != nullptr && position != juce::Slider::TextBoxRight)
+    {
+        box->setFont (getEditorFont());
+        control.lookAndFeelChanged();
+    }
+}
+
+juce::Rectangle<int> QorParamEditorBase::getKnobBounds (juce::Rectangle<int> area)
+{
+    const auto knob = getKnobSize (area.getHeight());
+    const auto group = getKnobGroupWidth (knob);
+    return { area.getX() + (area.getWidth() - group) / 2, area.getY() + (area.getHeight() - knob) / 2, group, knob };
+}
+
+juce::PropertiesFile* QorParamEditorBase::getSettingsFile()
+{
+    auto* app = cmn::AppBase::getInstance();
+    return app != nullptr ? app->getSettings() : nullptr;
+}
+
+int QorParamEditorBase::getStripFrameIndex (double proportion, int numFrames) noexcept
+{
+    if (numFrames <= 1 || ! std::isfinite (proportion))
+        return 0;
+    return (int) std::ceil (juce::jlimit (0.0, 1.0, proportion) * (numFrames - 1));
 }
 
 //==============================================================================

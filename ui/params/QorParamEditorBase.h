@@ -4,9 +4,11 @@
 #include "common/ui/widgets/AppLabel.h"
 #include "ui/params/QorControlImageStrip.h"
 #include "ui/params/QorControlledLed.h"
+#include "ui/params/QorParamNumControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace qor
@@ -53,6 +55,22 @@ public:
     explicit QorParamEditorBase (std::shared_ptr<QorParamInfo> param);
     ~QorParamEditorBase() override;
 
+    /** The editor for the parameter's type, fully built and showing its value, without size or
+        listeners: a knob for a number (and for a time, whose tempo-synced editor does not exist
+        yet), a list for an enumeration, a switch, a list knob for a number list, the impulse list
+        for a memory block; none (an empty pointer) for any other type. */
+    static std::shared_ptr<QorParamEditorBase> createParamEditor (const std::shared_ptr<QorParamInfo>& param);
+
+    /** The value text of the editor made for the parameter, empty for a type without one: what
+        the exported preset text shows. The editor is built over a copy, since building one stores
+        its (clamped) value back into its parameter and an exported preset must stay as it is. */
+    static juce::String getEditorValueText (const QorParamInfo& param);
+
+    /** getEditorValueText for an exporter: the returned function also holds the controls'
+        pictures for as long as it lives, so that the editors it builds one after the other do not
+        each decode them again. */
+    static std::function<juce::String (const QorParamInfo&)> makeValueTextProvider();
+
     /** The value shown by the control; here the rounded parameter value. */
     virtual int getValue() const;
     /** Shows the value without notifying anyone and stores it in the parameter; here it only
@@ -75,6 +93,15 @@ public:
     /** Makes, refreshes or deletes the controller lamp by the parameter's controller mark, then
         lays the editor out again. The centre editor calls it after the bindings changed. */
     void updateControlledLed();
+
+    /** Gives a knob this editor's look: drawn from the image strip (no text box, the bubble left
+        as its owner set it) or, without a strip, with an editable text box to its right and no
+        bubble. The picture panels call it too. */
+    void updateParamNumControlStyle (QorParamNumControl& control);
+
+    /** The strip frame of a knob at proportion (0 .. 1) of its range: ceil (proportion x
+        (frames - 1)). */
+    static int getStripFrameIndex (double proportion, int numFrames) noexcept;
 
     /** The font every parameter editor measures and draws its name with: a copy of the default
         look-and-feel's base font, made on first use and kept until the program ends. */
@@ -113,6 +140,20 @@ protected:
     void notifyValueChanged();
     void notifyEditStarted();
     void notifyEditEnded();
+
+    /** Prepares the knob of a number or time editor once: the effect group's colour as arc colour,
+        the rotary style and this look, the range, bipolar for a negative display offset, one-based
+        for no_zero, the unit as suffix shown only in the bubble, the tooltip, and this editor as
+        listener when it is one. */
+    void setupNumControl (QorParamNumControl& control, double minimum, double maximum, double interval);
+
+    /** Places a knob as the knob editors do: K = the area's height less round(1.7 u) / 6 (within
+        the knob limits) high and the knob group's width wide, centred in area. */
+    static juce::Rectangle<int> getKnobBounds (juce::Rectangle<int> area);
+
+    /** The application's settings file (null without a service object); the knob and switch
+        editors repaint their control when it broadcasts a change. */
+    static juce::PropertiesFile* getSettingsFile();
 
     /** A one-row control's bounds in area: one row high, centred, starting after the name where
         the two overlap, and no wider than about 25 font heights. */

@@ -12,6 +12,7 @@
 #include "ui/main/QorPresetEffectsEditor.h"
 #include "ui/params/QorParamEditorBase.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,27 @@ public:
     void updateTooltip() override {}
 
     juce::Rectangle<int> controlArea, nameBoundsSeen;
+};
+
+/** What an editor reported, in order: "start", "end", and "value <v>" with the parameter's
+    stored value at the time. */
+class RecordingEditorListener : public QorParamEditorBase::Listener
+{
+public:
+    void paramEditorDragStarted (QorParamEditorBase*) override { events.push_back ("start"); }
+    void paramEditorDragEnded (QorParamEditorBase*) override { events.push_back ("end"); }
+    void paramEditorValueChanged (QorParamEditorBase* editor) override
+    {
+        events.push_back ("value " + juce::String (editor->getParamInfo()->value));
+    }
+
+    /** How many value changes were reported. */
+    int changes() const
+    {
+        return (int) std::count_if (events.begin(), events.end(), [] (const juce::String& e) { return e.startsWith ("value"); });
+    }
+
+    std::vector<juce::String> events;
 };
 
 /** What a centre editor was asked, in order: "menu" or "assign", with the parameter. */
