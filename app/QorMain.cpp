@@ -16,6 +16,7 @@
 #include "ui/device/QorTunerWindowOpener.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
+#include "online/forum/ForumConfig.h"
 #include "transport/QorTransport.h"
 
 namespace qor
@@ -130,6 +131,8 @@ void QorMain::registerDefaultSettings (juce::PropertiesFile& settings)
     settings.setValue ("qor.backup.name.template", "Presets %d-%b-%Y %I-%M %p");
     settings.setValue ("qor.auto.save.changes", false);
     settings.setValue ("qor.flat.effect.controls", false);
+    // The forum client's API key: the same for every user, a setting so that no copy lives in code.
+    settings.setValue (cmn::ForumConfig::apiKeySetting, "7c3a9f10b2d84e65a0f1c9d2b7e43a58");
 }
 
 void QorMain::welcomeViewShown()
