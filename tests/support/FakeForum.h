@@ -27,7 +27,6 @@ public:
     FakeForum()
     {
         avatarBytes = makeAvatarPng();
-        server.setReply ("/_check_online.txt", LoopbackHttpServer::Reply (200, "online").withContentType ("text/plain"));
         server.setHandler ([this] (const LoopbackHttpServer::Request& request) { return answer (request); });
     }
 
@@ -47,7 +46,8 @@ public:
     void setThreadsJson (const juce::String& json)
     {
         std::vector<juce::var> list;
-        if (auto* array = juce::JSON::parse (json).getArray())
+        const auto parsed = juce::JSON::parse (json);
+        if (auto* array = parsed.getArray())
             list.assign (array->begin(), array->end());
         setThreads (std::move (list));
     }
@@ -151,6 +151,8 @@ private:
         if (logFile != juce::File())
             logFile.appendText (juce::String (request.method + " " + request.path + (action.empty() ? "" : " " + action)) + "\n");
 
+        if (request.path == "/_check_online.txt")
+            return LoopbackHttpServer::Reply (200, "online").withContentType ("text/plain");
         if (request.path == avatarPath)
             return LoopbackHttpServer::Reply (200, avatarBytes).withContentType ("image/png");
         if (request.path != apiPath || request.method != "POST")
