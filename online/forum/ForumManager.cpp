@@ -1,9 +1,11 @@
 #include "online/forum/ForumManager.h"
 
 #include "common/core/NetworkProbes.h"
+#include "common/core/PrivateFolder.h"
 #include "common/core/WriteDataToFile.h"
 #include "online/forum/ForumWebRequest.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,15 +42,7 @@ bool prepareForumCacheFolder (const juce::File& folder)
     if (! parent.isDirectory() && ! parent.createDirectory())
         return false;
 
-    const auto path = folder.getFullPathName().toRawUTF8();
-    if (::mkdir (path, 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    if (::lstat (path, &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
-        return false;
-    if ((info.st_mode & 0777) != 0700 && ::chmod (path, 0700) != 0)
-        return false;
-    return true;
+    return makePrivateFolder (folder);
 }
 
 /** The content of a cache file, opened without following a link; false when there is no
