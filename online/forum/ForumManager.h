@@ -6,13 +6,22 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace cmn
 {
 /** The application's one client of the forum's web API.
+
+    It holds the forum login (user name, password, tokens, user id, avatar), logs in before every
+    user-visible request, runs each such request as a transaction on a thread of its own while the
+    message thread keeps dispatching, loads attachment bytes through its cache, logs out and tells
+    its listeners of login and log-out. The login fields are guarded by a lock of the manager's:
+    a login builds the new values aside and stores them under it, readers copy them under it.
+    Tokens and the password are kept in memory only and never logged or shown.
 
     Every call is a POST of form parameters to the forum's API address and every reply a JSON
     object; the avatar and an attachment's bytes are plain binary replies. Requests run on the
@@ -33,6 +42,98 @@ public:
     virtual ~ForumManager();
 
     const ForumConfig& getConfig() const { return config; }
+
+    //==============================================================================
+    /** Told of login and log-out: forumUserLoggedIn on the transaction's thread, when the first
+        login succeeds; forumUserLoggedOut on the caller's thread of logOut. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void forumUserLoggedIn (ForumManager& manager) = 0;
+        virtual void forumUserLoggedOut (ForumManager& manager) = 0;
+    };
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** One user-visible request: its thread logs in and makes the request while the caller waits
+        with the message loop running. */
+    class WebTransaction : public juce::Thread
+    {
+    public:
+        WebTransaction (ForumManager& manager, const juce::String& title);
+        ~WebTransaction() override;
+
+        void run() override;
+
+        /** The request, on the transaction's thread; returns its error text (empty: success). */
+        virtual juce::String performRequest() = 0;
+
+        const juce::String& getTitle() const { return title; }
+        juce::String getErrorText() const;
+        bool isRunning() const;
+
+        /** Set by a window that lets the user cancel; the result is then the cancel text. */
+        bool userPressedCancel = false;
+
+    protected:
+        /** The manager's access token, for the request after the login. */
+        juce::String getAccessToken() const { return manager != nullptr ? manager->getAccessToken() : juce::String(); }
+
+        juce::WeakReference<ForumManager> manager;
+
+    private:
+        juce::String title;
+        juce::String error;   // under lock
+        bool running = false; // under lock
+        juce::CriticalSection lock;
+    };
+
+    /** Shows a transaction's window while it runs: starts the thread and returns once it has
+        ended, dispatching messages meanwhile. Installed by the user interface; without one the
+        thread runs without a window. [message] */
+    using TransactionPresenter = std::function<void (WebTransaction& transaction)>;
+    static void setTransactionPresenter (TransactionPresenter presenter);
+
+    /** Runs the transaction to its end (see above) and returns its result. [message] */
+    juce::Result runTransaction (WebTransaction& transaction);
+
+    /** Asks the running transaction, if any, to stop: its open download is cancelled and the
+        request ends with "Operation cancelled by user". [any] */
+    void cancelRunningTransaction();
+
+    //==============================================================================
+    /** Loads one page of threads into the node: a login, then "get_threads". [message] */
+    juce::Result getForumThreads (const std::shared_ptr<ForumNode>& node);
+
+    /** A login, then "like", "dislike" or "report" of the post. [message] */
+    juce::Result likePost (int postId);
+    juce::Result dislikePost (int postId);
+    juce::Result reportPost (int postId, const juce::String& text);
+
+    /** Fills the attachment's bytes from the cache or the forum with the current access token,
+        on the calling thread (no login); caller's exit request cancels it. [any] */
+    juce::Result getAttachmentData (juce::Thread* caller, std::shared_ptr<ForumAttachment>& attachment);
+
+    /** Signs out: when signed in, clears the flag, the user id and both tokens and tells the
+        listeners; the user name, avatar and profile address stay. [message] */
+    void logOut();
+
+    /** Logs in: with a refresh token through "auth_refresh", falling back to "auth" when the
+        forum refuses it with a JSON reply; then "user_info" and the avatar. Stores the new login
+        only when every step succeeded. Empty on success, or when the caller was asked to exit
+        (nothing changes then); else the error text. [any] */
+    juce::String login (juce::Thread* caller);
+
+    /** The login fields, copied under the manager's lock. [any] */
+    juce::String getUserName() const;
+    juce::Image getAvatar() const;
+    juce::String getProfileUrl() const;
+    juce::String getUserId() const;
+    juce::String getScope() const;
+    bool isLoggedIn() const;
+    bool getKeepSignedIn() const { return keepSignedIn; }
 
     //==============================================================================
     /** The forum's root address (vendor site + "/forums/"), built once per process; empty when
@@ -144,9 +245,35 @@ public:
     /** The cache file of an attachment id (id + ".web_tmp" in the cache folder). */
     juce::File getCacheFile (int attachmentId) const;
 
+protected:
+    /** The access token of the current login, copied under the lock (only requests use it). */
+    juce::String getAccessToken() const;
+    juce::String getRefreshToken() const;
+
 private:
+    /** Marks the user as signed in; true when that is a change (the listeners are then told). */
+    void setSignedIn();
+
     ForumConfig config;
 
+    mutable std::mutex fieldsLock;
+    juce::String userName;      // under fieldsLock, as are the fields down to loggedIn
+    juce::String password;
+    juce::Image avatar;
+    juce::String profileUrl;
+    juce::String userId;
+    juce::String accessToken;
+    juce::String refreshToken;
+    juce::String scope;
+    bool loggedIn = false;
+    const bool keepSignedIn = true;
+
+    std::mutex transactionLock;
+    WebTransaction* runningTransaction = nullptr; // under transactionLock
+
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
+
     JUCE_DECLARE_NON_COPYABLE (ForumManager)
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ForumManager)
 };
 } // namespace cmn
