@@ -73,8 +73,21 @@ bool readForumCacheFile (const juce::File& file, juce::MemoryBlock& content)
 }
 } // namespace
 
+ForumManager::ForumManager() : usesProcessConfig (true)
+{
+}
+
 ForumManager::ForumManager (ForumConfig configToUse) : config (std::move (configToUse))
 {
+}
+
+const ForumConfig& ForumManager::getConfig() const
+{
+    std::call_once (configResolved, [this] {
+        if (usesProcessConfig)
+            config = ForumConfig::getProcessConfig();
+    });
+    return config;
 }
 
 ForumManager::~ForumManager() = default;
@@ -252,18 +265,18 @@ juce::String ForumManager::ApiReply::getErrorText() const
 ForumManager::ApiReply ForumManager::postJson (juce::Thread* caller, const Parameters& parameters) const
 {
     ApiReply reply;
-    juce::URL address (config.apiUrl);
+    juce::URL address (getConfig().apiUrl);
     for (const auto& [name, value] : parameters)
     {
         address = address.withParameter (name, value);
         if (name == "action")
             reply.action = value;
     }
-    if (config.apiUrl.isEmpty())
+    if (getConfig().apiUrl.isEmpty())
         return reply;
 
     ForumWebRequest::Options options;
-    options.connectionTimeoutMs = config.connectionTimeoutMs;
+    options.connectionTimeoutMs = getConfig().connectionTimeoutMs;
     options.maxBodyBytes = maxJsonReplyBytes;
     options.redirects = ForumWebRequest::Redirects::SameOrigin;
     options.maxRedirects = maxRedirects;
@@ -297,27 +310,27 @@ ForumManager::ApiReply ForumManager::postJson (juce::Thread* caller, const Param
 
 ForumManager::ApiReply ForumManager::postAuthRefresh (juce::Thread* caller, const juce::String& refreshToken) const
 {
-    return postJson (caller, { { "key", config.apiKey }, { "action", "auth_refresh" }, { "refresh_token", refreshToken } });
+    return postJson (caller, { { "key", getConfig().apiKey }, { "action", "auth_refresh" }, { "refresh_token", refreshToken } });
 }
 
 ForumManager::ApiReply ForumManager::postAuth (juce::Thread* caller, const juce::String& userName,
                                                const juce::String& password) const
 {
     return postJson (caller,
-                     { { "key", config.apiKey }, { "action", "auth" }, { "username", userName }, { "password", password } });
+                     { { "key", getConfig().apiKey }, { "action", "auth" }, { "username", userName }, { "password", password } });
 }
 
 ForumManager::ApiReply ForumManager::postUserInfo (juce::Thread* caller, const juce::String& accessToken,
                                                    const juce::String& userId) const
 {
     return postJson (caller,
-                     { { "key", config.apiKey }, { "action", "user_info" }, { "token", accessToken }, { "uid", userId } });
+                     { { "key", getConfig().apiKey }, { "action", "user_info" }, { "token", accessToken }, { "uid", userId } });
 }
 
 ForumManager::ApiReply ForumManager::postGetThreads (juce::Thread* caller, const juce::String& accessToken,
                                                      const ForumNode& node) const
 {
-    return postJson (caller, { { "key", config.apiKey },
+    return postJson (caller, { { "key", getConfig().apiKey },
                                { "token", accessToken },
                                { "action", "get_threads" },
                                { "forum_id", juce::String (node.forumId) },
@@ -328,20 +341,20 @@ ForumManager::ApiReply ForumManager::postGetThreads (juce::Thread* caller, const
 
 ForumManager::ApiReply ForumManager::postLike (juce::Thread* caller, const juce::String& accessToken, int postId) const
 {
-    return postJson (caller, { { "key", config.apiKey }, { "token", accessToken }, { "action", "like" },
+    return postJson (caller, { { "key", getConfig().apiKey }, { "token", accessToken }, { "action", "like" },
                                { "post_id", juce::String (postId) } });
 }
 
 ForumManager::ApiReply ForumManager::postDislike (juce::Thread* caller, const juce::String& accessToken, int postId) const
 {
-    return postJson (caller, { { "key", config.apiKey }, { "token", accessToken }, { "action", "dislike" },
+    return postJson (caller, { { "key", getConfig().apiKey }, { "token", accessToken }, { "action", "dislike" },
                                { "post_id", juce::String (postId) } });
 }
 
 ForumManager::ApiReply ForumManager::postReport (juce::Thread* caller, const juce::String& accessToken, int postId,
                                                  const juce::String& text) const
 {
-    return postJson (caller, { { "key", config.apiKey },
+    return postJson (caller, { { "key", getConfig().apiKey },
                                { "token", accessToken },
                                { "action", "report" },
                                { "post_id", juce::String (postId) },
@@ -357,7 +370,7 @@ ForumManager::AvatarDownload ForumManager::downloadAvatar (juce::Thread* caller,
 
     ForumWebRequest::Options options;
     options.post = false;
-    options.connectionTimeoutMs = config.connectionTimeoutMs;
+    options.connectionTimeoutMs = getConfig().connectionTimeoutMs;
     options.maxBodyBytes = maxAvatarBytes;
     options.redirects = ForumWebRequest::Redirects::SecureOrLoopback;
     options.maxRedirects = maxRedirects;
@@ -379,9 +392,9 @@ ForumManager::AvatarDownload ForumManager::downloadAvatar (juce::Thread* caller,
 //==============================================================================
 juce::File ForumManager::getCacheFile (int attachmentId) const
 {
-    if (config.cacheFolder == juce::File())
+    if (getConfig().cacheFolder == juce::File())
         return {};
-    return config.cacheFolder.getChildFile (juce::String (attachmentId) + forumCacheSuffix);
+    return getConfig().cacheFolder.getChildFile (juce::String (attachmentId) + forumCacheSuffix);
 }
 
 juce::Result ForumManager::getAttachmentData (juce::Thread* caller, const juce::String& accessToken,
@@ -392,7 +405,7 @@ juce::Result ForumManager::getAttachmentData (juce::Thread* caller, const juce::
 
     // The id is a number the reader checked to be at least 1: it names the file, never the
     // poster's file name.
-    const bool cacheUsable = attachment.attachmentId >= 1 && prepareForumCacheFolder (config.cacheFolder);
+    const bool cacheUsable = attachment.attachmentId >= 1 && prepareForumCacheFolder (getConfig().cacheFolder);
     const auto cacheFile = cacheUsable ? getCacheFile (attachment.attachmentId) : juce::File();
 
     if (juce::MemoryBlock content; cacheUsable && readForumCacheFile (cacheFile, content))
@@ -410,16 +423,16 @@ juce::Result ForumManager::getAttachmentData (juce::Thread* caller, const juce::
         }
     }
 
-    if (config.apiUrl.isEmpty())
+    if (getConfig().apiUrl.isEmpty())
         return juce::Result::fail (getNoInternetText());
 
-    juce::URL address (config.apiUrl);
-    address = address.withParameter ("key", config.apiKey)
+    juce::URL address (getConfig().apiUrl);
+    address = address.withParameter ("key", getConfig().apiKey)
                   .withParameter ("token", accessToken)
                   .withParameter ("action", "attachment_data")
                   .withParameter ("id", juce::String (attachment.attachmentId));
     ForumWebRequest::Options options;
-    options.connectionTimeoutMs = config.connectionTimeoutMs;
+    options.connectionTimeoutMs = getConfig().connectionTimeoutMs;
     options.maxBodyBytes = maxAttachmentBytes;
     options.redirects = ForumWebRequest::Redirects::SameOrigin;
     options.maxRedirects = maxRedirects;

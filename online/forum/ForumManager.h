@@ -38,10 +38,15 @@ public:
     static constexpr size_t maxAvatarBytes = 2 * 1024 * 1024;
     static constexpr int maxRedirects = 10;
 
-    explicit ForumManager (ForumConfig config = ForumConfig::getProcessConfig());
+    /** Talks to the process's forum (the record is read at the first request, so building a
+        manager costs no network access). */
+    ForumManager();
+
+    /** Talks to the forum the record names (tests). */
+    explicit ForumManager (ForumConfig config);
     virtual ~ForumManager();
 
-    const ForumConfig& getConfig() const { return config; }
+    const ForumConfig& getConfig() const;
 
     //==============================================================================
     /** Told of login and log-out: forumUserLoggedIn on the transaction's thread, when the first
@@ -104,6 +109,23 @@ public:
     void cancelRunningTransaction();
 
     //==============================================================================
+    /** Builds and shows the forum forms. Installed by the user interface; without one the form
+        operations succeed and show nothing. [message] */
+    struct FormPresenter
+    {
+        std::function<juce::Result (ForumManager&, int postId, const juce::String& title)> showReportForm;
+        std::function<juce::Result (ForumManager&, const juce::String& title, const juce::String& shareText,
+                                    const juce::String& url)>
+            showShareForm;
+        /** Closes the form this manager shows, if any. */
+        std::function<void (ForumManager&)> closeForm;
+    };
+    static void setFormPresenter (FormPresenter presenter);
+
+    juce::Result showReportForm (int postId, const juce::String& title);
+    juce::Result showShareForm (const juce::String& title, const juce::String& shareText, const juce::String& url);
+    void closeCurrentForm();
+
     /** Loads one page of threads into the node: a login, then "get_threads". [message] */
     juce::Result getForumThreads (const std::shared_ptr<ForumNode>& node);
 
@@ -251,10 +273,12 @@ protected:
     juce::String getRefreshToken() const;
 
 private:
-    /** Marks the user as signed in; true when that is a change (the listeners are then told). */
+    /** Marks the user as signed in; the listeners are told when that is a change. */
     void setSignedIn();
 
-    ForumConfig config;
+    mutable std::once_flag configResolved;
+    mutable ForumConfig config; // written once, under configResolved
+    bool usesProcessConfig = false;
 
     mutable std::mutex fieldsLock;
     juce::String userName;      // under fieldsLock, as are the fields down to loggedIn

@@ -11,6 +11,12 @@ ForumManager::TransactionPresenter& forumTransactionPresenter()
     return presenter;
 }
 
+ForumManager::FormPresenter& forumFormPresenter()
+{
+    static ForumManager::FormPresenter presenter;
+    return presenter;
+}
+
 bool isForumCallerStopping (juce::Thread* caller)
 {
     return caller != nullptr && caller->threadShouldExit();
@@ -169,6 +175,31 @@ void ForumManager::cancelRunningTransaction()
     std::lock_guard<std::mutex> guard (transactionLock);
     if (runningTransaction != nullptr)
         runningTransaction->signalThreadShouldExit();
+}
+
+void ForumManager::setFormPresenter (FormPresenter presenter)
+{
+    forumFormPresenter() = std::move (presenter);
+}
+
+juce::Result ForumManager::showReportForm (int postId, const juce::String& title)
+{
+    if (auto& show = forumFormPresenter().showReportForm)
+        return show (*this, postId, title);
+    return juce::Result::ok();
+}
+
+juce::Result ForumManager::showShareForm (const juce::String& title, const juce::String& shareText, const juce::String& url)
+{
+    if (auto& show = forumFormPresenter().showShareForm)
+        return show (*this, title, shareText, url);
+    return juce::Result::ok();
+}
+
+void ForumManager::closeCurrentForm()
+{
+    if (auto& close = forumFormPresenter().closeForm)
+        close (*this);
 }
 
 juce::Result ForumManager::getForumThreads (const std::shared_ptr<ForumNode>& node)
