@@ -17,6 +17,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "online/forum/ForumConfig.h"
+#include "online/ui/ForumFormPresenter.h"
 #include "transport/QorTransport.h"
 
 namespace qor
@@ -75,6 +76,7 @@ void QorMain::initialise()
     QorProgressWindowRunner::install();
     QorFileChooserService::install();
     QorTunerWindowOpener::install();
+    cmn::ForumFormPresenter::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 }
