@@ -1,6 +1,7 @@
 // The forum client against the fake forum on the loopback: a request's round trip, reading a
-// page of 20 threads and a 4 MiB reply, and a 32 MiB attachment from the cache against a fresh
-// download.
+// page of 20 threads and a 4 MiB reply, a 32 MiB attachment from the cache against a fresh
+// download, a whole login (refresh, "user_info", avatar) and a first one through "auth", and the
+// message thread's longest gap between dispatched slices while a request runs.
 #include "online/forum/ForumManager.h"
 #include "tests/support/FakeForum.h"
 
@@ -97,6 +98,57 @@ void forumLargeAttachment (benchmark::State& state)
     }
 }
 BENCHMARK (forumLargeAttachment)->Arg (1)->Arg (0)->ArgName ("cached")->Unit (benchmark::kMillisecond)->Repetitions (5);
+void forumLogin (benchmark::State& state)
+{
+    const bool first = state.range (0) != 0;
+    ForumBenchSetup setup;
+    auto manager = std::make_unique<cmn::ForumManager> (setup.makeManager().getConfig());
+    manager->login (nullptr);
+    for (auto _ : state)
+    {
+        if (first)
+        {
+            state.PauseTiming();
+            manager = std::make_unique<cmn::ForumManager> (setup.makeManager().getConfig());
+            state.ResumeTiming();
+        }
+        if (manager->login (nullptr).isNotEmpty())
+            state.SkipWithError ("the login failed");
+    }
+}
+BENCHMARK (forumLogin)->Arg (0)->Arg (1)->ArgName ("first")->Unit (benchmark::kMillisecond)->Iterations (20)->Repetitions (3);
+
+/** The longest time between two dispatched messages on the message thread while a transaction
+    runs (a timer posts every millisecond and notes the gaps). */
+void forumMessageGapDuringTransaction (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ForumBenchSetup setup;
+    auto manager = setup.makeManager();
+    struct GapTimer final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (last > 0.0)
+                longest = std::max (longest, now - last);
+            last = now;
+        }
+        double last = 0.0, longest = 0.0;
+    };
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        GapTimer timer;
+        timer.startTimer (1);
+        if (manager.likePost (1).failed())
+            state.SkipWithError ("the request failed");
+        timer.stopTimer();
+        worst = std::max (worst, timer.longest);
+    }
+    state.counters["longestGapMs"] = worst;
+}
+BENCHMARK (forumMessageGapDuringTransaction)->Unit (benchmark::kMillisecond)->Iterations (10)->Repetitions (3);
 } // namespace
 
 BENCHMARK_MAIN();
