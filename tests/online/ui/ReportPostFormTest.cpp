@@ -77,6 +77,33 @@ protected:
     juce::StringArray shownErrors;
 };
 
+TEST_F (ReportPostFormTest, ARequestShowsItsProgressWindowWhileTheMessagesKeepFlowing)
+{
+    // The reply is held until a timer on the message thread has seen the window: both the window
+    // and the dispatching are needed for the request to end before its time-out.
+    forum.getServer().setActionReply ("like", LoopbackHttpServer::Reply (200, R"({"status": "ok"})", true));
+    struct WindowWatch final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i);
+                    window->isShowing() && window->getName() == "Updating data...")
+                {
+                    seen = true;
+                    server->release();
+                    stopTimer();
+                }
+        }
+        LoopbackHttpServer* server = nullptr;
+        bool seen = false;
+    } watch;
+    watch.server = &forum.getServer();
+    watch.startTimer (10);
+    EXPECT_TRUE (manager->likePost (3).wasOk());
+    EXPECT_TRUE (watch.seen);
+}
+
 TEST_F (ReportPostFormTest, TheFormIsSizedFromTheLiveUnitsWithItsTabOrder)
 {
     auto* form = showReportForm();
