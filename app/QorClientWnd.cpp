@@ -10,19 +10,20 @@
 #include "app/QorWelcomeViewImpl.h"
 #include "common/app/BackgroundJobManager.h"
 #include "common/app/CommandLineParser.h"
-#include "common/core/FileURL.h"
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
-#include "common/app/NetworkProbes.h"
 #include "common/app/ScopedWaitCursor.h"
+#include "common/core/FileURL.h"
+#include "common/core/NetworkProbes.h"
 #include "common/meters/MeterComp.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "engine/QorFileManager.h"
-#include "transport/QorTransport.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "engine/midi/QorMidiCtrlMappingSet.h"
+#include "online/forum/ForumConfig.h"
+#include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorOnlineBrowserRegistry.h"
 #include "ui/params/QorParamIrControl.h"
@@ -339,7 +340,10 @@ void QorClientWnd::startVendorSiteProbe()
     if (app == nullptr)
         return;
     if (auto* settings = app->getSettings())
+    {
         cmn::NetworkProbes::applySettings (*settings);
+        cmn::ForumConfig::setProcessApiKey (settings->getValue (cmn::ForumConfig::apiKeySetting));
+    }
     cmn::NetworkProbes::applyEnvironment();
     if (auto* jobs = app->getBackgroundJobManager())
         jobs->getPool().addJob ([] { cmn::findVendorSite(); });

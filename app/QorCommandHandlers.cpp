@@ -4,15 +4,16 @@
 #include "app/QorClientWnd.h"
 #include "app/QorMain.h"
 #include "app/QorQuickStartWizard.h"
-#include "common/core/FileURL.h"
-#include "common/app/NetworkProbes.h"
 #include "common/app/SystemOpener.h"
+#include "common/core/FileURL.h"
+#include "common/core/NetworkProbes.h"
 #include "effects/model/QorEffectInfo.h"
 #include "engine/QorFileManager.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
 #include "engine/device/QorScopedDeviceLock.h"
+#include "online/forum/ForumManager.h"
 #include "transport/QorPlayerStandIns.h"
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorClipboard.h"
@@ -34,7 +35,6 @@ namespace qor
 namespace
 {
 constexpr const char* commandsOnlineGuideOffKey = "qor.dont.show.online-guide";
-constexpr const char* commandsForumFolder = "forums";
 
 std::shared_ptr<QorTransport> commandsTransport()
 {
@@ -96,12 +96,6 @@ bool QorCommandHandlers::isValidCell (int cell) const
     if (deviceManager == nullptr || ! deviceManager->isDeviceOpen())
         return false;
     return (cell >= 0 && cell < deviceManager->getNumCells()) || cell == QorDevice::scratchCell;
-}
-
-juce::String QorCommandHandlers::getForumRootUrl()
-{
-    static const juce::String root = cmn::findVendorSite() + "/" + commandsForumFolder + "/";
-    return root;
 }
 
 void QorCommandHandlers::perform (QorCommandId command)
@@ -197,7 +191,9 @@ void QorCommandHandlers::perform (QorCommandId command)
             break;
 
         case QorCommandId::CommunityForum:
-            cmn::SystemOpener::openWebAddress (getForumRootUrl());
+            // No forum root (a site neither secure nor on the loopback): nothing opens.
+            if (const auto root = cmn::ForumManager::getForumRootUrl(); root.isNotEmpty())
+                cmn::SystemOpener::openWebAddress (root);
             break;
 
         case QorCommandId::ShowQuickStartWizard:

@@ -31,8 +31,6 @@ public:
     bool removeEffectFromCurrentCell (int effectIndex);
     /** The device is open and the cell is one of its cells or the scratch cell. */
     bool isValidCell (int cell) const;
-    /** The community forum's root address: the vendor site + "/forums/", made once. */
-    static juce::String getForumRootUrl();
 
     /** How the user's update check runs (empty: checkForUpdatesNow (true); tests count it). */
     std::function<void()> runUserUpdateCheck;

@@ -17,6 +17,8 @@
 #include "ui/device/QorTunerWindowOpener.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
+#include "online/forum/ForumConfig.h"
+#include "online/ui/ForumFormPresenter.h"
 #include "transport/QorTransport.h"
 
 namespace qor
@@ -75,6 +77,7 @@ void QorMain::initialise()
     QorProgressWindowRunner::install();
     QorFileChooserService::install();
     QorTunerWindowOpener::install();
+    cmn::ForumFormPresenter::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 }
@@ -134,6 +137,8 @@ void QorMain::registerDefaultSettings (juce::PropertiesFile& settings)
     settings.setValue ("qor.backup.name.template", "Presets %d-%b-%Y %I-%M %p");
     settings.setValue ("qor.auto.save.changes", false);
     settings.setValue ("qor.flat.effect.controls", false);
+    // The forum client's API key: the same for every user, a setting so that no copy lives in code.
+    settings.setValue (cmn::ForumConfig::apiKeySetting, "7c3a9f10b2d84e65a0f1c9d2b7e43a58");
 }
 
 void QorMain::welcomeViewShown()

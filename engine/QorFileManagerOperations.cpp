@@ -4,6 +4,7 @@
 #include "engine/QorFileManager.h"
 
 #include "common/core/PresetConstants.h"
+#include "common/core/PrivateFolder.h"
 #include "effects/model/QorTranslation.h"
 #include "engine/QorCommandId.h"
 #include "engine/QorEngineServices.h"
@@ -68,18 +69,6 @@ std::shared_ptr<QorPresetInfo> currentRecord (QorDevice& device)
 // The private folder of temporary exports, made on first use.
 juce::CriticalSection exportFolderLock;
 juce::File exportFolder; // guarded by exportFolderLock
-
-/** A folder of ours: a real folder (not a link) owned by this user, with mode 0700. */
-bool makePrivateFolder (const juce::File& folder)
-{
-    const auto path = folder.getFullPathName().toRawUTF8();
-    if (::mkdir (path, 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    if (::lstat (path, &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
-        return false;
-    return ::chmod (path, 0700) == 0;
-}
 
 /** $XDG_RUNTIME_DIR/<product>/drag, or an invalid file when that variable names no folder. */
 juce::File runtimeExportFolder()
@@ -341,7 +330,7 @@ juce::File QorFileManager::getTemporaryExportFolder()
     exportFolder = juce::File();
 
     if (const auto drag = runtimeExportFolder(); drag != juce::File())
-        if (makePrivateFolder (drag.getParentDirectory()) && makePrivateFolder (drag))
+        if (cmn::makePrivateFolder (drag.getParentDirectory()) && cmn::makePrivateFolder (drag))
             return exportFolder = drag;
 
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qor-drag-XXXXXX")

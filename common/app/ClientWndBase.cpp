@@ -1,13 +1,13 @@
 #include "common/app/ClientWndBase.h"
 
 #include "common/app/AppBase.h"
-#include "common/ui/dialogs/FullClientDialog.h"
+#include "common/app/LatestVersionUserDialog.h"
 #include "common/app/LobbyBackButton.h"
 #include "common/app/LobbyViewBase.h"
-#include "common/app/LatestVersionUserDialog.h"
-#include "common/app/NetworkProbes.h"
 #include "common/app/ScopedWaitCursor.h"
+#include "common/core/NetworkProbes.h"
 #include "common/core/Version.h"
+#include "common/ui/dialogs/FullClientDialog.h"
 #include "common/ui/views/EditorViewBase.h"
 
 namespace cmn

@@ -1,6 +1,6 @@
 #include "common/app/LatestVersionChecker.h"
 
-#include "common/app/NetworkProbes.h"
+#include "common/core/NetworkProbes.h"
 #include "common/core/Version.h"
 
 namespace cmn

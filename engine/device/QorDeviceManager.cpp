@@ -1,5 +1,7 @@
 #include "engine/device/QorDeviceManager.h"
 
+#include "engine/QorForumManager.h"
+
 #include <cmath>
 #include <thread>
 
@@ -81,6 +83,8 @@ QorDeviceManager::QorDeviceManager (juce::PropertiesFile* settingsToUse, QorMidi
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimer (50);
+
+    forumManager = std::make_shared<QorForumManager> (*this);
 }
 
 QorDeviceManager::~QorDeviceManager()

@@ -22,6 +22,7 @@
 
 namespace qor
 {
+class QorForumManager;
 class QorProgressTask;
 
 /**
@@ -149,6 +150,10 @@ public:
     int getCurrentCell() const;
     bool isScratchCellCurrent() const;
     std::shared_ptr<QorFileManager> getFileManager() const;
+
+    /** The one forum manager, made by the constructor and kept for the manager's whole life;
+        views keep weak references to it. [message] */
+    const std::shared_ptr<QorForumManager>& getForumManager() const noexcept { return forumManager; }
     juce::String getCellName (int cell) const;
     void setCellName (int cell, const juce::String& name);
     juce::String getCellDescription (int cell) const;
@@ -256,6 +261,9 @@ private:
     std::atomic<QorLooperInputSeam*> looper { nullptr };
     std::unique_ptr<QorAuditionSeam> audition;
     std::atomic<juce::AudioPlayHead*> playHead { nullptr };
+
+    // Last: destroyed first, while the listener list it leaves still exists.
+    std::shared_ptr<QorForumManager> forumManager;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorDeviceManager)
 };

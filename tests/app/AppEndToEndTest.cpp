@@ -897,4 +897,139 @@ TEST (ApplicationEndToEnd, FilesItCannotUseAreNamedWithTheReason)
     EXPECT_EQ (countLinesStartingWith (app, "alert "), 2) << app.getLines().joinIntoString ("\n");
     EXPECT_FALSE (app.getLines().contains ("cell 0 Empty Preset")) << "the current cell lost its preset";
 }
+
+/** The fake forum program on an ephemeral loopback port, logging one line per request. */
+struct FakeForumProgram
+{
+    explicit FakeForumProgram (const Sandbox& sandbox)
+        : log (sandbox.root.getChildFile ("forum.log")),
+          program (QOR_FAKE_FORUM_BINARY, { "--log", log.getFullPathName() }, {}, sandbox.root)
+    {
+        if (program.waitForLine ("port ", lineTimeoutMs, true))
+            base = "http://127.0.0.1:" + program.getLines()[0].fromFirstOccurrenceOf ("port ", false, false).trim();
+    }
+
+    /** The lines logged so far ("GET /_check_online.txt", "POST /forums/api.php auth", ...). */
+    juce::StringArray getRequests() const
+    {
+        juce::StringArray requests;
+        requests.addLines (log.loadFileAsString().trim());
+        requests.removeEmptyStrings();
+        return requests;
+    }
+
+    /** Every request logged is the vendor site's probe; at least one was made. */
+    void expectOnlyTheSiteProbe() const
+    {
+        const auto requests = getRequests();
+        EXPECT_FALSE (requests.isEmpty()) << "the vendor site was never probed";
+        for (const auto& request : requests)
+            EXPECT_EQ (request, "GET /_check_online.txt") << "an API request was made";
+    }
+
+    int stop()
+    {
+        program.sendSignal (SIGTERM);
+        return program.waitForExit (lineTimeoutMs);
+    }
+
+    juce::File log;
+    ChildProgram program;
+    juce::String base; ///< empty when the program never told its port
+};
+
+// The forum link, tried as a new user would: a key stored for "Vantrel Community Forum" opens the
+// forum root of the vendor site in the desktop's browser (a stand-in xdg-open that notes its
+// arguments), and the forum itself hears nothing but the start-up probe of the vendor site.
+TEST (ApplicationEndToEnd, TheForumCommandOpensTheForumRootOfTheVendorSite)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    FakeForumProgram forum (sandbox);
+    ASSERT_TRUE (forum.base.isNotEmpty()) << forum.program.getLines().joinIntoString ("\n");
+    const auto base = forum.base;
+
+    // The stand-in browser, first on the program's search path.
+    const auto bin = sandbox.root.getChildFile ("bin");
+    const auto opened = sandbox.root.getChildFile ("opened.txt");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$QOR_FAKE_OPEN_LOG\"\n", false, false, "\n"));
+    ASSERT_EQ (::chmod (opener.getFullPathName().toRawUTF8(), 0700), 0);
+
+    // The player's own key for the command, which has none by default.
+    {
+        juce::PropertiesFile stored (sandbox.settingsFile(), {});
+        juce::XmlElement keys ("KEYMAPPINGS");
+        keys.setAttribute ("basedOnDefaults", "1");
+        auto* mapping = keys.createNewChildElement ("MAPPING");
+        mapping->setAttribute ("commandId", juce::String::toHexString (10040));
+        mapping->setAttribute ("description", "Vantrel Community Forum");
+        mapping->setAttribute ("key", "ctrl + F9");
+        stored.setValue ("sortcuts", &keys);
+        ASSERT_TRUE (stored.save());
+    }
+
+    auto environment = sandbox.environment();
+    environment.set ("QOR_VENDOR_SITES", base);
+    environment.set ("QOR_FAKE_OPEN_LOG", opened.getFullPathName());
+    environment.set ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+    ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+    ASSERT_TRUE (keyboard.pressKey ("F9", { "Control_L" }));
+
+    const auto expected = base + "/forums/";
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
+    while (! opened.loadFileAsString().contains (expected) && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (50);
+    EXPECT_EQ (opened.loadFileAsString(), expected + "\n") << app.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    forum.expectOnlyTheSiteProbe();
+    EXPECT_EQ (forum.stop(), 0);
+}
+
+// Every device manager now owns a forum manager: building it, and the device changes it hears,
+// cost no request to the forum.
+TEST (ApplicationEndToEnd, OwningTheForumManagerCostsNoForumRequest)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    FakeForumProgram forum (sandbox);
+    ASSERT_TRUE (forum.base.isNotEmpty()) << forum.program.getLines().joinIntoString ("\n");
+    auto environment = sandbox.environment();
+    environment.set ("QOR_VENDOR_SITES", forum.base);
+
+    ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+    ASSERT_TRUE (keyboard.pressKey ("Down", { "Shift_L" }));
+    ASSERT_TRUE (app.waitForLine ("cell 1 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+
+    // The start-up probe of the vendor site has run once its line is in the log.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
+    while (forum.getRequests().isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (50);
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    forum.expectOnlyTheSiteProbe();
+    EXPECT_EQ (forum.stop(), 0);
+}
 } // namespace

@@ -7,7 +7,7 @@
 #include "app/QorMain.h"
 #include "app/QorQuickStartWizard.h"
 #include "app/QorWelcomeViewBase.h"
-#include "common/app/NetworkProbes.h"
+#include "common/core/NetworkProbes.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectTypeId.h"
@@ -15,6 +15,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
 #include "engine/device/QorScopedDeviceLock.h"
+#include "online/forum/ForumManager.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/CommandIsolation.h"
 #include "tests/support/MessagePump.h"
@@ -1016,7 +1017,7 @@ TEST_F (QorClientWndCommandsTest, OnlineGuideForumAndUpdateCheck)
     EXPECT_TRUE (invoke (QorCommandId::CommunityForum));
     ASSERT_EQ (isolation->launches.size(), 1u);
     EXPECT_TRUE (isolation->launches[0].contains (cmn::findVendorSite() + "/forums/"));
-    EXPECT_EQ (qor::QorCommandHandlers::getForumRootUrl(), cmn::findVendorSite() + "/forums/");
+    EXPECT_EQ (cmn::ForumManager::getForumRootUrl(), cmn::findVendorSite() + "/forums/");
 
     // The update check runs busy and restores the idle flag; not while Ctrl is held.
     ASSERT_TRUE (adapter->isIdle());

@@ -5,8 +5,8 @@
 
 #include "app/QorClientWnd.h"
 #include "app/QorWelcomeViewBase.h"
-#include "common/app/NetworkProbes.h"
-#include "tests/common/app/LoopbackHttpServer.h"
+#include "common/core/NetworkProbes.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
 
 #include <future>

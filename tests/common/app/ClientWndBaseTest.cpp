@@ -5,7 +5,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/core/Version.h"
 #include "tests/common/app/ClientWindowFixtures.h"
-#include "tests/common/app/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The update checker against a server the test starts on 127.0.0.1, the version parsing and the
 // two network probes.
 #include "common/app/LatestVersionChecker.h"
-#include "common/app/NetworkProbes.h"
 #include "common/app/ScopedWaitCursor.h"
-#include "common/app/VendorSiteFinder.h"
+#include "common/core/NetworkProbes.h"
+#include "common/core/VendorSiteFinder.h"
 #include "common/core/Version.h"
-#include "tests/common/app/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

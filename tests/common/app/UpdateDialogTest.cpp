@@ -8,7 +8,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/SvgResources.h"
 #include "tests/common/app/ClientWindowFixtures.h"
-#include "tests/common/app/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "common/app/NetworkProbes.h"
+#include "common/core/NetworkProbes.h"
 
-#include "common/app/VendorSiteFinder.h"
+#include "common/core/VendorSiteFinder.h"
 
 #include <algorithm>
 #include <mutex>
