@@ -317,4 +317,132 @@ TEST_F (QorAudioFileTest, BadFilesGiveTheirMessageOrACopyOfTheIntactAudio)
         }
     }
 }
+TEST_F (QorAudioFileTest, DigestFollowsEverySampleAndNothingElse)
+{
+    auto digestOf = [this] (const juce::File& file) {
+        juce::AudioFormatManager formats;
+        cmn::registerAudioFormats (formats);
+        QorAudioFile target;
+        const auto result = copyFile (file, formats, target);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        return target.md5;
+    };
+
+    const int frames = 20000; // a full block and one of 3616 frames
+    const auto audio = sines (2, frames, 44100.0);
+    const auto original = folder.getChildFile ("track.wav");
+    writeAudio (original, audio, 44100.0, 16);
+    const auto md5 = digestOf (original);
+    ASSERT_EQ (md5.length(), 32);
+    EXPECT_TRUE (md5.containsOnly ("0123456789abcdef")) << md5;
+
+    // The same audio under another name, in another folder.
+    const auto elsewhere = folder.getChildFile ("sub").getChildFile ("other name.wav");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (original.copyFileTo (elsewhere));
+    EXPECT_EQ (digestOf (elsewhere), md5);
+
+    // One sample up by one 16-bit step: in the first quarter of a block's words, in the other
+    // three quarters, in the second channel, in the last block.
+    struct Change { int channel, frame; };
+    for (const auto change : { Change { 0, 100 }, Change { 0, 10000 }, Change { 1, 16000 }, Change { 1, 19000 }, Change { 0, 19999 } })
+    {
+        SCOPED_TRACE (juce::String (change.channel) + ":" + juce::String (change.frame));
+        auto edited = audio;
+        edited.setSample (change.channel, change.frame, audio.getSample (change.channel, change.frame) + 1.0f / 32768.0f);
+        const auto file = folder.getChildFile ("edited.wav");
+        writeAudio (file, edited, 44100.0, 16);
+        EXPECT_NE (digestOf (file), md5);
+    }
+}
+
+TEST_F (QorAudioFileTest, CopiesInBlocksOf16384FramesReportingProgressBeforeEach)
+{
+    const auto source = makeFile ("blocks.wav", 1, QorAudioFile::blockFrames + 1, 44100.0, 16);
+    FormatsWithoutOgg doubles; // the exact WAV copy
+    QorAudioFile target;
+    std::vector<double> progress;
+    QorAudioFile::CopyControl control;
+    control.setProgress = [&] (double p) { progress.push_back (p); };
+    ASSERT_TRUE (copyFile (source, doubles.formats, target, control).wasOk());
+    // Both attempts, each in two blocks: 16384 frames, then 1.
+    const std::vector<double> expected { 0.0, 16384.0 / 16385.0, 0.0, 16384.0 / 16385.0 };
+    EXPECT_EQ (progress, expected);
+    EXPECT_EQ (DecodedCopy (target).audio.getNumSamples(), QorAudioFile::blockFrames + 1);
+}
+
+TEST_F (QorAudioFileTest, StopRequestDuringTheCopyFailsWithoutATrack)
+{
+    const auto source = makeFile ("long.wav", 2, 3 * QorAudioFile::blockFrames, 44100.0, 16);
+    juce::AudioFormatManager formats;
+    cmn::registerAudioFormats (formats);
+    QorAudioFile target;
+    int blocks = 0;
+    QorAudioFile::CopyControl control;
+    control.shouldStop = [&] { return ++blocks > 2; };
+    const auto result = copyFile (source, formats, target, control);
+    EXPECT_EQ (result.getErrorMessage(), "Unable to read the audio file: " + source.getFullPathName());
+    EXPECT_EQ (blocks, 3); // no WAV attempt after a stop
+    EXPECT_TRUE (target.data.isEmpty());
+    EXPECT_TRUE (target.md5.isEmpty());
+}
+
+TEST_F (QorAudioFileTest, WebAddressesAreNotFetched)
+{
+    const cmn::FileURL address ("https://example.invalid/tracks/song.wav");
+    const auto outcome = load (address);
+    EXPECT_EQ (outcome.result.getErrorMessage(), "Unable to open the audio file: " + address.getFullPathName());
+    EXPECT_EQ (outcome.result.getErrorMessage(), "Unable to open the audio file: example.invalid/tracks/song.wav");
+}
+
+TEST_F (QorAudioFileTest, LoaderAsksForItsWindowAndShowsActivityFirst)
+{
+    auto runner = std::make_unique<qor::test::RecordingTaskRunner>();
+    auto* recording = runner.get();
+    qor::QorProgressTaskRunner::install (std::move (runner));
+    const auto outcome = load (cmn::FileURL (makeFile ("a.wav", 2, 1000, 44100.0, 16)));
+    ASSERT_EQ (recording->launched.size(), 1u);
+    const auto& options = recording->launched[0];
+    EXPECT_EQ (options.title, "Checking the audio file...");
+    EXPECT_TRUE (options.hasProgressBar);
+    EXPECT_TRUE (options.hasCancelButton);
+    EXPECT_EQ (options.cancelTimeoutMs, 10000);
+    qor::QorProgressTaskRunner::install (nullptr);
+    EXPECT_TRUE (outcome.result.wasOk());
+}
+
+// A cancel, before the file is opened or during the copy, calls no completion, and the loader
+// (with the completion it holds) is deleted.
+TEST_F (QorAudioFileTest, CancelReportsNothingAndDeletesTheLoader)
+{
+    const auto source = makeFile ("long.wav", 2, 3 * QorAudioFile::blockFrames, 44100.0, 16);
+    for (const bool duringCopy : { false, true })
+    {
+        SCOPED_TRACE (duringCopy ? "during the copy" : "before opening");
+        auto alive = std::make_shared<int> (0);
+        std::weak_ptr<int> watch = alive;
+        bool completed = false;
+        auto loader = std::make_unique<Loader> (cmn::FileURL (source), QorAudioFile::defaultEncodingQuality,
+                                                [&completed, alive] (const auto&, const auto&) { completed = true; });
+        alive.reset();
+        std::vector<double> progress;
+        auto* task = loader.get();
+        if (duringCopy)
+            loader->onProgress = [task, &progress] (double p) {
+                progress.push_back (p);
+                if (p > 0.0)
+                    task->requestExit();
+            };
+        else
+            loader->requestExit();
+        qor::QorProgressTaskRunner::runHeadless (std::move (loader));
+        EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return watch.expired(); }));
+        EXPECT_FALSE (completed);
+        if (duringCopy)
+        {
+            EXPECT_EQ (progress, (std::vector<double> { -1.0, 0.0, 1.0 / 3.0 }));
+        }
+    }
+}
+
 } // namespace
