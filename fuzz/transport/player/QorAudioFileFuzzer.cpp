@@ -1,0 +1,45 @@
+// Feeds arbitrary bytes to the backing track's loader as the content of a file the user opened.
+// Nothing may crash; a load either fails with a message and leaves no track, or leaves a copy
+// that reads back through the same formats with at least one frame and a 32-digit digest.
+#include "common/audio/AudioFormats.h"
+#include "transport/player/QorAudioFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+// A few bytes may claim hours of audio (a header's length field): the loader would copy them
+// all as silence, correctly but for minutes. Inputs stop after this many blocks, which also
+// runs the stop path.
+constexpr int maxBlocks = 16;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static juce::AudioFormatManager formats;
+    if (formats.getNumKnownFormats() == 0)
+        cmn::registerAudioFormats (formats);
+
+    int blocks = 0;
+    qor::QorAudioFile::CopyControl control;
+    control.shouldStop = [&blocks] { return ++blocks > maxBlocks; };
+
+    qor::QorAudioFile track;
+    const auto result = qor::QorAudioFile::copyFromStream (std::make_unique<juce::MemoryInputStream> (data, size, false), formats,
+                                                          qor::QorAudioFile::defaultEncodingQuality, "fuzz", track, control);
+    if (result.failed())
+    {
+        if (result.getErrorMessage().isEmpty() || ! track.data.isEmpty() || track.md5.isNotEmpty())
+            std::abort();
+        return 0;
+    }
+
+    if (track.md5.length() != 32 || ! track.md5.containsOnly ("0123456789abcdef"))
+        std::abort();
+    std::unique_ptr<juce::AudioFormatReader> copy (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (track.data, false)));
+    if (copy == nullptr || copy->lengthInSamples < 1 || copy->numChannels < 1 || copy->numChannels > 2)
+        std::abort();
+    return 0;
+}
