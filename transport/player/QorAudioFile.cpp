@@ -250,7 +250,8 @@ void QorAudioFile::AsyncAudioLoader::run()
     }
 
     CopyControl control;
-    control.shouldStop = [this] { return threadShouldExit(); };
+    // The exit check of each block goes through pause (0), which a test can hold.
+    control.shouldStop = [this] { return pause (0); };
     control.setProgress = [this] (double p) { setProgress (p); };
     result = copyFromStream (std::move (stream), formats, encodingQuality, url.getFullPathName(), *audioFile, control);
     if (result.failed())
