@@ -4,6 +4,7 @@
 #include "common/audio/AudioFormats.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
+#include "tests/ui/device/ProgressWindowTestSupport.h"
 #include "transport/player/QorAudioFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,14 +54,11 @@ TEST (AudioFileLoaderWindow, CancelInTheWindowReportsNothingAndClosesIt)
 
     auto* modal = juce::ModalComponentManager::getInstance();
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return modal->getNumModalComponents() > 0; }, 10000));
-    auto* window = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0));
+    auto* window = test::topProgressWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Checking the audio file...");
 
-    juce::Button* cancel = nullptr;
-    for (auto* child : window->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            cancel = button;
+    auto* cancel = test::cancelButtonOf (*window);
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
 
