@@ -10,10 +10,12 @@
 
 namespace
 {
-// A few bytes may claim hours of audio (a header's length field): the loader would copy them
-// all as silence, correctly but for minutes. Inputs stop after this many blocks, which also
-// runs the stop path.
+// A few bytes may claim hours of audio in thousands of channels (a header's fields): the
+// loader would copy them all as silence, correctly but for minutes, the readers stepping through
+// every channel of every frame. Inputs stop after this many blocks, which also runs the stop
+// path, and headers claiming more channels than this are left out.
 constexpr int maxBlocks = 16;
+constexpr unsigned int maxChannels = 64;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -21,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     static juce::AudioFormatManager formats;
     if (formats.getNumKnownFormats() == 0)
         cmn::registerAudioFormats (formats);
+
+    {
+        std::unique_ptr<juce::AudioFormatReader> probe (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+        if (probe != nullptr && probe->numChannels > maxChannels)
+            return 0;
+    }
 
     int blocks = 0;
     qor::QorAudioFile::CopyControl control;
