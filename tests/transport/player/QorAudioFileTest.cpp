@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -221,6 +222,33 @@ TEST_F (QorAudioFileTest, CopyThatDoesNotReadBackFallsBackToAnExactWavCopy)
             for (int i = 0; i < 20000; ++i)
                 ASSERT_EQ (copy.audio.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
     }
+}
+
+// The encoded copy's memory runs out while it grows.
+TEST_F (QorAudioFileTest, AllocationFailureGivesMemoryErrorAndNoTrack)
+{
+    struct FullOggFormat : juce::OggVorbisAudioFormat
+    {
+        struct ThrowingWriter : SilentOggFormat::NothingWriter
+        {
+            using NothingWriter::NothingWriter;
+            bool write (const int**, int) override { throw std::bad_alloc(); }
+        };
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream* out, double rate, unsigned int channels, int bits,
+                                                  const juce::StringPairArray&, int) override
+        {
+            return new ThrowingWriter (out, rate, channels, (unsigned int) bits);
+        }
+    };
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new FullOggFormat(), false);
+
+    const auto source = makeFile ("a.wav", 2, 1000, 44100.0, 16);
+    QorAudioFile target;
+    EXPECT_EQ (copyFile (source, formats, target).getErrorMessage(), "Memory error!");
+    EXPECT_TRUE (target.data.isEmpty());
+    EXPECT_TRUE (target.md5.isEmpty());
 }
 
 TEST_F (QorAudioFileTest, NeitherCopyReadingBackFailsToRead)
