@@ -263,7 +263,9 @@ void QorAudioFile::AsyncAudioLoader::run()
         return;
     }
 
-    audioFile->url = url;
+    // Moved in from a copy: a URL's copy assignment copies its empty post data with a null
+    // memcpy, which the undefined-behaviour checks stop at.
+    audioFile->url = cmn::FileURL (url);
     audioFile->name = url.getFileNameWithoutExtension();
 }
 
