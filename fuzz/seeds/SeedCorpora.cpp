@@ -3,6 +3,7 @@
 //   <folder>/container  the 128 factory preset containers, and one backup with an impulse section
 //   <folder>/xml        a settings file, an impulse index and the favourite and recent lists,
 //                       written by the code that writes them in the program
+//   <folder>/audio      short tracks in every format the backing-track loader reads
 #include "effects/EffectModels.h"
 #include "effects/model/QorCatalogueOwner.h"
 #include "effects/model/QorEffectFactory.h"
@@ -10,11 +11,13 @@
 #include "engine/QorPresetContainer.h"
 #include "engine/QorPresetManager.h"
 #include "engine/device/QorPresetData.h"
+#include "common/audio/AudioFormats.h"
 #include "common/core/ResourceStore.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -147,6 +150,32 @@ int main (int argc, char** argv)
         written += copySeed (owner.folder.getChildFile (qor::QorEffectFactory::recentFileName), xml, "recent");
     }
     scratch.deleteRecursively();
+
+    // Audio: 64 frames of a two-tone chord in each format, small so that each input is cheap;
+    // mono, stereo and three channels, integer and float samples.
+    {
+        juce::AudioFormatManager formats;
+        cmn::registerAudioFormats (formats);
+        struct Seed { const char* name; int channels; int bits; };
+        for (const auto& seed : { Seed { "wav16.wav", 2, 16 }, Seed { "wav8.wav", 1, 8 }, Seed { "wav32.wav", 3, 32 },
+                                  Seed { "aiff24.aiff", 2, 24 }, Seed { "flac16.flac", 1, 16 }, Seed { "ogg.ogg", 2, 16 } })
+        {
+            juce::AudioBuffer<float> chord (seed.channels, 64);
+            for (int c = 0; c < seed.channels; ++c)
+                for (int i = 0; i < 64; ++i)
+                    chord.setSample (c, i, 0.4f * std::sin (0.2f * (float) (i * (c + 1))) + 0.3f * std::sin (0.05f * (float) i));
+            auto* format = formats.findFormatForFileExtension (juce::File (seed.name).getFileExtension());
+            juce::MemoryBlock block;
+            auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, (unsigned int) seed.channels, seed.bits, {}, 0));
+            if (writer == nullptr)
+                continue;
+            stream.release();
+            writer->writeFromAudioSampleBuffer (chord, 0, 64);
+            writer.reset(); // completes the file in block
+            written += writeSeed (out.getChildFile ("audio"), seed.name, block.getData(), block.getSize());
+        }
+    }
 
     std::printf ("%d seeds in %s\n", written, out.getFullPathName().toRawUTF8());
     return written > 0 ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
 #include "tests/support/MessagePump.h"
+#include "tests/ui/device/ProgressWindowTestSupport.h"
 #include "tests/support/TestApp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -81,10 +82,7 @@ TEST_F (DeviceWindowsTest, RestoreRunsInTheProgressWindowAndItsCancelStopsIt)
     EXPECT_EQ (window->getName(), "Restoring \"Dravo\" backup...");
     EXPECT_FALSE (manager->areEffectsEnabled());
 
-    juce::Button* cancel = nullptr;
-    for (auto* child : window->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            cancel = button;
+    auto* cancel = test::cancelButtonOf (*window);
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
 
@@ -120,10 +118,7 @@ TEST_F (DeviceWindowsTest, FactoryResetRunsInTheProgressWindowAndItsCancelStopsI
     EXPECT_EQ (window->getName(), "Reset to factory defaults...");
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return held.load(); }, 10000));
 
-    juce::Button* cancel = nullptr;
-    for (auto* child : window->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            cancel = button;
+    auto* cancel = test::cancelButtonOf (*window);
     ASSERT_NE (cancel, nullptr);
     EXPECT_EQ (cancel->getButtonText(), "Cancel");
     cancel->triggerClick();
