@@ -1,5 +1,6 @@
 #include "tests/online/forum/ForumFixtures.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,10 +285,33 @@ TEST_F (ForumCache, ACallerAskedToExitFailsAtOnceWithoutARequest)
     EXPECT_EQ (forum.getServer().totalRequests(), 0);
 }
 
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
 TEST (ForumCacheFolder, LivesInTheUsersCacheFolder)
 {
-    const auto folder = cmn::ForumConfig::getDefaultCacheFolder();
-    EXPECT_EQ (folder.getFileName(), "forum");
-    EXPECT_FALSE (folder.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)));
+    const auto saved = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", "\x01");
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto own = home.getChildFile ("elsewhere").getFullPathName();
+    struct Case
+    {
+        const char* xdg; // null: unset
+        juce::File expectedBase;
+    };
+    for (const auto& c : { Case { nullptr, home.getChildFile (".cache") },
+                           Case { own.toRawUTF8(), juce::File (own) },
+                           Case { "relative/cache", home.getChildFile (".cache") } })
+    {
+        SCOPED_TRACE (c.xdg != nullptr ? c.xdg : "unset");
+        if (c.xdg != nullptr)
+            ::setenv ("XDG_CACHE_HOME", c.xdg, 1);
+        else
+            ::unsetenv ("XDG_CACHE_HOME");
+        const auto folder = cmn::ForumConfig::getDefaultCacheFolder();
+        EXPECT_EQ (folder.getFileName(), "forum");
+        EXPECT_EQ (folder.getParentDirectory().getParentDirectory(), c.expectedBase);
+    }
+    if (saved == "\x01")
+        ::unsetenv ("XDG_CACHE_HOME");
+    else
+        ::setenv ("XDG_CACHE_HOME", saved.toRawUTF8(), 1);
 }
 } // namespace
