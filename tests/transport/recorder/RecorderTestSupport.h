@@ -36,8 +36,10 @@ public:
         folder.deleteRecursively();
     }
 
+    // A name of its own: test programs running side by side share the temporary folder, and a
+    // name chosen as "not there yet" can be chosen by two of them before either makes it.
     const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("recorder-home", "") };
+                                  .getChildFile ("recorder-home-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())) };
 
 private:
     juce::String previous;
