@@ -237,6 +237,9 @@ TEST (RelaxedBiquad, AReadNeverMixesTheWordsOfTwoStores)
 
     RelaxedBiquad section;
     section.store (a);
+    // Until its first whole read a section gives the pass-through design (stable, neither of
+    // the two); from then on a read that meets a store keeps the last whole design.
+    ASSERT_TRUE (same (section.load(), a));
     std::atomic<bool> stop { false };
     std::thread writer ([&] {
         while (! stop.load())
