@@ -6,6 +6,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/PluckedString.h"
 #include "tests/support/TestAudioDriver.h"
+#include "tests/support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,9 @@ double energyAfterTheSecondNote (const NonFiniteCase& c, int badAt)
             ADD_FAILURE() << "the chain did not settle";
             return 0.0;
         }
-        juce::Thread::yield();
+        // The chain is built on the device's job thread: the next block waits for it rather than
+        // spending the silence while a slow (instrumented) build runs.
+        device->waitForJobs (test::scaledTimeoutMs (10000));
     }
     for (; played < settleSamples; played += c.block)
         driver.block (c.block, silence);
