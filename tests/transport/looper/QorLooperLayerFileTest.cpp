@@ -76,12 +76,14 @@ TEST_F (LayerFileTest, HalfASecondAfterTheRecordingTheTaskWritesSixteenBitStereo
 {
     ScopedFreeSpace plenty (1ll << 40);
     const auto path = loopPath();
+    // Taken before the recording ends (its end starts the half second), so a slow return from
+    // the recording does not shorten the wait measured.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     auto layer = recordLoop (44100.0, 512, 44100, path);
     ASSERT_NE (layer->getWriteTask(), nullptr);
     EXPECT_EQ (layer->getWriteTask()->getJobName(), "Write loop data to file");
     EXPECT_FALSE (layer->getWriteTask()->isQueued());
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return layer->getWriteTask()->isQueued(); }));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 450.0) << "the task waits half a second";
     ASSERT_TRUE (waitForWrite (*layer));
