@@ -2,7 +2,7 @@
 // playing from memory and once from its loop file (the reader thread running), with the median
 // and worst block against the block's deadline; and the wall time of the write task for a
 // 60-second loop at 48 kHz.
-#include "bench/transport/BlockTimes.h"
+#include "bench/transport/TimedSamples.h"
 #include "common/audio/AudioFormats.h"
 #include "tests/engine/RecordingServices.h"
 #include "transport/looper/QorLooperLayer.h"
@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -118,19 +117,14 @@ void layerPlayback (benchmark::State& state, bool fromFile)
     if (fromFile && ! layer->isPlayingFromFile())
         state.SkipWithError ("the file never took over");
 
-    std::vector<double> micros;
-    micros.reserve (1 << 20);
+    qor::bench::CycleTimes times;
     for (auto _ : state)
     {
-        const auto t0 = std::chrono::steady_clock::now();
-        playBlock();
-        const auto t1 = std::chrono::steady_clock::now();
+        times.time (playBlock);
         benchmark::DoNotOptimize (left.data());
-        if (micros.size() < micros.capacity())
-            micros.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count());
     }
 
-    qor::bench::reportBlockTimes (state, micros, frames, layerBenchRate);
+    times.report (state, frames, layerBenchRate);
 }
 
 void layerFromMemory (benchmark::State& state) { layerPlayback (state, false); }

@@ -2,7 +2,7 @@
 // the effects output and the rhythm player adding their blocks), median and worst against the
 // cycle's deadline; the writer thread's work per second of audio in each file format; and the
 // player's start and its stop after a minute, median and worst of ten, in each format.
-#include "bench/transport/CycleTimes.h"
+#include "bench/transport/TimedSamples.h"
 #include "common/audio/AudioFormats.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "transport/recorder/BaseRecorder.h"

@@ -2,7 +2,7 @@
 // watched: once with no processor (the chain's and the transport's own overhead), once with the
 // device manager on an open device with an empty chain (at 48 kHz, so the rate converters run).
 // Reports the median and the worst cycle against the cycle's deadline (frames / rate).
-#include "bench/transport/CycleTimes.h"
+#include "bench/transport/TimedSamples.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "transport/QorTransport.h"
