@@ -1,5 +1,7 @@
 #include "transport/loop/QorLoopingFileSource.h"
 
+#include "common/dsp/FlushToZero.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -141,6 +143,8 @@ int QorLoopingFileSource::available() const noexcept
 
 void QorLoopingFileSource::run()
 {
+    // The reader converts the file's rate: DSP, so no denormal slows it down.
+    cmn::FlushToZero::enableForCurrentThread();
     while (! thread.threadShouldExit())
     {
         const bool served = serveRequest();
