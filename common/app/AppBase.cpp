@@ -5,6 +5,7 @@
 #include "common/app/FrameWndBase.h"
 #include "common/app/Localization.h"
 #include "common/app/SysErrorHandler.h"
+#include "common/app/WindowEventPump.h"
 #include "common/audio/AudioFormats.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/NetworkProbes.h"
@@ -151,6 +152,7 @@ void AppBase::initialise()
     recentLists.restore (*getSettings());
     chooseLookAndFeel();
     SysErrorHandler::prepare (*this);
+    windowEventPump = std::make_unique<WindowEventPump>();
     tornDown = false;
 }
 
@@ -163,6 +165,7 @@ void AppBase::shutdown()
     // candidate: every probe ends now, and none starts until another service object is made.
     NetworkProbes::stopProbes();
 
+    windowEventPump.reset();
     releaseServices();
     tornDown = true;
 }

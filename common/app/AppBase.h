@@ -22,6 +22,7 @@ class DeviceCallbackChain;
 class FullClientDialog;
 class Localization;
 class SysErrorHandler;
+class WindowEventPump;
 
 /** The process-wide service object: one instance reaches settings, data folders, message boxes,
     the audio device manager, the command manager, the main window, recent-file lists and the
@@ -270,6 +271,7 @@ private:
     std::unique_ptr<juce::Timer> startUpDeadline;
     juce::OpenGLContext openGLContext;
     bool openGLAttached = false;
+    std::unique_ptr<WindowEventPump> windowEventPump; // from initialise() to shutdown()
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppBase)
     JUCE_DECLARE_NON_COPYABLE (AppBase)

@@ -1,6 +1,6 @@
 #include "ui/main/QorWindowKeyboard.h"
 
-#include "common/app/WindowEventNudge.h"
+#include "common/app/WindowEventPump.h"
 
 namespace qor
 {
@@ -33,8 +33,7 @@ private:
     {
         if (topLevel != nullptr && ! windowHasKeyboard (*topLevel) && juce::Time::getMillisecondCounter() - started < longestWaitMs)
         {
-            if (auto* peer = topLevel->getPeer())
-                cmn::nudgeWindowEvents (*peer);
+            cmn::pumpWindowEvents();
             return;
         }
         stopTimer();
@@ -60,6 +59,6 @@ void whenWindowHasKeyboard (juce::Component& inWindow, std::function<void()> act
     }
     new KeyboardWait (*window, std::move (action));
     peer->grabFocus();
-    cmn::nudgeWindowEvents (*peer);
+    cmn::pumpWindowEvents();
 }
 } // namespace qor

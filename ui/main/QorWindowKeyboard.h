@@ -14,7 +14,7 @@ namespace qor
     back gives its own focus to whatever held it before the menu. A field opened from the menu's
     command in between would lose the keys to that restoring, and the first keys typed into it
     with them. So while nothing in the window holds the keyboard, the window asks for the
-    display's focus, makes the message loop read its events (see nudgeWindowEvents) and the action
+    display's focus, makes the message loop read its events (see pumpWindowEvents) and the action
     waits until the window has taken the focus back (at most a second; then it runs anyway). With
     the keyboard in the window, the action runs at once. [message] */
 void whenWindowHasKeyboard (juce::Component& inWindow, std::function<void()> action);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace cmn
+{
+/** Hands the message loop the display events it holds but has not seen.
+
+    The message loop reads the display's events when its connection has data to read. A request
+    that waits for the display's answer (where the pointer is, which keys are down: the menus,
+    the tooltips and the pointer watch ask this many times a second) reads the events that came
+    before the answer into the connection's queue, where the loop does not see them until more
+    data arrives: a key press or a click can then wait until the player next moves the pointer.
+    This runs the loop's own reader of the display connection, which takes every queued event and
+    returns at once when there is none. Without a display it does nothing. [message] */
+void pumpWindowEvents();
+
+/** Pumps the display events at a steady pace for its life, so that no key press or click waits
+    longer than one period for the loop to see it. [message] */
+class WindowEventPump final : private juce::Timer
+{
+public:
+    static constexpr int periodMs = 40;
+
+    WindowEventPump();
+    ~WindowEventPump() override;
+
+private:
+    void timerCallback() override;
+};
+} // namespace cmn
