@@ -1,4 +1,5 @@
-#include "app/QorTestEvents.h"
+// The application side of the test lines: the editor page, the transport and the alerts.
+#include "common/app/QorTestEvents.h"
 
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
@@ -266,10 +267,14 @@ private:
 
         auto* centre = editor.getCentreEditor();
         addControl (lines, "centre-editor", centre);
-        for (int i = 0; centre != nullptr && i < juce::jmax (centre->getRows().size(), reportedChainRows); ++i)
-            addControl (lines, "chain-row " + juce::String (i), i < centre->getRows().size() ? centre : nullptr,
-                        centre->getRowBounds (i));
-        reportedChainRows = centre != nullptr ? centre->getRows().size() : 0;
+        // Each item of the chain, as much of it as its view shows.
+        const int chainRows = centre != nullptr ? centre->getChainItems().size() : 0;
+        for (int i = 0; i < juce::jmax (chainRows, reportedChainRows); ++i)
+        {
+            const auto bounds = i < chainRows ? centre->getChainItemBounds (i) : juce::Rectangle<int>();
+            addControl (lines, "chain-row " + juce::String (i), bounds.isEmpty() ? nullptr : centre, bounds);
+        }
+        reportedChainRows = chainRows;
 
         addPanel (lines, states, "left-bar", editor.getLeftSideBar());
         addPanel (lines, states, "right-bar", editor.getRightSideBar());
@@ -412,19 +417,5 @@ void QorTestEvents::followTransport (QorTransport& transport)
 std::unique_ptr<cmn::AlertPresenter> QorTestEvents::createReportingAlertPresenter()
 {
     return std::make_unique<ReportingAlertPresenter>();
-}
-
-bool QorTestEvents::isEnabled()
-{
-    static const bool enabled = juce::SystemStats::getEnvironmentVariable ("QOR_TEST_EVENTS", {}).isNotEmpty();
-    return enabled;
-}
-
-void QorTestEvents::report (const juce::String& line)
-{
-    if (! isEnabled())
-        return;
-    std::fprintf (stderr, "%s\n", line.toRawUTF8());
-    std::fflush (stderr);
 }
 } // namespace qor
