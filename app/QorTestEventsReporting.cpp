@@ -267,14 +267,15 @@ private:
 
         auto* centre = editor.getCentreEditor();
         addControl (lines, "centre-editor", centre);
-        // Each item of the chain, as much of it as its view shows.
-        const int chainRows = centre != nullptr ? centre->getChainItems().size() : 0;
-        for (int i = 0; i < juce::jmax (chainRows, reportedChainRows); ++i)
-        {
-            const auto bounds = i < chainRows ? centre->getChainItemBounds (i) : juce::Rectangle<int>();
-            addControl (lines, "chain-row " + juce::String (i), bounds.isEmpty() ? nullptr : centre, bounds);
-        }
-        reportedChainRows = chainRows;
+        // The items of the chain that its view shows, in chain order, each as much as shows.
+        std::vector<juce::Rectangle<int>> chainRows;
+        for (int i = 0; centre != nullptr && i < centre->getChainItems().size(); ++i)
+            if (const auto bounds = centre->getChainItemBounds (i); ! bounds.isEmpty())
+                chainRows.push_back (bounds);
+        for (int i = 0; i < juce::jmax ((int) chainRows.size(), reportedChainRows); ++i)
+            addControl (lines, "chain-row " + juce::String (i), i < (int) chainRows.size() ? centre : nullptr,
+                        i < (int) chainRows.size() ? chainRows[(size_t) i] : juce::Rectangle<int>());
+        reportedChainRows = (int) chainRows.size();
 
         addPanel (lines, states, "left-bar", editor.getLeftSideBar());
         addPanel (lines, states, "right-bar", editor.getRightSideBar());

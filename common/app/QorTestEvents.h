@@ -33,7 +33,7 @@ public:
         and look at on the editor page, in screen pixels ("control <name> x y w h", or "control
         <name> none" once it no longer shows): the master level slider and its meter ("master-meter"), the preset box with its
         menu button and name, the selected preset row and its menu button, the first impulse
-        row, the BPM box, the centre editor and each item of its chain ("control chain-row <i> ...",
+        row, the BPM box, the centre editor and each item of its chain that shows ("control chain-row <i> ...",
         the part its view shows), the
         side bars and the tools panel with their fold buttons, and the impulses tab; then the
         states: "window x y w h" (the window's content), "display x y w h" (the work area of its

@@ -48,6 +48,7 @@ void QorEffectsPalette::addItem (int typeId, int index)
         return;
 
     item->setDragOverlayState (cmn::ChainItemComp::paletteEntryOverlay);
+    item->setDisplayMode (item->getEditor().getPaletteDisplayMode());
 
     if (index < 0 || index >= (int) entries.size())
         index = (int) entries.size();

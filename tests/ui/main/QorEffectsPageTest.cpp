@@ -76,7 +76,7 @@ TEST_F (EffectsPaletteTest, FiveItemsFormOneColumnWithGapsOfEight)
         EXPECT_EQ (p.getEntries()[k]->getBounds(), juce::Rectangle<int> (16, ys[k], 184, 160)) << k;
         EXPECT_EQ (p.getEntries()[k]->getType(), 100 + (int) k);
         EXPECT_EQ (p.getEntries()[k]->getDragOverlayState(), 2);
-        EXPECT_EQ (p.getEntries()[k]->getLayoutStyle(), 1);
+        EXPECT_EQ (p.getEntries()[k]->getDisplayMode(), cmn::ChainItemComp::contentAndName);
         EXPECT_EQ (p.getEntries()[k]->getParentComponent(), &p.getContent());
     }
     EXPECT_EQ (p.getContent().getWidth(), 200);
