@@ -27,9 +27,10 @@ bool readSplitterBypassSetting()
 }
 } // namespace
 
-QorChainEditor::QorChainEditor (QorDevice& deviceToUse, bool isReadOnly)
-    : device (deviceToUse), readOnly (isReadOnly)
+QorChainEditor::QorChainEditor (std::shared_ptr<QorDevice> deviceToUse, bool isReadOnly)
+    : device (std::move (deviceToUse)), readOnly (isReadOnly)
 {
+    jassert (device != nullptr);
     seasonalPictureResource = getSeasonalPictureFor (currentTime ? currentTime() : juce::Time::getCurrentTime());
     if (seasonalPictureResource != 0)
         seasonalPicture = cmn::createSvgDrawable (seasonalPictureResource);
@@ -65,7 +66,7 @@ int QorChainEditor::getSeasonalPictureFor (juce::Time date)
 
 std::shared_ptr<QorEffectFactory> QorChainEditor::getEffectFactory() const
 {
-    return device.getEffectFactory();
+    return device != nullptr ? device->getEffectFactory() : nullptr;
 }
 
 juce::int64 QorChainEditor::nextEffectComponentId()

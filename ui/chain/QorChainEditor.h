@@ -31,8 +31,9 @@ public:
     static constexpr int winterPicture = 58;
     static constexpr int autumnPicture = 147;
 
-    /** readOnly: the chain only shows (the online preview). */
-    QorChainEditor (QorDevice& device, bool readOnly);
+    /** readOnly: the chain only shows (the online preview). The editor keeps the device alive:
+        the device manager may close it while the editor screen still stands. */
+    QorChainEditor (std::shared_ptr<QorDevice> device, bool readOnly);
     ~QorChainEditor() override;
 
     //==============================================================================
@@ -93,7 +94,7 @@ public:
     /** The clock the corner picture is chosen by; tests put their own date here. */
     static std::function<juce::Time()> currentTime;
 
-    QorDevice& getDevice() const noexcept { return device; }
+    QorDevice& getDevice() const noexcept { return *device; }
     std::shared_ptr<QorEffectFactory> getEffectFactory() const;
     bool isReadOnly() const noexcept { return readOnly; }
     int getItemWidth() const noexcept { return itemWidth; }
@@ -112,7 +113,7 @@ private:
     /** A deep copy of the component's effect, with the rows of a segment as its branches. */
     std::shared_ptr<QorEffectInfo> copyEffectOf (cmn::ChainItemComp& item, int& copies);
 
-    QorDevice& device;
+    const std::shared_ptr<QorDevice> device;
     bool showSplitterBypassSwitch = false;
     const bool readOnly;
     int itemWidth = 0;

@@ -49,7 +49,7 @@ void QorPresetEffectsEditor::createComponents()
     if (device == nullptr)
         return;
     // Read-only until the chain can be edited: it shows the preset and its stored selection.
-    chainEditor = std::make_unique<QorChainEditor> (*device, true);
+    chainEditor = std::make_unique<QorChainEditor> (device, true);
     chainEditor->setVertical (false);
     chainEditor->initialize();
     chainEditor->addListener (this);

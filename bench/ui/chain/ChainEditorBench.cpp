@@ -35,7 +35,7 @@ struct Bench
         for (const auto& [id, entry] : factory->getEffects())
             if (entry->visible && entry->getNumBranches() == 0 && id != 0 && id != qor::QorEffectFactory::impulseProcessorTypeId)
                 types.push_back ((std::int32_t) id);
-        editor = std::make_unique<qor::QorChainEditor> (*device, false);
+        editor = std::make_unique<qor::QorChainEditor> (device, false);
         editor->initialize();
         editor->setSize (1400, 320);
     }

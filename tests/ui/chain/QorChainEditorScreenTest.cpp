@@ -129,7 +129,7 @@ TEST_F (ChainScreenTest, AnEditableLampClickRecordsOneUndoableOnOffChange)
 {
     auto& s = makeScreen();
     // An editable chain inside the screen, showing the current cell.
-    editable = std::make_unique<QorChainEditor> (*device, false);
+    editable = std::make_unique<QorChainEditor> (device, false);
     editable->initialize();
     s.addAndMakeVisible (*editable);
     editable->setBounds (0, 0, 1000, 300);
@@ -165,7 +165,7 @@ TEST_F (ChainScreenTest, AStarClickOnTheEffectsPageTogglesTheFavouriteOnceItRuns
     auto& s = makeScreen();
     auto* page = s.getEffectsListEditor();
     ASSERT_NE (page, nullptr);
-    editable = std::make_unique<QorChainEditor> (*device, false);
+    editable = std::make_unique<QorChainEditor> (device, false);
     editable->initialize();
 
     const auto type = plainTypes[2];
@@ -240,7 +240,7 @@ bool near (juce::Colour a, juce::Colour b, int tolerance = 4)
 
 TEST_F (ChainScreenTest, ThePlateIsLitOrDarkUnderItsGroupColour)
 {
-    editable = std::make_unique<QorChainEditor> (*device, false);
+    editable = std::make_unique<QorChainEditor> (device, false);
     editable->initialize();
     auto fx = plain (0);
     ASSERT_NE (fx->group, nullptr);
@@ -282,7 +282,7 @@ TEST_F (ChainScreenTest, ThePlateIsLitOrDarkUnderItsGroupColour)
 
 TEST_F (ChainScreenTest, StereoEffectsShowTwoRingsMonoOneAndShortPlatesNone)
 {
-    editable = std::make_unique<QorChainEditor> (*device, false);
+    editable = std::make_unique<QorChainEditor> (device, false);
     editable->initialize();
     const auto image = [&] (bool stereo, int height) {
         auto fx = plain (0);

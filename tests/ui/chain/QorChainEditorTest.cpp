@@ -50,7 +50,7 @@ public:
 
     QorChainEditor& makeEditor (bool readOnly, int width = 1000, int height = 300)
     {
-        editors.push_back (std::make_unique<QorChainEditor> (*device, readOnly));
+        editors.push_back (std::make_unique<QorChainEditor> (device, readOnly));
         auto& e = *editors.back();
         e.initialize();
         e.setSize (width, height);
@@ -544,5 +544,30 @@ TEST_F (ChainEditorTest, ItemsChainEntriesAndReadOnlyItemsShowTheirButtons)
     auto quiet = std::dynamic_pointer_cast<QorChainItemComp> (editable.createEffectComponent (plain (0), false));
     EXPECT_EQ (quiet->getTooltip(), juce::String());
 }
+TEST_F (ChainEditorTest, TheStarFillsAsItsStateSaysAndTheMenuButtonIsTheDimmedDots)
+{
+    auto& e = makeEditor (false);
+    auto entry = std::dynamic_pointer_cast<QorChainItemComp> (e.createEffectComponent (plain (0), true));
+    entry->setBounds (0, 0, 256, 170);
+    auto& star = *entry->getFavoriteButton();
+    ASSERT_GT (star.getWidth(), 10);
+    const auto centreOf = [&] (bool toggled, bool down) {
+        star.setToggleState (toggled, juce::dontSendNotification);
+        juce::Image image (juce::Image::ARGB, star.getWidth(), star.getHeight(), true);
+        juce::Graphics g (image);
+        star.paintButton (g, false, down);
+        return image.getPixelAt (star.getWidth() / 2, star.getHeight() / 2);
+    };
+    EXPECT_EQ (centreOf (true, false), juce::Colour (0xffffd264u));
+    EXPECT_EQ (centreOf (true, true), juce::Colour (0xffb69647u));
+    EXPECT_EQ (centreOf (false, false).getAlpha(), 0) << "an outline only";
+    EXPECT_EQ (centreOf (false, true), juce::Colour (0xffb69647u)) << "filled only while pressed";
+
+    ASSERT_NE (entry->getMenuButton(), nullptr);
+    EXPECT_EQ (entry->getMenuButton()->resourceIndex, 107);
+    EXPECT_FLOAT_EQ (entry->getMenuButton()->imageOpacity, 0.65f);
+    EXPECT_FLOAT_EQ (entry->getMenuButton()->imageMargin, 0.15f);
+}
+
 } // namespace
 } // namespace qor::test
