@@ -6,7 +6,7 @@
 #include "app/QorMain.h"
 #include "app/QorMidiNavigationGate.h"
 #include "app/QorQuickStartWizard.h"
-#include "app/QorTestEvents.h"
+#include "common/app/QorTestEvents.h"
 #include "app/QorWelcomeViewImpl.h"
 #include "common/app/BackgroundJobManager.h"
 #include "common/app/CommandLineParser.h"

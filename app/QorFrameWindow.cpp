@@ -1,7 +1,7 @@
 #include "app/QorFrameWindow.h"
 
 #include "app/QorClientWnd.h"
-#include "app/QorTestEvents.h"
+#include "common/app/QorTestEvents.h"
 #include "common/app/AppBase.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/device/QorDeviceManager.h"

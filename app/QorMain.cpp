@@ -2,7 +2,7 @@
 
 #include "app/QorClientWnd.h"
 #include "app/QorFrameWindow.h"
-#include "app/QorTestEvents.h"
+#include "common/app/QorTestEvents.h"
 #include "common/app/Localization.h"
 #include "common/app/MasterLevelWatcher.h"
 #include "common/audio/DeviceCallbackChain.h"

@@ -3,6 +3,7 @@
 // and writes what the application sends out. The test follows the program's lifecycle lines.
 #include "tests/app/EndToEndSandbox.h"
 #include "tests/support/MessagePump.h"
+#include "effects/model/QorEffectFactory.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -473,6 +474,153 @@ int paintsTouching (const ChildProgram& app, int from, juce::Rectangle<int> area
         if (app.getLines()[i].startsWith ("paint ") && rectangleAfter (app.getLines()[i], "paint ").intersects (area))
             ++count;
     return count;
+}
+
+/** One reported chain item or palette entry: its index, type id and screen bounds. */
+struct ReportedItem
+{
+    int index = -1;
+    juce::int32 type = 0;
+    juce::Rectangle<int> bounds;
+};
+
+/** The batch of layout lines with the prefix that ends with the line at `end` (exclusive), read
+    back to the first line of another kind. */
+std::vector<ReportedItem> batchBefore (const ChildProgram& app, int end, const juce::String& prefix)
+{
+    std::vector<ReportedItem> items;
+    for (int i = end - 1; i >= 0 && app.getLines()[i].startsWith (prefix); --i)
+    {
+        juce::StringArray parts;
+        parts.addTokens (app.getLines()[i].fromFirstOccurrenceOf (prefix, false, false), " ", "");
+        if (parts.size() < 6)
+            continue;
+        items.insert (items.begin(), { parts[0].getIntValue(), (juce::int32) parts[1].getHexValue32(),
+                                       { parts[2].getIntValue(), parts[3].getIntValue(), parts[4].getIntValue(), parts[5].getIntValue() } });
+    }
+    return items;
+}
+
+/** Waits for a "chain <count> selected" line from `from` on, then for the layout that follows it;
+    checks that every item lies in the chain's view. Answers the count (-1 on a time-out). */
+int expectChainLaidOutInItsView (ChildProgram& app, int from, std::vector<ReportedItem>& items)
+{
+    const auto chainLine = app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("chain ") && l.contains (" selected "); },
+                                                    lineTimeoutMs, from);
+    if (chainLine < 0)
+        return -1;
+    const int count = app.getLines()[chainLine].fromFirstOccurrenceOf ("chain ", false, false).getIntValue();
+    const auto viewLine = app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("chain view "); }, lineTimeoutMs, chainLine);
+    if (viewLine < 0)
+        return -1;
+    const auto view = rectangleAfter (app.getLines()[viewLine], "chain view ");
+    items = batchBefore (app, viewLine, "chain item ");
+    EXPECT_FALSE (view.isEmpty());
+    EXPECT_EQ ((int) items.size(), count) << app.getLines().joinIntoString ("\n");
+    for (size_t k = 0; k < items.size(); ++k)
+    {
+        EXPECT_EQ (items[k].index, (int) k);
+        EXPECT_TRUE (view.contains (items[k].bounds)) << "item " << k << " " << items[k].bounds.toString() << " outside the view " << view.toString();
+        EXPECT_FALSE (items[k].bounds.isEmpty());
+    }
+    return count;
+}
+
+// The centre shows the current cell's chain: a returning player starts on "Parallel Bright"
+// (Compressor, Splitter (JcClean, cabinet | Comet, cabinet), Room Rvb), whose seven effects lie
+// in the chain's view; the effects page lists the first category's effects in the catalogue's
+// order; Shift+Down, a real key press, shows the next cell's chain, and the sound goes on.
+TEST (ApplicationEndToEnd, TheCentreShowsTheCurrentCellsChainAndFollowsAKeyPress)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    {
+        juce::PropertiesFile stored (sandbox.settingsFile(), {});
+        stored.setValue ("qor.curr.preset", 108);
+        stored.save();
+    }
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 108 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+
+    std::vector<ReportedItem> items;
+    ASSERT_EQ (expectChainLaidOutInItsView (app, 0, items), 7) << app.getLines().joinIntoString ("\n");
+    EXPECT_EQ (items[1].type, 0x00500600) << "the Splitter follows the Compressor";
+    EXPECT_NE (items[0].type, items[6].type);
+
+    // The effects page, opened with a click on the right side bar's fold button: each visible
+    // entry is the catalogue's effect of its place in the first category, with its star inside it.
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+    const auto foldLine = app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("control right-bar-fold ") && ! l.endsWith (" none"); },
+                                                   lineTimeoutMs);
+    ASSERT_GE (foldLine, 0) << app.getLines().joinIntoString ("\n");
+    const int opened = app.getLines().size();
+    if (! app.getLines().contains ("panel right-bar expanded") && ! app.getLines().contains ("panel right-bar expanded floating"))
+    {
+        int fold = foldLine;
+        for (int i = app.getLines().size(); --i > foldLine;)
+            if (app.getLines()[i].startsWith ("control right-bar-fold "))
+            {
+                fold = i;
+                break;
+            }
+        const auto button = rectangleAfter (app.getLines()[fold], "control right-bar-fold ");
+        ASSERT_TRUE (keyboard.click (button.getCentreX(), button.getCentreY()));
+        ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("panel right-bar expanded"); }, lineTimeoutMs, opened), 0)
+            << app.getLines().joinIntoString ("\n");
+    }
+    const auto paletteLine = app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("palette "); }, lineTimeoutMs);
+    ASSERT_GE (paletteLine, 0) << app.getLines().joinIntoString ("\n");
+    int last = paletteLine;
+    while (last + 1 < app.getLines().size() && app.getLines()[last + 1].startsWith ("palette "))
+        ++last;
+    const auto entries = batchBefore (app, last + 1, "palette ");
+    qor::QorEffectFactory catalogue (nullptr);
+    juce::Array<std::int32_t> expected;
+    catalogue.getCategoryEffectIds (1, expected);
+    ASSERT_FALSE (entries.empty());
+    for (const auto& entry : entries)
+    {
+        ASSERT_TRUE (juce::isPositiveAndBelow (entry.index, expected.size())) << entry.index;
+        EXPECT_EQ (entry.type, expected[entry.index]) << "entry " << entry.index;
+    }
+    for (int i = paletteLine; i <= last; ++i)
+    {
+        juce::StringArray parts;
+        parts.addTokens (app.getLines()[i], " ", "");
+        ASSERT_EQ (parts.size(), 12) << app.getLines()[i];
+        EXPECT_EQ (parts[7], "star");
+        const juce::Rectangle<int> entry (parts[3].getIntValue(), parts[4].getIntValue(), parts[5].getIntValue(), parts[6].getIntValue());
+        const juce::Rectangle<int> star (parts[8].getIntValue(), parts[9].getIntValue(), parts[10].getIntValue(), parts[11].getIntValue());
+        EXPECT_FALSE (star.isEmpty()) << app.getLines()[i];
+        EXPECT_TRUE (entry.contains (star)) << app.getLines()[i];
+    }
+
+    // Shift+Down: the next cell and its chain.
+    ASSERT_TRUE (keyboard.focusWindow (window));
+    const int before = app.getLines().size();
+    ASSERT_TRUE (keyboard.pressKey ("Down", { "Shift_L" }));
+    const auto cellLine = app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("cell 109 "); }, lineTimeoutMs, before);
+    ASSERT_GE (cellLine, 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_GT (expectChainLaidOutInItsView (app, before, items), 0) << app.getLines().joinIntoString ("\n");
+
+    // The sound goes on through the new chain.
+    const auto loop = (juce::int64) (rate * inputSeconds);
+    const auto start = capturedSamples (sandbox.capture) + (juce::int64) (rate * 0.5);
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, start + loop));
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    double captureRate = 0.0;
+    const auto captured = readCapture (sandbox.capture, captureRate);
+    ASSERT_GE ((juce::int64) captured.getNumSamples(), start + loop);
+    EXPECT_GT (rmsOf (captured.getReadPointer (0), (int) start, (int) loop), 1.0e-3) << "the capture is silent";
+    EXPECT_EQ (readStoredSettings (sandbox.settingsFile())["qor.curr.preset"], "109");
 }
 
 // The toolbar's level meter follows the playing DI (the window repaints the meter), and once the

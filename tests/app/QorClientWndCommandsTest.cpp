@@ -445,10 +445,26 @@ TEST_F (QorClientWndCommandsTest, RemoveTheEffectTakesOneEffectOutWhereverItLies
         }
     }
 
-    // The command takes the chain editor's selection: with none, nothing goes.
-    EXPECT_EQ (editor()->getCentreEditor()->getSelectedItemIndex(), -1);
-    EXPECT_TRUE (invoke (QorCommandId::RemoveEffect));
-    EXPECT_EQ (describeCell (7), "A S(B|C) D");
+    // The command takes the chain editor's selection, the one stored with the preset: the
+    // selected Splitter goes with its branches as one step, and the chain shows the result.
+    for (const auto& c : { Case { 1, true, "A D" }, Case { 3, true, "A S(B|) D" } })
+    {
+        SCOPED_TRACE (testing::Message() << "selected " << c.index);
+        auto preset = manager()->getDevice()->createPresetData ({});
+        preset->name = "Seven";
+        preset->chain.items = { effect ('A'), splitter (effect ('B'), effect ('C')), effect ('D') };
+        preset->chainSelection = c.index;
+        manager()->getDevice()->setCellData (7, preset, nullptr, true);
+        drain();
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor()->getCentreEditor()->getChainItems().size() == 5; }));
+        EXPECT_EQ (editor()->getCentreEditor()->getSelectedItemIndex(), c.index);
+        EXPECT_TRUE (invoke (QorCommandId::RemoveEffect));
+        EXPECT_EQ (describeCell (7), c.after);
+        const auto remaining = qor::QorEffectInfoSet::collectEffects (shown (7)->chain, true).size();
+        EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return editor()->getCentreEditor()->getChainItems().size() == remaining; }));
+        EXPECT_TRUE (invoke (QorCommandId::UndoLastChange));
+        EXPECT_EQ (describeCell (7), "A S(B|C) D");
+    }
 }
 
 //==============================================================================

@@ -21,7 +21,6 @@
 namespace qor
 {
 class QorBaseEditor;
-class QorChainItemTile;
 class QorEffectsListEditor;
 class QorLeftSideBar;
 class QorPresetData;
@@ -140,7 +139,7 @@ public:
 
     /** The item component for an effects-menu id (an effect type id, or 1 to 128 for an impulse
         slot), as the chain takes it; null when the catalogue has no effect for the id. */
-    std::shared_ptr<QorChainItemTile> createChainItem (int menuId);
+    std::shared_ptr<cmn::ChainItemComp> createChainItem (int menuId);
     /** A drag from a side bar's page starts: each side bar that floats over the content and is
         not collapsed collapses to its strip (animated, notifying), so the chain is free. */
     void collapseFloatingSideBars();

@@ -2,11 +2,8 @@
 // its pages hand to drags into the chain.
 #include "ui/main/QorEditorManager.h"
 
-#include "effects/model/QorEffectFactory.h"
-#include "effects/model/QorEffectInfo.h"
-#include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
-#include "ui/main/QorChainItemTile.h"
+#include "ui/chain/QorChainEditor.h"
 #include "ui/main/QorEffectsListEditor.h"
 #include "ui/main/QorImpulsesListEditor.h"
 #include "ui/main/QorLeftSideBar.h"
@@ -37,12 +34,8 @@ std::shared_ptr<QorBaseEditor> QorEditorManager::createImpulsesListEditor()
 {
     auto page = std::make_shared<QorImpulsesListEditor> (this, *deviceManager);
     // A dragged slot becomes the same item the effects palette hands to the chain.
-    page->createChainItem = [this] (int menuItemId) -> std::shared_ptr<juce::Component> { return createChainItem (menuItemId); };
-    page->setItemBeingDragged = [] (juce::Component& item, bool dragged)
-    {
-        if (auto* tile = dynamic_cast<QorChainItemTile*> (&item))
-            tile->setBeingDragged (dragged);
-    };
+    page->createChainItem = [this] (int menuItemId) { return createChainItem (menuItemId); };
+    page->setItemBeingDragged = [] (cmn::ChainItemComp& item, bool dragged) { item.setBeingDragged (dragged); };
     page->getSideBars = [this]
     {
         std::vector<cmn::BaseDockingPanel*> bars;
@@ -55,20 +48,11 @@ std::shared_ptr<QorBaseEditor> QorEditorManager::createImpulsesListEditor()
     return page;
 }
 
-std::shared_ptr<QorChainItemTile> QorEditorManager::createChainItem (int menuId)
+std::shared_ptr<cmn::ChainItemComp> QorEditorManager::createChainItem (int menuId)
 {
-    const auto device = deviceManager->getDevice();
-    const auto factory = device != nullptr ? device->getEffectFactory() : nullptr;
-    if (factory == nullptr)
-        return {};
-
-    auto effect = factory->createEffectFromMenuItem (menuId);
-    if (effect == nullptr)
-        return {};
-
-    const auto typeId = effect->typeId;
-    const auto name = effect->name;
-    return std::make_shared<QorChainItemTile> (typeId, name, std::move (effect));
+    // The centre's chain editor makes the entry, so that it is the item the chain takes in.
+    auto* chain = centreEditor != nullptr ? centreEditor->getChainEditor() : nullptr;
+    return chain != nullptr ? chain->createItem (menuId, true) : nullptr;
 }
 
 void QorEditorManager::collapseFloatingSideBars()

@@ -1,8 +1,12 @@
 #include "ui/main/QorEffectsPalette.h"
 
+#include "common/app/QorTestEvents.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectFactory.h"
+#include "ui/chain/QorChainItemComp.h"
+#include "ui/chain/QorChainSegmentComp.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorLayoutLinesWatcher.h"
 
 namespace qor
 {
@@ -12,10 +16,13 @@ QorEffectsPalette::QorEffectsPalette (ItemFactory factory, std::shared_ptr<QorEf
     setWantsKeyboardFocus (true);
     viewport.setScrollBarsShown (true, false);
     viewport.setViewedComponent (&content, false);
+    if (QorTestEvents::isEnabled())
+        layoutLines = std::make_unique<QorLayoutLinesWatcher> (content, [this] { return makeLayoutLines(); });
 }
 
 QorEffectsPalette::~QorEffectsPalette()
 {
+    layoutLines.reset();
     viewport.setViewedComponent (nullptr, false);
     for (const auto& entry : entries)
         content.removeChildComponent (entry.get());
@@ -40,8 +47,8 @@ void QorEffectsPalette::addItem (int typeId, int index)
     if (item == nullptr)
         return;
 
-    item->setDragOverlayState (2);
-    item->setLayoutStyle (1);
+    item->setDragOverlayState (cmn::ChainItemComp::paletteEntryOverlay);
+    item->setDisplayMode (item->getEditor().getPaletteDisplayMode());
 
     if (index < 0 || index >= (int) entries.size())
         index = (int) entries.size();
@@ -49,7 +56,7 @@ void QorEffectsPalette::addItem (int typeId, int index)
     content.addAndMakeVisible (*item, index);
 }
 
-void QorEffectsPalette::replaceTakenItem (const std::shared_ptr<QorChainItemTile>& item)
+void QorEffectsPalette::replaceTakenItem (const std::shared_ptr<cmn::ChainItemComp>& item)
 {
     if (item == nullptr)
         return;
@@ -61,7 +68,7 @@ void QorEffectsPalette::replaceTakenItem (const std::shared_ptr<QorChainItemTile
     const auto index = (int) std::distance (entries.begin(), found);
     content.removeChildComponent (item.get());
     entries.erase (found);
-    addItem (item->getItemType(), index);
+    addItem ((int) item->getType(), index);
     resized();
 }
 
@@ -83,6 +90,33 @@ void QorEffectsPalette::resized()
 
     const int n = (int) entries.size();
     content.setSize (width - itemGap, n > 0 ? itemGap + n * (height + itemGap) : height + 2 * itemGap);
+    if (layoutLines != nullptr)
+        layoutLines->update();
+}
+
+juce::StringArray QorEffectsPalette::makeLayoutLines() const
+{
+    juce::StringArray lines;
+    if (! content.isShowing())
+        return lines;
+    const auto text = [] (juce::Rectangle<int> r) {
+        return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight());
+    };
+    const auto view = viewport.getScreenBounds();
+    for (size_t k = 0; k < entries.size(); ++k)
+    {
+        auto* entry = entries[k].get();
+        if (entry == nullptr || ! entry->isVisible() || ! view.intersects (entry->getScreenBounds()))
+            continue;
+        juce::Component* star = nullptr;
+        if (auto* item = dynamic_cast<QorChainItemComp*> (entry))
+            star = item->getFavoriteButton();
+        else if (auto* segment = dynamic_cast<QorChainSegmentComp*> (entry))
+            star = segment->getFavoriteButton();
+        lines.add ("palette " + juce::String ((int) k) + " " + QorEffectFactory::formatUsageId ((std::int32_t) entry->getType()) + " "
+                   + text (entry->getScreenBounds()) + " star " + text (star != nullptr ? star->getScreenBounds() : juce::Rectangle<int>()));
+    }
+    return lines;
 }
 
 void QorEffectsPalette::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)

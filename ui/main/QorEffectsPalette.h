@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/main/QorChainItemTile.h"
+#include "common/ui/chain/ChainItemComp.h"
+#include "common/ui/widgets/IChainItemsPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,17 +12,20 @@
 namespace qor
 {
 class QorEffectFactory;
+class QorLayoutLinesWatcher;
 
 /** The scrolling column of effect items on the effects page, one per effect type of a category.
     Each item is a chain item component, so taking one out is the chain editor's ordinary drag
     and drop; the palette puts a fresh item of the same type where a taken one was. A new palette
     is made for every category selection. [message] */
 class QorEffectsPalette : public juce::Component,
-                          public juce::DragAndDropContainer
+                          public juce::DragAndDropContainer,
+                          public cmn::IChainItemsPalette
 {
 public:
-    /** Makes the item component for an effect type; may return null (the type is left out). */
-    using ItemFactory = std::function<std::shared_ptr<QorChainItemTile> (int typeId)>;
+    /** Makes the palette entry for an effect type (a chain item in its palette state); may return
+        null (the type is left out). */
+    using ItemFactory = std::function<std::shared_ptr<cmn::ChainItemComp> (int typeId)>;
 
     /** Space round and between the items, and their inset from the left. */
     static constexpr int itemGap = 8;
@@ -38,10 +42,12 @@ public:
 
     /** Told by the chain editor once it has taken an item dragged from here: a fresh item of the
         same type takes its place. An item the palette does not hold is ignored. */
-    void replaceTakenItem (const std::shared_ptr<QorChainItemTile>& item);
+    void replaceTakenItem (const std::shared_ptr<cmn::ChainItemComp>& item);
+    /** The chain took an entry: replaceTakenItem. */
+    void itemTaken (std::shared_ptr<cmn::ChainItemComp> item) override { replaceTakenItem (item); }
 
     int getCategoryId() const noexcept { return categoryId; }
-    const std::vector<std::shared_ptr<QorChainItemTile>>& getEntries() const noexcept { return entries; }
+    const std::vector<std::shared_ptr<cmn::ChainItemComp>>& getEntries() const noexcept { return entries; }
     juce::Viewport& getViewport() noexcept { return viewport; }
     juce::Component& getContent() noexcept { return content; }
     const std::shared_ptr<QorEffectFactory>& getEffectFactory() const noexcept { return effectFactory; }
@@ -59,7 +65,11 @@ private:
     const int categoryId;
     juce::Viewport viewport; // stands in for the bouncing viewport
     juce::Component content;
-    std::vector<std::shared_ptr<QorChainItemTile>> entries;
+    std::vector<std::shared_ptr<cmn::ChainItemComp>> entries;
+    std::unique_ptr<QorLayoutLinesWatcher> layoutLines;
+
+    /** "palette <index> <type id> x y w h star x y w h" for each entry the view shows. */
+    juce::StringArray makeLayoutLines() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorEffectsPalette)
 };

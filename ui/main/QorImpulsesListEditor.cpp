@@ -6,7 +6,8 @@
 #include "engine/QorImpulseManager.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
-#include "ui/main/QorChainItemTile.h"
+#include "common/ui/chain/ChainItemComp.h"
+#include "ui/chain/QorChainEditor.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorLeftSideBar.h"
 #include "ui/main/QorListPageMechanics.h"
@@ -35,7 +36,7 @@ bool isImpulseSlotRow (int row) noexcept
 } // namespace
 
 // The chain takes a dragged slot as it takes a palette item, so both drags carry the same text.
-const char* const QorImpulsesListEditor::dragDescription = QorChainItemTile::dragDescription;
+const char* const QorImpulsesListEditor::dragDescription = QorChainEditor::effectDragDescription;
 
 //==============================================================================
 QorImpulsesListEditor::ImpulseListBox::ImpulseListBox (QorImpulsesListEditor& p) : page (p) {}
@@ -45,9 +46,16 @@ QorImpulsesListEditor::ImpulseListBox::~ImpulseListBox()
     releaseDragItem();
 }
 
+void QorImpulsesListEditor::ImpulseListBox::releaseDragItem()
+{
+    if (auto item = dragItem.lock(); item != nullptr && item->isBeingDragged())
+        item->setBeingDragged (false);
+    dragItem.reset();
+}
+
 std::shared_ptr<cmn::ChainItemComp> QorImpulsesListEditor::ImpulseListBox::getDragItem()
 {
-    return std::dynamic_pointer_cast<cmn::ChainItemComp> (dragItem);
+    return dragItem.lock();
 }
 
 bool QorImpulsesListEditor::ImpulseListBox::keyPressed (const juce::KeyPress& key)
@@ -413,9 +421,9 @@ void QorImpulsesListEditor::dragOperationStarted (const juce::DragAndDropTarget:
         return;
 
     item->setVisible (false);
+    listBox.keepDragItem (item);
     if (setItemBeingDragged)
         setItemBeingDragged (*item, true);
-    listBox.keepDragItem (std::move (item));
 }
 
 void QorImpulsesListEditor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details)

@@ -72,20 +72,23 @@ public:
         void startDragAndDrop (const juce::MouseEvent& event, const juce::SparseSet<int>& rowsToDrag,
                                const juce::var& description, bool allowDraggingToOtherWindows);
 
-        /** The held item as a chain item; null while it is the editor screen's stand-in tile. */
+        /** The item the running slot drag carries; null without one. */
         std::shared_ptr<cmn::ChainItemComp> getDragItem() override;
         /** The list takes no action when the chain takes its item. */
         void dragItemTaken (std::shared_ptr<cmn::ChainItemComp>) override {}
 
-        /** The item the running slot drag carries, whatever its kind; null without one. */
-        std::shared_ptr<juce::Component> getHeldDragItem() const { return dragItem; }
+        /** The item the running slot drag carries; null without one or once it has gone. */
+        std::shared_ptr<cmn::ChainItemComp> getHeldDragItem() const { return dragItem.lock(); }
 
-        void keepDragItem (std::shared_ptr<juce::Component> item) { dragItem = std::move (item); }
-        void releaseDragItem() { dragItem.reset(); }
+        /** Held weakly: a dragged item holds itself until its drag ends. */
+        void keepDragItem (const std::shared_ptr<cmn::ChainItemComp>& item) { dragItem = item; }
+        /** Forgets the item; one still in its dragged state leaves it, and so goes on a later
+            turn of the message loop unless something else holds it. */
+        void releaseDragItem();
 
     private:
         QorImpulsesListEditor& page;
-        std::shared_ptr<juce::Component> dragItem;
+        std::weak_ptr<cmn::ChainItemComp> dragItem;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImpulseListBox)
     };
@@ -185,9 +188,9 @@ public:
 
     /** Makes the chain item for an effects-menu id (slot + 1), as the centre chain editor would;
         null or empty: the drag carries no item. */
-    std::function<std::shared_ptr<juce::Component> (int menuItemId)> createChainItem;
-    /** Puts a chain item into or out of its dragged state. */
-    std::function<void (juce::Component& item, bool dragged)> setItemBeingDragged;
+    std::function<std::shared_ptr<cmn::ChainItemComp> (int menuItemId)> createChainItem;
+    /** Puts a chain item into or out of its dragged state (in which it holds itself). */
+    std::function<void (cmn::ChainItemComp& item, bool dragged)> setItemBeingDragged;
     /** The side bars that a slot drag leaving the page collapses when they float over the
         chain. By default the owner's left side bar. */
     std::function<std::vector<cmn::BaseDockingPanel*>()> getSideBars;

@@ -1,10 +1,16 @@
 #include "ui/main/QorPresetEffectsEditor.h"
 
+#include "common/app/QorTestEvents.h"
 #include "common/ui/UiServices.h"
+#include "common/ui/chain/ChainSegment.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
-#include "effects/model/QorEffectInfoSet.h"
+#include "effects/model/QorEffectFactory.h"
+#include "effects/model/QorEffectInfo.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
+#include "ui/chain/QorChainEditor.h"
+#include "ui/chain/QorEffectComp.h"
+#include "ui/main/QorLayoutLinesWatcher.h"
 
 namespace qor
 {
@@ -12,7 +18,7 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
                                                 std::shared_ptr<QorTransport> transportToUse)
     : deviceManager (manager), online (onlineVariant), transport (std::move (transportToUse))
 {
-    setInterceptsMouseClicks (false, false);
+    setInterceptsMouseClicks (false, true);
     if (transport != nullptr)
     {
         transport->addListener (this);
@@ -28,11 +34,102 @@ QorPresetEffectsEditor::~QorPresetEffectsEditor()
 {
     if (transport != nullptr)
         transport->removeListener (this);
+    layoutLines.reset();
+    if (chainEditor != nullptr)
+        chainEditor->removeListener (this);
 }
 
 void QorPresetEffectsEditor::createComponents()
 {
+    if (componentsCreated)
+        return;
     componentsCreated = true;
+
+    auto device = deviceManager.getDevice();
+    if (device == nullptr)
+        return;
+    // Read-only until the chain can be edited: it shows the preset and its stored selection.
+    chainEditor = std::make_unique<QorChainEditor> (device, true);
+    chainEditor->setVertical (false);
+    chainEditor->initialize();
+    chainEditor->addListener (this);
+    addAndMakeVisible (*chainEditor);
+
+    if (QorTestEvents::isEnabled() && chainEditor->rootSegment != nullptr)
+        layoutLines = std::make_unique<QorLayoutLinesWatcher> (*chainEditor->rootSegment, [this] { return makeLayoutLines(); });
+}
+
+void QorPresetEffectsEditor::resized()
+{
+    if (chainEditor != nullptr)
+        chainEditor->setBounds (getLocalBounds());
+    if (layoutLines != nullptr)
+        layoutLines->update();
+}
+
+int QorPresetEffectsEditor::getSelectedItemIndex() const noexcept
+{
+    return chainEditor != nullptr ? chainEditor->selectedItemIndex : -1;
+}
+
+juce::Array<cmn::ChainItemComp*> QorPresetEffectsEditor::getChainItems() const
+{
+    juce::Array<cmn::ChainItemComp*> result;
+    if (chainEditor != nullptr)
+        for (const auto& item : chainEditor->getSelectableItems())
+            result.add (item.get());
+    return result;
+}
+
+juce::Rectangle<int> QorPresetEffectsEditor::getChainViewBounds() const
+{
+    if (chainEditor == nullptr || chainEditor->viewport == nullptr)
+        return {};
+    const auto& view = *chainEditor->viewport;
+    return getLocalArea (&view, juce::Rectangle<int> (view.getMaximumVisibleWidth(), view.getMaximumVisibleHeight()));
+}
+
+juce::Rectangle<int> QorPresetEffectsEditor::getChainItemBounds (int index) const
+{
+    const auto items = getChainItems();
+    if (! juce::isPositiveAndBelow (index, items.size()) || items[index] == nullptr || ! items[index]->isVisible())
+        return {};
+    return getLocalArea (items[index], items[index]->getLocalBounds()).getIntersection (getChainViewBounds());
+}
+
+void QorPresetEffectsEditor::selectionChanged (cmn::ChainEditor*)
+{
+    reportChain();
+}
+
+void QorPresetEffectsEditor::zoomScaleChanged (cmn::ChainEditor*)
+{
+    if (layoutLines != nullptr)
+        layoutLines->update();
+}
+
+void QorPresetEffectsEditor::reportChain()
+{
+    if (chainEditor == nullptr || ! QorTestEvents::isEnabled())
+        return;
+    QorTestEvents::report ("chain " + juce::String (getChainItems().size()) + " selected " + juce::String (getSelectedItemIndex()));
+}
+
+juce::StringArray QorPresetEffectsEditor::makeLayoutLines() const
+{
+    juce::StringArray lines;
+    if (chainEditor == nullptr || ! isShowing())
+        return lines;
+    const auto text = [] (juce::Rectangle<int> r) {
+        return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight());
+    };
+    const auto items = getChainItems();
+    for (int i = 0; i < items.size(); ++i)
+        if (auto* effectComp = dynamic_cast<QorEffectComp*> (items[i]); effectComp != nullptr && effectComp->effect != nullptr)
+            lines.add ("chain item " + juce::String (i) + " " + QorEffectFactory::formatUsageId ((std::int32_t) effectComp->effect->typeId) + " "
+                       + text (items[i]->getScreenBounds()));
+    lines.add ("chain view " + text (getChainViewBounds() + getScreenPosition()));
+    return lines;
 }
 
 void QorPresetEffectsEditor::showParamMenu (const std::shared_ptr<QorParamInfo>&)
@@ -61,7 +158,10 @@ std::shared_ptr<QorPresetData> QorPresetEffectsEditor::getEditedPresetData() con
     if (device == nullptr)
         return {};
     auto edited = device->getEditedPreset();
-    return edited != nullptr ? edited->clone() : nullptr;
+    auto copy = edited != nullptr ? edited->clone() : nullptr;
+    if (copy != nullptr && chainEditor != nullptr)
+        chainEditor->updatePresetFromChain (copy);
+    return copy;
 }
 
 void QorPresetEffectsEditor::updateFromDevice (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags)
@@ -76,29 +176,16 @@ void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPreset
 
 void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& preset)
 {
-    rows.clear();
-    if (preset != nullptr)
-        for (const auto& effect : QorEffectInfoSet::collectEffects (preset->chain, true))
-            if (effect != nullptr)
-                rows.add (effect->name);
+    if (chainEditor == nullptr)
+        return;
+    const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, false);
+    chainEditor->updateChainFromPreset (preset);
+    reportChain();
+    if (layoutLines != nullptr)
+    {
+        layoutLines->forget();
+        layoutLines->update();
+    }
     repaint();
-}
-
-void QorPresetEffectsEditor::paint (juce::Graphics& g)
-{
-    auto* lf = cmn::getAppLookAndFeel();
-    const auto u = (float) cmn::getLookAndFeelUnitHeight();
-    g.setColour (lf != nullptr ? lf->textColour : juce::Colours::black);
-    g.setFont (lf != nullptr ? lf->baseFont : juce::Font (u));
-    for (int i = 0; i < rows.size(); ++i)
-        g.drawText (rows[i], getRowBounds (i), juce::Justification::centredLeft, true);
-}
-
-juce::Rectangle<int> QorPresetEffectsEditor::getRowBounds (int index) const
-{
-    const auto u = (float) cmn::getLookAndFeelUnitHeight();
-    const auto area = getLocalBounds().reduced (juce::roundToInt (u));
-    const int rowHeight = juce::roundToInt (1.6f * u);
-    return area.withTop (area.getY() + index * rowHeight).withHeight (rowHeight).getIntersection (area);
 }
 } // namespace qor

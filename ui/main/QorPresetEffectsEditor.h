@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/ListenerList.h"
+#include "common/ui/chain/ChainEditor.h"
 #include "engine/device/QorChangeFlags.h"
 #include "transport/QorTransport.h"
 
@@ -10,22 +11,25 @@
 
 namespace qor
 {
+class QorChainEditor;
 class QorDeviceManager;
+class QorLayoutLinesWatcher;
 class QorNamedMemBlock;
 class QorParamInfo;
 class QorPresetData;
 
-/** The centre of the editor screen. This form lists the edited preset's chain as read-only rows
-    and keeps the output safe from feedback; the chain editor with its item components and effect
-    panels replaces the body. Built in two steps: the constructor, then createComponents before
-    the first layout. [message]
+/** The centre of the editor screen. This form shows the edited preset's chain in a read-only chain
+    editor filling it and keeps the output safe from feedback; the editable chain and the effect
+    panels come later. Built in two steps: the constructor, then createComponents before the first
+    layout. [message]
 
     The output rule: with "check.ai.connection" on (the default), the transport is muted exactly
     while its input looks like a built-in microphone; with it off, the output plays. The rule runs
     at every device start and once, posted, after the editor is made: the audio device starts
     long before the editor screen exists, and without that run the output would stay muted. */
 class QorPresetEffectsEditor : public juce::Component,
-                               public QorTransport::Listener
+                               public QorTransport::Listener,
+                               private cmn::ChainEditorListener
 {
 public:
     static constexpr const char* checkConnectionKey = "check.ai.connection";
@@ -49,25 +53,31 @@ public:
     QorPresetEffectsEditor (QorDeviceManager& manager, bool online, std::shared_ptr<QorTransport> transport);
     ~QorPresetEffectsEditor() override;
 
+    /** Makes the chain editor (read-only, horizontal) when the device manager has a device. */
     void createComponents();
 
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
-    /** A copy of the current cell's edited preset whose chain is the chain shown; empty without
-        a device. */
+    /** A copy of the current cell's edited preset with the chain shown written into it (copies of
+        its effects and the chain's selection); empty without a device. */
     std::shared_ptr<QorPresetData> getEditedPresetData() const;
-    /** Shows the preset (0x2 rebuilds, other flags rebind the rows). */
+    /** Rebuilds the chain from the preset, with the preset's selection. */
     void updateFromDevice (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
-    /** On/off, branch view, value and binding changes: the rows show the new states. */
+    /** On/off, branch view, value and binding changes: the chain is rebuilt with the new states. */
     void updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
 
-    /** The chain editor's selected item: none in this form. */
-    int getSelectedItemIndex() const noexcept { return -1; }
-    /** The rows shown, one per effect of the chain (with branches, depth-first). */
-    const juce::StringArray& getRows() const noexcept { return rows; }
-    /** Where the row of that index is drawn, in the editor's own coordinates (cut at its area). */
-    juce::Rectangle<int> getRowBounds (int index) const;
+    /** The chain editor's selected item (the flat index stored with the preset), -1 for none. */
+    int getSelectedItemIndex() const noexcept;
+    /** The chain editor; null before createComponents or without a device. */
+    QorChainEditor* getChainEditor() const noexcept { return chainEditor.get(); }
+    /** The items of the chain shown, depth first, splitters before their branches. */
+    juce::Array<cmn::ChainItemComp*> getChainItems() const;
+    /** Where the item of that flat index shows, in the editor's own coordinates, cut to the
+        chain's view; empty when it does not show. */
+    juce::Rectangle<int> getChainItemBounds (int index) const;
+    /** The chain's view (the area items show in), in the editor's own coordinates. */
+    juce::Rectangle<int> getChainViewBounds() const;
     bool isOnline() const noexcept { return online; }
 
     /** The parameter menu of a parameter, or of the selected effect's on/off switch for none; a
@@ -81,16 +91,22 @@ public:
     void applyOutputWarningRule();
     void deviceAboutToStart() override { applyOutputWarningRule(); }
 
-    void paint (juce::Graphics& g) override;
+    void resized() override;
 
 private:
     void showPreset (const std::shared_ptr<QorPresetData>& preset);
+    void selectionChanged (cmn::ChainEditor*) override;
+    void zoomScaleChanged (cmn::ChainEditor*) override;
+    /** "chain <count> selected <index>". */
+    void reportChain();
+    juce::StringArray makeLayoutLines() const;
 
     QorDeviceManager& deviceManager;
     const bool online;
     std::shared_ptr<QorTransport> transport;
     cmn::ListenerList<Listener> listeners;
-    juce::StringArray rows;
+    std::unique_ptr<QorChainEditor> chainEditor;
+    std::unique_ptr<QorLayoutLinesWatcher> layoutLines;
     bool componentsCreated = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorPresetEffectsEditor)

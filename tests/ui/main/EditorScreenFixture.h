@@ -6,6 +6,7 @@
 // that the master level reads back what was set.
 
 #include "common/app/MasterLevelWatcher.h"
+#include "common/ui/chain/ChainItemComp.h"
 #include "common/audio/DeviceCallbackChain.h"
 #include "engine/QorCommandId.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
@@ -13,12 +14,22 @@
 #include "tests/support/TestApp.h"
 #include "tests/ui/main/PanelTestFixture.h"
 #include "transport/QorTransport.h"
+#include "ui/main/QorPresetEffectsEditor.h"
 
 #include <memory>
 #include <vector>
 
 namespace qor::test
 {
+/** The names of the items the centre editor's chain shows, depth first. */
+inline juce::StringArray chainItemNames (const QorPresetEffectsEditor& centre)
+{
+    juce::StringArray names;
+    for (auto* item : centre.getChainItems())
+        names.add (item->getButtonText());
+    return names;
+}
+
 /** Records the commands that reach the command manager, and describes the toolbar's commands
     (a description and, for some, a key) as the application's command table does. */
 class RecordingCommandTarget : public juce::ApplicationCommandTarget

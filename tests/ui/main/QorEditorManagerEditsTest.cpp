@@ -186,7 +186,7 @@ TEST_F (EditorEditsTest, EachFlagRefreshesItsPanels)
         const int before = manager->getCurrentCell();
         target = before == 17 ? 18 : 17;
         const auto oldName = info->getNameLabel().getText();
-        const auto oldRows = screen->getCentreEditor()->getRows();
+        const auto oldRows = chainItemNames (*screen->getCentreEditor());
         const int oldTempo = bpm->getBpmValue();
 
         // Every change swaps a chain with effects for an empty one, or back.
@@ -214,7 +214,7 @@ TEST_F (EditorEditsTest, EachFlagRefreshesItsPanels)
         {
             EXPECT_EQ (info->getNumberText(), QorPresetManager::formatPresetNumber (target, 1));
         }
-        EXPECT_EQ (screen->getCentreEditor()->getRows() != oldRows, c.rows);
+        EXPECT_EQ (chainItemNames (*screen->getCentreEditor()) != oldRows, c.rows);
     }
 }
 
@@ -232,7 +232,7 @@ TEST_F (EditorEditsTest, OnlyChainSelectionStepsOrNoneLeaveThePresetWithoutAQues
 {
     EXPECT_TRUE (screen->askToSaveChanges (false));
     const int selection = manager->getCellChainSelection (manager->getCurrentCell());
-    ASSERT_GT (screen->getCentreEditor()->getRows().size(), 1);
+    ASSERT_GT (chainItemNames (*screen->getCentreEditor()).size(), 1);
     screen->chainSelectionChanged (selection == 0 ? 1 : 0);
     ASSERT_TRUE (screen->getUndoManager()->canUndo());
     EXPECT_TRUE (screen->askToSaveChanges (false));

@@ -211,12 +211,12 @@ TEST_F (EditorManagerTest, TheFirstFillArrivesAfterConstructionAndFillsThePanels
     ASSERT_TRUE (pumpMessagesUntil ([&] { return s.getShownCell() == 5; }));
     EXPECT_EQ (s.getPresetInfoEditor()->getNameLabel().getText(), "Lead Tone");
     EXPECT_EQ (s.getPresetListEditor()->getCurrentCell(), 5);
-    EXPECT_EQ (s.getCentreEditor()->getSelectedItemIndex(), -1);
     juce::StringArray names;
     for (const auto& effect : QorEffectInfoSet::collectEffects (device->getEditedPreset()->chain, true))
         names.add (effect->name);
     EXPECT_FALSE (names.isEmpty());
-    EXPECT_EQ (s.getCentreEditor()->getRows(), names);
+    EXPECT_EQ (chainItemNames (*s.getCentreEditor()), names);
+    EXPECT_EQ (s.getCentreEditor()->getSelectedItemIndex(), device->getEditedPreset()->chainSelection) << "the stored selection";
     auto edited = s.getCentreEditor()->getEditedPresetData();
     ASSERT_NE (edited, nullptr);
     EXPECT_NE (edited, device->getEditedPreset()) << "a copy";

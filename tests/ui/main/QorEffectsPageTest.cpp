@@ -5,7 +5,8 @@
 #include "common/ui/widgets/SvgDrawableButton.h"
 #include "effects/model/QorEffectFactory.h"
 #include "tests/ui/main/EditorScreenFixture.h"
-#include "ui/main/QorChainItemTile.h"
+#include "common/ui/chain/ChainEditor.h"
+#include "common/ui/chain/ChainItemComp.h"
 #include "ui/main/QorEffectsListEditor.h"
 #include "ui/main/QorEffectsPalette.h"
 
@@ -16,16 +17,23 @@ namespace
 constexpr int favourites = QorEffectFactory::favouritesCategory;
 constexpr int recent = QorEffectFactory::recentlyUsedCategory;
 
-/** Plain tiles for every type id but the refused one; counts what it made. */
+/** Plain chain items of a generic editor for every type id but the refused one; counts what it
+    made. */
 struct TileMaker
 {
-    std::shared_ptr<QorChainItemTile> operator() (int typeId)
+    std::shared_ptr<cmn::ChainItemComp> operator() (int typeId)
     {
         if (typeId == refused)
             return {};
         ++made;
-        return std::make_shared<QorChainItemTile> (typeId, "Effect " + juce::String (typeId));
+        return make (typeId);
     }
+    std::shared_ptr<cmn::ChainItemComp> make (int typeId)
+    {
+        return std::make_shared<cmn::ChainItemComp> (editor, typeId, ++lastId, "Effect " + juce::String (typeId), true);
+    }
+    cmn::ChainEditor editor;
+    juce::int64 lastId = 2;
     int refused = -1;
     int made = 0;
 };
@@ -66,9 +74,9 @@ TEST_F (EffectsPaletteTest, FiveItemsFormOneColumnWithGapsOfEight)
     for (size_t k = 0; k < 5; ++k)
     {
         EXPECT_EQ (p.getEntries()[k]->getBounds(), juce::Rectangle<int> (16, ys[k], 184, 160)) << k;
-        EXPECT_EQ (p.getEntries()[k]->getItemType(), 100 + (int) k);
+        EXPECT_EQ (p.getEntries()[k]->getType(), 100 + (int) k);
         EXPECT_EQ (p.getEntries()[k]->getDragOverlayState(), 2);
-        EXPECT_EQ (p.getEntries()[k]->getLayoutStyle(), 1);
+        EXPECT_EQ (p.getEntries()[k]->getDisplayMode(), cmn::ChainItemComp::contentAndName);
         EXPECT_EQ (p.getEntries()[k]->getParentComponent(), &p.getContent());
     }
     EXPECT_EQ (p.getContent().getWidth(), 200);
@@ -94,7 +102,7 @@ TEST_F (EffectsPaletteTest, InsertedItemsTakeTheirIndexAndRefusedTypesAreLeftOut
     p.addItem (4, 99);  // beyond the end: appended
     std::vector<int> types;
     for (const auto& e : p.getEntries())
-        types.push_back (e->getItemType());
+        types.push_back (e->getType());
     EXPECT_EQ (types, (std::vector<int> { 1, 3, 2, 4 }));
     for (size_t k = 0; k < types.size(); ++k)
         EXPECT_EQ (p.getContent().getIndexOfChildComponent (p.getEntries()[k].get()), (int) k);
@@ -114,7 +122,7 @@ TEST_F (EffectsPaletteTest, ATakenItemLeavesAFreshItemOfTheSameTypeAtItsPlace)
     const auto& after = p.getEntries();
     ASSERT_EQ (after.size(), 4u);
     EXPECT_NE (after[2], taken);
-    EXPECT_EQ (after[2]->getItemType(), 12);
+    EXPECT_EQ (after[2]->getType(), 12);
     EXPECT_EQ (after[2]->getBounds(), takenBounds);
     EXPECT_EQ (after[2]->getParentComponent(), &p.getContent());
     EXPECT_EQ (taken->getParentComponent(), nullptr) << "the chain owns the taken item now";
@@ -122,7 +130,7 @@ TEST_F (EffectsPaletteTest, ATakenItemLeavesAFreshItemOfTheSameTypeAtItsPlace)
     EXPECT_EQ (after[3], before[3]);
 
     // Items the palette does not hold, and no item, change nothing.
-    p.replaceTakenItem (std::make_shared<QorChainItemTile> (11, "elsewhere"));
+    p.replaceTakenItem (maker.make (11));
     p.replaceTakenItem (nullptr);
     EXPECT_EQ (p.getEntries().size(), 4u);
     EXPECT_EQ (maker.made, 5);
@@ -212,7 +220,7 @@ TEST_F (EffectsPageTest, WithoutFavouritesOrRecentOnlyTheGroupsAreListedAndCateg
     factory->getCategoryEffectIds (1, stomps);
     ASSERT_EQ (p.getPalette()->getEntries().size(), (size_t) stomps.size());
     for (int i = 0; i < stomps.size(); ++i)
-        EXPECT_EQ (p.getPalette()->getEntries()[(size_t) i]->getItemType(), stomps[i]);
+        EXPECT_EQ (p.getPalette()->getEntries()[(size_t) i]->getType(), stomps[i]);
 
     EXPECT_TRUE (p.getButton (QorEffectsListEditor::stompsButton)->getToggleState());
     EXPECT_EQ (settings().getIntValue (QorEffectsListEditor::getCategoryKey()), 1);
@@ -255,8 +263,8 @@ TEST_F (EffectsPageTest, RankingAFirstFavouriteListsFavoritesFirstAndRebuildsThe
     ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getPalette()->getCategoryId() == favourites; }));
     factory->setEffectRank (visible[2], 9);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return p.getPalette()->getEntries().size() == 2; }));
-    EXPECT_EQ (p.getPalette()->getEntries()[0]->getItemType(), visible[2]);
-    EXPECT_EQ (p.getPalette()->getEntries()[1]->getItemType(), visible[1]);
+    EXPECT_EQ (p.getPalette()->getEntries()[0]->getType(), visible[2]);
+    EXPECT_EQ (p.getPalette()->getEntries()[1]->getType(), visible[1]);
 }
 
 TEST_F (EffectsPageTest, EmptyingTheShownFavouritesShowsTheFirstCategoryLeft)
@@ -301,7 +309,7 @@ TEST_F (EffectsPageTest, ARecentChangeRebuildsThePaletteOnlyWhileRecentShows)
     factory->addRecentlyUsedEffect (visible[2]);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return shown == nullptr; }));
     ASSERT_EQ (p.getPalette()->getEntries().size(), 3u);
-    EXPECT_EQ (p.getPalette()->getEntries()[0]->getItemType(), visible[2]);
+    EXPECT_EQ (p.getPalette()->getEntries()[0]->getType(), visible[2]);
 }
 
 struct StoredCategoryCase

@@ -462,14 +462,16 @@ TEST_F (ImpulsesPageTest, OnlyFilledSlotsStartADragThatCarriesTheEffectItemText)
 
 TEST_F (ImpulsesPageTest, ASlotDragCarriesTheChainItemOfMenuIdSlotPlusOneUntilItEnds)
 {
+    cmn::ChainEditor chainEditor;
     std::vector<int> requested;
-    std::vector<std::pair<juce::Component*, bool>> dragStates;
-    page->createChainItem = [&requested] (int id) {
+    std::vector<std::pair<cmn::ChainItemComp*, bool>> dragStates;
+    page->createChainItem = [&requested, &chainEditor] (int id) {
         requested.push_back (id);
-        return std::make_shared<juce::Component>();
+        return chainEditor.createItem (1, true);
     };
-    page->setItemBeingDragged = [&dragStates] (juce::Component& item, bool dragged) {
+    page->setItemBeingDragged = [&dragStates] (cmn::ChainItemComp& item, bool dragged) {
         dragStates.emplace_back (&item, dragged);
+        item.setBeingDragged (dragged);
     };
 
     // An empty slot makes no item.
@@ -482,17 +484,19 @@ TEST_F (ImpulsesPageTest, ASlotDragCarriesTheChainItemOfMenuIdSlotPlusOneUntilIt
     page->dragOperationStarted (fromList());
     ASSERT_EQ (requested, std::vector<int> { 4 });
     const auto item = page->getListBox().getHeldDragItem();
-    ASSERT_NE (item, nullptr);
+    ASSERT_NE (item, nullptr) << "the dragged item holds itself";
     EXPECT_FALSE (item->isVisible());
+    EXPECT_TRUE (item->isBeingDragged());
     ASSERT_EQ (dragStates.size(), 1u);
     EXPECT_EQ (dragStates[0], std::make_pair (item.get(), true));
 
     // The drag ends wherever it ends: the item leaves its dragged state and is let go.
-    const std::weak_ptr<juce::Component> kept = item;
+    const std::weak_ptr<cmn::ChainItemComp> kept = item;
     page->dragOperationEnded (fromList());
     ASSERT_EQ (dragStates.size(), 2u);
     EXPECT_EQ (dragStates[1], std::make_pair (item.get(), false));
     EXPECT_EQ (page->getListBox().getHeldDragItem(), nullptr);
+    flushMessages();
     EXPECT_EQ (kept.use_count(), 1) << "only the test still holds it";
 
     // A drag from another source leaves the page's item alone.
@@ -503,38 +507,41 @@ TEST_F (ImpulsesPageTest, ASlotDragCarriesTheChainItemOfMenuIdSlotPlusOneUntilIt
 
 TEST_F (ImpulsesPageTest, DestroyingTheListLetsTheChainItemGo)
 {
-    page->createChainItem = [] (int) { return std::make_shared<juce::Component>(); };
+    cmn::ChainEditor chainEditor;
+    page->createChainItem = [&chainEditor] (int) { return chainEditor.createItem (1, true); };
+    page->setItemBeingDragged = [] (cmn::ChainItemComp& item, bool dragged) { item.setBeingDragged (dragged); };
     page->setCurrentRow (9, true);
     page->dragOperationStarted (fromList());
-    const std::weak_ptr<juce::Component> kept = page->getListBox().getHeldDragItem();
+    const std::weak_ptr<cmn::ChainItemComp> kept = page->getListBox().getHeldDragItem();
     ASSERT_FALSE (kept.expired());
+    flushMessages();
+    ASSERT_FALSE (kept.expired()) << "held by itself while the drag runs";
     page.reset();
+    flushMessages();
     EXPECT_TRUE (kept.expired());
 }
 
-TEST_F (ImpulsesPageTest, TheListHandsOverItsItemOnlyAsAChainItem)
+TEST_F (ImpulsesPageTest, TheListHandsOverItsItemAsAChainItem)
 {
     cmn::ChainEditor chainEditor;
-    std::shared_ptr<juce::Component> made;
+    std::shared_ptr<cmn::ChainItemComp> made;
     page->createChainItem = [&made] (int) { return made; };
     page->setCurrentRow (3, true);
 
-    // The editor screen's stand-in tile is carried but is no chain item.
-    made = std::make_shared<juce::Component>();
+    made = chainEditor.createItem (1, false);
     page->dragOperationStarted (fromList());
-    EXPECT_EQ (page->getListBox().getHeldDragItem(), made);
-    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
-    page->dragOperationEnded (fromList());
-
-    auto chainItem = chainEditor.createItem (1, false);
-    made = chainItem;
-    page->dragOperationStarted (fromList());
-    EXPECT_EQ (page->getListBox().getDragItem(), chainItem);
+    EXPECT_EQ (page->getListBox().getDragItem(), made);
     // The chain taking it changes nothing on the list's side.
-    page->getListBox().dragItemTaken (chainItem);
+    page->getListBox().dragItemTaken (made);
     EXPECT_EQ (page->getListBox().getHeldDragItem(), made);
     page->dragOperationEnded (fromList());
     EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
+
+    // An item gone before the drag ends is no longer handed over.
+    page->dragOperationStarted (fromList());
+    made.reset();
+    EXPECT_EQ (page->getListBox().getDragItem(), nullptr);
+    page->dragOperationEnded (fromList());
 }
 
 TEST_F (ImpulsesPageTest, TheRowsFollowTheStoresChanges)

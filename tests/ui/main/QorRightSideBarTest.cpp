@@ -6,7 +6,9 @@
 #include "effects/model/QorEffectInfo.h"
 #include "tests/common/ui/DockingPanelFixture.h"
 #include "tests/ui/main/EditorScreenFixture.h"
-#include "ui/main/QorChainItemTile.h"
+#include "ui/chain/QorChainEditor.h"
+#include "ui/chain/QorChainSegmentComp.h"
+#include "ui/chain/QorEffectComp.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorEffectsListEditor.h"
 #include "ui/main/QorLeftSideBar.h"
@@ -151,11 +153,19 @@ TEST_F (RightSideBarTest, ChainItemsAreMadeForCatalogueEffectsOnly)
                                                  [] (const auto& e) { return e.second->visible; });
     const auto item = s.createChainItem (typeId);
     ASSERT_NE (item, nullptr);
-    EXPECT_EQ (item->getItemType(), typeId);
-    EXPECT_EQ (item->getEffectName(), entry->name);
-    ASSERT_NE (item->getEffect(), nullptr);
-    EXPECT_EQ (item->getEffect()->typeId, typeId);
-    EXPECT_NE (item->getEffect().get(), entry.get()) << "a new effect, not the catalogue's entry";
+    EXPECT_EQ (item->getType(), typeId);
+    EXPECT_EQ (item->getButtonText(), entry->name);
+    EXPECT_EQ (item->getDragOverlayState(), cmn::ChainItemComp::paletteEntryOverlay);
+    EXPECT_EQ (&item->getEditor(), s.getCentreEditor()->getChainEditor()) << "made by the centre's chain editor";
+    auto* effectComp = dynamic_cast<QorEffectComp*> (item.get());
+    ASSERT_NE (effectComp, nullptr);
+    ASSERT_NE (effectComp->effect, nullptr);
+    EXPECT_EQ (effectComp->effect->typeId, typeId);
+    EXPECT_NE (effectComp->effect.get(), entry.get()) << "a new effect, not the catalogue's entry";
+
+    // A Splitter gives a segment.
+    const auto splitter = s.createChainItem (QorEffectFactory::splitterTypeId);
+    EXPECT_NE (dynamic_cast<QorChainSegmentComp*> (splitter.get()), nullptr);
 
     EXPECT_EQ (s.createChainItem (0x7777), nullptr);
     EXPECT_EQ (s.createChainItem (0), nullptr);
@@ -176,7 +186,7 @@ TEST_F (RightSideBarTest, ChainItemsAreMadeForCatalogueEffectsOnly)
     {
         const auto impulse = s.createChainItem (filled + 1);
         ASSERT_NE (impulse, nullptr);
-        EXPECT_EQ (impulse->getItemType(), QorEffectFactory::impulseProcessorTypeId);
+        EXPECT_EQ (impulse->getType(), QorEffectFactory::impulseProcessorTypeId);
     }
     if (empty >= 0)
     {
@@ -191,7 +201,7 @@ TEST_F (RightSideBarTest, ChainItemsAreMadeForCatalogueEffectsOnly)
     factory->getCategoryEffectIds (palette->getCategoryId(), ids);
     ASSERT_EQ (palette->getEntries().size(), (size_t) ids.size());
     for (int i = 0; i < ids.size(); ++i)
-        EXPECT_EQ (palette->getEntries()[(size_t) i]->getItemType(), ids[i]);
+        EXPECT_EQ (palette->getEntries()[(size_t) i]->getType(), ids[i]);
 }
 
 struct DragCase
@@ -230,7 +240,7 @@ TEST_P (PaletteDragTest, ADragFromThePaletteCollapsesTheFloatingBars)
     ASSERT_NE (palette, nullptr);
     ASSERT_FALSE (palette->getEntries().empty());
     auto* item = palette->getEntries().front().get();
-    palette->dragOperationStarted ({ juce::var (QorChainItemTile::dragDescription), item, { 4, 4 } });
+    palette->dragOperationStarted ({ juce::var (QorChainEditor::effectDragDescription), item, { 4, 4 } });
 
     const int expanded = cmn::BaseDockingPanel::expanded, collapsed = cmn::BaseDockingPanel::collapsed;
     EXPECT_EQ (left->getPanelState(), c.leftCollapses || c.collapseLeftFirst ? collapsed : expanded);

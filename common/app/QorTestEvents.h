@@ -13,7 +13,15 @@ class QorTransport;
 /** Lifecycle lines for tests that drive the real application: with QOR_TEST_EVENTS set, each
     step a test waits on (a page shown, the device opened, the current cell changed, shut-down)
     writes one line to standard error, and so does every message box ("alert " and its lines
-    joined by " | "). [message] */
+    joined by " | "). The editor screen writes its own lines through report: "chain <count>
+    selected <index>" after each rebuild and selection change of the centre's chain; after each
+    layout of it "chain item <index> <type id> x y w h" per effect and "chain view x y w h" (the
+    area the items show in); and "palette <index> <type id> x y w h star x y w h" per visible
+    entry of the effects page. Type ids are written as "0x" and eight hexadecimal digits, bounds in
+    screen pixels.
+
+    isEnabled and report live here, below the editor screen; the reporters of the editor page,
+    the transport and the alerts are the application's (app/QorTestEventsReporting.cpp). [message] */
 class QorTestEvents
 {
 public:
@@ -25,7 +33,8 @@ public:
         and look at on the editor page, in screen pixels ("control <name> x y w h", or "control
         <name> none" once it no longer shows): the master level slider and its meter ("master-meter"), the preset box with its
         menu button and name, the selected preset row and its menu button, the first impulse
-        row, the BPM box, the chain editor and each chain row ("control chain-row <i> ..."), the
+        row, the BPM box, the centre editor and each item of its chain that shows ("control chain-row <i> ...",
+        the part its view shows), the
         side bars and the tools panel with their fold buttons, and the impulses tab; then the
         states: "window x y w h" (the window's content), "display x y w h" (the work area of its
         display), "panel <name> expanded|collapsed|hidden [floating]", "preset

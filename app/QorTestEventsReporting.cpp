@@ -1,4 +1,5 @@
-#include "app/QorTestEvents.h"
+// The application side of the test lines: the editor page, the transport and the alerts.
+#include "common/app/QorTestEvents.h"
 
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
@@ -266,10 +267,15 @@ private:
 
         auto* centre = editor.getCentreEditor();
         addControl (lines, "centre-editor", centre);
-        for (int i = 0; centre != nullptr && i < juce::jmax (centre->getRows().size(), reportedChainRows); ++i)
-            addControl (lines, "chain-row " + juce::String (i), i < centre->getRows().size() ? centre : nullptr,
-                        centre->getRowBounds (i));
-        reportedChainRows = centre != nullptr ? centre->getRows().size() : 0;
+        // The items of the chain that its view shows, in chain order, each as much as shows.
+        std::vector<juce::Rectangle<int>> chainRows;
+        for (int i = 0; centre != nullptr && i < centre->getChainItems().size(); ++i)
+            if (const auto bounds = centre->getChainItemBounds (i); ! bounds.isEmpty())
+                chainRows.push_back (bounds);
+        for (int i = 0; i < juce::jmax ((int) chainRows.size(), reportedChainRows); ++i)
+            addControl (lines, "chain-row " + juce::String (i), i < (int) chainRows.size() ? centre : nullptr,
+                        i < (int) chainRows.size() ? chainRows[(size_t) i] : juce::Rectangle<int>());
+        reportedChainRows = (int) chainRows.size();
 
         addPanel (lines, states, "left-bar", editor.getLeftSideBar());
         addPanel (lines, states, "right-bar", editor.getRightSideBar());
@@ -412,19 +418,5 @@ void QorTestEvents::followTransport (QorTransport& transport)
 std::unique_ptr<cmn::AlertPresenter> QorTestEvents::createReportingAlertPresenter()
 {
     return std::make_unique<ReportingAlertPresenter>();
-}
-
-bool QorTestEvents::isEnabled()
-{
-    static const bool enabled = juce::SystemStats::getEnvironmentVariable ("QOR_TEST_EVENTS", {}).isNotEmpty();
-    return enabled;
-}
-
-void QorTestEvents::report (const juce::String& line)
-{
-    if (! isEnabled())
-        return;
-    std::fprintf (stderr, "%s\n", line.toRawUTF8());
-    std::fflush (stderr);
 }
 } // namespace qor

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace qor
+{
+/** Writes a batch of test lines describing where a component's parts lie on the screen, each time
+    the batch changes: when asked, and whenever the watched component or one of its parents moves,
+    changes size, shows or hides. Made only while test lines are enabled. [message] */
+class QorLayoutLinesWatcher : private juce::ComponentMovementWatcher
+{
+public:
+    /** makeLines builds the whole batch; an unchanged batch is not written again. */
+    QorLayoutLinesWatcher (juce::Component& watched, std::function<juce::StringArray()> makeLines);
+
+    /** Builds the batch now and writes it when it differs from the last one written. */
+    void update();
+    /** The next update writes its batch even when it did not change. */
+    void forget() { lastBatch.clear(); }
+
+private:
+    void componentMovedOrResized (bool wasMoved, bool wasResized) override;
+    void componentPeerChanged() override;
+    void componentVisibilityChanged() override;
+
+    std::function<juce::StringArray()> makeLines;
+    juce::StringArray lastBatch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorLayoutLinesWatcher)
+};
+} // namespace qor
