@@ -21,9 +21,6 @@ protected:
     {
         OnScreenTest::SetUp();
         window.setBounds (200, 300, 400, 300);
-        centre = std::make_unique<RecordingCentreEditor> (*host.manager);
-        window.addAndMakeVisible (*centre);
-        centre->setBounds (window.getLocalBounds());
 
         effect = makeEffect (1);
         effect->on = 1.0f;
@@ -38,7 +35,7 @@ protected:
         time.value = 454;
 
         editor = std::make_shared<QorParamEditorTime> (effect->parameters[0]);
-        centre->addAndMakeVisible (*editor);
+        window.addAndMakeVisible (*editor);
         editor->setBounds (0, 0, 400, 120);
         editor->addListener (&listener);
     }
@@ -46,9 +43,25 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
+        if (buttonHeld)
+            xtest.release();
         editor.reset();
-        centre.reset();
         OnScreenTest::TearDown();
+    }
+
+    /** Presses the note-sync button with the real pointer, waits until the button took the
+        press (a press read after the release would find the pointer's button up), releases it
+        and waits for the change it reports. */
+    void clickSyncButton (int changesAfter)
+    {
+        auto& button = editor->getSyncToggle();
+        const auto at = button.getScreenBounds().getCentre();
+        ASSERT_TRUE (buttonHeld = xtest.press (at.x, at.y));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return button.isDown(); })) << xtest.describeScreen().toStdString();
+        buttonHeld = false;
+        ASSERT_TRUE (xtest.release());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.changes() == changesAfter; }))
+            << xtest.describeScreen().toStdString();
     }
 
     static juce::Array<juce::Component*> desktopWindows()
@@ -60,23 +73,21 @@ protected:
     }
 
     std::unique_ptr<TestApp> app = TestApp::create();
-    CentreEditorHost host;
-    std::unique_ptr<RecordingCentreEditor> centre;
     std::shared_ptr<QorEffectInfo> effect;
     std::shared_ptr<QorParamEditorTime> editor;
     RecordingEditorListener listener;
+    XTestKeyboard xtest;
+    bool buttonHeld = false;
 };
 
 TEST_F (TimeEditorGuiTest, TheButtonAndTheOpenedNoteListTakeTheRealPointerAndKeyboard)
 {
-    XTestKeyboard xtest;
     ASSERT_TRUE (xtest.isUsable());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->isShowing() && window.getPeer() != nullptr; }));
+    ASSERT_TRUE (xtest.focusWindow ((unsigned long) (juce::pointer_sized_int) window.getWindowHandle()));
 
     // The note-sync button, clicked: the quarter note.
-    const auto button = editor->getSyncToggle().getScreenBounds().getCentre();
-    ASSERT_TRUE (xtest.click (button.x, button.y));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.changes() == 1; })) << xtest.describeScreen().toStdString();
+    clickSyncButton (1);
     EXPECT_EQ (effect->parameters[0]->value, 2008.0);
     EXPECT_EQ (editor->getMode(), 1);
     ASSERT_TRUE (editor->getNoteSelector().isShowing());
@@ -108,9 +119,7 @@ TEST_F (TimeEditorGuiTest, TheButtonAndTheOpenedNoteListTakeTheRealPointerAndKey
     EXPECT_EQ (editor->getNameLabel().getText(), "Note sync:");
 
     // Clicked again: back to the default time on the knob.
-    const auto again = editor->getSyncToggle().getScreenBounds().getCentre();
-    ASSERT_TRUE (xtest.click (again.x, again.y));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.changes() == 3; })) << xtest.describeScreen().toStdString();
+    clickSyncButton (3);
     EXPECT_EQ (effect->parameters[0]->value, 454.0);
     EXPECT_TRUE (editor->getKnob().isShowing());
     EXPECT_EQ (editor->getNameLabel().getText(), "Time:");

@@ -3,6 +3,7 @@
 
 #include "effects/model/QorEffectFactory.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
+#include "tests/common/ui/RenderProbe.h"
 #include "tests/common/ui/SyntheticMouse.h"
 #include "tests/ui/params/ParamEditorFixture.h"
 #include "ui/params/QorParamEditorNum.h"
@@ -206,6 +207,26 @@ TEST_F (TimeEditorTest, TheKnobAndTheNoteListStoreWhatTheyShowBeforeReportingIt)
     juce::ComboBox other;
     editor.comboBoxChanged (&other);
     EXPECT_EQ (listener.changes(), 1);
+}
+
+TEST_F (TimeEditorTest, TheNoteSyncButtonShowsItsIconAndLooksOnWhileSynced)
+{
+    QorParamEditorTime editor (time (454));
+    editor.setSize (400, 120);
+    renderComponent (editor, "time-editor-plain");
+    auto& toggle = editor.getSyncToggle();
+    const auto ink = [] (const juce::Image& image) {
+        return countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 64; });
+    };
+    const auto off = renderComponent (toggle);
+    EXPECT_GT (ink (off), 20) << "the icon draws in the button";
+    EXPECT_LT (ink (off), off.getWidth() * off.getHeight() / 2) << "an icon, not a filled square";
+
+    editor.setValue (2008);
+    renderComponent (editor, "time-editor-note");
+    const auto on = renderComponent (toggle);
+    EXPECT_GT (ink (on), 20);
+    EXPECT_FALSE (sameImages (off, on)) << "the button looks the same on and off";
 }
 
 TEST_F (TimeEditorTest, TooltipsNameNoteSyncOnlyWhileTheyAreShownAndNeverReachTheKnob)
