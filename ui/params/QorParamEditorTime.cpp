@@ -53,7 +53,9 @@ QorParamEditorTime::~QorParamEditorTime()
 
 int QorParamEditorTime::getPlainMaximum() const noexcept
 {
-    return paramInfo->getPlainMaximum();
+    // Within 0 .. M, so that a tempo count above the maximum (or below 0) still leaves the knob a
+    // range to run over.
+    return juce::jlimit (0, juce::jmax (0, maximum), paramInfo->getPlainMaximum());
 }
 
 int QorParamEditorTime::noteIndexOf (int value) const

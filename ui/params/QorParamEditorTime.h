@@ -61,7 +61,7 @@ public:
 
 private:
     void setMode (int newMode);
-    /** M - T: the top plain step. */
+    /** M - T: the top plain step (within 0 .. M). */
     int getPlainMaximum() const noexcept;
     /** The note index of a stored value, when the note list shows it; -1 otherwise. */
     int noteIndexOf (int value) const;

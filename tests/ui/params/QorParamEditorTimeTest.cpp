@@ -135,6 +135,18 @@ TEST_F (TimeEditorTest, TheNoteListFollowsTheTempoCountAndOtherCountsKeepEveryVa
     editor.buttonClicked (&editor.getSyncToggle());
     EXPECT_TRUE (listener.events.empty());
     EXPECT_EQ (editor.getMode(), 0);
+
+    // A count above the maximum leaves the knob only its first step; the rest are notes.
+    auto small = time (5);
+    small->maximum = 10;
+    QorParamEditorTime cramped (small);
+    EXPECT_EQ (cramped.getKnob().getMinimum(), 3.0);
+    EXPECT_EQ (cramped.getKnob().getMaximum(), 3.0);
+    EXPECT_EQ (cramped.getMode(), 1);
+    EXPECT_EQ (cramped.getValueText(), "Note sync, 1/16");
+    cramped.setValue (0);
+    EXPECT_EQ (cramped.getMode(), 0);
+    EXPECT_EQ (cramped.getValueText(), "3");
 }
 
 TEST_F (TimeEditorTest, TheButtonTurnsNoteSyncOnAtAQuarterNoteAndOffAtTheDefaultTime)
