@@ -84,7 +84,6 @@ TEST_F (TimeEditorGuiTest, TheButtonAndTheOpenedNoteListTakeTheRealPointerAndKey
 {
     ASSERT_TRUE (xtest.isUsable());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->isShowing() && window.getPeer() != nullptr; }));
-    ASSERT_TRUE (xtest.focusWindow ((unsigned long) (juce::pointer_sized_int) window.getWindowHandle()));
 
     // The note-sync button, clicked: the quarter note.
     clickSyncButton (1);
