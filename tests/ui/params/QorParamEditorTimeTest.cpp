@@ -313,9 +313,17 @@ TEST_F (TimeEditorTest, TheButtonSitsAtTheNamesHeightAndTheNoteListEndsBeforeIt)
     const auto result = editor.layoutControl (area, labels);
     const auto button = editor.getSyncToggle().getBounds();
     EXPECT_EQ (button.getY(), 42);
-    EXPECT_LE (button.getRight(), area.getRight());
+    EXPECT_EQ (button.getX(), area.getRight() - s + 4); // near the area's right edge
     EXPECT_EQ (result, editor.getNoteSelector().getBounds());
     EXPECT_EQ (result.getRight(), button.getX() - 4);
+
+    // In a wide area the row is narrowed about its centre and the button ends where it ended.
+    const juce::Rectangle<int> wide (0, 40, 1200, 20);
+    const auto narrowed = editor.layoutControl (wide, labels);
+    const auto atRow = editor.getSyncToggle().getBounds();
+    EXPECT_LT (atRow.getRight(), wide.getRight() - 4);
+    EXPECT_EQ (narrowed.getX() - wide.getX(), wide.getRight() - atRow.getRight());
+    EXPECT_EQ (narrowed.getRight(), atRow.getX() - 4);
 }
 
 TEST_F (TimeEditorTest, TheFactoryMakesItForATimeWithATempoCountOnly)
