@@ -243,6 +243,60 @@ TEST (ApplicationEndToEnd, CtrlCPutsThePresetTextWithTheEditorsValueTextsOnTheCl
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 }
 
+// A player copies the chorus and the phaser presets, reached with Ctrl+Down (the next bank) as
+// real key presses: their modulation speeds read the rates the models play, not the linear
+// steps the catalogue would show.
+TEST (ApplicationEndToEnd, CopiedModulationSpeedsReadTheRatesTheModelsPlay)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+
+    struct Copy
+    {
+        const char* firstCell;
+        const char* cell;
+        juce::StringArray lines;
+    };
+    const Copy copies[] = {
+        { "cell 4 ", "cell 8 Chorus Bright", { "\"Speed A\" = 0.42\r\n", "\"Speed B\" = 0.58\r\n" } },
+        { "cell 12 ", "cell 16 Funk Bright", { "\"Speed\" = 0.96\r\n" } },
+    };
+    for (const auto& copy : copies)
+    {
+        for (const auto* line : { copy.firstCell, copy.cell })
+        {
+            ASSERT_TRUE (keyboard.pressKey ("Down", { "Control_L" }));
+            ASSERT_TRUE (app.waitForLine (line, lineTimeoutMs, true))
+                << "Ctrl+Down did not reach the program\n" << app.getLines().joinIntoString ("\n");
+        }
+        ASSERT_TRUE (keyboard.pressKey ("c", { "Control_L" }));
+
+        juce::String text;
+        const auto copied = [&] {
+            text = juce::SystemClipboard::getTextFromClipboard();
+            for (const auto& line : copy.lines)
+                if (! text.contains (line))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE (qor::test::pumpMessagesUntil (copied, lineTimeoutMs)) << copy.cell << "\n" << text;
+    }
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+}
+
 // A player switches presets with the keyboard: Shift+Down twice (the next preset, twice) and
 // Ctrl+Down (the next bank), pressed as real keys on the X display the program runs on.
 TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)

@@ -15,6 +15,7 @@
 #include "ui/params/QorParamEditorMemBlock.h"
 #include "ui/params/QorParamEditorNum.h"
 #include "ui/params/QorParamEditorNumList.h"
+#include "ui/params/QorParamEditorTime.h"
 #include "ui/params/QorParamNumControlLabel.h"
 
 #include <cmath>
@@ -86,7 +87,10 @@ std::shared_ptr<QorParamEditorBase> QorParamEditorBase::createParamEditor (const
     switch (param->type)
     {
         case QorParamInfo::typeNumber:
+            return std::make_shared<QorParamEditorNum> (param);
         case QorParamInfo::typeTime:
+            if (param->tempoCount != 0)
+                return std::make_shared<QorParamEditorTime> (param);
             return std::make_shared<QorParamEditorNum> (param);
         case QorParamInfo::typeEnum:
             return std::make_shared<QorParamEditorEnum> (param);

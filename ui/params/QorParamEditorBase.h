@@ -56,9 +56,10 @@ public:
     ~QorParamEditorBase() override;
 
     /** The editor for the parameter's type, fully built and showing its value, without size or
-        listeners: a knob for a number (and for a time, whose tempo-synced editor does not exist
-        yet), a list for an enumeration, a switch, a list knob for a number list, the impulse list
-        for a memory block; none (an empty pointer) for any other type. */
+        listeners: a knob for a number (and for a time without tempo), the knob, note list and
+        note-sync button for a tempo-synced time, a list for an enumeration, a switch, a list knob
+        for a number list, the impulse list for a memory block; none (an empty pointer) for any
+        other type. */
     static std::shared_ptr<QorParamEditorBase> createParamEditor (const std::shared_ptr<QorParamInfo>& param);
 
     /** The value text of the editor made for the parameter, empty for a type without one: what

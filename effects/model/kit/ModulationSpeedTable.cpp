@@ -1,7 +1,9 @@
 #include "effects/model/kit/ModulationSpeedTable.h"
 
-#include <cstddef>
+#include "effects/model/kit/ModelKit.h"
 
+#include <algorithm>
+#include <cstddef>
 
 namespace qor::kit
 {
@@ -36,5 +38,16 @@ std::array<float, 101> makeTable (const Segment (&segs)[N])
 
 const std::array<float, 101> modulationSpeedTable = makeTable (segments);
 const std::array<float, 101> vibeSpeedTable = makeTable (vibeSegments);
+
+std::int32_t directSpeedIndex (float value) noexcept
+{
+    return roundHalfEven ((double) std::clamp (value, 0.0f, 100.0f));
+}
+
+std::int32_t scaledSpeedIndex (float value, float limit) noexcept
+{
+    const float share = std::clamp (value, 0.0f, limit) / limit;
+    return roundHalfEven (100.0 * static_cast<double> (share));
+}
 
 } // namespace qor::kit

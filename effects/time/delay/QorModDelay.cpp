@@ -48,9 +48,7 @@ void QorModDelay::setParameter (int index, float value)
 void QorModDelay::setSpeed (float value) noexcept
 {
     setParamState (Speed, value);
-    const auto& desc = kParams[Speed];
-    const int entry = kit::roundHalfEven ((double) std::clamp (value, desc.min, desc.max));
-    const double rate = kit::modulationSpeedTable[(size_t) entry];
+    const double rate = kit::modulationSpeedTable[(size_t) kit::directSpeedIndex (value)];
     setLfoIncrement (kit::roundHalfEven (rate * 512.0 * 8388608.0 / (double) blockRate));
 }
 } // namespace qor

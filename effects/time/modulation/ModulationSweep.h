@@ -47,8 +47,7 @@ inline float smooth (float held, float target, float c) noexcept
     float, product in double, ties to even), so 99 and 100 both reach its last entry. */
 inline float speedRate (float value) noexcept
 {
-    const float share = std::clamp (value, 0.0f, 99.0f) / 99.0f;
-    return kit::modulationSpeedTable[(size_t) kit::roundHalfEven (100.0 * static_cast<double> (share))];
+    return kit::modulationSpeedTable[(size_t) kit::scaledSpeedIndex (value, kit::scaledSpeedLimit)];
 }
 
 /** The phase increment that turns the LFO at rate Hz: rate * 512 / blockRate. */

@@ -61,9 +61,7 @@ QorBiChorus::QorBiChorus (double sampleRate) : QorEffectDsp (sampleRate)
 void QorBiChorus::setSpeed (int index, float value, kit::RelaxedFloat& target) noexcept
 {
     // 0..99 spans the whole table: 99 and 100 both reach its last entry.
-    const float share = std::clamp (value, 0.0f, 99.0f) / 99.0f;
-    const int entry = kit::roundHalfEven (100.0 * static_cast<double> (share));
-    const float rate = kit::modulationSpeedTable[(size_t) entry];
+    const float rate = kit::modulationSpeedTable[(size_t) kit::scaledSpeedIndex (value, kit::scaledSpeedLimit)];
     setParamState (index, rate);
     target.store (static_cast<float> (static_cast<double> (rate) * 512.0 / static_cast<double> (blockRate)));
 }

@@ -2,6 +2,7 @@
 
 #include "effects/model/kit/GuardLanes.h"
 #include "effects/model/kit/ModelKit.h"
+#include "effects/model/kit/ModulationSpeedTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,7 @@ QorPhaserBase::QorPhaserBase (double sampleRate) : QorEffectDsp (sampleRate)
 
 float QorPhaserBase::rateFromTable (const std::array<float, 101>& table, float value, float limit) noexcept
 {
-    const float share = std::clamp (value, 0.0f, limit) / limit;
-    return table[(size_t) kit::roundHalfEven (100.0 * static_cast<double> (share))];
+    return table[(size_t) kit::scaledSpeedIndex (value, limit)];
 }
 
 void QorPhaserBase::applySpeed() noexcept

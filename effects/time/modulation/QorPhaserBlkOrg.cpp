@@ -39,7 +39,7 @@ void QorPhaserBlkOrg::setParameter (int index, float value)
     switch (index)
     {
         case Speed:
-            setParamState (index, rateFromTable (kit::modulationSpeedTable, value, 99.0f));
+            setParamState (index, rateFromTable (kit::modulationSpeedTable, value, kit::scaledSpeedLimit));
             applySpeed();
             break;
         case Depth: depthComplementTarget.store (1.0f - storeNormalised (index, value)); break;

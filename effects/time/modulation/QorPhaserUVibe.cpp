@@ -29,7 +29,7 @@ void QorPhaserUVibe::setParameter (int index, float value)
     switch (index)
     {
         case Speed:
-            setParamState (index, rateFromTable (kit::vibeSpeedTable, value, 90.0f));
+            setParamState (index, rateFromTable (kit::vibeSpeedTable, value, kit::vibeSpeedLimit));
             applySpeed();
             break;
         case Depth: depthComplementTarget.store (1.0f - storeNormalised (index, value)); break;

@@ -36,6 +36,43 @@ TEST (ModulationSpeedTable, RisesStrictly)
         EXPECT_GT (modulationSpeedTable[i], modulationSpeedTable[i - 1]) << i;
 }
 
+// The speed index rules as the models wrote them out before they shared the kit's: the direct
+// rule of the modulated delay and the scaled rule of the choruses and phasers (the vibe phaser's
+// over 0..90). Every control value 0..100 in quarter steps, and values outside, must pick the
+// same entry, so that every model keeps its rates bit for bit.
+TEST (ModulationSpeedTable, IndexRulesPickTheEntriesTheModelsPicked)
+{
+    const auto direct = [] (float v) { return roundHalfEven ((double) std::clamp (v, 0.0f, 100.0f)); };
+    const auto scaled = [] (float v, float limit) {
+        const float share = std::clamp (v, 0.0f, limit) / limit;
+        return roundHalfEven (100.0 * static_cast<double> (share));
+    };
+    std::vector<float> values;
+    for (int q = -8; q <= 4 * 104; ++q)
+        values.push_back (0.25f * (float) q);
+    for (const float v : { -1.0e9f, 1.0e9f, 98.99999f, 49.5f, 50.5f, std::numeric_limits<float>::quiet_NaN() })
+        values.push_back (v);
+
+    for (const float v : values)
+    {
+        EXPECT_EQ (directSpeedIndex (v), direct (v)) << v;
+        EXPECT_EQ (scaledSpeedIndex (v, scaledSpeedLimit), scaled (v, 99.0f)) << v;
+        EXPECT_EQ (scaledSpeedIndex (v, vibeSpeedLimit), scaled (v, 90.0f)) << v;
+        EXPECT_GE (directSpeedIndex (v), 0);
+        EXPECT_LE (directSpeedIndex (v), 100);
+    }
+
+    // The ends and the entries that tell the rules apart.
+    EXPECT_EQ (directSpeedIndex (49.0f), 49);
+    EXPECT_EQ (scaledSpeedIndex (49.0f, scaledSpeedLimit), 49);
+    EXPECT_EQ (scaledSpeedIndex (50.0f, scaledSpeedLimit), 51); // entry 50 is never reached
+    EXPECT_EQ (scaledSpeedIndex (99.0f, scaledSpeedLimit), 100);
+    EXPECT_EQ (scaledSpeedIndex (100.0f, scaledSpeedLimit), 100);
+    EXPECT_EQ (scaledSpeedIndex (45.0f, vibeSpeedLimit), 50);
+    EXPECT_EQ (directSpeedIndex (2.5f), 2); // halves go to even
+    EXPECT_EQ (directSpeedIndex (3.5f), 4);
+}
+
 TEST (ModelKit, ControlGlideCoefficientIsMinus60DbIn40Ms)
 {
     EXPECT_FLOAT_EQ (controlGlideCoefficient (44100.0), 0.99609172f);
