@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ui/widgets/BouncingViewport.h"
 #include "ui/main/QorChainItemTile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,7 +58,7 @@ private:
     ItemFactory itemFactory;
     std::shared_ptr<QorEffectFactory> effectFactory;
     const int categoryId;
-    juce::Viewport viewport; // stands in for the bouncing viewport
+    juce::BouncingViewport viewport;
     juce::Component content;
     std::vector<std::shared_ptr<QorChainItemTile>> entries;
 
