@@ -533,6 +533,8 @@ void QorClientWnd::setDocument (std::shared_ptr<cmn::DocBase> newDocument)
 void QorClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase> page)
 {
     QorTestEvents::report ("page " + clientPageName (page.get()));
+    if (auto* lobby = dynamic_cast<QorLobbyView*> (page.get()))
+        QorTestEvents::reportLobbyPage (*lobby);
     if (dynamic_cast<QorEditorManager*> (page.get()) != nullptr)
         QorTestEvents::reportEditorControls (*page);
     if (dynamic_cast<QorEditorManager*> (page.get()) != nullptr && pendingCommandLine.isNotEmpty())

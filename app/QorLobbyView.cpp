@@ -1,6 +1,7 @@
 #include "app/QorLobbyView.h"
 
 #include "app/QorClientWnd.h"
+#include "app/QorTestEvents.h"
 #include "common/app/AppBase.h"
 #include "common/app/LobbyPageBase.h"
 
@@ -53,10 +54,16 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
 
 void QorLobbyView::backButtonPressed()
 {
-    // The audio device page closes: the chosen device is remembered for the next start.
-    if (auto* app = cmn::AppBase::getInstance())
-        app->saveAudioDeviceState();
+    // The frame stores the chosen audio device when the view goes, after the slide.
     if (auto* owner = client.getComponent())
         owner->leaveLobby();
+}
+
+void QorLobbyView::currentPageChanged()
+{
+    // While the lobby opens, the client reports its first page once it is in place.
+    auto* owner = client.getComponent();
+    if (owner != nullptr && owner->getCurrentPage().get() == this && owner->getPageState() == cmn::ClientWndBase::lobbyKind)
+        QorTestEvents::reportLobbyPage (*this);
 }
 } // namespace qor

@@ -12,8 +12,9 @@ class QorClientWnd;
     The preferences lobby of the main window, in its first form: the six pages (Preferences,
     Audio, MIDI, Shortcut keys, Backup/Restore, Help), the quit page and the Back button. The
     Audio page holds the audio device selector for the application's audio device manager;
-    leaving the lobby stores the audio device state and returns to the page that belongs to the
-    device (the editor page while one is open, else the welcome page). Message thread only.
+    leaving the lobby returns to the page that belongs to the device (the editor page while one
+    is open, else the welcome page), and the frame stores the audio device state when the view
+    goes. Message thread only.
 */
 class QorLobbyView : public cmn::LobbyViewBase
 {
@@ -33,6 +34,7 @@ public:
 
     void createPages (int initialPageId, cmn::ClientWndBase& client) override;
     void backButtonPressed() override;
+    void currentPageChanged() override;
 
     /** The audio device selector of the Audio page (null before the pages are made). */
     juce::AudioDeviceSelectorComponent* getAudioDeviceSelector() const noexcept { return audioSelector; }

@@ -1,6 +1,8 @@
 // The application side of the test lines: the editor page, the transport and the alerts.
 #include "common/app/QorTestEvents.h"
 
+#include "common/app/LobbyViewBase.h"
+#include "common/app/TestControlNames.h"
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorEditorToolbar.h"
@@ -392,6 +394,26 @@ void QorTestEvents::reportEditorControls (juce::Component& editorPage)
         return;
     if (auto* editor = dynamic_cast<QorEditorManager*> (&editorPage))
         ScreenReporter::get().follow (*editor);
+}
+
+void QorTestEvents::reportLobbyPage (cmn::LobbyViewBase& lobby)
+{
+    auto* page = lobby.getCurrentLobbyPage();
+    if (! isEnabled() || page == nullptr)
+        return;
+    report ("lobby page " + page->getName());
+
+    auto& list = lobby.getPageList();
+    for (int row = 0; row < lobby.getNumPages(); ++row)
+    {
+        auto* rowPage = lobby.getPage (row);
+        const auto area = list.getRowPosition (row, true).getIntersection (list.getLocalBounds());
+        if (rowPage != nullptr && ! area.isEmpty() && list.isShowing())
+            report ("bounds lobby-row " + rowPage->getName() + " " + rectangleText (list.localAreaToGlobal (area)));
+    }
+    cmn::TestControlNames::forEachShowing (*page, [] (const juce::String& name, juce::Component& control) {
+        report ("bounds " + name + " " + rectangleText (control.getScreenBounds()));
+    });
 }
 
 void QorTestEvents::reportShutdown()

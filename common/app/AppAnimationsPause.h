@@ -22,7 +22,7 @@ class AppAnimationsPause
 {
 public:
     AppAnimationsPause() { pauseAppAnimations(); }
-    ~AppAnimationsPause() { resumeAppAnimations(); }
+    virtual ~AppAnimationsPause() { resumeAppAnimations(); }
 
     JUCE_DECLARE_NON_COPYABLE (AppAnimationsPause)
 };

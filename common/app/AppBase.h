@@ -163,6 +163,8 @@ public:
     /** The single audio device manager, created and initialised from the stored device state
         on first use. */
     static juce::AudioDeviceManager* getAudioDeviceManager();
+    /** True once the audio device manager exists (asking for it makes it). */
+    static bool hasAudioDeviceManager();
     /** The device callback chain made and deleted with the audio device manager: the one callback
         registered with it, carrying the input and master output meters. Players and the
         transport register with the chain, never with the manager. */

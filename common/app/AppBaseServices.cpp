@@ -132,6 +132,11 @@ juce::AudioDeviceManager* AppBase::getAudioDeviceManager()
     return manager.get();
 }
 
+bool AppBase::hasAudioDeviceManager()
+{
+    return audioDeviceManager() != nullptr;
+}
+
 DeviceCallbackChain* AppBase::getDeviceCallbackChain()
 {
     getAudioDeviceManager();

@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/LatestVersionUserDialog.h"
 #include "common/app/LobbyBackButton.h"
+#include "common/app/LobbySheetBase.h"
 #include "common/app/LobbyViewBase.h"
 #include "common/app/ScopedWaitCursor.h"
 #include "common/core/NetworkProbes.h"
@@ -230,6 +231,14 @@ void ClientWndBase::prepareLobby (LobbyViewBase& lobby, int page, int subPage)
     lobby.setAnimationsPause (std::make_unique<AppAnimationsPause>());
     lobby.setBackButton (std::make_unique<LobbyBackButton> (lobby.getBackButtonColour()));
     lobby.buildPages (page, *this);
+    // Every sheet lists its sub-pages in a column of the same width.
+    int subListWidth = 0;
+    for (int i = 0; i < lobby.getNumPages(); ++i)
+        if (auto* sheet = dynamic_cast<LobbySheetBase*> (lobby.getPage (i)))
+            subListWidth = juce::jmax (subListWidth, sheet->subListWidth);
+    for (int i = 0; i < lobby.getNumPages(); ++i)
+        if (auto* sheet = dynamic_cast<LobbySheetBase*> (lobby.getPage (i)))
+            sheet->subListWidth = subListWidth;
     lobby.getPageList().updateContent();
     lobby.selectPage (page, subPage);
 }

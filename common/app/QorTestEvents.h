@@ -6,6 +6,11 @@
 
 #include <memory>
 
+namespace cmn
+{
+class LobbyViewBase;
+}
+
 namespace qor
 {
 class QorTransport;
@@ -47,6 +52,11 @@ public:
         and release of a mouse button on a control that takes it is reported at once ("mouse
         down|up x y"). */
     static void reportEditorControls (juce::Component& editorPage);
+    /** Reports the lobby's shown page ("lobby page <name>"), then where each row of its page list
+        lies on the screen ("bounds lobby-row <page name> x y w h", rows scrolled out of the list
+        left out) and each named control that shows on the page ("bounds <name> x y w h", names
+        registered with cmn::TestControlNames). */
+    static void reportLobbyPage (cmn::LobbyViewBase& lobby);
     /** The window's last bounds, then "shutdown". */
     static void reportShutdown();
     /** Reports one paint of a window: "paint x y w h", the painted area of the component in

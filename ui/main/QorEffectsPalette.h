@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ui/chain/ChainItemComp.h"
+#include "common/ui/widgets/BouncingViewport.h"
 #include "common/ui/widgets/IChainItemsPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,7 +64,7 @@ private:
     ItemFactory itemFactory;
     std::shared_ptr<QorEffectFactory> effectFactory;
     const int categoryId;
-    juce::Viewport viewport; // stands in for the bouncing viewport
+    juce::BouncingViewport viewport;
     juce::Component content;
     std::vector<std::shared_ptr<cmn::ChainItemComp>> entries;
     std::unique_ptr<QorLayoutLinesWatcher> layoutLines;

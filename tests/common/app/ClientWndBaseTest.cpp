@@ -314,10 +314,14 @@ TEST_F (ClientWndBaseTest, LobbyPaintsItsWholeAreaSoNothingOfThePageBeforeShowsT
         juce::Graphics g (image);
         lobby->paintEntireComponent (g, true);
     }
-    const auto background = lobby->findColour (juce::ResizableWindow::backgroundColourId);
-    // Right of the Back button in the header band, and the band's far corner.
+    // The page side: right of the Back button in the header band, and the band's far corner.
+    const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ListBox::backgroundColourId);
     for (auto point : { juce::Point<int> (lobby->getWidth() / 2, 4), juce::Point<int> (lobby->getWidth() - 1, 0) })
         EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), background.getARGB()) << point.toString();
+    // The image started transparent: not one pixel of it is left so.
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0xff) << x << ", " << y;
 }
 
 TEST_F (ClientWndBaseTest, ShowLobbyPageTwiceSelectsThePageInTheOpenLobby)

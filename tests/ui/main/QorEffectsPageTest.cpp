@@ -83,6 +83,36 @@ TEST_F (EffectsPaletteTest, FiveItemsFormOneColumnWithGapsOfEight)
     EXPECT_EQ (p.getContent().getHeight(), 848);
 }
 
+// A wheel turned upwards over an item at the top of the column pushes the column down a little
+// (the bouncing viewport's rubber band); turned downwards it scrolls without a push.
+TEST_F (EffectsPaletteTest, TheColumnBouncesAtItsTopUnderTheWheel)
+{
+    auto& p = make (208);
+    for (int id = 100; id < 105; ++id)
+        p.addItem (id, -1);
+    p.resized();
+    p.addToDesktop (0);
+    p.setVisible (true);
+    auto* peer = p.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto* holder = p.getViewport().getChildComponent (0);
+    const auto overItem = p.getEntries()[0]->getBounds().getCentre().toFloat() + p.getViewport().getPosition().toFloat();
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f / 14.0f;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, overItem, juce::Time::currentTimeMillis(), wheel);
+    EXPECT_EQ (p.getViewport().getViewPositionY(), 0);
+    EXPECT_NEAR (holder->getTransform().getTranslationY(), 1.6f, 1.0e-4f);
+
+    // Back at rest once the spring-back has run, then a turn downwards scrolls with no push.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return holder->getTransform().isIdentity(); }));
+    wheel.deltaY = -1.0f / 14.0f;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, overItem, juce::Time::currentTimeMillis() + 1, wheel);
+    EXPECT_GT (p.getViewport().getViewPositionY(), 0);
+    EXPECT_TRUE (holder->getTransform().isIdentity());
+    p.removeFromDesktop();
+}
+
 TEST_F (EffectsPaletteTest, AnEmptyPaletteKeepsRoomForOneItem)
 {
     auto& p = make (113); // H = (113 - 8) * 4 / 5 = 84
