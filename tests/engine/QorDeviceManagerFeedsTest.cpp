@@ -142,6 +142,34 @@ TEST_F (Feeds, ReleaseEndsARecordingAndKeepsItAsTheLoop)
     EXPECT_TRUE (audition.hasLoop());
 }
 
+TEST_F (Feeds, AOneChannelDeviceNeitherRecordsNorPlaysTheAudition)
+{
+    auto& audition = manager->getAudition();
+    {
+        test::TestAudioDriver stereo (*manager, 48000.0, 256);
+        stereo.start();
+        audition.startRecording();
+        stereo.run (noise (2000, 70), { 256 });
+        audition.stop();
+        stereo.stop();
+    }
+    ASSERT_EQ (audition.getLoopLength(), 2000);
+
+    test::TestAudioDriver mono (*manager, 48000.0, 256, 1);
+    mono.start();
+    settle (mono);
+    audition.startPlayback();
+    const auto input = std::vector<std::vector<float>> (1, std::vector<float> (1000, 0.0f));
+    EXPECT_EQ (mono.run (input, { 256 }), input) << "nothing is played";
+    EXPECT_EQ (audition.getPlayPosition(), 0);
+    audition.startRecording();
+    mono.run (input, { 256 });
+    EXPECT_EQ (audition.getState(), QorAudition::recording) << "the state still changes";
+    EXPECT_EQ (audition.getRecordedLength(), 0) << "nothing is recorded";
+    audition.stop();
+    mono.stop();
+}
+
 TEST_F (Feeds, AuditionPhraseComesBackWithTheNextManagerAtItsNaturalSpeed)
 {
     test::TempSettings settings;

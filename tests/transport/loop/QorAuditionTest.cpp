@@ -408,6 +408,42 @@ TEST_F (AuditionFixture, ThePhraseComesBackAtTheNextStartAtItsNaturalSpeed)
     EXPECT_FALSE (make().hasLoop()) << "a deleted file gives no loop";
 }
 
+TEST_F (AuditionFixture, APhraseInMemoryAtAnotherDeviceRateWaitsForItsFile)
+{
+    make (44100.0, 512);
+    record (noise (44100, 20));
+    // The device restarts at 48 kHz before the write has run.
+    audition->releaseResources();
+    audition->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (audition->getLoopLength(), 48000) << "one second at the new rate";
+    audition->startPlayback();
+    const auto silent = run (constant (512, 0.0f), { 512 });
+    for (int ch = 0; ch < 2; ++ch)
+        for (float x : silent[(size_t) ch])
+            ASSERT_EQ (x, 0.0f) << "memory recorded at another rate adds nothing";
+
+    ASSERT_TRUE (waitForLoopFile());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (juce::File (audition->getLoop()->getLoopFile()).createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0) << "the file keeps the recording's rate";
+    EXPECT_EQ (reader->lengthInSamples, 44100);
+
+    double energy = 0.0;
+    // The reader thread moves its read-ahead to the position asked for between blocks.
+    for (int b = 0; b < 2000 && ! audition->getLoop()->isPlayingFromFile(); ++b)
+    {
+        run (constant (512, 0.0f), { 512 });
+        qor::test::pumpMessagesFor (2);
+    }
+    ASSERT_TRUE (audition->getLoop()->isPlayingFromFile());
+    const auto played = run (constant (4096, 0.0f), { 512 });
+    for (float x : played[0])
+        energy += (double) x * x;
+    EXPECT_GT (energy / 4096.0, 0.01) << "the file plays at the device rate";
+}
+
 TEST_F (AuditionFixture, APhraseEndedJustBeforeShutDownIsKept)
 {
     make (44100.0, 512);
