@@ -2,10 +2,11 @@
 # include no GUI header, and no area includes one above it. Checked when the build is configured,
 # so a change that breaks this fails at once instead of working by accident.
 #
-# qor_check_headless(<target>... [NO_INCLUDES <prefix>...])
+# qor_check_headless(<target>... [NO_INCLUDES <prefix>...] [ALLOW_INCLUDES <prefix>...])
 #   Fails when a target's link closure holds a GUI library (our window areas, or JUCE's GUI modules
 #   linked directly), when one of its sources includes a GUI header, or when a source includes a
-#   header below one of the NO_INCLUDES folders (a dependency that would run upward).
+#   header below one of the NO_INCLUDES folders (a dependency that would run upward), unless it lies
+#   below one of the ALLOW_INCLUDES folders (a lower library kept inside a higher area's folder).
 #   juce_lib, which compiles every JUCE module the program uses, is not walked into: for it the
 #   include check stands in. The targets also take the precompiled header without the GUI
 #   modules, so that a GUI class cannot be used without its include.
@@ -50,7 +51,7 @@ function(qor_link_closure target out_var)
 endfunction()
 
 function(qor_check_headless)
-    cmake_parse_arguments(ARG "" "" "NO_INCLUDES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "NO_INCLUDES;ALLOW_INCLUDES" ${ARGN})
     foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
         qor_use_headless_pch(${target})
         qor_link_closure(${target} closure)
@@ -74,8 +75,14 @@ function(qor_check_headless)
                 if(line MATCHES "${QOR_GUI_INCLUDE_PATTERN}")
                     message(FATAL_ERROR "${target} must run without windows, but ${source} has: ${line}")
                 endif()
-                foreach(prefix IN LISTS ARG_NO_INCLUDES)
+                set(allowed FALSE)
+                foreach(prefix IN LISTS ARG_ALLOW_INCLUDES)
                     if(line MATCHES "#[ \t]*include[ \t]*\"${prefix}")
+                        set(allowed TRUE)
+                    endif()
+                endforeach()
+                foreach(prefix IN LISTS ARG_NO_INCLUDES)
+                    if(NOT allowed AND line MATCHES "#[ \t]*include[ \t]*\"${prefix}")
                         message(FATAL_ERROR "${target} lies below ${prefix}, but ${source} has: ${line}")
                     endif()
                 endforeach()

@@ -1,6 +1,7 @@
 #include "engine/device/QorDeviceManager.h"
 
 #include "engine/QorForumManager.h"
+#include "engine/device/QorAuditionServices.h"
 
 #include <cmath>
 #include <thread>
@@ -64,7 +65,7 @@ QorDeviceManager::QorDeviceManager (juce::PropertiesFile* settingsToUse, QorMidi
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input2", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output2", juce::AudioChannelSet::stereo(), true)),
-      settings (settingsToUse), midiManager (midi), audition (std::make_unique<QorAuditionSeam>())
+      settings (settingsToUse), midiManager (midi), audition (std::make_unique<QorAudition> (std::make_unique<QorAuditionServices>()))
 {
     setInputGain (1.0f, false);
     {

@@ -11,6 +11,7 @@
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManagerListener.h"
 #include "engine/device/QorFeedSeams.h"
+#include "transport/loop/QorAudition.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -141,7 +142,9 @@ public:
         progress, which may still use the previous ones, has ended, so that they can go right
         after. [message] */
     void setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l = nullptr) noexcept;
-    QorAuditionSeam& getAudition() noexcept { return *audition; }
+    /** The audition (made in the constructor, owned until the destructor) for its button and
+        popup. */
+    QorAudition& getAudition() noexcept { return *audition; }
     QorMidiCtrlManager* getMidiCtrlManager() const noexcept { return midiManager; }
     juce::PropertiesFile* getSettings() const noexcept { return settings; }
 
@@ -197,8 +200,9 @@ private:
 
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void processMono (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
-    void processStereo (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
-    void feedAudition (juce::AudioBuffer<float>& buffer, int n, int mode) noexcept;
+    /** servesAudition is false on the one-channel path: a mono device neither records nor
+        plays the audition. */
+    void processStereo (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool servesAudition = true) noexcept;
     void feedLooper (juce::AudioBuffer<float>& buffer, int n) noexcept;
     void delayDry (const float* left, const float* right, int n) noexcept;
     void processInternal (QorDevice& dev, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int n, int mode) noexcept;
@@ -259,7 +263,7 @@ private:
     const std::shared_ptr<cmn::LevelWatcher> outputLevelWatcher = std::make_shared<cmn::LevelWatcher> ("Output", 2);
     std::atomic<QorRecorderFeed*> recorder { nullptr };
     std::atomic<QorLooperInputSeam*> looper { nullptr };
-    std::unique_ptr<QorAuditionSeam> audition;
+    std::unique_ptr<QorAudition> audition;
     std::atomic<juce::AudioPlayHead*> playHead { nullptr };
 
     // Last: destroyed first, while the listener list it leaves still exists.

@@ -127,11 +127,7 @@ void QorDeviceManager::prepareToPlay (double sampleRate, int maximumBlock)
     routeBuffer.clear();
     preparedInputMode = inputMode.load();
 
-    audition->hostSampleRate = sampleRate;
-    audition->blockLength = maxBlockSize;
-    audition->level->setSampleRate (sampleRate);
-    audition->level->setBlockSize (maxBlockSize);
-    audition->loop.prepareToPlay (maxBlockSize, sampleRate);
+    audition->prepareToPlay (sampleRate, maxBlockSize);
 
     cpuLoad.store (0);
     prepared.store (1);
@@ -153,13 +149,9 @@ void QorDeviceManager::releaseResources()
     if (auto* d = audioDevice.load())
         d->release();
 
-    // The audition stops with the audio: a recording becomes the loop.
-    if (audition->state.load() != QorAuditionSeam::idle)
-        audition->stop();
-    audition->blockLength = 0;
-    audition->level->resetLevels();
-
     tunerFilter.release(); // flags cleared, thread stopped; the display stays attached
+    // The audition stops with the audio: a recording becomes the loop.
+    audition->releaseResources();
     maxBlockSize = 0;
     hostSampleRate = 0.0;
 }
@@ -222,7 +214,7 @@ void QorDeviceManager::processMono (juce::AudioBuffer<float>& buffer, juce::Midi
     monoScratchBuffer.setSize (2, n, false, false, true); // sized in prepareToPlay: no allocation
     monoScratchBuffer.copyFrom (0, 0, buffer, 0, 0, n);
     monoScratchBuffer.copyFrom (1, 0, buffer, 0, 0, n);
-    processStereo (monoScratchBuffer, midi);
+    processStereo (monoScratchBuffer, midi, false);
     auto* out = buffer.getWritePointer (0);
     const auto* l = monoScratchBuffer.getReadPointer (0);
     const auto* r = monoScratchBuffer.getReadPointer (1);
@@ -230,7 +222,7 @@ void QorDeviceManager::processMono (juce::AudioBuffer<float>& buffer, juce::Midi
         out[i] = (l[i] + r[i]) * 0.5f;
 }
 
-void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool servesAudition) noexcept
 {
     const int n = buffer.getNumSamples();
     const int mode = inputMode.load();
@@ -287,7 +279,8 @@ void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::Mi
         else if (tunerMuteRamp.isRamping())
             applyRamp (tunerMuteRamp, channels, numChannels, n);
 
-        feedAudition (buffer, n, mode);
+        if (servesAudition)
+            audition->processBlock (buffer, mode);
 
         inputGainRamp.update();
         applyRamp (inputGainRamp, channels, numChannels, n);
@@ -303,52 +296,6 @@ void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::Mi
         recorderFeed->addSourceData (buffer, QorRecorderFeed::processedOutputSource);
 
     feedLooper (buffer, n);
-}
-
-void QorDeviceManager::feedAudition (juce::AudioBuffer<float>& buffer, int n, int mode) noexcept
-{
-    auto& a = *audition;
-    a.inUse.store (1); // before the state is read, so that stop() waits for this block
-    const int state = a.state.load();
-    const int numChannels = buffer.getNumChannels();
-
-    if (state == QorAuditionSeam::playing && a.hostSampleRate > 0.0)
-    {
-        const std::int64_t length = juce::jmin (a.loopLength.load(), (std::int64_t) a.loop.getLength());
-        if (length > 0)
-        {
-            // The loop is stereo and so is the output bus: it goes into the first two channels.
-            auto* const* channels = buffer.getArrayOfWritePointers();
-            const int k = juce::jmin (2, numChannels);
-            std::int64_t pos = a.playPosition.load();
-            if (pos < 0 || pos >= length)
-                pos = 0;
-            // The part of the block past the loop's end continues from its start, as often as
-            // a loop shorter than the block needs.
-            for (int done = 0; done < n;)
-            {
-                const int part = (int) juce::jmin ((std::int64_t) (n - done), length - pos);
-                float* parts[2] = { channels[0] + done, channels[k - 1] + done };
-                a.loop.addLoopToBuffer (parts, k, part, (double) pos / a.hostSampleRate);
-                done += part;
-                pos += part;
-                if (pos >= length)
-                    pos = 0;
-            }
-            a.playPosition.store (pos);
-            a.playPositionSeconds.store ((double) pos / a.hostSampleRate);
-        }
-    }
-    else if (state == QorAuditionSeam::recording)
-    {
-        const float* first = buffer.getReadPointer (0);
-        const float* second = numChannels > 1 ? buffer.getReadPointer (1) : first;
-        const float* left = mode == 2 ? second : first;
-        const float* right = mode == 1 ? first : second;
-        // Stops taking samples once the prepared capacity is full.
-        a.recordedCount.fetch_add (a.loop.appendInputData (left, right, n));
-    }
-    a.inUse.store (0);
 }
 
 void QorDeviceManager::feedLooper (juce::AudioBuffer<float>& buffer, int n) noexcept
@@ -460,7 +407,7 @@ void QorDeviceManager::processInternal (QorDevice& dev, juce::AudioBuffer<float>
         inputLevelWatcher->pushChannelSamples (right, m, 1);
     else
         inputLevelWatcher->clearChannel (1);
-    audition->level->pushChannelSamples (mono, m, 0);
+    audition->getLevelWatcher()->pushChannelSamples (mono, m, 0);
 
     // The chain under the wet/dry ramp. The dry path runs through a delay as long as the chain's
     // latency, so the ramp mixes aligned signals and the output keeps one latency with the

@@ -1,4 +1,6 @@
+#include "common/audio/AudioFormats.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/RecordingServices.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestAudioDriver.h"
 
@@ -15,12 +17,14 @@ namespace
 {
 using test::noise;
 
-juce::AudioBuffer<float> toBuffer (const std::vector<std::vector<float>>& s)
+/** The audition's current loop as it is in memory. */
+std::vector<std::vector<float>> recordingOf (const QorAudition& audition)
 {
-    juce::AudioBuffer<float> b ((int) s.size(), (int) s[0].size());
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        std::copy (s[(size_t) c].begin(), s[(size_t) c].end(), b.getWritePointer (c));
-    return b;
+    const auto& storage = audition.getLoop()->getRecording();
+    std::vector<std::vector<float>> s (2, std::vector<float> ((size_t) storage.getNumFrames()));
+    float* channels[2] { s[0].data(), s[1].data() };
+    storage.read (channels, 2, 0, (int) storage.getNumFrames());
+    return s;
 }
 
 /** A headless meter: while attached, its watcher measures what is pushed into it. */
@@ -60,9 +64,13 @@ TEST_F (Feeds, AuditionPlaybackAddsTheLoopAndWraps)
         test::TestAudioDriver driver (*manager, 48000.0, 256);
         driver.start();
         settle (driver);
-        const auto loop = noise (c.loopLength, 21);
-        manager->getAudition().restoreLoop (toBuffer (loop));
-        ASSERT_TRUE (manager->getAudition().startPlaying());
+        auto& audition = manager->getAudition();
+        audition.startRecording();
+        driver.run (noise (c.loopLength, 21), { 256 });
+        audition.stop();
+        ASSERT_EQ (audition.getLoopLength(), c.loopLength);
+        const auto loop = recordingOf (audition);
+        audition.startPlayback();
 
         const int total = 3000;
         const auto input = noise (total, 22);
@@ -73,9 +81,8 @@ TEST_F (Feeds, AuditionPlaybackAddsTheLoopAndWraps)
                                  input[(size_t) ch][(size_t) i] + loop[(size_t) ch][(size_t) (i % c.loopLength)])
                     << c.loopLength << " " << ch << " " << i;
 
-        auto& audition = manager->getAudition();
-        EXPECT_EQ (audition.playPosition.load(), total % c.loopLength);
-        EXPECT_DOUBLE_EQ (audition.playPositionSeconds.load(), (total % c.loopLength) / 48000.0);
+        EXPECT_EQ (audition.getPlayPosition(), total % c.loopLength);
+        EXPECT_DOUBLE_EQ (audition.getPlayPositionSeconds(), (total % c.loopLength) / 48000.0);
 
         audition.stop();
         const auto after = driver.run (input, { 256 });
@@ -84,7 +91,7 @@ TEST_F (Feeds, AuditionPlaybackAddsTheLoopAndWraps)
     }
 }
 
-TEST_F (Feeds, AuditionRecordsTheRoutedInputUpToItsCapacity)
+TEST_F (Feeds, AuditionRecordsTheRoutedInputBeforeTheInputGain)
 {
     struct Case
     {
@@ -97,23 +104,25 @@ TEST_F (Feeds, AuditionRecordsTheRoutedInputUpToItsCapacity)
         test::TestAudioDriver driver (*manager, 44100.0, 256);
         driver.start();
         auto& audition = manager->getAudition();
-        const int capacity = 1000;
-        audition.startRecording (capacity);
+        audition.startRecording();
         const auto input = noise (1500, 30 + c.mode);
         const auto out = driver.run (input, { 256, 100 });
-        EXPECT_EQ (audition.recordedCount.load(), capacity) << "recording stops when the buffer is full";
+        EXPECT_EQ (audition.getRecordedLength(), 1500);
         // The input gain fades in after the prepare (2205 samples); the recording takes the
         // input before it.
         EXPECT_NEAR (out[0][1499], input[0][1499] * 1500.0f / 2205.0f, 1e-6f);
 
         audition.stop();
-        EXPECT_EQ (audition.state.load(), QorAuditionSeam::idle);
-        EXPECT_EQ (audition.loopLength.load(), capacity);
-        const auto& rec = audition.loop.getSamples();
-        for (int i = 0; i < capacity; ++i)
+        EXPECT_EQ (audition.getState(), QorAudition::idle);
+        EXPECT_EQ (audition.getLoopLength(), 1500);
+        // All of it lies in the recording's own 50 ms fade-in, and none in its fade-out (the
+        // recording is shorter than 2205 samples).
+        const auto rec = recordingOf (audition);
+        for (int i = 0; i < 1500; ++i)
         {
-            ASSERT_EQ (rec.getSample (0, i), input[(size_t) c.left][(size_t) i]) << c.mode << " " << i;
-            ASSERT_EQ (rec.getSample (1, i), input[(size_t) c.right][(size_t) i]) << c.mode << " " << i;
+            const float fade = (float) (i + 1) / 2205.0f;
+            ASSERT_NEAR (rec[0][(size_t) i], input[(size_t) c.left][(size_t) i] * fade, 3e-5f) << c.mode << " " << i;
+            ASSERT_NEAR (rec[1][(size_t) i], input[(size_t) c.right][(size_t) i] * fade, 3e-5f) << c.mode << " " << i;
         }
         driver.stop();
     }
@@ -124,12 +133,95 @@ TEST_F (Feeds, ReleaseEndsARecordingAndKeepsItAsTheLoop)
     test::TestAudioDriver driver (*manager, 44100.0, 128);
     driver.start();
     auto& audition = manager->getAudition();
-    audition.startRecording (10000);
+    audition.startRecording();
     driver.run (noise (640, 40), { 128 });
     driver.stop();
-    EXPECT_EQ (audition.state.load(), QorAuditionSeam::idle);
-    EXPECT_EQ (audition.loopLength.load(), 640);
-    EXPECT_EQ (audition.blockLength, 0);
+    EXPECT_EQ (audition.getState(), QorAudition::idle);
+    EXPECT_EQ (audition.getLoopLength(), 640);
+    EXPECT_EQ (audition.getBlockSize(), 0);
+    EXPECT_TRUE (audition.hasLoop());
+}
+
+TEST_F (Feeds, AOneChannelDeviceNeitherRecordsNorPlaysTheAudition)
+{
+    auto& audition = manager->getAudition();
+    {
+        test::TestAudioDriver stereo (*manager, 48000.0, 256);
+        stereo.start();
+        audition.startRecording();
+        stereo.run (noise (2000, 70), { 256 });
+        audition.stop();
+        stereo.stop();
+    }
+    ASSERT_EQ (audition.getLoopLength(), 2000);
+
+    test::TestAudioDriver mono (*manager, 48000.0, 256, 1);
+    mono.start();
+    settle (mono);
+    audition.startPlayback();
+    const auto input = std::vector<std::vector<float>> (1, std::vector<float> (1000, 0.0f));
+    EXPECT_EQ (mono.run (input, { 256 }), input) << "nothing is played";
+    EXPECT_EQ (audition.getPlayPosition(), 0);
+    audition.startRecording();
+    mono.run (input, { 256 });
+    EXPECT_EQ (audition.getState(), QorAudition::recording) << "the state still changes";
+    EXPECT_EQ (audition.getRecordedLength(), 0) << "nothing is recorded";
+    audition.stop();
+    mono.stop();
+}
+
+TEST_F (Feeds, AuditionPhraseComesBackWithTheNextManagerAtItsNaturalSpeed)
+{
+    test::TempSettings settings;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_audition_data", "");
+    ASSERT_TRUE (folder.createDirectory());
+    auto services = std::make_unique<test::RecordingEngineServices> (settings.get());
+    services->appDataFolder = folder;
+    cmn::registerAudioFormats (services->getAudioFormats());
+    const test::ScopedEngineServices scoped (std::move (services));
+
+    std::vector<std::vector<float>> phrase;
+    {
+        // The manager goes right after the recording ends, before the write's half second.
+        auto recorder = std::make_shared<QorDeviceManager>();
+        test::TestAudioDriver driver (*recorder, 44100.0, 256);
+        driver.start();
+        recorder->getAudition().startRecording();
+        driver.run (noise (22050, 60), { 256 });
+        recorder->getAudition().stop();
+        phrase = recordingOf (recorder->getAudition());
+        driver.stop();
+    }
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto file = juce::File (juce::PropertiesFile (folder.getChildFile ("audition.cfg"), options).getValue ("file"));
+    EXPECT_EQ (file.getParentDirectory(), folder.getChildFile ("AuditionFiles"));
+    EXPECT_TRUE (file.existsAsFile());
+
+    {
+        auto player = std::make_shared<QorDeviceManager>();
+        auto& audition = player->getAudition();
+        ASSERT_TRUE (audition.hasLoop());
+        EXPECT_EQ (audition.getLoopLength(), 22050);
+
+        // Played back through the device at 44.1 kHz it is the recorded phrase, within 16 bits.
+        test::TestAudioDriver driver (*player, 44100.0, 256);
+        driver.start();
+        settle (driver);
+        audition.startPlayback();
+        const auto out = driver.run (std::vector<std::vector<float>> (2, std::vector<float> (25000, 0.0f)), { 256 });
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 25000; ++i)
+                ASSERT_NEAR (out[(size_t) ch][(size_t) i], phrase[(size_t) ch][(size_t) (i % 22050)], 1.0f / 32768.0f) << ch << " " << i;
+        driver.stop();
+
+        // At 48 kHz it keeps its half second.
+        test::TestAudioDriver faster (*player, 48000.0, 256);
+        faster.start();
+        EXPECT_EQ (audition.getLoopLength(), 24000);
+        faster.stop();
+    }
+    folder.deleteRecursively();
 }
 
 TEST_F (Feeds, LooperInputGainsLevelAndCapture)
@@ -230,15 +322,21 @@ TEST_F (Feeds, NoAllocationWithAuditionAndLooperActive)
     };
 
     auto& audition = manager->getAudition();
-    const Watching auditionMeter (*audition.level), looperMeter (*looper.inputLevelWatcher);
+    const Watching auditionMeter (*audition.getLevelWatcher()), looperMeter (*looper.inputLevelWatcher);
     runBlocks (20);
-    audition.startRecording (48000); // fills up part way through the blocks below
-    EXPECT_EQ (runBlocks (200), 0);
-    EXPECT_EQ (audition.recordedCount.load(), 48000);
+    audition.startRecording();
+    // The recording grows through several seconds; the chunk reserve is topped up between
+    // blocks, as the message thread's timer does.
+    EXPECT_EQ (test::processRandomBlocks (*manager, io, random, maxBlock, 200,
+                                          [&] { audition.getChunkPool()->topUp(); }),
+               0);
+    EXPECT_GT (audition.getRecordedLength(), 48000);
     audition.stop();
-    ASSERT_TRUE (audition.startPlaying());
+    EXPECT_EQ (audition.getLoop()->getRecording().getMissingFrames(), 0);
+    EXPECT_EQ (audition.getLoopLength(), audition.getRecordedLength());
+    audition.startPlayback();
     EXPECT_EQ (runBlocks (200), 0);
-    EXPECT_GT (audition.playPosition.load(), 0);
+    EXPECT_GT (audition.getPlayPosition(), 0);
     manager->releaseResources();
     manager->setRecorder (nullptr, nullptr);
 }

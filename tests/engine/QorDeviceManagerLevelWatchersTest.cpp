@@ -122,7 +122,7 @@ TEST (QorDeviceManagerLevelWatchers, TheAuditionsWatcherFollowsTheRoutedMonoInpu
         auto device = manager->getDevice();
         ASSERT_NE (device, nullptr);
         manager->setInputMode (c.mode);
-        auto& watcher = *manager->getAudition().level;
+        auto& watcher = *manager->getAudition().getLevelWatcher();
         EXPECT_EQ (watcher.getName(), "Level");
         EXPECT_EQ (watcher.getNumChannels(), 1);
 

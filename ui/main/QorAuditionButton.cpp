@@ -22,6 +22,6 @@ QorAuditionButton::~QorAuditionButton()
 
 void QorAuditionButton::updateState()
 {
-    setToggleState (deviceManager.getAudition().state.load() != QorAuditionSeam::idle, juce::dontSendNotification);
+    setToggleState (deviceManager.getAudition().getState() != QorAudition::idle, juce::dontSendNotification);
 }
 } // namespace qor

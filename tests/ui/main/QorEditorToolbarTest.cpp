@@ -292,12 +292,10 @@ TEST_F (EditorToolbarTest, TheAuditionButtonShowsTheAuditionRunning)
     make();
     auto* audition = toolbar->getAuditionButton();
     EXPECT_FALSE (audition->getToggleState());
-    auto& seam = manager->getAudition();
-    seam.state.store (QorAuditionSeam::playing);
-    seam.sendChangeMessage();
+    auto& running = manager->getAudition();
+    running.startRecording();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return audition->getToggleState(); }));
-    seam.state.store (QorAuditionSeam::idle);
-    seam.sendChangeMessage();
+    running.stop();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! audition->getToggleState(); }));
 }
 
