@@ -306,11 +306,11 @@ void QorAudioPlayer::releaseResources()
     destroyStretcher();
     if (masterSource != nullptr)
     {
-        const juce::AudioSource* keep = masterSource;
+        // A device that stops runs no more blocks; a caller on another path may still run one.
         audioMaster.store (nullptr);
         waitForAudioThread();
         masterSource->releaseResources();
-        audioMaster.store (const_cast<juce::AudioSource*> (keep));
+        audioMaster.store (masterSource);
     }
     prepared.store (false);
 }
