@@ -51,6 +51,8 @@ class TransportReporter final : public QorTransport::Listener
 {
 public:
     void masterLevelChanged (float dB) override { QorTestEvents::report ("master level " + juce::String (juce::roundToInt (dB))); }
+    void audioPlaybackStarted() override { QorTestEvents::report ("backing track started"); }
+    void audioPlaybackStopped() override { QorTestEvents::report ("backing track stopped"); }
     void recordingStarted() override { QorTestEvents::report ("recording started"); }
     void recordingStopped() override { QorTestEvents::report ("recording stopped"); }
 };

@@ -71,56 +71,6 @@ private:
     QorRhythmPattern pattern;
 };
 
-/** The backing-track player (stand-in): its device callback is a juce::AudioSourcePlayer with
-    no source, which plays silence. */
-class QorAudioPlayer : public QorStandInPlayer
-{
-public:
-    using QorStandInPlayer::QorStandInPlayer;
-    juce::AudioSourcePlayer& getSourcePlayer() noexcept { return sourcePlayer; }
-    void updateOutputGains (bool ramp) { gainUpdates.push_back (ramp); }
-
-    // ---- Playback position, rate and loading: what the tools panel drives ----
-    juce::int64 getNextReadPosition() const noexcept { return readPosition; }
-    void setNextReadPosition (juce::int64 position) noexcept { readPosition = position; }
-    /** The loaded audio's sample rate; 0 with nothing loaded. */
-    double getSourceSampleRate() const noexcept { return sourceSampleRate; }
-    /** The loaded audio's length in samples; 0 with nothing loaded. */
-    juce::int64 getAudioLengthInSamples() const noexcept { return audioLength; }
-    /** 1.0 for normal speed. [message] */
-    double playbackRate = 1.0;
-    /** The time stretcher's rate, 0 while there is none (normal speed). [message] */
-    double getTimeStretcherRate() const noexcept { return stretcherRate; }
-    void createTimeStretcher (double rate) { stretcherRate = rate; }
-    void deleteTimeStretcher() noexcept { stretcherRate = 0.0; }
-    /** Opens the "Load audio file" chooser in that folder (stand-in: remembers the folder). */
-    void browseForOpenAudioFile (const juce::File& initialDir) { lastBrowseFolder = initialDir; }
-    /** Loads the file (stand-in: an existing file counts as loaded: 10 s at 44.1 kHz, from the
-        start). Returns whether it was taken. */
-    bool tryToLoadAudioFile (const juce::URL& url)
-    {
-        const auto file = url.getLocalFile();
-        if (! file.existsAsFile())
-            return false;
-        loadedFile = file;
-        setLoadedAudio (44100.0, 441000);
-        return true;
-    }
-    /** Installs loaded audio of that rate and length (the loader's last step), from the start. */
-    void setLoadedAudio (double sampleRate, juce::int64 lengthInSamples) noexcept
-    {
-        sourceSampleRate = sampleRate;
-        audioLength = lengthInSamples;
-        readPosition = 0;
-    }
-    juce::File loadedFile, lastBrowseFolder; // [message]
-
-private:
-    juce::AudioSourcePlayer sourcePlayer;
-    juce::int64 readPosition = 0, audioLength = 0; // [message]
-    double sourceSampleRate = 0.0, stretcherRate = 0.0; // [message]
-};
-
 /** The looper (stand-in): a device callback that plays silence, with the input stage the device
     manager feeds, and the loop files' folder and names (transport/looper/QorLooperFiles.cpp). */
 class QorLooper : public QorStandInPlayer, public QorSilentCallback

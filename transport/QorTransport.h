@@ -6,6 +6,7 @@
 #include "transport/QorBasePlayer.h"
 #include "transport/QorPlayerStandIns.h"
 #include "transport/QorRhythmPattern.h"
+#include "transport/player/QorAudioPlayer.h"
 #include "transport/recorder/QorRecorder.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -127,6 +128,9 @@ public:
         that. [message] */
     void setOutputHeld (bool hold) noexcept { outputHeld.store (hold); }
     bool isOutputHeld() const noexcept { return outputHeld.load(); }
+
+    /** The device callback chain the players join; null once it is gone. [message] */
+    cmn::DeviceCallbackChain* getDeviceCallbackChain() const noexcept { return chain.get(); }
 
     // ---- Players ----
     std::shared_ptr<QorRhythmPlayer> getRhythmPlayer() const { return rhythmPlayer; }

@@ -432,6 +432,39 @@ TEST (ApplicationEndToEnd, RecordsAnIdeaWithTwoKeyPresses)
     EXPECT_EQ (settings->getChildByName ("current")->getStringAttribute ("rec"), "524291");
 }
 
+// The backing-track player lives in the real program from start to quit: without a track the
+// command that toggles it (Ctrl+A) starts nothing, and the program still quits cleanly with the
+// player's data thread and callback in place. Key presses are handled in order, so the recording
+// started by the Ctrl+R after it shows that the Ctrl+A has been handled.
+TEST (ApplicationEndToEnd, CtrlAWithoutABackingTrackStartsNothing)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * 0.5)));
+
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+
+    ASSERT_TRUE (keyboard.pressKey ("a", { "Control_L" }));
+    ASSERT_TRUE (keyboard.pressKey ("r", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("recording started", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (keyboard.pressKey ("r", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("recording stopped", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    for (const auto& line : app.getLines())
+        EXPECT_FALSE (line.contains ("backing track started")) << line;
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+}
+
 // A returning player whose last preset holds one of the drive pedals (the factory cells
 // "Blues Bright" with the T-Scream and "Rat Bright" with the WickedRat): the program starts on
 // it and plays the DI through it, finite and audible, and quits cleanly.

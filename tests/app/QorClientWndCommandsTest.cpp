@@ -21,6 +21,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/engine/SmallDisk.h"
 #include "tests/support/PostedMessages.h"
+#include "tests/transport/player/PlayerTestSupport.h"
 #include "transport/QorPlayerStandIns.h"
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
@@ -838,12 +839,14 @@ TEST_F (QorClientWndCommandsTest, PlayerCommandsStartAndStopThePlayers)
     EXPECT_TRUE (invoke (QorCommandId::GlobalOutputOnOff));
     EXPECT_FALSE (transport->isOutputMuted());
 
-    // The backing track starts only with loaded audio of at least one sample.
-    audio->setLoadedAudio (44100.0, 0);
+    // The backing track starts only with a loaded track.
     EXPECT_TRUE (invoke (QorCommandId::ToggleBackingTrackPlayback));
     drain();
     EXPECT_FALSE (audio->isStarted());
-    audio->setLoadedAudio (44100.0, 1);
+    const auto track = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_commands_track", ".wav");
+    qor::test::writeWav (track, qor::test::sineTrack (2, 441000, 44100.0, 440.0), 44100.0);
+    ASSERT_TRUE (qor::test::loadTrack (*audio, track));
+    track.deleteFile();
     EXPECT_TRUE (invoke (QorCommandId::ToggleBackingTrackPlayback));
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return transport->isAudioPlaybackStarted(); }));
     EXPECT_TRUE (invoke (QorCommandId::ToggleBackingTrackPlayback));

@@ -92,7 +92,7 @@ public:
     }
     juce::PropertiesFile* getSettings() override { return &settings; }
     void saveSettings() override { settings.saveIfNeeded(); }
-    void addRecentFile (const juce::String&, const cmn::FileURL&) override {}
+    void addRecentFile (const juce::String& key, const cmn::FileURL& url) override { recentFiles.push_back ({ key, url }); }
     juce::File getRecentDirectory (const juce::String&, const juce::File& fallback) override { return fallback; }
 
     juce::AudioFormatManager& getAudioFormats() override { return formats; }
@@ -110,6 +110,8 @@ public:
     }
 
     juce::StringArray errors, messages;
+    /** Every addRecentFile, oldest first: (key, file). */
+    std::vector<std::pair<juce::String, cmn::FileURL>> recentFiles;
     juce::File appDataFolder;
     std::vector<Question> questions;
     std::vector<int> invokedCommands;

@@ -2,6 +2,7 @@
 #include "tests/transport/TransportTestSupport.h"
 #include "transport/QorRhythmPatterns.h"
 #include "tests/support/PostedMessages.h"
+#include "tests/transport/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,18 @@ struct NotificationLog : public QorTransport::Listener
 
     void add (std::string s) { events.push_back (std::move (s)); }
     std::vector<std::string> events;
+};
+
+/** A temporary folder of generated tracks. */
+struct TrackFolder
+{
+    TrackFolder() { folder.createDirectory(); }
+    ~TrackFolder() { folder.deleteRecursively(); }
+    juce::File write (const juce::String& name) const
+    {
+        return qor::test::writeWav (folder.getChildFile (name), qor::test::sineTrack (2, 22050, 44100.0, 440.0), 44100.0);
+    }
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_tracks", "");
 };
 
 struct Players : public testing::Test
@@ -151,24 +164,49 @@ TEST_F (Players, PlayersReportThroughTheirBase)
 
 TEST_F (Players, OutputMuteReachesThePlayersRampedOnlyWhileStarted)
 {
-    for (auto* p : { (QorStandInPlayer*) transport->getRhythmPlayer().get(), (QorStandInPlayer*) transport->getAudioPlayer().get(),
-                     (QorStandInPlayer*) transport->getLooper().get() })
+    for (auto* p : { (QorStandInPlayer*) transport->getRhythmPlayer().get(), (QorStandInPlayer*) transport->getLooper().get() })
         p->gainUpdates.clear();
-    transport->getAudioPlayer()->start();
+
+    // The backing track plays a loaded track, so that its output shows the mute.
+    const TrackFolder folder;
+    auto audio = transport->getAudioPlayer();
+    ASSERT_TRUE (qor::test::loadTrack (*audio, folder.write ("track.wav")));
+    audio->prepareToPlay (512, 44100.0);
+    audio->start();
+    auto heard = [&] { return qor::test::pullSamples (*audio, 1024, 512).getMagnitude (0, 1024) > 0.1f; };
+    EXPECT_FALSE (heard()) << "the transport starts muted";
 
     transport->setOutputMute (true, true); // already muted: nothing
     transport->setOutputMute (false, true);
+    EXPECT_FALSE (audio->muted.load());
+    EXPECT_TRUE (heard());
     transport->setOutputMute (false, true);
     transport->setOutputMute (true, false);
+    EXPECT_FALSE (heard());
     deliverPosted();
     EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "outputMuteChanged false"), 1);
     EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "outputMuteChanged true"), 0);
     EXPECT_TRUE (transport->isOutputMuted());
 
     EXPECT_EQ (transport->getRhythmPlayer()->gainUpdates, (std::vector<bool> { false, false }));
-    EXPECT_EQ (transport->getAudioPlayer()->gainUpdates, (std::vector<bool> { true, true }));
     EXPECT_EQ (transport->getLooper()->gainUpdates, (std::vector<bool> { false, false }));
     EXPECT_TRUE (transport->getLooper()->muted.load());
+    EXPECT_TRUE (audio->muted.load());
+}
+
+TEST_F (Players, ALoadedTrackPutsTheBackingTrackCallbackLastInTheChainAndTellsTheListeners)
+{
+    transport->registerDeviceCallbacks();
+    const TrackFolder folder;
+    auto audio = transport->getAudioPlayer();
+    ASSERT_TRUE (qor::test::loadTrack (*audio, folder.write ("track.wav")));
+    const auto callbacks = chain.getCallbacks();
+    EXPECT_EQ (callbacks.back(), &audio->getSourcePlayer());
+    EXPECT_EQ (std::count (callbacks.begin(), callbacks.end(), &audio->getSourcePlayer()), 1);
+    EXPECT_EQ (callbacks.size(), 5u);
+    deliverPosted();
+    deliverPosted(); // the player's report, then the transport's
+    EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "audioPlayerDataChanged"), 1);
 }
 
 TEST_F (Players, RoundingUpToARhythmBeat)

@@ -4,6 +4,7 @@
 // the transport's listeners.
 #include "tests/support/MessagePump.h"
 #include "tests/support/PostedMessages.h"
+#include "tests/transport/player/PlayerTestSupport.h"
 #include "tests/transport/recorder/RecorderTestSupport.h"
 #include "transport/QorTransport.h"
 
@@ -99,6 +100,14 @@ struct PlayerRig
     }
 
     juce::Array<juce::File> recordings() const { return folder().findChildFiles (juce::File::findFiles, false, "*"); }
+
+    /** Loads a second of a generated track into the backing-track player. */
+    void loadTrack()
+    {
+        const auto file = qor::test::writeWav (home.folder.getChildFile ("track.wav"),
+                                               qor::test::sineTrack (2, 44100, 44100.0, 440.0), 44100.0);
+        ASSERT_TRUE (qor::test::loadTrack (*transport->getAudioPlayer(), file));
+    }
 
     ScopedHome home;
     WriterRequests requests;
@@ -234,7 +243,7 @@ TEST_P (QorRecorderPostFlags, DriveTheOtherPlayers)
     PlayerRig rig;
     rig.startDevice();
     if (param.trackHasAudio)
-        rig.transport->getAudioPlayer()->setLoadedAudio (44100.0, 44100);
+        rig.loadTrack();
     rig.recorder().getSettings()->getCurrent().post = param.post;
 
     rig.recorder().start();
@@ -260,7 +269,7 @@ TEST (QorRecorder, PlayersAlreadyStartedAreNotStartedAgain)
 {
     PlayerRig rig;
     rig.startDevice();
-    rig.transport->getAudioPlayer()->setLoadedAudio (44100.0, 44100);
+    rig.loadTrack();
     rig.transport->getRhythmPlayer()->start();
     rig.transport->getAudioPlayer()->start();
     deliverPosted();

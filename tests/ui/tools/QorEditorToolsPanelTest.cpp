@@ -180,8 +180,9 @@ TEST_F (EditorToolsPanel, ADroppedAudioFileReachesTheBackingTrackEvenWithTheDevi
     lookForFrame();
 
     auto* player = transport->getAudioPlayer().get();
-    ASSERT_TRUE (pumpMessagesUntil ([player] { return player->loadedFile != juce::File(); }));
-    EXPECT_EQ (player->loadedFile, wav);
+    ASSERT_TRUE (pumpMessagesUntil ([player] { return player->getAudioFile() != nullptr; }, 20000));
+    EXPECT_EQ (player->getAudioFile()->url.getLocalFile(), wav);
+    EXPECT_EQ (player->getTotalLength(), 441);
     EXPECT_EQ (tools->getPages().getCurrentTabIndex(), 1);
     EXPECT_FALSE (frameSeen);
 }

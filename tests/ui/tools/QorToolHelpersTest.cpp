@@ -4,6 +4,8 @@
 #include "common/core/FileURL.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
+#include "tests/engine/RecordingServices.h"
+#include "tests/transport/player/PlayerTestSupport.h"
 #include "transport/QorRhythmPatterns.h"
 #include "transport/QorTransport.h"
 
@@ -226,6 +228,14 @@ protected:
     }
     QorRhythmPlayer* rhythm() const { return transport->getRhythmPlayer().get(); }
     QorAudioPlayer* audio() const { return transport->getAudioPlayer().get(); }
+
+    /** Loads a generated track of the given seconds at 44.1 kHz into the backing-track player. */
+    void loadTrack (double seconds)
+    {
+        const auto file = test::writeWav (app->getRoot().getChildFile ("track.wav"),
+                                          test::sineTrack (1, (int) (seconds * 44100.0), 44100.0, 440.0), 44100.0);
+        ASSERT_TRUE (test::loadTrack (*audio(), file));
+    }
 };
 
 TEST_F (ToolHelpers, SetPatternStoresTheClampedPatternAndMovesThePlayHead)
@@ -297,7 +307,7 @@ TEST_F (ToolHelpers, BackingTrackToggleNeedsAudioToStart)
 {
     QorToolHelpers::toggleBackingTrackPlayback (audio(), false);
     EXPECT_FALSE (audio()->isStarted());
-    audio()->setLoadedAudio (48000.0, 480000);
+    loadTrack (0.5);
     QorToolHelpers::toggleBackingTrackPlayback (audio(), false);
     EXPECT_TRUE (audio()->isStarted());
     QorToolHelpers::toggleBackingTrackPlayback (audio(), true);
@@ -318,7 +328,7 @@ class PlaybackRates : public ToolHelpers, public testing::WithParamInterface<Rat
 TEST_P (PlaybackRates, KeepThePlayingSecondUnseen)
 {
     const auto c = GetParam();
-    audio()->setLoadedAudio (44100.0, 441000);
+    loadTrack (4.0);
     audio()->createTimeStretcher (0.5); // an earlier rate
     audio()->start();
     deliverPostedHelperSteps();
@@ -328,7 +338,7 @@ TEST_P (PlaybackRates, KeepThePlayingSecondUnseen)
     QorToolHelpers::setPlaybackRatePercent (audio(), c.percent);
     deliverPostedHelperSteps();
 
-    EXPECT_DOUBLE_EQ (audio()->playbackRate, c.rate);
+    EXPECT_DOUBLE_EQ (audio()->playbackRate.load(), c.rate);
     EXPECT_DOUBLE_EQ (audio()->getTimeStretcherRate(), c.stretcher);
     EXPECT_TRUE (audio()->isStarted());
     EXPECT_EQ (audio()->getNextReadPosition(), 3 * 44100 + 7);
@@ -352,8 +362,13 @@ TEST_F (ToolHelpers, RateChangeWithoutAudioStaysAtTheStartAndStopped)
 
 TEST_F (ToolHelpers, TheChooserOpensInTheRecentAudioFolderElseTheDocuments)
 {
+    auto dialogs = std::make_unique<test::FakeDialogService>();
+    auto* fake = dialogs.get();
+    QorFileDialogService::install (std::move (dialogs));
     QorToolHelpers::chooseAudioFile (audio());
-    EXPECT_EQ (audio()->lastBrowseFolder, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    ASSERT_EQ (fake->requests.size(), 1u);
+    EXPECT_EQ (fake->requests[0].request.title, "Load audio file");
+    EXPECT_EQ (fake->requests[0].request.startFile, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
 
     const auto folder = app->getRoot().getChildFile ("tracks");
     ASSERT_TRUE (folder.createDirectory());
@@ -362,7 +377,9 @@ TEST_F (ToolHelpers, TheChooserOpensInTheRecentAudioFolderElseTheDocuments)
     app->registerRecentListKey (QorToolHelpers::audioFolderKey); // as the application does at start-up
     app->addRecentFile (QorToolHelpers::audioFolderKey, cmn::FileURL (file));
     QorToolHelpers::chooseAudioFile (audio());
-    EXPECT_EQ (audio()->lastBrowseFolder, folder);
+    ASSERT_EQ (fake->requests.size(), 2u);
+    EXPECT_EQ (fake->requests[1].request.startFile, folder);
+    QorFileDialogService::install (nullptr);
 }
 
 TEST_F (ToolHelpers, TheLevelIsStoredAsADouble)

@@ -7,6 +7,7 @@
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
+#include "tests/transport/player/PlayerTestSupport.h"
 #include "transport/QorTransport.h"
 #include "ui/tools/QorPatternChange.h"
 #include "ui/tools/QorToolPageStandIns.h"
@@ -92,9 +93,7 @@ public:
     /** An existing audio file's stand-in in the test's data folder. */
     juce::File makeTrack (const char* name)
     {
-        const auto file = app->getRoot().getChildFile (name);
-        EXPECT_TRUE (file.replaceWithText ("RIFF"));
-        return file;
+        return test::writeWav (app->getRoot().getChildFile (name), test::sineTrack (2, 4410, 44100.0, 440.0), 44100.0);
     }
 
     std::unique_ptr<test::TestApp> app = test::TestApp::create();
@@ -181,12 +180,21 @@ TEST_P (MidiCommands, ReachThePlayersAndPages)
 const auto startRhythm = [] (QorToolsManager&, QorTransport& t) { t.getRhythmPlayer()->start(); };
 const auto startLooper = [] (QorToolsManager&, QorTransport& t) { t.getLooper()->start(); };
 const auto startRecorder = [] (QorToolsManager&, QorTransport& t) { t.getRecorder()->start(); };
+/** Loads a second of a generated track into the backing-track player (its file is gone
+    afterwards: the player plays its copy in memory). */
+void loadGeneratedTrack (QorTransport& t)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_tools_track", ".wav");
+    test::writeWav (file, test::sineTrack (2, 44100, 44100.0, 440.0), 44100.0);
+    EXPECT_TRUE (test::loadTrack (*t.getAudioPlayer(), file));
+    file.deleteFile();
+}
 const auto playTrack = [] (QorToolsManager&, QorTransport& t)
 {
-    t.getAudioPlayer()->setLoadedAudio (44100.0, 44100);
+    loadGeneratedTrack (t);
     t.getAudioPlayer()->start();
 };
-const auto loadTrack = [] (QorToolsManager&, QorTransport& t) { t.getAudioPlayer()->setLoadedAudio (44100.0, 44100); };
+const auto loadTrack = [] (QorToolsManager&, QorTransport& t) { loadGeneratedTrack (t); };
 const auto showDrums = [] (QorToolsManager& m, QorTransport&) { m.getRhythmEditor()->selectedType = QorRhythmEditor::drumsSelected; };
 
 using Events = std::vector<std::string>;
@@ -304,18 +312,21 @@ TEST_F (ToolsPanel, ADroppedFileClosesDialogsBringsTheTrackTabAndLoadsLater)
     const auto track = makeTrack ("track.wav");
     panel->handleDroppedAudioFile (track);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_EQ (transport->getAudioPlayer()->loadedFile, juce::File()) << "loading waits for the posted steps";
+    EXPECT_EQ (transport->getAudioPlayer()->getAudioFile(), nullptr) << "loading waits for the posted steps";
 
     auto* player = transport->getAudioPlayer().get();
-    ASSERT_TRUE (test::pumpMessagesUntil ([player] { return player->loadedFile != juce::File(); }));
-    EXPECT_EQ (player->loadedFile, track);
+    ASSERT_TRUE (test::pumpMessagesUntil ([player] { return player->getAudioFile() != nullptr; }, 20000));
+    EXPECT_EQ (player->getAudioFile()->url.getLocalFile(), track);
     EXPECT_EQ (panel->getPages().getCurrentTabIndex(), 1);
     EXPECT_EQ (tabEvents.tabs, (std::vector<int> { 1 }));
 
     // Already in front: no tab change, the new file loads.
     const auto second = makeTrack ("second.wav");
     panel->handleDroppedAudioFile (second);
-    ASSERT_TRUE (test::pumpMessagesUntil ([player, second] { return player->loadedFile == second; }));
+    ASSERT_TRUE (test::pumpMessagesUntil ([player, second]
+    {
+        return player->getAudioFile() != nullptr && player->getAudioFile()->url.getLocalFile() == second;
+    }, 20000));
     EXPECT_EQ (tabEvents.tabs, (std::vector<int> { 1 }));
 }
 
@@ -329,7 +340,7 @@ TEST_F (ToolsPanel, AFileGoneBeforeTheStepRunsLoadsNothing)
     bool later = false;
     juce::Timer::callAfterDelay (QorToolsManager::droppedFileDelayMs + 50, [&later] { later = true; });
     ASSERT_TRUE (test::pumpMessagesUntil ([&later] { return later; }));
-    EXPECT_EQ (transport->getAudioPlayer()->loadedFile, juce::File());
+    EXPECT_EQ (transport->getAudioPlayer()->getAudioFile(), nullptr);
 }
 
 TEST_F (ToolsPanel, StepsForADestroyedPanelDoNothing)
@@ -340,7 +351,7 @@ TEST_F (ToolsPanel, StepsForADestroyedPanelDoNothing)
     bool later = false;
     juce::Timer::callAfterDelay (QorToolsManager::droppedFileDelayMs + 50, [&later] { later = true; });
     ASSERT_TRUE (test::pumpMessagesUntil ([&later] { return later; }));
-    EXPECT_EQ (transport->getAudioPlayer()->loadedFile, juce::File());
+    EXPECT_EQ (transport->getAudioPlayer()->getAudioFile(), nullptr);
 }
 
 TEST_F (ToolsPanel, TabButtonsFollowTheirPagesAndDrawTheirIcon)
