@@ -7,6 +7,7 @@
 #include "transport/QorPlayerStandIns.h"
 #include "transport/QorRhythmPattern.h"
 #include "transport/recorder/QorRecorder.h"
+#include "transport/rhythm/QorRhythmPlayer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

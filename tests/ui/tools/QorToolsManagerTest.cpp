@@ -8,7 +8,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 #include "transport/QorTransport.h"
-#include "ui/tools/QorPatternChange.h"
+#include "transport/QorPatternChange.h"
 #include "ui/tools/QorToolPageStandIns.h"
 
 #include <gtest/gtest.h>
