@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace qor
 {
@@ -33,6 +34,7 @@ QorRhythmPlayer::QorRhythmPlayer (QorTransport* ownerToUse, Options optionsToUse
     }
     publishPattern();
     collector.reserveBlockBuffer (incomingMidi);
+    levelWatcher = std::make_shared<cmn::LevelWatcher> ("Rhythm player", 2);
     updateOutputGains (isStarted());
 
     // The sequencer, with the router behind its transmitter.
@@ -147,6 +149,7 @@ void QorRhythmPlayer::start()
         ++startCount;
     }
 
+    reverbResetPending = true;
     startThread();
     notifyAboutStarted();
 }
@@ -315,7 +318,7 @@ void QorRhythmPlayer::applyPatternChange (const QorPatternChange& change)
     if (change.gain)
     {
         gain = change.linearGain;
-        updateOutputGains (false);
+        updateOutputGains (false); // both sides at once
     }
     if (change.pan)
     {
@@ -328,6 +331,12 @@ void QorRhythmPlayer::applyPatternChange (const QorPatternChange& change)
         {
             const juce::ScopedLock sl (channelLock);
             reverbParameters = change.reverbParameters;
+        }
+        {
+            // Handed over: the audio thread applies them at the start of its next block.
+            const juce::SpinLock::ScopedLockType sl (reverbHandOverLock);
+            pendingReverbParameters = change.reverbParameters;
+            reverbParametersPending = true;
         }
         reverbOn = change.reverbOn ? 1 : 0;
         if (change.drumsChannelsReverb && drumsChannel != nullptr)
@@ -488,9 +497,14 @@ int QorRhythmPlayer::getStartCount() const
 
 void QorRhythmPlayer::updateOutputGains (bool smooth)
 {
-    outputGains.left = gain * (balance > 0.0f ? std::max (0.0f, 1.0f - balance) : 1.0f);
-    outputGains.right = gain * (balance < 0.0f ? std::max (0.0f, 1.0f - std::abs (balance)) : 1.0f);
+    const float g = gain.load(), pan = balance.load();
+    outputGains.left = g * (pan > 0.0f ? std::max (0.0f, 1.0f - pan) : 1.0f);
+    outputGains.right = g * (pan < 0.0f ? std::max (0.0f, 1.0f - std::abs (pan)) : 1.0f);
     outputGains.smooth = smooth;
+    leftGain.setTarget (outputGains.left);
+    rightGain.setTarget (outputGains.right);
+    if (! smooth)
+        ++gainJumps;
 }
 
 juce::Reverb::Parameters QorRhythmPlayer::getReverbParameters() const
@@ -499,21 +513,95 @@ juce::Reverb::Parameters QorRhythmPlayer::getReverbParameters() const
     return reverbParameters;
 }
 
+double QorRhythmPlayer::getSampleRate() const
+{
+    const juce::ScopedLock sl (channelLock);
+    return sampleRate;
+}
+
 // ---- Device callback ----
 
 void QorRhythmPlayer::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs,
                                                         int numOutputs, int numSamples,
                                                         const juce::AudioIODeviceCallbackContext&)
 {
+    const juce::ScopedNoDenormals noDenormals;
     numSamples = juce::jmax (0, numSamples);
+    numOutputs = outputs != nullptr ? juce::jmax (0, numOutputs) : 0;
+    ++audioInBlock;
+
     incomingMidi.clear();
     if (numSamples > 0)
         collector.removeNextBlockOfMessages (incomingMidi, numSamples);
-    if (outputs == nullptr)
-        return;
-    for (int c = 0; c < numOutputs; ++c)
-        if (outputs[c] != nullptr)
-            juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+    // What the message thread handed over since the last block.
+    if (gainJumps.load() != gainJumpsSeen)
+    {
+        gainJumpsSeen = gainJumps.load();
+        leftGain.setCurrentAndTarget (leftGain.getRequestedTarget());
+        rightGain.setCurrentAndTarget (rightGain.getRequestedTarget());
+    }
+    else
+    {
+        leftGain.update();
+        rightGain.update();
+    }
+    if (reverbParametersPending.load())
+    {
+        const juce::SpinLock::ScopedTryLockType tl (reverbHandOverLock);
+        if (tl.isLocked())
+        {
+            reverbProcessor.setParameters (pendingReverbParameters);
+            reverbParametersPending = false;
+        }
+    }
+    if (reverbResetPending.exchange (false))
+        reverbProcessor.reset();
+
+    // The block is the device's outputs: surplus inputs never reach them, and every channel
+    // clears the buffer before it renders.
+    juce::AudioBuffer<float> buffer (outputs, numOutputs, numSamples);
+    bool rendered = false;
+    for (auto& slot : renderedChannels)
+    {
+        if (auto* channel = slot.load(); channel != nullptr && numOutputs > 0 && ! channel->isSuspended())
+        {
+            channel->processBlock (buffer, incomingMidi);
+            rendered = true;
+        }
+    }
+
+    if (numOutputs > 0)
+    {
+        if (! rendered)
+            buffer.clear();
+        for (int side = 0; side < juce::jmin (2, numOutputs); ++side)
+        {
+            auto& ramp = side == 0 ? leftGain : rightGain;
+            auto* samples = buffer.getWritePointer (side);
+            if (ramp.isRamping())
+                ramp.applyGain (samples, numSamples);
+            else
+                juce::FloatVectorOperations::multiply (samples, ramp.getCurrent(), numSamples);
+        }
+
+        drumsEq.process (buffer);
+        if (reverbOn.load() > 0)
+        {
+            if (numOutputs == 1)
+                reverbProcessor.processMono (buffer.getWritePointer (0), numSamples);
+            else
+                reverbProcessor.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+        }
+
+        const bool mutedNow = muted.load();
+        if (recorder != nullptr && ! mutedNow && recorder->isRecording())
+            recorder->addSourceData (buffer, recordSource);
+        levelWatcher->pushSamples (buffer);
+        if (mutedNow)
+            buffer.clear();
+    }
+    --audioInBlock;
 }
 
 void QorRhythmPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
@@ -521,11 +609,67 @@ void QorRhythmPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
     if (device == nullptr)
         return;
     const auto rate = device->getCurrentSampleRate();
-    collector.reset (rate > 0.0 ? rate : 44100.0);
+    const auto size = device->getCurrentBufferSizeSamples();
+    const auto ins = device->getActiveInputChannels().countNumberOfSetBits();
+    const auto outs = device->getActiveOutputChannels().countNumberOfSetBits();
+
+    juce::Array<std::shared_ptr<MidiChannel>> toPrepare;
+    {
+        const juce::ScopedLock sl (channelLock);
+        sampleRate = rate;
+        blockSize = size;
+        numInputChannels = ins;
+        numOutputChannels = outs;
+        // No block runs while the device starts: the ramps, the reverb and the equaliser are
+        // set here.
+        leftGain.setRampLength (rate, 0.05);
+        rightGain.setRampLength (rate, 0.05);
+        drumsEq.setSampleRate (rate);
+        levelWatcher->setSampleRate (rate);
+        levelWatcher->setBlockSize (size);
+        reverbProcessor.setSampleRate (rate);
+        collector.reset (rate > 0.0 ? rate : 44100.0);
+
+        for (auto& channel : channels)
+        {
+            if (channel->isPrepared())
+                channel->releaseResources();
+            channel->setPrepared (false);
+        }
+        toPrepare = channels;
+        channels.clear();
+        publishChannels();
+    }
+    for (auto& channel : toPrepare)
+        addChannel (channel);
 }
 
 void QorRhythmPlayer::audioDeviceStopped()
 {
+    const juce::ScopedLock sl (channelLock);
+    for (auto& channel : channels)
+    {
+        if (channel->isPrepared())
+            channel->releaseResources();
+        channel->setPrepared (false);
+    }
+    sampleRate = 0.0;
+    blockSize = 0;
+    levelWatcher->resetLevels();
+    reverbProcessor.reset();
+}
+
+void QorRhythmPlayer::publishChannels() noexcept
+{
+    for (int i = 0; i < maxRenderedChannels; ++i)
+        renderedChannels[i].store (i < channels.size() ? channels.getReference (i).get() : nullptr);
+}
+
+void QorRhythmPlayer::waitForAudioBlockEnd() const
+{
+    // Blocks are short: the audio thread leaves the one in progress within a block's time.
+    while (audioInBlock.load() > 0)
+        std::this_thread::yield();
 }
 
 // ---- Synthesizer ----
@@ -565,10 +709,30 @@ std::shared_ptr<MidiChannel> QorRhythmPlayer::createChannel (std::shared_ptr<Mid
     channel->setChannelNumber (track->channelNumber);
     channel->setCollector (&collector);
     channel->setBeatEvent (beatEvent);
-
-    const juce::ScopedLock sl (channelLock);
-    channels.addIfNotAlreadyThere (channel);
+    addChannel (channel);
     return channel;
+}
+
+void QorRhythmPlayer::addChannel (std::shared_ptr<MidiChannel> channel)
+{
+    if (channel == nullptr)
+        return;
+    const juce::ScopedLock sl (channelLock);
+    if (channels.contains (channel))
+        return;
+    if (sampleRate > 0.0 && blockSize > 0 && ! channel->isPrepared())
+    {
+        channel->setPlayConfigDetails (numInputChannels, numOutputChannels, sampleRate, blockSize);
+        channel->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+        channel->prepareToPlay (sampleRate, blockSize);
+        channel->setPrepared (true);
+    }
+    // The audio thread renders only the published slots; the player owns at most two channels.
+    if (channels.size() < maxRenderedChannels)
+    {
+        channels.add (channel);
+        publishChannels();
+    }
 }
 
 void QorRhythmPlayer::removeChannel (std::shared_ptr<MidiChannel> channel)
@@ -577,6 +741,8 @@ void QorRhythmPlayer::removeChannel (std::shared_ptr<MidiChannel> channel)
     if (channel != nullptr && channels.contains (channel))
     {
         channels.removeFirstMatchingValue (channel);
+        publishChannels();
+        waitForAudioBlockEnd(); // the channel may be rendering the block in progress
         channel->releaseResources();
         channel->setPrepared (false);
     }

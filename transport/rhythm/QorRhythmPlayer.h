@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/Ramp.h"
+#include "common/level/LevelWatcher.h"
 #include "transport/QorBasePlayer.h"
 #include "transport/QorPatternChange.h"
 #include "transport/QorRhythmEq.h"
@@ -48,8 +50,12 @@ class QorRecorder;
     read by the beat indicator and the looper off the message thread; the pattern record itself is
     read and written on the message thread only.
 
-    The player is its own synthesizer: it keeps the channels it made in the rendered list. Tests
-    may install another synthesizer and a simulated sequencer clock.
+    The player is its own synthesizer: the channels it made (at most its cached metronome and
+    drums channels) are rendered by its device callback, which then applies the side gains, the
+    drums equaliser and the reverb, feeds the ideas recorder and the meter, and applies the output
+    mute. The audio thread takes no lock: the rendered channels are published in fixed slots, and
+    gains and reverb parameters are handed over at the start of a block. Tests may install another
+    synthesizer and a simulated sequencer clock.
 */
 class QorRhythmPlayer : public QorBasePlayer,
                         public juce::Thread,
@@ -120,11 +126,16 @@ public:
     int getPlayingDenominator() const noexcept { return playingDenominator.load(); }
 
     // ---- Output [message] ----
-    /** Side gains from gain and balance: ramped with smooth, else at once. */
+    /** Side gains from gain and balance: ramped with smooth (over floor(0.05 x rate) samples),
+        else at once; the audio thread takes them at the start of its next block. */
     void updateOutputGains (bool smooth);
     OutputGains getOutputGains() const noexcept { return outputGains; }
-    float getGain() const noexcept { return gain; }
-    float getBalance() const noexcept { return balance; }
+    float getGain() const noexcept { return gain.load(); }
+    float getBalance() const noexcept { return balance.load(); }
+    /** The meter of the player's output (muted or not). */
+    const std::shared_ptr<cmn::LevelWatcher>& getLevelWatcher() const noexcept { return levelWatcher; }
+    /** The side-gain ramps (0 left, 1 right), for inspection while no block runs. */
+    const cmn::AtomicTargetRamp& getSideGain (int side) const noexcept { return side == 0 ? leftGain : rightGain; }
     bool isReverbOn() const noexcept { return reverbOn.load() != 0; }
     juce::Reverb::Parameters getReverbParameters() const;
     QorRhythmEq& getDrumsEq() noexcept { return drumsEq; }
@@ -176,8 +187,21 @@ public:
     std::shared_ptr<MidiChannel> createChannel (std::shared_ptr<MidiTrack> track) override;
     void removeChannel (std::shared_ptr<MidiChannel> channel) override;
     bool hasChannel (std::shared_ptr<MidiChannel> channel) override;
+    /** Prepares the channel for the running device (when one runs) and renders it from the next
+        block on. */
+    void addChannel (std::shared_ptr<MidiChannel> channel);
+    /** The device format last started (0 while none runs). */
+    double getSampleRate() const;
+
+    /** The player owns at most its two cached channels: the audio thread renders from this many
+        published slots. */
+    static constexpr int maxRenderedChannels = 2;
 
 private:
+    /** Publishes the rendered list to the audio thread's slots, under channelLock. */
+    void publishChannels() noexcept;
+    /** Returns once the audio thread is outside the block it may be rendering. */
+    void waitForAudioBlockEnd() const;
     /** The position rule of a start and a loop restart, under `lock`. */
     void applyStartPosition();
     /** Starts the sequencer from its position at the tick player's own tempo of 120 bpm (the
@@ -207,15 +231,28 @@ private:
     std::atomic<std::int64_t> currentTick { startTick };
     std::atomic<bool> notifyStartFromThread { false };
 
-    float gain = 1.0f;    // [message]
-    float balance = 0.0f; // [message]
-    OutputGains outputGains;
+    static constexpr int recordSource = 0x1; // the recorder's source "Rhythm player output"
+    std::shared_ptr<cmn::LevelWatcher> levelWatcher;
+    std::atomic<float> gain { 1.0f }, balance { 0.0f }; // written by the message thread
+    OutputGains outputGains;                            // [message]
+    cmn::AtomicTargetRamp leftGain { 1.0f }, rightGain { 1.0f };
+    std::atomic<int> gainJumps { 0 };  // raised by each jump request; the audio thread follows
+    int gainJumpsSeen = 0;             // [audio]
     std::atomic<int> reverbOn { 0 };
-    juce::Reverb::Parameters reverbParameters; // [message]
+    juce::Reverb::Parameters reverbParameters; // guarded by channelLock
+    juce::SpinLock reverbHandOverLock;         // the audio thread only tries it
+    juce::Reverb::Parameters pendingReverbParameters; // guarded by reverbHandOverLock
+    std::atomic<bool> reverbParametersPending { false }, reverbResetPending { false };
+    juce::Reverb reverbProcessor;              // [audio], and the device thread while none runs
     bool attached = false;                     // [message]
 
     juce::CriticalSection channelLock;
     juce::Array<std::shared_ptr<MidiChannel>> channels; // guarded by channelLock
+    std::atomic<MidiChannel*> renderedChannels[maxRenderedChannels] {};
+    std::atomic<int> audioInBlock { 0 };
+    double sampleRate = 0.0;   // guarded by channelLock
+    int blockSize = 0;         // guarded by channelLock
+    int numInputChannels = 0, numOutputChannels = 0; // guarded by channelLock
     juce::MidiBuffer incomingMidi;                       // [audio]
     RhythmMidiCollector collector;
     std::shared_ptr<MidiChannelMetronome> metronomeChannel; // [message]
