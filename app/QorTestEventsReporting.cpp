@@ -55,6 +55,15 @@ public:
     void audioPlaybackStopped() override { QorTestEvents::report ("backing track stopped"); }
     void recordingStarted() override { QorTestEvents::report ("recording started"); }
     void recordingStopped() override { QorTestEvents::report ("recording stopped"); }
+    void rhythmPlaybackStarted() override
+    {
+        const auto pattern = QorRhythmPattern::fromPlayer (transport != nullptr ? transport->getRhythmPlayer().get() : nullptr);
+        QorTestEvents::report ("rhythm started " + juce::String (pattern.id) + " " + juce::String (pattern.bpm));
+    }
+    void rhythmPlaybackStopped() override { QorTestEvents::report ("rhythm stopped"); }
+
+    /** The transport followed; its calls only come while it lives. */
+    QorTransport* transport = nullptr;
 };
 
 /** The visible slider among the component's descendants, or null. */
@@ -436,7 +445,10 @@ void QorTestEvents::followTransport (QorTransport& transport)
     // Lives to the end of the process: the transport never outlives it.
     static TransportReporter reporter;
     if (isEnabled())
+    {
+        reporter.transport = &transport;
         transport.addListener (&reporter);
+    }
 }
 
 std::unique_ptr<cmn::AlertPresenter> QorTestEvents::createReportingAlertPresenter()

@@ -2,7 +2,6 @@
 
 #include "engine/device/QorFeedSeams.h"
 #include "transport/QorBasePlayer.h"
-#include "transport/QorRhythmPattern.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -53,22 +52,6 @@ public:
 
 protected:
     std::atomic<bool> started { false };
-};
-
-/** The rhythm player (stand-in): holds the pattern it would play (the library's default at
-    first) and plays silence. */
-class QorRhythmPlayer : public QorStandInPlayer, public QorSilentCallback
-{
-public:
-    explicit QorRhythmPlayer (QorTransport* owner);
-    /** A copy of the pattern it holds. [any] */
-    QorRhythmPattern getPattern() const;
-    void setPattern (const QorRhythmPattern& pattern);
-    void updateOutputGains (bool ramp) { gainUpdates.push_back (ramp); }
-
-private:
-    mutable juce::SpinLock patternLock;
-    QorRhythmPattern pattern;
 };
 
 /** The looper (stand-in): a device callback that plays silence, with the input stage the device

@@ -498,10 +498,12 @@ std::pair<std::int64_t, double> QorTransport::roundUpToRhythmBeat (std::int64_t 
 {
     if (sampleRate <= 0.0 || rhythmPlayer == nullptr)
         return { samplePosition, 0.0 };
-    const auto pattern = rhythmPlayer->getPattern();
-    if (pattern.bpm <= 0 || pattern.denominator <= 0)
+    // The published tempo and denominator: no copy of the pattern, no lock.
+    const int bpm = rhythmPlayer->getPlayingBpm();
+    const int denominator = rhythmPlayer->getPlayingDenominator();
+    if (bpm <= 0 || denominator <= 0)
         return { samplePosition, 0.0 };
-    const double beat = 240.0 / ((double) pattern.bpm * (double) pattern.denominator);
+    const double beat = 240.0 / ((double) bpm * (double) denominator);
     const auto n = (std::int64_t) ((double) samplePosition / sampleRate / beat) + 1;
     return { (std::int64_t) ((double) n * beat * sampleRate), beat };
 }

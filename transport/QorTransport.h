@@ -8,6 +8,7 @@
 #include "transport/QorRhythmPattern.h"
 #include "transport/player/QorAudioPlayer.h"
 #include "transport/recorder/QorRecorder.h"
+#include "transport/rhythm/QorRhythmPlayer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

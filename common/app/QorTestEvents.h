@@ -62,8 +62,9 @@ public:
     /** Reports one paint of a window: "paint x y w h", the painted area of the component in
         screen coordinates. */
     static void reportPaint (juce::Component& window, juce::Rectangle<int> area);
-    /** Reports every master level the transport takes ("master level <dB>", whole dB) and the
-        ideas recorder's starts and stops ("recording started", "recording stopped"). */
+    /** Reports every master level the transport takes ("master level <dB>", whole dB), the
+        ideas recorder's starts and stops ("recording started", "recording stopped") and the
+        rhythm player's ("rhythm started <pattern id> <bpm>", "rhythm stopped"). */
     static void followTransport (QorTransport& transport);
 };
 } // namespace qor

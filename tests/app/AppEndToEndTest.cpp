@@ -367,6 +367,43 @@ TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)
     EXPECT_TRUE (values["wnd.pos"].trim().isNotEmpty());
 }
 
+// A player starts the rhythm with Ctrl+D on the editor page and stops it with a second Ctrl+D;
+// started again, it is still playing when the program quits, and the quit is clean: the
+// player's threads end on their own, none is killed.
+TEST (ApplicationEndToEnd, StartsAndStopsTheRhythmWithCtrlDAndQuitsWhileItPlays)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    const auto dry = writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+
+    ASSERT_TRUE (keyboard.pressKey ("d", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("rhythm started 101 120", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * 2.0)));
+    ASSERT_TRUE (keyboard.pressKey ("d", { "Control_L" }));
+    const int stoppedAt = app.waitForLineMatching ([] (const juce::String& l) { return l == "rhythm stopped"; }, lineTimeoutMs);
+    ASSERT_GE (stoppedAt, 0) << app.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (keyboard.pressKey ("d", { "Control_L" }));
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "rhythm started 101 120"; }, lineTimeoutMs,
+                                        stoppedAt + 1),
+               0)
+        << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_FALSE (app.getLines().joinIntoString ("\n").containsIgnoreCase ("killing thread by force"))
+        << app.getLines().joinIntoString ("\n");
+}
+
 // A player records an idea: Ctrl+R starts the ideas recorder on the editor page, a second
 // Ctrl+R ends it; the recording lands in the Music folder under the default name and is listed
 // in the recording history.

@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <map>
 
@@ -864,7 +866,13 @@ TEST_F (QorClientWndCommandsTest, PlayerCommandsStartAndStopThePlayers)
     struct StopOrder : qor::QorBasePlayer::Listener
     {
         void playerStarted (qor::QorBasePlayer*) override {}
-        void playerStopped (qor::QorBasePlayer* player) override { stopped.push_back (player); }
+        // The rhythm player reports its stop twice (the stop, then the end of its pass): the
+        // order is that of each player's first report.
+        void playerStopped (qor::QorBasePlayer* player) override
+        {
+            if (std::find (stopped.begin(), stopped.end(), player) == stopped.end())
+                stopped.push_back (player);
+        }
         void playerHasDataChanges (qor::QorBasePlayer*) override {}
         void playerLoopRestarted (qor::QorBasePlayer*) override {}
         void playerTimePosChanged (qor::QorBasePlayer*, int) override {}

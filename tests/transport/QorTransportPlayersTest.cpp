@@ -164,7 +164,7 @@ TEST_F (Players, PlayersReportThroughTheirBase)
 
 TEST_F (Players, OutputMuteReachesThePlayersRampedOnlyWhileStarted)
 {
-    for (auto* p : { (QorStandInPlayer*) transport->getRhythmPlayer().get(), (QorStandInPlayer*) transport->getLooper().get() })
+    for (auto* p : { (QorStandInPlayer*) transport->getLooper().get() })
         p->gainUpdates.clear();
 
     // The backing track plays a loaded track, so that its output shows the mute.
@@ -188,7 +188,9 @@ TEST_F (Players, OutputMuteReachesThePlayersRampedOnlyWhileStarted)
     EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "outputMuteChanged true"), 0);
     EXPECT_TRUE (transport->isOutputMuted());
 
-    EXPECT_EQ (transport->getRhythmPlayer()->gainUpdates, (std::vector<bool> { false, false }));
+    // The rhythm player is stopped: its gains jump.
+    EXPECT_TRUE (transport->getRhythmPlayer()->muted.load());
+    EXPECT_FALSE (transport->getRhythmPlayer()->getOutputGains().smooth);
     EXPECT_EQ (transport->getLooper()->gainUpdates, (std::vector<bool> { false, false }));
     EXPECT_TRUE (transport->getLooper()->muted.load());
     EXPECT_TRUE (audio->muted.load());

@@ -1,7 +1,6 @@
 #include "ui/tools/QorToolHelpers.h"
 
 #include "common/app/AppBase.h"
-#include "transport/QorPlayerStandIns.h"
 #include "transport/QorTransport.h"
 
 namespace qor
@@ -12,15 +11,7 @@ QorPatternChange QorToolHelpers::setPattern (QorRhythmPlayer* player, const QorR
     if (player == nullptr)
         return {};
 
-    QorRhythmPlayerState state;
-    state.pattern = player->getPattern();
-    // The player's mix follows the pattern it last applied.
-    state.pan = state.pattern.pan;
-    state.bassLevelDb = state.pattern.bassDb;
-    state.trebleLevelDb = state.pattern.trebleDb;
-    state.started = player->isStarted();
-    state.quiet = player->quiet.load();
-
+    const auto state = player->getState();
     auto change = QorPatternChange::plan (state, pattern);
     if (! change.applies)
         return change;
@@ -49,11 +40,7 @@ QorPatternChange QorToolHelpers::setPattern (QorRhythmPlayer* player, const QorR
         player->getOwner()->setPositionFromPattern (head);
     }
 
-    player->setPattern (change.pattern);
-    if (change.pan)
-        player->updateOutputGains (change.smoothPan);
-    if (change.notify)
-        player->notifyAboutDataHasChanged();
+    player->applyPatternChange (change);
     return change;
 }
 

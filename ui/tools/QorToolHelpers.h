@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/tools/QorPatternChange.h"
+#include "transport/QorPatternChange.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,11 +17,10 @@ public:
     static constexpr const char* backingTrackLevelKey = "qor.btrack.level";
     static constexpr const char* audioFolderKey = "qor.audio";
 
-    /** Applies a rhythm pattern to the player (nothing without one): clamps it, and when it
-        differs from the player's pattern writes a new tempo or metre into the transport's play
-        head, stores the pattern, recomputes the gains when the pan moved and posts the player's
-        data-changed report when something audible changed. Returns the decisions, for the parts
-        the rhythm player applies itself. */
+    /** Applies a rhythm pattern to the player (nothing without one): plans the change from the
+        player's state (clamped pattern, what moved) and, when it differs from the player's
+        pattern, writes a new tempo or metre into the transport's play head and has the player
+        carry out the rest (applyPatternChange). Returns the decisions. */
     static QorPatternChange setPattern (QorRhythmPlayer* player, const QorRhythmPattern& pattern);
 
     /** Stops a playing player; starts a stopped one only when it holds audio. */

@@ -2,6 +2,7 @@
 
 #include "transport/rhythm/MidiReceiver.h"
 #include "transport/rhythm/MidiSequencer.h"
+#include "transport/rhythm/MidiTickPlayer.h"
 #include "transport/rhythm/MidiTransmitter.h"
 
 #include <juce_core/juce_core.h>

@@ -9,7 +9,7 @@
 #include "tests/support/TestApp.h"
 #include "tests/transport/player/PlayerTestSupport.h"
 #include "transport/QorTransport.h"
-#include "ui/tools/QorPatternChange.h"
+#include "transport/QorPatternChange.h"
 #include "ui/tools/QorToolPageStandIns.h"
 
 #include <gtest/gtest.h>

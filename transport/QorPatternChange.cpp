@@ -1,4 +1,4 @@
-#include "ui/tools/QorPatternChange.h"
+#include "transport/QorPatternChange.h"
 
 #include <algorithm>
 #include <cmath>

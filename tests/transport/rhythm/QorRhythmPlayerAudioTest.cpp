@@ -1,0 +1,264 @@
+// The rhythm player's audio output, heard on a fake device pumped by the test: the click of the
+// default metronome (sine tones stand in for the samples) through the side gains, the mute, the
+// meter and a device restart.
+#include "transport/rhythm/QorRhythmPlayer.h"
+
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/FakeAudioIODevice.h"
+#include "tests/support/LockCounter.h"
+#include "tests/support/MessagePump.h"
+#include "tests/transport/rhythm/RhythmChannelTestSupport.h"
+#include "transport/QorRhythmPatterns.h"
+#include "transport/rhythm/MidiTickPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace qor::test
+{
+namespace
+{
+struct HeardSides
+{
+    float left = 0.0f, right = 0.0f;
+};
+
+class RhythmPlayerAudio : public testing::Test
+{
+protected:
+    std::shared_ptr<std::atomic<double>> nowMs = std::make_shared<std::atomic<double>> (1000.0);
+    std::shared_ptr<QorRhythmPlayer> player;
+    std::unique_ptr<FakeAudioIODevice> device;
+
+    void SetUp() override
+    {
+        QorRhythmPlayer::Options options;
+        options.sequencerClock = [now = nowMs] { return now->load(); };
+        options.sampleLoader = makeToneLoader();
+        player = std::make_shared<QorRhythmPlayer> (nullptr, options);
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+            device->stop();
+    }
+
+    void openDevice (int numOutputs, double rate = 48000.0, int block = 256)
+    {
+        if (device != nullptr)
+            device->stop();
+        device = std::make_unique<FakeAudioIODevice> (FakeDeviceShape { .sampleRate = rate, .blockSize = block });
+        device->openWith (0, numOutputs);
+        device->start (player.get());
+    }
+
+    /** Pumps blocks until the first click sounds (the clock stands still, so the first beat is
+        all that plays), then 40 blocks more, past the sampler's attack; the click's peak per side
+        over the next block. */
+    HeardSides hearFirstClick (int block = 256, double timeoutMs = 5000.0)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        auto sounding = [&]
+        {
+            for (int c = 0; c < device->getNumActiveOutputs(); ++c)
+                if (device->getOutputs().getMagnitude (c, 0, block) > 0.0f)
+                    return true;
+            return false;
+        };
+        do
+        {
+            device->pump (block);
+            if (sounding())
+                break;
+            juce::Thread::sleep (1); // the updater thread sends the first beat within a step
+        } while (juce::Time::getMillisecondCounterHiRes() < deadline);
+        for (int i = 0; i < 40; ++i)
+            device->pump (block);
+        HeardSides heard;
+        heard.left = device->getOutputs().getMagnitude (0, 0, block);
+        if (device->getNumActiveOutputs() > 1)
+            heard.right = device->getOutputs().getMagnitude (1, 0, block);
+        return heard;
+    }
+};
+
+struct SideCase
+{
+    float pan;
+    double gainDb;
+    float left, right; // relative to the click at 0 dB, centred
+};
+
+class SideGains : public RhythmPlayerAudio, public testing::WithParamInterface<SideCase>
+{
+};
+
+TEST_P (SideGains, ScaleEachSide)
+{
+    openDevice (2);
+    player->start();
+    const auto reference = hearFirstClick();
+    ASSERT_GT (reference.left, 0.01f);
+    EXPECT_NEAR (reference.right, reference.left, 1.0e-6f);
+    player->stop();
+
+    const auto c = GetParam();
+    auto p = player->getPattern();
+    p.pan = c.pan;
+    p.gainDb = c.gainDb;
+    player->setPattern (p); // stopped: the gains jump
+    // Let the stopped click ring out before the next start.
+    for (int i = 0; i < 400; ++i)
+        device->pump (256);
+    player->start();
+    // The reference click sounded within milliseconds: a silent case need not wait long.
+    const auto heard = hearFirstClick (256, c.left == 0.0f && c.right == 0.0f ? 500.0 : 5000.0);
+    EXPECT_NEAR (heard.left, c.left * reference.left, 1.0e-3f) << c.pan << " " << c.gainDb;
+    EXPECT_NEAR (heard.right, c.right * reference.right, 1.0e-3f) << c.pan << " " << c.gainDb;
+    player->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SideGains,
+                          testing::Values (SideCase { 1.0f, 0.0, 0.0f, 1.0f }, SideCase { -1.0f, 0.0, 1.0f, 0.0f },
+                                           SideCase { 0.0f, 0.0, 1.0f, 1.0f }, SideCase { 0.5f, -6.0, 0.5f * 0.501187f, 0.501187f },
+                                           SideCase { 0.0f, -100.0, 0.0f, 0.0f }, SideCase { 0.0f, -120.0, 0.0f, 0.0f }));
+
+TEST_F (RhythmPlayerAudio, APanChangeWhilePlayingRampsAndAGainChangeJumps)
+{
+    struct Row { double rate; int rampSamples; };
+    for (auto r : { Row { 48000.0, 2400 }, Row { 44100.0, 2205 } })
+    {
+        openDevice (2, r.rate);
+        player->start();
+        hearFirstClick();
+        EXPECT_EQ (player->getSideGain (0).getRampLength(), r.rampSamples);
+
+        auto p = player->getPattern();
+        p.pan = p.pan > 0.5f ? 0.0f : 1.0f;
+        player->setPattern (p);
+        device->pump (64);
+        EXPECT_TRUE (player->getSideGain (0).isRamping() || player->getSideGain (1).isRamping()) << r.rate;
+
+        p.gainDb -= 6.0;
+        player->setPattern (p);
+        device->pump (64);
+        EXPECT_FALSE (player->getSideGain (0).isRamping() || player->getSideGain (1).isRamping()) << r.rate;
+        player->stop();
+        device->stop();
+    }
+}
+
+TEST_F (RhythmPlayerAudio, MutedTheOutputIsSilentButTheMeterMoves)
+{
+    struct Meter : cmn::LevelWatcher::Meter
+    {
+        void levelWatcherGone (cmn::LevelWatcher&) override {}
+    } meter;
+    openDevice (2);
+    player->getLevelWatcher()->attachMeter (&meter);
+    player->muted = true;
+    player->start();
+    // The click is there (the meter hears it) but nothing reaches the device.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    bool heard = false;
+    while (! heard && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        device->pump (256);
+        ASSERT_EQ (device->getOutputs().getMagnitude (0, 256), 0.0f);
+        bool clipped = false;
+        heard = player->getLevelWatcher()->getLevel (0, clipped) > 0.0;
+        juce::Thread::sleep (1);
+    }
+    EXPECT_TRUE (heard) << "the meter never moved";
+    player->getLevelWatcher()->detachMeter (&meter);
+    player->stop();
+}
+
+TEST_F (RhythmPlayerAudio, ADeviceRestartPreparesTheChannelAgainAtTheNewRate)
+{
+    openDevice (2, 48000.0);
+    player->start();
+    hearFirstClick();
+    const auto channel = player->getMetronomeChannel();
+    ASSERT_TRUE (channel->isPrepared());
+    EXPECT_EQ (channel->getSampleRate(), 48000.0);
+
+    device->stop();
+    EXPECT_FALSE (channel->isPrepared());
+    EXPECT_EQ (player->getSampleRate(), 0.0);
+
+    openDevice (1, 44100.0, 128); // and now a one-channel device
+    EXPECT_TRUE (channel->isPrepared());
+    EXPECT_EQ (channel->getSampleRate(), 44100.0);
+    EXPECT_TRUE (player->hasChannel (channel));
+    auto p = player->getPattern();
+    p.reverb = 0.5f;
+    player->setPattern (p);
+    for (int i = 0; i < 50; ++i)
+    {
+        device->pump (128);
+        for (int s = 0; s < 128; ++s)
+            ASSERT_TRUE (std::isfinite (device->getOutputs().getSample (0, s)));
+    }
+    player->stop();
+}
+
+TEST_F (RhythmPlayerAudio, CallbacksAllocateNothingAndTakeNoLockWhileThePatternChanges)
+{
+    openDevice (2, 48000.0, 512);
+    player->start();
+    hearFirstClick (512);
+
+    juce::Random random (0x5eed);
+    long long allocations = 0, locks = 0;
+    auto drums = *QorRhythmPatterns::getDefaultDrumsPattern();
+    auto click = QorRhythmPatterns::getDefaultPattern();
+    for (int i = 0; i < 3000; ++i)
+    {
+        // Between blocks the message thread's edits, in every order.
+        auto p = player->getPattern();
+        switch (random.nextInt (8))
+        {
+            case 0: p.bpm = 40 + random.nextInt (200); break;
+            case 1: p.gainDb = -30.0 + random.nextInt (30); break;
+            case 2: p.pan = random.nextFloat() * 2.0f - 1.0f; break;
+            case 3: p.reverb = random.nextFloat(); break;
+            case 4: player->muted = ! player->muted.load(); break;
+            case 5: if (random.nextInt (20) == 0) p = p.typeId == QorRhythmPattern::drumsType ? click : drums; break;
+            default: break;
+        }
+        player->setPattern (p);
+        if (! player->isStarted())
+            player->start(); // the rebuild's restart is posted; started here instead
+
+        const int n = 1 + random.nextInt (512);
+        LockCounter lockCount;
+        AllocationCounter allocationCount;
+        device->pump (n);
+        allocations += allocationCount.count();
+        locks += lockCount.count();
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < n; ++s)
+                ASSERT_TRUE (std::isfinite (device->getOutputs().getSample (c, s)));
+    }
+    EXPECT_EQ (allocations, 0);
+    if (lockCountingAvailable())
+    {
+        EXPECT_EQ (locks, 0);
+    }
+    player->stop();
+}
+
+TEST_F (RhythmPlayerAudio, WithoutAChannelTheOutputsAreCleared)
+{
+    openDevice (2);
+    device->getOutputs().applyGain (0.0f);
+    device->getOutputs().setSample (0, 0, 0.7f);
+    device->pump (256);
+    EXPECT_EQ (device->getOutputs().getMagnitude (0, 256), 0.0f);
+}
+} // namespace
+} // namespace qor::test
