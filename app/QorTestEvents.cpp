@@ -50,6 +50,20 @@ public:
     void masterLevelChanged (float dB) override { QorTestEvents::report ("master level " + juce::String (juce::roundToInt (dB))); }
     void recordingStarted() override { QorTestEvents::report ("recording started"); }
     void recordingStopped() override { QorTestEvents::report ("recording stopped"); }
+    void looperStarted() override { reportLooper(); }
+    void looperStopped() override { reportLooper(); }
+    void looperDataChanged() override { reportLooper(); }
+
+    QorTransport* transport = nullptr;
+
+private:
+    /** The looper's state and layer count as they are when the notification arrives. */
+    void reportLooper() const
+    {
+        if (auto looper = transport != nullptr ? transport->getLooper() : nullptr)
+            QorTestEvents::report ("looper state " + juce::String (looper->getState()) + " layers "
+                                   + juce::String ((int) looper->getLayers().size()));
+    }
 };
 
 /** The visible slider among the component's descendants, or null. */
@@ -406,7 +420,10 @@ void QorTestEvents::followTransport (QorTransport& transport)
     // Lives to the end of the process: the transport never outlives it.
     static TransportReporter reporter;
     if (isEnabled())
+    {
+        reporter.transport = &transport;
         transport.addListener (&reporter);
+    }
 }
 
 std::unique_ptr<cmn::AlertPresenter> QorTestEvents::createReportingAlertPresenter()

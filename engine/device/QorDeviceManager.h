@@ -140,7 +140,7 @@ public:
     /** The transport's ideas recorder and looper (either may be null). Returns once the block in
         progress, which may still use the previous ones, has ended, so that they can go right
         after. [message] */
-    void setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l = nullptr) noexcept;
+    void setRecorder (QorRecorderFeed* r, QorLooperFeed* l = nullptr) noexcept;
     QorAuditionSeam& getAudition() noexcept { return *audition; }
     QorMidiCtrlManager* getMidiCtrlManager() const noexcept { return midiManager; }
     juce::PropertiesFile* getSettings() const noexcept { return settings; }
@@ -258,7 +258,7 @@ private:
     const std::shared_ptr<cmn::LevelWatcher> inputLevelWatcher = std::make_shared<cmn::LevelWatcher> ("Input", 2);
     const std::shared_ptr<cmn::LevelWatcher> outputLevelWatcher = std::make_shared<cmn::LevelWatcher> ("Output", 2);
     std::atomic<QorRecorderFeed*> recorder { nullptr };
-    std::atomic<QorLooperInputSeam*> looper { nullptr };
+    std::atomic<QorLooperFeed*> looper { nullptr };
     std::unique_ptr<QorAuditionSeam> audition;
     std::atomic<juce::AudioPlayHead*> playHead { nullptr };
 

@@ -156,6 +156,9 @@ public:
     bool releaseMemoryIfFilePlays();
 
     // ---- Audio thread ----
+    /** Where the recording begins: the loop position playing when the audio thread took the
+        layer over (an overdub), before its first append. */
+    void setWritePosition (std::int64_t frames) noexcept { writePosition = juce::jmax<std::int64_t> (0, frames); }
     /** Appends n recorded frames at the write position (wrapping round the loop length of an
         overdub; null channels record silence). */
     void appendInputData (const float* const* channels, int n) noexcept;

@@ -1,0 +1,136 @@
+// A player records a loop in the real program, as a new user would: the null device plays a
+// strummed chord followed by silence, round and round; Ctrl+O starts the recording just before
+// the chord comes, Ctrl+O about two seconds later plays the loop, Ctrl+Shift+O stops it.
+#include "tests/app/EndToEndSandbox.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <csignal>
+#include <cmath>
+
+namespace
+{
+using qor::test::capturedSamples;
+using qor::test::ChildProgram;
+using qor::test::lineTimeoutMs;
+using qor::test::rate;
+using qor::test::Sandbox;
+using qor::test::waitForCapture;
+using qor::test::waitForMainWindow;
+
+constexpr int chordSamples = (int) rate;            // 1 s of the strummed chord
+constexpr int inputLoopSamples = 4 * (int) rate;    // then 3 s of silence
+
+/** The chord alone (no late note), then silence; the null device loops the file. */
+void writeChordAndSilence (const juce::File& file)
+{
+    auto notes = qor::test::PluckedString::defaultNotes();
+    notes.pop_back();
+    auto samples = qor::test::PluckedString::generate (rate, chordSamples, 0.5f, notes);
+    samples.resize ((size_t) inputLoopSamples, 0.0f);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    const float* channels[] = { samples.data() };
+    writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+}
+
+double captureRms (const juce::AudioBuffer<float>& capture, juce::int64 start, int length)
+{
+    double energy = 0.0;
+    for (int c = 0; c < capture.getNumChannels(); ++c)
+        for (juce::int64 i = start; i < start + length; ++i)
+            energy += (double) capture.getSample (c, (int) i) * capture.getSample (c, (int) i);
+    return std::sqrt (energy / (length * capture.getNumChannels()));
+}
+
+/** The first capture sample at or after `from` whose input phase is `phase`. */
+juce::int64 nextAtPhase (juce::int64 from, juce::int64 phase)
+{
+    const auto loops = (from - phase + inputLoopSamples - 1) / inputLoopSamples;
+    return phase + juce::jmax<juce::int64> (0, loops) * inputLoopSamples;
+}
+} // namespace
+
+TEST (ApplicationEndToEnd, RecordsALoopWithCtrlOAndPlaysItUntilCtrlShiftO)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeChordAndSilence (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+
+    // A whole input loop with the effects sounding and nothing recorded: the reference.
+    const auto reference = nextAtPhase (capturedSamples (sandbox.capture) + (juce::int64) rate, 0);
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, reference + inputLoopSamples));
+
+    // Ctrl+O 0.3 s before the chord comes round, Ctrl+O again 2 s later: the loop holds it.
+    const auto press = nextAtPhase (capturedSamples (sandbox.capture), inputLoopSamples - (juce::int64) (0.3 * rate));
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press));
+    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("looper state 3 layers 0", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press + 2 * (juce::int64) rate));
+    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("looper state 2 layers 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+
+    // About six seconds of the loop playing, then stop.
+    const auto playing = capturedSamples (sandbox.capture);
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, playing + 6 * (juce::int64) rate));
+    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L", "Shift_L" }));
+    ASSERT_TRUE (app.waitForLine ("looper state 0 layers 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    // The states in order: recording, playing with the layer, stopped.
+    juce::StringArray states;
+    for (const auto& line : app.getLines())
+        if (line.startsWith ("looper state ") && (states.isEmpty() || states[states.size() - 1] != line))
+            states.add (line);
+    EXPECT_EQ (states.joinIntoString (", "), "looper state 3 layers 0, looper state 2 layers 1, looper state 0 layers 1");
+
+    // One loop file, 16-bit stereo WAV data under its ".aiff" name, about two seconds long (the
+    // first layer holds the loop and a little silence after it).
+    const auto folders = sandbox.root.findChildFiles (juce::File::findDirectories, true, "LooperFiles");
+    ASSERT_EQ (folders.size(), 1);
+    const auto files = folders[0].findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_TRUE (files[0].getFileName().matchesWildcard ("loop_*.aiff", false)) << files[0].getFileName();
+    EXPECT_TRUE (files[0].getFileNameWithoutExtension().substring (5).containsOnly ("0123456789abcdef"));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (files[0].createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr) << "not WAV data";
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, rate);
+    EXPECT_GE (reader->lengthInSamples, (juce::int64) (1.9 * rate));
+    EXPECT_LE (reader->lengthInSamples, (juce::int64) (3.2 * rate));
+
+    // Where the input is silent (its last two seconds), the capture is at least 10 dB louder
+    // while the loop plays than it was at the same phase before the recording.
+    juce::AudioBuffer<float> capture;
+    {
+        std::unique_ptr<juce::AudioFormatReader> captured (wav.createReaderFor (sandbox.capture.createInputStream().release(), true));
+        ASSERT_NE (captured, nullptr);
+        capture.setSize ((int) captured->numChannels, (int) captured->lengthInSamples);
+        captured->read (&capture, 0, capture.getNumSamples(), 0, true, true);
+    }
+    const auto silentPhase = (juce::int64) (2 * rate);
+    const int span = (int) (2 * rate);
+    const auto during = nextAtPhase (playing + (juce::int64) rate, silentPhase);
+    ASSERT_LE (during + span, (juce::int64) capture.getNumSamples());
+    const double before = captureRms (capture, reference + silentPhase, span);
+    const double withLoop = captureRms (capture, during, span);
+    EXPECT_GT (withLoop, 1.0e-3) << "the loop is silent";
+    EXPECT_GT (withLoop, before * std::pow (10.0, 10.0 / 20.0)) << "before " << before << ", with the loop " << withLoop;
+}
