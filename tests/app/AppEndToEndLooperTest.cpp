@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 
@@ -51,7 +52,98 @@ double captureRms (const juce::AudioBuffer<float>& capture, juce::int64 start, i
 juce::int64 nextAtPhase (juce::int64 from, juce::int64 phase)
 {
     const auto loops = (from - phase + inputLoopSamples - 1) / inputLoopSamples;
-    return phase + juce::jmax<juce::int64> (0, loops) * inputLoopSamples;
+    return phase + std::max<juce::int64> (0, loops) * inputLoopSamples;
+}
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    juce::AudioBuffer<float> audio;
+    if (std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true)); reader != nullptr)
+    {
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+    return audio;
+}
+
+/** The program on the editor page with its window focused; the first capture sample of a whole
+    input loop played before anything else happens (the reference). */
+juce::int64 startOnTheEditor (ChildProgram& app, const Sandbox& sandbox, qor::test::XTestKeyboard& keyboard)
+{
+    EXPECT_TRUE (app.isStarted());
+    EXPECT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    const auto window = waitForMainWindow (app, keyboard);
+    EXPECT_NE (window, 0u) << "the program's window never showed";
+    EXPECT_TRUE (keyboard.focusWindow (window));
+    const auto reference = nextAtPhase (capturedSamples (sandbox.capture) + (juce::int64) rate, 0);
+    EXPECT_TRUE (waitForCapture (app, sandbox.capture, reference + inputLoopSamples));
+    return reference;
+}
+
+/** Ctrl+O 0.3 s before the chord comes round, Ctrl+O again 2 s later: the loop holds it. Waits
+    for the "looper state 2 layers 1" line. */
+void recordTheChord (ChildProgram& app, const Sandbox& sandbox, qor::test::XTestKeyboard& keyboard)
+{
+    const auto press = nextAtPhase (capturedSamples (sandbox.capture), inputLoopSamples - (juce::int64) (0.3 * rate));
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press));
+    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("looper state 3 layers 0", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press + 2 * (juce::int64) rate));
+    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
+    ASSERT_TRUE (app.waitForLine ("looper state 2 layers 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+}
+
+/** Where the input is silent (its last two seconds), the capture is at least 10 dB louder while
+    the loop plays (from `playing` on) than at the same phase of the reference loop. */
+void expectTheLoopLouder (const juce::File& captureFile, juce::int64 reference, juce::int64 playing)
+{
+    const auto capture = readWav (captureFile);
+    const auto silentPhase = (juce::int64) (2 * rate);
+    const int span = (int) (2 * rate);
+    const auto during = nextAtPhase (playing + (juce::int64) rate, silentPhase);
+    ASSERT_LE (during + span, (juce::int64) capture.getNumSamples());
+    const double before = captureRms (capture, reference + silentPhase, span);
+    const double withLoop = captureRms (capture, during, span);
+    EXPECT_GT (withLoop, 1.0e-3) << "the loop is silent";
+    EXPECT_GT (withLoop, before * std::pow (10.0, 10.0 / 20.0)) << "before " << before << ", with the loop " << withLoop;
+}
+
+/** The one loop file in "LooperFiles": 16-bit stereo WAV data under its ".aiff" name, about two
+    seconds long (the first layer holds the loop and a little silence after it). */
+juce::File expectOneLoopFile (const Sandbox& sandbox)
+{
+    const auto folders = sandbox.root.findChildFiles (juce::File::findDirectories, true, "LooperFiles");
+    EXPECT_EQ (folders.size(), 1);
+    if (folders.size() != 1)
+        return {};
+    const auto files = folders[0].findChildFiles (juce::File::findFiles, false, "*");
+    EXPECT_EQ (files.size(), 1);
+    if (files.size() != 1)
+        return {};
+    EXPECT_TRUE (files[0].getFileName().matchesWildcard ("loop_*.aiff", false)) << files[0].getFileName();
+    EXPECT_TRUE (files[0].getFileNameWithoutExtension().substring (5).containsOnly ("0123456789abcdef"));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (files[0].createInputStream().release(), true));
+    EXPECT_NE (reader, nullptr) << "not WAV data";
+    if (reader == nullptr)
+        return {};
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, rate);
+    EXPECT_GE (reader->lengthInSamples, (juce::int64) (1.9 * rate));
+    EXPECT_LE (reader->lengthInSamples, (juce::int64) (3.2 * rate));
+    return files[0];
+}
+
+/** The looper lines in order, repeats of the same line left out. */
+juce::String looperStates (const juce::StringArray& lines, int from = 0)
+{
+    juce::StringArray states;
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith ("looper state ") && (states.isEmpty() || states[states.size() - 1] != lines[i]))
+            states.add (lines[i]);
+    return states.joinIntoString (", ");
 }
 } // namespace
 
@@ -63,25 +155,10 @@ TEST (ApplicationEndToEnd, RecordsALoopWithCtrlOAndPlaysItUntilCtrlShiftO)
     Sandbox sandbox;
     writeChordAndSilence (sandbox.input);
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
-    ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, keyboard);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (keyboard.focusWindow (window));
-
-    // A whole input loop with the effects sounding and nothing recorded: the reference.
-    const auto reference = nextAtPhase (capturedSamples (sandbox.capture) + (juce::int64) rate, 0);
-    ASSERT_TRUE (waitForCapture (app, sandbox.capture, reference + inputLoopSamples));
-
-    // Ctrl+O 0.3 s before the chord comes round, Ctrl+O again 2 s later: the loop holds it.
-    const auto press = nextAtPhase (capturedSamples (sandbox.capture), inputLoopSamples - (juce::int64) (0.3 * rate));
-    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press));
-    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
-    ASSERT_TRUE (app.waitForLine ("looper state 3 layers 0", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press + 2 * (juce::int64) rate));
-    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
-    ASSERT_TRUE (app.waitForLine ("looper state 2 layers 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    const auto reference = startOnTheEditor (app, sandbox, keyboard);
+    ASSERT_FALSE (::testing::Test::HasFailure());
+    recordTheChord (app, sandbox, keyboard);
+    ASSERT_FALSE (::testing::Test::HasFailure());
 
     // About six seconds of the loop playing, then stop.
     const auto playing = capturedSamples (sandbox.capture);
@@ -92,45 +169,58 @@ TEST (ApplicationEndToEnd, RecordsALoopWithCtrlOAndPlaysItUntilCtrlShiftO)
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 
-    // The states in order: recording, playing with the layer, stopped.
-    juce::StringArray states;
-    for (const auto& line : app.getLines())
-        if (line.startsWith ("looper state ") && (states.isEmpty() || states[states.size() - 1] != line))
-            states.add (line);
-    EXPECT_EQ (states.joinIntoString (", "), "looper state 3 layers 0, looper state 2 layers 1, looper state 0 layers 1");
+    EXPECT_EQ (looperStates (app.getLines()), "looper state 3 layers 0, looper state 2 layers 1, looper state 0 layers 1");
+    expectOneLoopFile (sandbox);
+    expectTheLoopLouder (sandbox.capture, reference, playing);
+}
 
-    // One loop file, 16-bit stereo WAV data under its ".aiff" name, about two seconds long (the
-    // first layer holds the loop and a little silence after it).
-    const auto folders = sandbox.root.findChildFiles (juce::File::findDirectories, true, "LooperFiles");
-    ASSERT_EQ (folders.size(), 1);
-    const auto files = folders[0].findChildFiles (juce::File::findFiles, false, "*");
-    ASSERT_EQ (files.size(), 1);
-    EXPECT_TRUE (files[0].getFileName().matchesWildcard ("loop_*.aiff", false)) << files[0].getFileName();
-    EXPECT_TRUE (files[0].getFileNameWithoutExtension().substring (5).containsOnly ("0123456789abcdef"));
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (files[0].createInputStream().release(), true));
-    ASSERT_NE (reader, nullptr) << "not WAV data";
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->bitsPerSample, 16u);
-    EXPECT_EQ (reader->sampleRate, rate);
-    EXPECT_GE (reader->lengthInSamples, (juce::int64) (1.9 * rate));
-    EXPECT_LE (reader->lengthInSamples, (juce::int64) (3.2 * rate));
+// The loop survives a restart: the first run quits at once after recording it, before its file
+// would have been written in the background; the second run plays it with the first Ctrl+O.
+TEST (ApplicationEndToEnd, ARecordedLoopComesBackAfterARestart)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
 
-    // Where the input is silent (its last two seconds), the capture is at least 10 dB louder
-    // while the loop plays than it was at the same phase before the recording.
-    juce::AudioBuffer<float> capture;
+    Sandbox sandbox;
+    writeChordAndSilence (sandbox.input);
+    const auto storedLayerFiles = [&sandbox]
     {
-        std::unique_ptr<juce::AudioFormatReader> captured (wav.createReaderFor (sandbox.capture.createInputStream().release(), true));
-        ASSERT_NE (captured, nullptr);
-        capture.setSize ((int) captured->numChannels, (int) captured->lengthInSamples);
-        captured->read (&capture, 0, capture.getNumSamples(), 0, true, true);
+        juce::StringArray files;
+        for (const auto& cfg : sandbox.root.findChildFiles (juce::File::findFiles, true, "looper.cfg"))
+            if (auto xml = juce::parseXML (cfg))
+                if (auto* value = xml->getChildByAttribute ("name", "looper.layers"))
+                    if (auto* list = value->getFirstChildElement())
+                        for (auto* layer : list->getChildWithTagNameIterator ("layer"))
+                            files.add (layer->getStringAttribute ("file"));
+        return files;
+    };
+    {
+        ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+        startOnTheEditor (app, sandbox, keyboard);
+        ASSERT_FALSE (::testing::Test::HasFailure());
+        recordTheChord (app, sandbox, keyboard);
+        ASSERT_FALSE (::testing::Test::HasFailure());
+        ASSERT_TRUE (app.sendSignal (SIGINT));
+        EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
     }
-    const auto silentPhase = (juce::int64) (2 * rate);
-    const int span = (int) (2 * rate);
-    const auto during = nextAtPhase (playing + (juce::int64) rate, silentPhase);
-    ASSERT_LE (during + span, (juce::int64) capture.getNumSamples());
-    const double before = captureRms (capture, reference + silentPhase, span);
-    const double withLoop = captureRms (capture, during, span);
-    EXPECT_GT (withLoop, 1.0e-3) << "the loop is silent";
-    EXPECT_GT (withLoop, before * std::pow (10.0, 10.0 / 20.0)) << "before " << before << ", with the loop " << withLoop;
+    const auto file = expectOneLoopFile (sandbox);
+    EXPECT_EQ (storedLayerFiles(), juce::StringArray (file.getFullPathName()));
+
+    sandbox.capture.deleteFile();
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    const auto reference = startOnTheEditor (app, sandbox, keyboard);
+    ASSERT_FALSE (::testing::Test::HasFailure());
+    const int linesBefore = app.getLines().size();
+    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
+    const int first = app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("looper state "); }, lineTimeoutMs, linesBefore);
+    ASSERT_GE (first, 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_EQ (app.getLines()[first], "looper state 2 layers 1") << "the restored loop plays; nothing records";
+    const auto playing = capturedSamples (sandbox.capture);
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, playing + 6 * (juce::int64) rate));
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    EXPECT_EQ (storedLayerFiles(), juce::StringArray (file.getFullPathName()));
+    EXPECT_TRUE (file.existsAsFile());
+    expectTheLoopLouder (sandbox.capture, reference, playing);
 }

@@ -28,8 +28,9 @@ bool isRecordingState (int s) noexcept
 //==============================================================================
 QorLooper::QorLooper (QorTransport* owner) : QorBasePlayer (owner), transport (owner)
 {
-    inputStage.updateInputGains (false);
     live = new HandOver();
+    readConfiguration();
+    inputStage.updateInputGains (false);
     startTimer (pollIntervalMs);
 }
 
@@ -43,9 +44,13 @@ QorLooper::~QorLooper()
     stop();
     settle (0);
     releaseTakenHandOvers();
+    // A layer finished moments ago has its file written now, so that the list below holds it.
+    for (auto& l : layers)
+        l->finishPendingWrite();
+    deleteLoopFile (nextLoopFile);
+    writeConfiguration();
     delete live;
     live = nullptr;
-    deleteLoopFile (nextLoopFile);
     endedLayer.reset();
     recordingLayer.reset();
     layers.clear();
@@ -255,6 +260,10 @@ std::int64_t QorLooper::roundUpToBeat (std::int64_t samples) const
 
 void QorLooper::startRecording()
 {
+    // The name prepared after the last recording may not have arrived yet (two presses handled
+    // in one go): the folder is known, so a name is drawn here.
+    if (nextLoopFile.isEmpty() && loopsFolder.isNotEmpty() && juce::File (loopsFolder).isDirectory())
+        nextLoopFile = makeUniqueLoopFile (juce::File (loopsFolder));
     auto layer = std::make_shared<QorLooperLayer> (*this, juce::String());
     layer->prepareToPlay (blockSize, sampleRate);
 
@@ -331,6 +340,9 @@ void QorLooper::completeFinishedLayer()
     updateLayersAudibility();
     publish();
     sendChangeMessage();
+    // The list changed; when the audio thread was slow to let the layer go, this comes after the
+    // press's own reports.
+    notifyAboutDataHasChanged();
 }
 
 void QorLooper::resetLoop()
@@ -484,7 +496,11 @@ void QorLooper::audioDeviceAboutToStart (juce::AudioIODevice* device)
     for (auto& l : layers)
     {
         l->prepareToPlay (blockSize, sampleRate);
-        l->setLoopLength (loopLengthSamples);
+        // A file's reader loops over the loop's duration in the file's own frames.
+        const auto* reader = l->getReader();
+        l->setLoopLength (reader != nullptr && reader->getFileSampleRate() > 0.0
+                              ? (std::int64_t) (loopLengthSeconds * reader->getFileSampleRate())
+                              : loopLengthSamples);
     }
     detector.prepare (sampleRate, blockSize);
     chunkPool = std::make_shared<QorRecordChunkPool>();

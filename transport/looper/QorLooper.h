@@ -63,10 +63,12 @@ public:
     static constexpr int rhythmWaitMs = 1000;
     static constexpr int pollIntervalMs = 20;
 
-    /** Threshold 0.001, input level 0 dB, pan 0; joins no device chain (the transport adds it).
-        A null owner means no rhythm player. [message] */
+    /** Threshold 0.001, input level 0 dB, pan 0, then the settings and layers of "looper.cfg";
+        joins no device chain (the transport adds it). A null owner means no rhythm player.
+        [message] */
     explicit QorLooper (QorTransport* owner);
-    /** Stops, deletes the prepared next loop file and lets every layer go. [message] */
+    /** Stops, writes every pending loop file now, deletes the prepared next loop file, writes
+        "looper.cfg" and lets every layer go. [message] */
     ~QorLooper() override;
 
     // ---- QorBasePlayer (message thread) ----
@@ -166,6 +168,12 @@ private:
     };
 
     void timerCallback() override { pollAudioThread(); }
+
+    /** Restores settings and layers from "looper.cfg" (QorLooperConfig.cpp); false when nothing
+        was read. */
+    bool readConfiguration();
+    /** Writes settings and layers to "looper.cfg"; false when it could not be saved. */
+    bool writeConfiguration();
 
     // [message]
     void publish();

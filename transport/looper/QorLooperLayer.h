@@ -79,6 +79,10 @@ public:
         /** [pool thread] */
         JobStatus runJob() override;
 
+        /** Writes now, on the calling thread, unless the write has run: a queued write leaves the
+            pool, a running one is waited for (up to 10000 ms). [message] */
+        void runNow();
+
         bool isQueued() const noexcept { return pool != nullptr; }
         /** The job has run to its end (written or failed). [any] */
         bool hasRun() const noexcept { return ran.load(); }
@@ -152,6 +156,8 @@ public:
     /** The device stopped: the reader lets its thread go, rate and block size become 0 and
         the meter is reset. */
     void deviceStopped();
+    /** Runs a write still waiting (for its timer or in the pool) to its end now. [message] */
+    void finishPendingWrite();
     /** Lets the memory go once the file has taken over; true when it has. */
     bool releaseMemoryIfFilePlays();
 

@@ -204,6 +204,7 @@ TEST_F (LooperRig, RecordsALoopAndPlaysItAcrossTheLoopEnd)
     {
         SCOPED_TRACE (std::to_string (rate) + " / " + std::to_string (block));
         TearDown();
+        data.folder.getChildFile ("looper.cfg").deleteFile(); // a fresh start, not the last loop
         make (false);
         fed = 0;
         startDevice (rate, block);
