@@ -90,20 +90,25 @@ void looperCycle (benchmark::State& state)
     BenchLooper rig (frames);
     auto& looper = rig.looper;
 
-    // A 2-second loop; the first half of the layers get their files (the next file is prepared
-    // on the message thread between them), the rest record while no next file is ready.
+    // A 2-second loop; the first half of the layers get their loop files, the rest are recorded
+    // while the loop folder is unknown and stay in memory (the "from_file" counter tells how many
+    // play from their files).
     const int withFiles = juce::jmax (1, numLayers / 2);
     looper.start();
     rig.cycles (2.0);
     looper.start();
     rig.cycle();
+    looper.pollAudioThread(); // the ended recording joins the list
     pump (20);
     for (int l = 1; l < numLayers; ++l)
     {
+        if (l == withFiles)
+            looper.loopsFolder = "/nonexistent/qor-looper-bench"; // no folder: no loop file
         looper.start();
         rig.cycles (2.0);
         looper.start();
         rig.cycle();
+        looper.pollAudioThread();
         if (l < withFiles)
             pump (20);
     }
@@ -116,6 +121,7 @@ void looperCycle (benchmark::State& state)
         if (fromFile >= withFiles || numLayers == 1)
             break;
         rig.cycles (0.05);
+        looper.pollAudioThread();
         pump (10);
     }
     if (overdubbing)
@@ -143,7 +149,11 @@ void looperCycle (benchmark::State& state)
         }
     }
     times.report (state, frames, looperBenchRate);
+    int fromFile = 0;
+    for (auto& l : looper.getLayers())
+        fromFile += l->isPlayingFromFile() ? 1 : 0;
     state.counters["layers"] = (double) looper.getLayers().size();
+    state.counters["from_file"] = (double) fromFile;
 }
 } // namespace
 

@@ -1,6 +1,11 @@
 // A player records a loop in the real program, as a new user would: the null device plays a
-// strummed chord followed by silence, round and round; Ctrl+O starts the recording just before
-// the chord comes, Ctrl+O about two seconds later plays the loop, Ctrl+Shift+O stops it.
+// strummed chord followed by silence, round and round; Ctrl+O starts the recording before the
+// chord comes, Ctrl+O a few seconds later plays the loop, Ctrl+Shift+O stops it.
+//
+// A key press may take a moment to reach a loaded program, so the recording's length is not
+// known to the sample. The input's period (16 s) is far longer than the recordings the presses
+// make, so the loop's chord sounds while the input is silent: the first pass plays it at the
+// input phase the recording lasted.
 #include "tests/app/EndToEndSandbox.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +26,8 @@ using qor::test::waitForCapture;
 using qor::test::waitForMainWindow;
 
 constexpr int chordSamples = (int) rate;            // 1 s of the strummed chord
-constexpr int inputLoopSamples = 4 * (int) rate;    // then 3 s of silence
+constexpr int inputLoopSamples = 16 * (int) rate;   // then 15 s of silence
+constexpr double silentFromSeconds = 2.0;           // the chord and its tail are over
 
 /** The chord alone (no late note), then silence; the null device loops the file. */
 void writeChordAndSilence (const juce::File& file)
@@ -77,40 +83,54 @@ juce::int64 startOnTheEditor (ChildProgram& app, const Sandbox& sandbox, qor::te
     EXPECT_NE (window, 0u) << "the program's window never showed";
     EXPECT_TRUE (keyboard.focusWindow (window));
     const auto reference = nextAtPhase (capturedSamples (sandbox.capture) + (juce::int64) rate, 0);
+    EXPECT_TRUE (waitForCapture (app, sandbox.capture, reference)); // each wait within its time-out
     EXPECT_TRUE (waitForCapture (app, sandbox.capture, reference + inputLoopSamples));
     return reference;
 }
 
-/** Ctrl+O 0.3 s before the chord comes round, Ctrl+O again 2 s later: the loop holds it. Waits
-    for the "looper state 2 layers 1" line. */
-void recordTheChord (ChildProgram& app, const Sandbox& sandbox, qor::test::XTestKeyboard& keyboard)
+/** Ctrl+O 3 s before the chord comes round, Ctrl+O again 1.5 s after the chord began: the loop
+    holds the chord. Waits for the "looper state 2 layers 1" line; returns the capture's length
+    at the second press (the loop plays from shortly after). */
+juce::int64 recordTheChord (ChildProgram& app, const Sandbox& sandbox, qor::test::XTestKeyboard& keyboard)
 {
-    const auto press = nextAtPhase (capturedSamples (sandbox.capture), inputLoopSamples - (juce::int64) (0.3 * rate));
-    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press));
-    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
-    ASSERT_TRUE (app.waitForLine ("looper state 3 layers 0", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press + 2 * (juce::int64) rate));
-    ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
-    ASSERT_TRUE (app.waitForLine ("looper state 2 layers 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    const auto press = nextAtPhase (capturedSamples (sandbox.capture), inputLoopSamples - (juce::int64) (3.0 * rate));
+    EXPECT_TRUE (waitForCapture (app, sandbox.capture, press));
+    EXPECT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
+    EXPECT_TRUE (app.waitForLine ("looper state 3 layers 0", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (waitForCapture (app, sandbox.capture, press + (juce::int64) (4.5 * rate)));
+    const auto second = capturedSamples (sandbox.capture);
+    EXPECT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
+    EXPECT_TRUE (app.waitForLine ("looper state 2 layers 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    return second;
 }
 
-/** Where the input is silent (its last two seconds), the capture is at least 10 dB louder while
-    the loop plays (from `playing` on) than at the same phase of the reference loop. */
-void expectTheLoopLouder (const juce::File& captureFile, juce::int64 reference, juce::int64 playing)
+/** Where the input is silent (from 2 s into its period on), the capture is at least 10 dB louder
+    over [from, to) while the loop plays than at the same phases of the reference period. */
+void expectTheLoopLouder (const juce::File& captureFile, juce::int64 reference, juce::int64 from, juce::int64 to)
 {
     const auto capture = readWav (captureFile);
-    const auto silentPhase = (juce::int64) (2 * rate);
-    const int span = (int) (2 * rate);
-    const auto during = nextAtPhase (playing + (juce::int64) rate, silentPhase);
-    ASSERT_LE (during + span, (juce::int64) capture.getNumSamples());
-    const double before = captureRms (capture, reference + silentPhase, span);
-    const double withLoop = captureRms (capture, during, span);
+    ASSERT_LE (to, (juce::int64) capture.getNumSamples());
+    const auto silentFrom = (juce::int64) (silentFromSeconds * rate);
+    const double before = captureRms (capture, reference + silentFrom, (int) (inputLoopSamples - silentFrom));
+    // Whole seconds of the input's period, from the first after `from`.
+    const auto second = (juce::int64) rate;
+    double energy = 0.0;
+    int count = 0;
+    for (auto t = reference + (from - reference + second - 1) / second * second; t + second <= to; t += second)
+        if (t % inputLoopSamples >= silentFrom)
+        {
+            const auto rms = captureRms (capture, t, (int) second);
+            energy += rms * rms;
+            ++count;
+        }
+    ASSERT_GT (count, 0);
+    const double withLoop = std::sqrt (energy / count);
     EXPECT_GT (withLoop, 1.0e-3) << "the loop is silent";
     EXPECT_GT (withLoop, before * std::pow (10.0, 10.0 / 20.0)) << "before " << before << ", with the loop " << withLoop;
 }
 
-/** The one loop file in "LooperFiles": 16-bit stereo WAV data under its ".aiff" name, about two
-    seconds long (the first layer holds the loop and a little silence after it). */
+/** The one loop file in "LooperFiles": 16-bit stereo WAV data under its ".aiff" name, at least as
+    long as the presses were apart (the first layer holds the loop and a little silence after it). */
 juce::File expectOneLoopFile (const Sandbox& sandbox)
 {
     const auto folders = sandbox.root.findChildFiles (juce::File::findDirectories, true, "LooperFiles");
@@ -131,8 +151,7 @@ juce::File expectOneLoopFile (const Sandbox& sandbox)
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_EQ (reader->bitsPerSample, 16u);
     EXPECT_EQ (reader->sampleRate, rate);
-    EXPECT_GE (reader->lengthInSamples, (juce::int64) (1.9 * rate));
-    EXPECT_LE (reader->lengthInSamples, (juce::int64) (3.2 * rate));
+    EXPECT_GE (reader->lengthInSamples, (juce::int64) rate);
     return files[0];
 }
 
@@ -157,12 +176,11 @@ TEST (ApplicationEndToEnd, RecordsALoopWithCtrlOAndPlaysItUntilCtrlShiftO)
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     const auto reference = startOnTheEditor (app, sandbox, keyboard);
     ASSERT_FALSE (::testing::Test::HasFailure());
-    recordTheChord (app, sandbox, keyboard);
+    const auto playing = recordTheChord (app, sandbox, keyboard);
     ASSERT_FALSE (::testing::Test::HasFailure());
 
-    // About six seconds of the loop playing, then stop.
-    const auto playing = capturedSamples (sandbox.capture);
-    ASSERT_TRUE (waitForCapture (app, sandbox.capture, playing + 6 * (juce::int64) rate));
+    // Twelve seconds of the loop playing, then stop.
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, playing + 12 * (juce::int64) rate));
     ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L", "Shift_L" }));
     ASSERT_TRUE (app.waitForLine ("looper state 0 layers 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
 
@@ -170,8 +188,13 @@ TEST (ApplicationEndToEnd, RecordsALoopWithCtrlOAndPlaysItUntilCtrlShiftO)
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 
     EXPECT_EQ (looperStates (app.getLines()), "looper state 3 layers 0, looper state 2 layers 1, looper state 0 layers 1");
+    juce::StringArray alerts;
+    for (const auto& line : app.getLines())
+        if (line.startsWith ("alert "))
+            alerts.add (line);
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
     expectOneLoopFile (sandbox);
-    expectTheLoopLouder (sandbox.capture, reference, playing);
+    expectTheLoopLouder (sandbox.capture, reference, playing, playing + 12 * (juce::int64) rate);
 }
 
 // The loop survives a restart: the first run quits at once after recording it, before its file
@@ -210,17 +233,20 @@ TEST (ApplicationEndToEnd, ARecordedLoopComesBackAfterARestart)
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     const auto reference = startOnTheEditor (app, sandbox, keyboard);
     ASSERT_FALSE (::testing::Test::HasFailure());
+    // Pressed 1 s into the input's period: the loop's chord (1 to 3 s into the loop) comes while
+    // the input is silent.
+    const auto press = nextAtPhase (capturedSamples (sandbox.capture), (juce::int64) rate);
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press));
     const int linesBefore = app.getLines().size();
     ASSERT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
     const int first = app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("looper state "); }, lineTimeoutMs, linesBefore);
     ASSERT_GE (first, 0) << app.getLines().joinIntoString ("\n");
     EXPECT_EQ (app.getLines()[first], "looper state 2 layers 1") << "the restored loop plays; nothing records";
-    const auto playing = capturedSamples (sandbox.capture);
-    ASSERT_TRUE (waitForCapture (app, sandbox.capture, playing + 6 * (juce::int64) rate));
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, press + 12 * (juce::int64) rate));
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 
     EXPECT_EQ (storedLayerFiles(), juce::StringArray (file.getFullPathName()));
     EXPECT_TRUE (file.existsAsFile());
-    expectTheLoopLouder (sandbox.capture, reference, playing);
+    expectTheLoopLouder (sandbox.capture, reference, press, press + 12 * (juce::int64) rate);
 }

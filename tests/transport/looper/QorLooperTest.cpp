@@ -438,6 +438,18 @@ TEST_F (LooperRig, RemovingALayerDeletesItsWrittenLoopFileOnly)
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return layer->getFile().isNotEmpty(); }, 10000));
     const juce::File file (layer->getFile());
     EXPECT_TRUE (file.existsAsFile());
+
+    // The loop goes on from its file once written.
+    float peak = 0.0f;
+    for (int b = 0; b < 200; ++b)
+    {
+        cycle (512);
+        qor::test::pumpMessagesFor (1);
+        if (layer->isPlayingFromFile())
+            peak = std::max (peak, out.getMagnitude (0, 512));
+    }
+    EXPECT_TRUE (layer->isPlayingFromFile());
+    EXPECT_GT (peak, 0.05f);
     EXPECT_EQ (file.getParentDirectory().getFullPathName(), looper->loopsFolder);
 
     // A loop file of another folder stays (a layer can only reach one through a stored list).
