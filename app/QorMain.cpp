@@ -179,7 +179,7 @@ std::unique_ptr<juce::Component> QorMain::createMainWindow (const juce::String& 
     transport.registerDeviceCallbacks();
     if (auto manager = frame->getDeviceManager())
     {
-        manager->setRecorder (transport.getRecorder().get(), nullptr);
+        manager->setRecorder (transport.getRecorder().get(), transport.getLooper().get());
         transport.setProcessor (manager.get());
     }
     transport.startTimer (500);

@@ -62,8 +62,21 @@ public:
     }
     void rhythmPlaybackStopped() override { QorTestEvents::report ("rhythm stopped"); }
 
+    void looperStarted() override { reportLooper(); }
+    void looperStopped() override { reportLooper(); }
+    void looperDataChanged() override { reportLooper(); }
+
     /** The transport followed; its calls only come while it lives. */
     QorTransport* transport = nullptr;
+
+private:
+    /** The looper's state and layer count as they are when the notification arrives. */
+    void reportLooper() const
+    {
+        if (auto looper = transport != nullptr ? transport->getLooper() : nullptr)
+            QorTestEvents::report ("looper state " + juce::String (looper->getState()) + " layers "
+                                   + juce::String ((int) looper->getLayers().size()));
+    }
 };
 
 /** The visible slider among the component's descendants, or null. */

@@ -5,6 +5,7 @@
 #include "transport/QorBeatEvent.h"
 #include "transport/QorBasePlayer.h"
 #include "transport/QorPlayerStandIns.h"
+#include "transport/looper/QorLooper.h"
 #include "transport/QorRhythmPattern.h"
 #include "transport/player/QorAudioPlayer.h"
 #include "transport/recorder/QorRecorder.h"

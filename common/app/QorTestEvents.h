@@ -63,8 +63,10 @@ public:
         screen coordinates. */
     static void reportPaint (juce::Component& window, juce::Rectangle<int> area);
     /** Reports every master level the transport takes ("master level <dB>", whole dB), the
-        ideas recorder's starts and stops ("recording started", "recording stopped") and the
-        rhythm player's ("rhythm started <pattern id> <bpm>", "rhythm stopped"). */
+        ideas recorder's starts and stops ("recording started", "recording stopped"), the
+        rhythm player's ("rhythm started <pattern id> <bpm>", "rhythm stopped") and the looper's
+        state and layer count at each of its starts, stops and data changes ("looper state <n>
+        layers <k>"). */
     static void followTransport (QorTransport& transport);
 };
 } // namespace qor

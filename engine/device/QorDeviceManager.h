@@ -10,7 +10,6 @@
 #include "engine/device/QorAudioSeams.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManagerListener.h"
-#include "engine/device/QorFeedSeams.h"
 #include "transport/loop/QorAudition.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 
@@ -141,7 +140,7 @@ public:
     /** The transport's ideas recorder and looper (either may be null). Returns once the block in
         progress, which may still use the previous ones, has ended, so that they can go right
         after. [message] */
-    void setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l = nullptr) noexcept;
+    void setRecorder (QorRecorderFeed* r, QorLooperFeed* l = nullptr) noexcept;
     /** The audition (made in the constructor, owned until the destructor) for its button and
         popup. */
     QorAudition& getAudition() noexcept { return *audition; }
@@ -262,7 +261,7 @@ private:
     const std::shared_ptr<cmn::LevelWatcher> inputLevelWatcher = std::make_shared<cmn::LevelWatcher> ("Input", 2);
     const std::shared_ptr<cmn::LevelWatcher> outputLevelWatcher = std::make_shared<cmn::LevelWatcher> ("Output", 2);
     std::atomic<QorRecorderFeed*> recorder { nullptr };
-    std::atomic<QorLooperInputSeam*> looper { nullptr };
+    std::atomic<QorLooperFeed*> looper { nullptr };
     std::unique_ptr<QorAudition> audition;
     std::atomic<juce::AudioPlayHead*> playHead { nullptr };
 

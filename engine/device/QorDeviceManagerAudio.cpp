@@ -156,7 +156,7 @@ void QorDeviceManager::releaseResources()
     hostSampleRate = 0.0;
 }
 
-void QorDeviceManager::setRecorder (QorRecorderFeed* r, QorLooperInputSeam* l) noexcept
+void QorDeviceManager::setRecorder (QorRecorderFeed* r, QorLooperFeed* l) noexcept
 {
     recorder.store (r);
     looper.store (l);
@@ -301,28 +301,11 @@ void QorDeviceManager::processStereo (juce::AudioBuffer<float>& buffer, juce::Mi
 void QorDeviceManager::feedLooper (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     auto* lp = looper.load();
-    const int numChannels = juce::jmin (2, buffer.getNumChannels());
-    if (lp == nullptr || numChannels < 1 || n < 1)
+    if (lp == nullptr || buffer.getNumChannels() < 1 || n < 1)
         return;
-
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    lp->inputGainLeft.update();
-    lp->inputGainRight.update();
-    applyRamp (lp->inputGainLeft, &channels[0], 1, n);
-    if (numChannels > 1)
-        applyRamp (lp->inputGainRight, &channels[1], 1, n);
-    for (int c = 0; c < numChannels; ++c)
-        lp->inputLevelWatcher->pushChannelSamples (channels[c], n, c);
-
-    // The looper holds its layer lock while it takes a block's capture into the layer. The audio
-    // thread never waits for it: when the lock is held, this block is not captured.
-    const std::unique_lock<std::mutex> lock (lp->layerLock, std::try_to_lock);
-    if (! lock.owns_lock() || ! lp->recordingLayer || lp->captureCount <= 0)
-        return;
-    const int count = juce::jmin (lp->captureCount, n, lp->capture.getNumSamples());
-    const int captureChannels = juce::jmin (lp->captureChannels, lp->capture.getNumChannels(), numChannels);
-    for (int c = 0; c < captureChannels; ++c)
-        lp->capture.addFrom (c, 0, channels[c], count);
+    // The processed stereo block, which the looper may scale in place.
+    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), juce::jmin (2, buffer.getNumChannels()), n);
+    lp->addRecordInput (block);
 }
 
 void QorDeviceManager::delayDry (const float* left, const float* right, int n) noexcept

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -224,89 +225,73 @@ TEST_F (Feeds, AuditionPhraseComesBackWithTheNextManagerAtItsNaturalSpeed)
     folder.deleteRecursively();
 }
 
-TEST_F (Feeds, LooperInputGainsLevelAndCapture)
+namespace
 {
-    QorLooperInputSeam looper;
-    looper.inputGainLeft.setCurrentAndTarget (0.5f);
-    looper.inputGainRight.setCurrentAndTarget (0.25f);
+/** The looper's port: keeps a copy of every block it is handed and halves it in place, as the
+    looper's input level may. Its storage is sized up front, so a call allocates nothing. */
+struct LooperPortDouble final : QorLooperFeed
+{
+    LooperPortDouble()
+    {
+        for (auto& c : seen)
+            c.assign (8192, 0.0f);
+    }
+    void addRecordInput (juce::AudioBuffer<float>& block) noexcept override
+    {
+        ++calls;
+        channels = block.getNumChannels();
+        samples = block.getNumSamples();
+        for (int c = 0; c < juce::jmin (2, channels); ++c)
+        {
+            std::copy_n (block.getReadPointer (c), juce::jmin (samples, 8192), seen[(size_t) c].begin());
+            juce::FloatVectorOperations::multiply (block.getWritePointer (c), 0.5f, samples);
+        }
+    }
+    std::atomic<int> calls { 0 };
+    int channels = 0, samples = 0;
+    std::array<std::vector<float>, 2> seen;
+};
+} // namespace
+
+TEST_F (Feeds, LooperPortGetsEveryProcessedBlockLast)
+{
+    LooperPortDouble looper;
     manager->setRecorder (nullptr, &looper);
     test::TestAudioDriver driver (*manager, 44100.0, 256);
     driver.start();
     settle (driver);
 
-    // Steady gains, and the capture of a layer over min(capture count, block) samples, added
-    // to what the capture already holds.
-    looper.prepareCapture (2, 512);
-    looper.recordingLayer = true;
-    looper.captureCount = 300;
-    const auto input = noise (256, 50);
-    const auto first = driver.run (input, { 256 });
-    const auto second = driver.run (input, { 256 });
-    for (int i = 0; i < 256; ++i)
+    for (const int block : { 256, 100, 1 })
     {
-        ASSERT_FLOAT_EQ (first[0][(size_t) i], 0.5f * input[0][(size_t) i]);
-        ASSERT_FLOAT_EQ (first[1][(size_t) i], 0.25f * input[1][(size_t) i]);
+        SCOPED_TRACE (block);
+        const int before = looper.calls.load();
+        const auto input = noise (block, 50 + block);
+        const auto out = driver.run (input, { block });
+        EXPECT_EQ (looper.calls.load(), before + 1) << "once per block";
+        EXPECT_EQ (looper.channels, 2);
+        EXPECT_EQ (looper.samples, block);
+        // The port sees the processed block (here the input: no device, unity gain) and its
+        // scaling is what leaves the manager: nothing comes after it.
         for (int c = 0; c < 2; ++c)
-            ASSERT_FLOAT_EQ (looper.capture.getSample (c, i), first[(size_t) c][(size_t) i] + second[(size_t) c][(size_t) i]);
-    }
-    for (int c = 0; c < 2; ++c)
-        for (int i = 256; i < 512; ++i)
-            ASSERT_EQ (looper.capture.getSample (c, i), 0.0f) << "nothing past the block";
-
-    // The record-level watcher measures the gained input once a meter watches it: after one
-    // 1024-sample measurement each side reads its peak, decayed by at most the block's length.
-    EXPECT_EQ (looper.inputLevelWatcher->getName(), "Rec. Level");
-    EXPECT_EQ (looper.inputLevelWatcher->getNumChannels(), 2);
-    {
-        const Watching meter (*looper.inputLevelWatcher);
-        for (int b = 0; b < 4; ++b)
-            driver.run (input, { 256 });
-        looper.inputLevelWatcher->waitForMeasuredBlocks (1);
-        for (int c = 0; c < 2; ++c)
-        {
-            float peak = 0.0f;
-            for (float x : first[(size_t) c])
-                peak = std::max (peak, std::abs (x));
-            bool clipped = true;
-            const double level = looper.inputLevelWatcher->getLevel (c, clipped);
-            EXPECT_LE (level, (double) peak) << c;
-            EXPECT_GE (level, (double) peak * std::pow (cmn::LevelWatcher::decayFactor, 1023.0)) << c;
-            EXPECT_FALSE (clipped);
-        }
+            for (int i = 0; i < block; ++i)
+            {
+                ASSERT_FLOAT_EQ (looper.seen[(size_t) c][(size_t) i], input[(size_t) c][(size_t) i]) << c << " " << i;
+                ASSERT_FLOAT_EQ (out[(size_t) c][(size_t) i], 0.5f * input[(size_t) c][(size_t) i]);
+            }
     }
 
-    // While the looper holds its layer lock the block is not captured (and the audio goes on).
-    const juce::AudioBuffer<float> before (looper.capture);
-    {
-        const std::lock_guard<std::mutex> held (looper.layerLock);
-        const auto out = driver.run (input, { 256 });
-        EXPECT_FLOAT_EQ (out[0][0], 0.5f * input[0][0]);
-    }
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ (looper.capture.getSample (0, i), before.getSample (0, i));
-
-    // A new gain ramps linearly over the ramp's length.
-    looper.inputGainLeft.setRampLength (100);
-    looper.inputGainLeft.setTarget (1.0f);
-    looper.recordingLayer = false;
-    const auto ramped = driver.run (input, { 256 });
-    for (int i = 0; i < 256; ++i)
-    {
-        const float g = i < 100 ? 0.5f + 0.5f * (float) (i + 1) / 100.0f : 1.0f;
-        ASSERT_NEAR (ramped[0][(size_t) i], g * input[0][(size_t) i], 1e-6f) << i;
-    }
-    driver.stop();
+    // Taken back, the port is no longer called.
     manager->setRecorder (nullptr, nullptr);
+    const int before = looper.calls.load();
+    driver.run (noise (256, 3), { 256 });
+    EXPECT_EQ (looper.calls.load(), before);
+    driver.stop();
 }
 
 TEST_F (Feeds, NoAllocationWithAuditionAndLooperActive)
 {
     manager->openDeviceNow();
-    QorLooperInputSeam looper;
-    looper.prepareCapture (2, 4096);
-    looper.recordingLayer = true;
-    looper.captureCount = 4096;
-    looper.inputGainLeft.setRampLength (500);
+    LooperPortDouble looper;
     manager->setRecorder (nullptr, &looper);
     manager->setInputMode (0);
 
@@ -314,15 +299,14 @@ TEST_F (Feeds, NoAllocationWithAuditionAndLooperActive)
     manager->prepareToPlay (48000.0, maxBlock);
     juce::AudioBuffer<float> io (2, 4 * maxBlock);
     juce::Random random (51);
-    // Random block lengths (some longer than prepared) while the looper's gain keeps moving.
+    // Random block lengths (some longer than prepared), each handed to the looper's port.
     auto runBlocks = [&] (int count)
     {
-        return test::processRandomBlocks (*manager, io, random, maxBlock, count,
-                                          [&] { looper.inputGainLeft.setTarget (random.nextFloat()); });
+        return test::processRandomBlocks (*manager, io, random, maxBlock, count, [] {});
     };
 
     auto& audition = manager->getAudition();
-    const Watching auditionMeter (*audition.getLevelWatcher()), looperMeter (*looper.inputLevelWatcher);
+    const Watching auditionMeter (*audition.getLevelWatcher());
     runBlocks (20);
     audition.startRecording();
     // The recording grows through several seconds; the chunk reserve is topped up between
@@ -337,6 +321,7 @@ TEST_F (Feeds, NoAllocationWithAuditionAndLooperActive)
     audition.startPlayback();
     EXPECT_EQ (runBlocks (200), 0);
     EXPECT_GT (audition.getPlayPosition(), 0);
+    EXPECT_GE (looper.calls.load(), 420);
     manager->releaseResources();
     manager->setRecorder (nullptr, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,15 +159,12 @@ TEST_F (Players, PlayersReportThroughTheirBase)
     transport->getLooper()->start();
     transport->getRecorder()->notifyAboutTimePosChanged (3, false);
     deliverPosted();
-    EXPECT_EQ (log.events, (std::vector<std::string> { "recordingTimeChanged 3", "looperStarted" }));
+    EXPECT_EQ (log.events, (std::vector<std::string> { "recordingTimeChanged 3", "looperStarted", "looperDataChanged" }));
     EXPECT_TRUE (transport->isLooperStarted());
 }
 
 TEST_F (Players, OutputMuteReachesThePlayersRampedOnlyWhileStarted)
 {
-    for (auto* p : { (QorStandInPlayer*) transport->getLooper().get() })
-        p->gainUpdates.clear();
-
     // The backing track plays a loaded track, so that its output shows the mute.
     const TrackFolder folder;
     auto audio = transport->getAudioPlayer();
@@ -176,13 +174,44 @@ TEST_F (Players, OutputMuteReachesThePlayersRampedOnlyWhileStarted)
     auto heard = [&] { return qor::test::pullSamples (*audio, 1024, 512).getMagnitude (0, 1024) > 0.1f; };
     EXPECT_FALSE (heard()) << "the transport starts muted";
 
+    // The looper's input gains: a level set while the looper is stopped is taken at once by the
+    // next mute change; one set while it is started ramps (50 ms at 44.1 kHz).
+    auto looper = transport->getLooper();
+    looper->getInputStage().prepare (44100.0, 512);
+    const auto throughLooper = [&looper]
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0f, 64);
+        looper->addRecordInput (block);
+        return block;
+    };
+    const float minus6 = std::pow (10.0f, -0.3f), minus12 = std::pow (10.0f, -0.6f);
+    looper->getInputStage().setLevelDb (-6.0);
+
     transport->setOutputMute (true, true); // already muted: nothing
     transport->setOutputMute (false, true);
     EXPECT_FALSE (audio->muted.load());
     EXPECT_TRUE (heard());
+    const auto jumped = throughLooper();
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_FLOAT_EQ (jumped.getSample (c, 0), minus6) << c;
+        EXPECT_FLOAT_EQ (jumped.getSample (c, 63), minus6) << c;
+    }
+    looper->getInputStage().setLevelDb (-12.0);
+    looper->start(); // no device: the state changes, nothing records
+    ASSERT_TRUE (looper->isStarted());
     transport->setOutputMute (false, true);
     transport->setOutputMute (true, false);
     EXPECT_FALSE (heard());
+    const auto ramped = throughLooper();
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_LT (ramped.getSample (c, 0), minus6) << c;
+        EXPECT_GT (ramped.getSample (c, 63), minus12) << c;
+        EXPECT_LT (ramped.getSample (c, 63), ramped.getSample (c, 0)) << c;
+    }
     deliverPosted();
     EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "outputMuteChanged false"), 1);
     EXPECT_EQ (std::count (log.events.begin(), log.events.end(), "outputMuteChanged true"), 0);
@@ -191,7 +220,6 @@ TEST_F (Players, OutputMuteReachesThePlayersRampedOnlyWhileStarted)
     // The rhythm player is stopped: its gains jump.
     EXPECT_TRUE (transport->getRhythmPlayer()->muted.load());
     EXPECT_FALSE (transport->getRhythmPlayer()->getOutputGains().smooth);
-    EXPECT_EQ (transport->getLooper()->gainUpdates, (std::vector<bool> { false, false }));
     EXPECT_TRUE (transport->getLooper()->muted.load());
     EXPECT_TRUE (audio->muted.load());
 }

@@ -1,7 +1,7 @@
 // The looper's loop files: their folder beside the looper's configuration file and their names.
 #include "effects/model/QorTranslation.h"
 #include "engine/QorEngineServices.h"
-#include "transport/QorPlayerStandIns.h"
+#include "transport/looper/QorLooper.h"
 
 namespace qor
 {

@@ -79,6 +79,10 @@ public:
         /** [pool thread] */
         JobStatus runJob() override;
 
+        /** Writes now, on the calling thread, unless the write has run: a queued write leaves the
+            pool, a running one is waited for (up to 10000 ms). [message] */
+        void runNow();
+
         bool isQueued() const noexcept { return pool != nullptr; }
         /** The job has run to its end (written or failed). [any] */
         bool hasRun() const noexcept { return ran.load(); }
@@ -152,10 +156,15 @@ public:
     /** The device stopped: the reader lets its thread go, rate and block size become 0 and
         the meter is reset. */
     void deviceStopped();
+    /** Runs a write still waiting (for its timer or in the pool) to its end now. [message] */
+    void finishPendingWrite();
     /** Lets the memory go once the file has taken over; true when it has. */
     bool releaseMemoryIfFilePlays();
 
     // ---- Audio thread ----
+    /** Where the recording begins: the loop position playing when the audio thread took the
+        layer over (an overdub), before its first append. */
+    void setWritePosition (std::int64_t frames) noexcept { writePosition = juce::jmax<std::int64_t> (0, frames); }
     /** Appends n recorded frames at the write position (wrapping round the loop length of an
         overdub; null channels record silence). */
     void appendInputData (const float* const* channels, int n) noexcept;

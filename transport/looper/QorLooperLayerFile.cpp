@@ -96,6 +96,25 @@ QorLooperLayer::WriteToFileTask::~WriteToFileTask()
         pool->removeJob (this, true, removeJobTimeoutMs);
 }
 
+void QorLooperLayer::WriteToFileTask::runNow()
+{
+    stopTimer();
+    if (pool != nullptr)
+    {
+        // Not interrupted: a running write ends with its file.
+        pool->removeJob (this, false, removeJobTimeoutMs);
+        pool = nullptr;
+    }
+    if (! ran.load())
+        runJob();
+}
+
+void QorLooperLayer::finishPendingWrite()
+{
+    if (writeTask != nullptr)
+        writeTask->runNow();
+}
+
 void QorLooperLayer::WriteToFileTask::timerCallback()
 {
     if (watchingTakeOver)

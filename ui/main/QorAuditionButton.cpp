@@ -1,7 +1,6 @@
 #include "ui/main/QorAuditionButton.h"
 
 #include "engine/device/QorDeviceManager.h"
-#include "engine/device/QorFeedSeams.h"
 
 namespace qor
 {

@@ -1,5 +1,5 @@
 #include "tests/transport/looper/LooperTestSupport.h"
-#include "transport/QorPlayerStandIns.h"
+#include "transport/looper/QorLooper.h"
 
 #include <deque>
 
