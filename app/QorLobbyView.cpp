@@ -1,7 +1,7 @@
 #include "app/QorLobbyView.h"
 
 #include "app/QorClientWnd.h"
-#include "app/QorTestEvents.h"
+#include "common/app/QorTestEvents.h"
 #include "common/app/AppBase.h"
 #include "common/app/LobbyPageBase.h"
 
