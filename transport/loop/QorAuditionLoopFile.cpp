@@ -47,6 +47,11 @@ void QorAuditionLoop::WriteToFileTask::timerCallback()
         return;
     }
 
+    if (const auto waited = juce::Time::getMillisecondCounter() - createdMs; waited < (juce::uint32) delayMs)
+    {
+        startTimer (delayMs - (int) waited);
+        return;
+    }
     stopTimer();
     if (pool != nullptr || ran.load())
         return;

@@ -103,6 +103,9 @@ public:
         juce::StringArray reports;          // guarded by reportLock: raised on the pool thread
         std::atomic<bool> lowDisk { false }, readerInstalled { false }, ran { false };
         bool watchingTakeOver = false;      // [message]
+        // The toolkit's timers count from their thread's last wake-up, which can lie well before
+        // the timer started while the message thread was busy: the wait is checked against this.
+        const juce::uint32 createdMs = juce::Time::getMillisecondCounter();
 
         JUCE_DECLARE_NON_COPYABLE (WriteToFileTask)
     };

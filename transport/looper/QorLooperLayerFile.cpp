@@ -124,6 +124,11 @@ void QorLooperLayer::WriteToFileTask::timerCallback()
         return;
     }
 
+    if (const auto waited = juce::Time::getMillisecondCounter() - createdMs; waited < (juce::uint32) delayMs)
+    {
+        startTimer (delayMs - (int) waited);
+        return;
+    }
     stopTimer();
     if (pool != nullptr)
         return;

@@ -77,9 +77,7 @@ TEST_F (LayerFileTest, HalfASecondAfterTheRecordingTheTaskWritesSixteenBitStereo
     ScopedFreeSpace plenty (1ll << 40);
     const auto path = loopPath();
     // Taken before the recording ends (its end starts the half second), so a slow return from
-    // the recording does not shorten the wait measured. The toolkit's timers count from the
-    // timer thread's last wake-up, which can lie up to 100 ms before the timer started: the half
-    // second can end that much early.
+    // the recording does not shorten the wait measured.
     const auto started = juce::Time::getMillisecondCounterHiRes();
     auto layer = recordLoop (44100.0, 512, 44100, path);
     ASSERT_NE (layer->getWriteTask(), nullptr);
@@ -87,7 +85,7 @@ TEST_F (LayerFileTest, HalfASecondAfterTheRecordingTheTaskWritesSixteenBitStereo
     EXPECT_FALSE (layer->getWriteTask()->isQueued());
 
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return layer->getWriteTask()->isQueued(); }));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 390.0) << "the task waits half a second";
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 499.0) << "the task waits half a second";
     ASSERT_TRUE (waitForWrite (*layer));
     EXPECT_TRUE (owner.errors.isEmpty()) << owner.errors.joinIntoString ("\n");
 
