@@ -14,7 +14,6 @@
 #include "engine/device/QorPresetData.h"
 #include "engine/device/QorScopedDeviceLock.h"
 #include "online/forum/ForumManager.h"
-#include "transport/QorPlayerStandIns.h"
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorClipboard.h"
 #include "ui/main/QorEditorManager.h"

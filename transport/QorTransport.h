@@ -4,7 +4,6 @@
 #include "common/core/ListenerList.h"
 #include "transport/QorBeatEvent.h"
 #include "transport/QorBasePlayer.h"
-#include "transport/QorPlayerStandIns.h"
 #include "transport/looper/QorLooper.h"
 #include "transport/QorRhythmPattern.h"
 #include "transport/player/QorAudioPlayer.h"

@@ -22,7 +22,6 @@
 #include "tests/engine/SmallDisk.h"
 #include "tests/support/PostedMessages.h"
 #include "tests/transport/player/PlayerTestSupport.h"
-#include "transport/QorPlayerStandIns.h"
 #include "transport/QorTransport.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorImpulsesListEditor.h"

@@ -140,9 +140,12 @@ TEST_F (Players, ReportsBecomeTheTransportsNotifications)
     }
 
     // A pointer that is none of the players is ignored.
-    struct Stranger : public QorStandInPlayer
+    struct Stranger : public qor::QorBasePlayer
     {
-        Stranger() : QorStandInPlayer (nullptr) {}
+        Stranger() : QorBasePlayer (nullptr) {}
+        void start() override {}
+        bool isStarted() override { return false; }
+        void stop() override {}
     } stranger;
     log.events.clear();
     transport->playerStarted (&stranger);

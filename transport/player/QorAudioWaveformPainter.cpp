@@ -1,6 +1,6 @@
 #include "transport/player/QorAudioWaveformPainter.h"
 
-#include "transport/QorPlayerStandIns.h"
+#include "transport/player/QorAudioPlayer.h"
 
 #include <cmath>
 

@@ -18,64 +18,58 @@ struct ClickCounter : juce::Component
     int downs = 0;
 };
 
-// A click that arrives while the program waits for the display's answer to another request (here
-// where the pointer is) is read off the connection with that answer. The message loop then has
-// nothing to read and leaves the click queued; the pump hands it to the window.
-TEST (WindowEventPump, HandsTheWindowAClickThatADisplayAnswerLeftQueued)
+/** A window on the desktop with the real pointer resting over its centre, no click yet. */
+struct WindowEventPump : ::testing::Test
 {
+    void SetUp() override
+    {
+        ASSERT_TRUE (pointer.isUsable()) << "no X display with the XTEST extension";
+        window.setBounds (100, 100, 200, 150);
+        window.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+        window.setVisible (true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
+        pumpMessagesFor (200);
+        centre = window.getScreenBounds().getCentre();
+        ASSERT_TRUE (pointer.move (centre.x, centre.y));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toInt() == centre; }));
+        pumpMessagesFor (100);
+        ASSERT_EQ (window.downs, 0);
+    }
+
+    void TearDown() override
+    {
+        pointer.release();
+        pumpMessagesFor (100);
+        window.removeFromDesktop();
+    }
+
+    /** Presses the button (the tool waits until the display has it), then asks where the pointer
+        is: the answer comes after the click on the same connection and reads it into the
+        connection's queue, where the message loop does not see it. */
+    void clickThenAskForThePointer()
+    {
+        ASSERT_TRUE (pointer.press (centre.x, centre.y));
+        juce::ignoreUnused (juce::Desktop::getMousePosition());
+        ASSERT_EQ (window.downs, 0);
+    }
+
     XTestKeyboard pointer;
-    ASSERT_TRUE (pointer.isUsable()) << "no X display with the XTEST extension";
-
     ClickCounter window;
-    window.setBounds (100, 100, 200, 150);
-    window.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-    window.setVisible (true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
-    pumpMessagesFor (200);
+    juce::Point<int> centre;
+};
 
-    const auto centre = window.getScreenBounds().getCentre();
-    ASSERT_TRUE (pointer.move (centre.x, centre.y));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toInt() == centre; }));
-    pumpMessagesFor (100);
-    ASSERT_EQ (window.downs, 0);
-
-    // The click reaches the display (the tool waits for that) before the program asks where the
-    // pointer is: the answer comes after the click on the same connection.
-    ASSERT_TRUE (pointer.press (centre.x, centre.y));
-    juce::ignoreUnused (juce::Desktop::getMousePosition());
-    ASSERT_EQ (window.downs, 0);
-
+TEST_F (WindowEventPump, HandsTheWindowAClickThatADisplayAnswerLeftQueued)
+{
+    clickThenAskForThePointer();
     cmn::pumpWindowEvents();
     EXPECT_EQ (window.downs, 1);
-
-    ASSERT_TRUE (pointer.release());
-    pumpMessagesFor (100);
-    window.removeFromDesktop();
 }
 
 // The pump the application runs does the same on its own, within a few of its periods.
-TEST (WindowEventPump, RunningPumpDeliversAQueuedClickWithoutOtherEvents)
+TEST_F (WindowEventPump, RunningPumpDeliversAQueuedClickWithoutOtherEvents)
 {
-    XTestKeyboard pointer;
-    ASSERT_TRUE (pointer.isUsable()) << "no X display with the XTEST extension";
-
-    ClickCounter window;
-    window.setBounds (120, 120, 200, 150);
-    window.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-    window.setVisible (true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
-    const auto centre = window.getScreenBounds().getCentre();
-    ASSERT_TRUE (pointer.move (centre.x, centre.y));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toInt() == centre; }));
-    pumpMessagesFor (100);
-
     cmn::WindowEventPump pump;
-    ASSERT_TRUE (pointer.press (centre.x, centre.y));
-    juce::ignoreUnused (juce::Desktop::getMousePosition());
+    clickThenAskForThePointer();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return window.downs == 1; }, 20 * cmn::WindowEventPump::periodMs));
-
-    ASSERT_TRUE (pointer.release());
-    pumpMessagesFor (100);
-    window.removeFromDesktop();
 }
 } // namespace
