@@ -317,6 +317,11 @@ private:
         }
         addControl (lines, "impulses-tab", impulsesTab);
 
+        // The named controls that show (the tools panel's tabs, the tool pages' own).
+        cmn::TestControlNames::forEachShowing (editor, [&lines] (const juce::String& name, juce::Component& control) {
+            lines.push_back ({ "bounds " + name, "bounds " + name + " " + rectangleText (control.getScreenBounds()) });
+        });
+
         states.push_back ({ "preset", editor.isModified() ? "preset modified" : "preset unmodified" });
         if (info != nullptr)
             states.push_back ({ "name", "name " + info->getNameLabel().getText() });

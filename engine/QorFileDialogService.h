@@ -22,7 +22,8 @@ public:
         openMode = 1,
         saveMode = 2,
         canSelectFiles = 4,
-        warnAboutOverwriting = 8
+        warnAboutOverwriting = 8,
+        canSelectDirectories = 16
     };
 
     struct Request

@@ -40,7 +40,9 @@ public:
         menu button and name, the selected preset row and its menu button, the first impulse
         row, the BPM box, the centre editor and each item of its chain that shows ("control chain-row <i> ...",
         the part its view shows), the
-        side bars and the tools panel with their fold buttons, and the impulses tab; then the
+        side bars and the tools panel with their fold buttons, the impulses tab and each named
+        control that shows ("bounds <name> x y w h", names registered with cmn::TestControlNames,
+        such as "tools tab 2" and the tool pages' controls); then the
         states: "window x y w h" (the window's content), "display x y w h" (the work area of its
         display), "panel <name> expanded|collapsed|hidden [floating]", "preset
         modified|unmodified" and "editing <what> x y w h" for the text field open on the preset

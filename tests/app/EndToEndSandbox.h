@@ -60,11 +60,27 @@ struct Sandbox
         return env;
     }
 
+    /** Puts a stand-in desktop opener ("xdg-open") first on the environment's PATH: it appends
+        each argument it gets as one line to `opened`. False when it cannot be made. */
+    bool addFakeOpener (juce::StringPairArray& env) const
+    {
+        const auto bin = root.getChildFile ("bin");
+        const auto opener = bin.getChildFile ("xdg-open");
+        if (! bin.createDirectory()
+            || ! opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$QOR_FAKE_OPEN_LOG\"\n", false, false, "\n")
+            || ::chmod (opener.getFullPathName().toRawUTF8(), 0700) != 0)
+            return false;
+        env.set ("QOR_FAKE_OPEN_LOG", opened.getFullPathName());
+        env.set ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+        return true;
+    }
+
     juce::File root = juce::File::createTempFile ("qor-app");
     juce::File config = root.getChildFile ("config");
     juce::File runtime = root.getChildFile ("runtime");
     juce::File input = root.getChildFile ("di.wav");
     juce::File capture = root.getChildFile ("capture.wav");
+    juce::File opened = root.getChildFile ("opened.txt"); ///< what the fake opener was given
 };
 
 inline std::vector<float> writeInput (const juce::File& file)

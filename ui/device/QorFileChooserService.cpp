@@ -86,6 +86,8 @@ void QorFileChooserService::launch (const Request& request, Answer answer)
         flags |= juce::FileBrowserComponent::canSelectFiles;
     if ((request.flags & warnAboutOverwriting) != 0)
         flags |= juce::FileBrowserComponent::warnAboutOverwriting;
+    if ((request.flags & canSelectDirectories) != 0)
+        flags |= juce::FileBrowserComponent::canSelectDirectories;
 
     chooser.reset();
     ownDialog.reset();

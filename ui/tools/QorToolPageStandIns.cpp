@@ -125,17 +125,6 @@ void QorPlayerEditor::post (const char* command)
 }
 
 //==============================================================================
-QorRecorderEditor::QorRecorderEditor (Services s) : QorStandInToolPage (std::move (s), 2, QorCommandId::ToggleIdeasRecording, true)
-{
-    forceStartedState (getTransport() != nullptr && getTransport()->isRecordingStarted());
-}
-
-QorBasePlayer* QorRecorderEditor::getPlayer() const
-{
-    return getTransport() != nullptr ? getTransport()->getRecorder().get() : nullptr;
-}
-
-//==============================================================================
 QorLooperEditor::QorLooperEditor (Services s) : QorStandInToolPage (std::move (s), 3, QorCommandId::ToggleLooperRecPlay, false)
 {
     forceStartedState (getTransport() != nullptr && getTransport()->isLooperStarted());

@@ -102,16 +102,6 @@ private:
     std::unique_ptr<cmn::GainLevelMeter> meter;
 };
 
-/** The ideas recorder page (tab 2). */
-class QorRecorderEditor : public QorStandInToolPage
-{
-public:
-    explicit QorRecorderEditor (Services services);
-    QorBasePlayer* getPlayer() const override;
-    void recordingStarted() override { setStarted (true); }
-    void recordingStopped() override { setStarted (false); }
-};
-
 /** The loop station page (tab 3). */
 class QorLooperEditor : public QorStandInToolPage
 {

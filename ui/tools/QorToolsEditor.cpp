@@ -100,6 +100,12 @@ cmn::BaseLookAndFeel* QorToolsEditor::getBaseLookAndFeel() const
     return cmn::getAppLookAndFeel();
 }
 
+void QorToolsEditor::addHeaderText (const juce::String& text)
+{
+    headerTexts.add (text);
+    buttonSize = 0;
+}
+
 //==============================================================================
 void QorToolsEditor::setStarted (bool shouldBeStarted)
 {

@@ -113,6 +113,9 @@ protected:
     /** The look-and-feel of the page when it is the program's own, else the default one (null
         while a plain JUCE look-and-feel is the default). */
     cmn::BaseLookAndFeel* getBaseLookAndFeel() const;
+    /** Adds a text the header column must be wide enough for (a page's own header caption);
+        the metrics are measured again at the next layout. */
+    void addHeaderText (const juce::String& text);
 
     int cornerSize = 0;
     int innerMarginX = 0, innerMarginY = 0;

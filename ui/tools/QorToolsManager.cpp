@@ -1,11 +1,13 @@
 #include "ui/tools/QorToolsManager.h"
 
+#include "common/app/TestControlNames.h"
 #include "common/core/FileURL.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "common/ui/panels/TabbedPagesBar.h"
 #include "engine/midi/QorToolNames.h"
 #include "ui/tools/QorToolHelpers.h"
+#include "ui/tools/QorRecorderEditor.h"
 #include "ui/tools/QorToolPageStandIns.h"
 
 #include <algorithm>
@@ -180,6 +182,7 @@ std::unique_ptr<cmn::TabbedPagesButton> QorToolsManager::createTabButton (cmn::T
     else
         button = std::make_unique<cmn::TabbedPagesButton> (name, bar);
     button->setWantsKeyboardFocus (false);
+    cmn::TestControlNames::set (*button, "tools tab " + juce::String (index));
     return button;
 }
 
