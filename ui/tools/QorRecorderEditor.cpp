@@ -144,7 +144,13 @@ void QorRecorderEditor::startedStateChanged()
 
     const auto running = isStarted();
     if (sheet != nullptr)
+    {
+        // A disabled control gives its keyboard focus to nobody, and the window's keys (the
+        // command that stops the recording among them) would go nowhere: the page takes it.
+        if (running && isShowing() && sheet->hasKeyboardFocus (true))
+            grabKeyboardFocus();
         sheet->setControlsEnabled (! running);
+    }
     getLevelLabel().setEnabled (running);
     if (meter != nullptr)
         meter->setVisible (running);

@@ -165,6 +165,25 @@ TEST_F (RecorderPage, ARecordingLocksTheSettingsAndShowsTheMeterAndTime)
     EXPECT_EQ (p.getIndicator().getDigits(), (std::vector<int> { 0, 0, 0, 0 }));
 }
 
+TEST_F (RecorderPage, TheKeyboardFocusStaysOnThePageWhenTheSettingsLock)
+{
+    auto& p = build();
+    p.addToDesktop (0);
+    p.setVisible (true);
+    auto* sheet = p.getSheet();
+    ASSERT_NE (sheet, nullptr);
+    sheet->setCurrentTabIndex (3);
+    auto* focused = sheet->getContent (3)->getChildComponent (0);
+    focused->setWantsKeyboardFocus (true);
+    focused->grabKeyboardFocus();
+    ASSERT_TRUE (focused->hasKeyboardFocus (false));
+
+    startRecording();
+    EXPECT_FALSE (focused->isEnabled());
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &p) << "the window's keys still reach the page";
+    p.removeFromDesktop();
+}
+
 TEST_F (RecorderPage, APageBuiltWhileRecordingShowsItselfStarted)
 {
     startRecording();
