@@ -250,4 +250,33 @@ TEST_P (OwnChooserLook, HasReadableColoursAFrameAndAnswersWithTheChosenFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothSchemes, OwnChooserLook, ::testing::Bool());
+
+// A folder request: the dialog takes folders, not files, and answers with the chosen folder.
+TEST_F (DeviceWindowsTest, AFolderRequestChoosesFoldersOnly)
+{
+    const auto folder = app->getRoot().getChildFile ("Takes");
+    ASSERT_TRUE (folder.getChildFile ("Older").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("take.wav").replaceWithText ("x"));
+
+    QorFileChooserService service (false);
+    QorFileDialogService::Request request;
+    request.title = "Recording folder";
+    request.startFile = folder;
+    request.flags = QorFileDialogService::openMode | QorFileDialogService::canSelectDirectories;
+    std::vector<std::optional<cmn::FileURL>> answers;
+    service.launch (request, [&] (std::optional<cmn::FileURL> chosen) { answers.push_back (chosen); });
+
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (topModal());
+    ASSERT_NE (dialog, nullptr);
+    auto* browser = dynamic_cast<juce::FileBrowserComponent*> (dialog->getContentComponent()->getChildComponent (0));
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (browser->isDirectorySuitable (folder.getChildFile ("Older")));
+    EXPECT_FALSE (browser->isFileSuitable (folder.getChildFile ("take.wav")));
+    EXPECT_FALSE (browser->isSaveMode());
+
+    dialog->exitModalState (1);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! answers.empty(); }));
+    ASSERT_TRUE (answers.front().has_value());
+    EXPECT_EQ (answers.front()->getLocalFile(), folder);
+}
 } // namespace
