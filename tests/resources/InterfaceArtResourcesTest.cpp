@@ -103,6 +103,11 @@ const std::vector<IconCase>& iconCases()
         { 1612, false }, { 1619, false }, { 1626, false }, { 1630, false }, { 1632, false }, { 1604, false },
         { 1605, false }, { 1606, false }, { 1607, false }, { 1608, false }, { 1609, false }, { 47, false },
         { 85, false },   { 181, false },
+        // The looper, recorder and backing-track pages and the recording history's toolbar.
+        { 67, false },   { 70, false },   { 84, false },   { 103, false },  { 104, false },  { 1565, false },
+        { 1567, false }, { 1568, false }, { 1569, false }, { 1570, false }, { 1571, false }, { 1572, false },
+        { 1573, false }, { 1576, false }, { 1578, false }, { 1582, false }, { 1583, false }, { 1584, false },
+        { 1585, false },
     };
     return cases;
 }

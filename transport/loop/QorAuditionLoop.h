@@ -2,6 +2,7 @@
 
 #include "common/core/Ramp.h"
 #include "transport/loop/QorAuditionHost.h"
+#include "transport/loop/QorLoopWriteTimer.h"
 #include "transport/loop/QorLoopingFileSource.h"
 #include "transport/loop/QorRecordStorage.h"
 
@@ -45,7 +46,7 @@ public:
     /** Writes the recording to the loop file half a second after its creation, on the host's job
         pool, reads it back and hands the reader to the loop; once the file plays, lets the
         loop's memory go. Failures go to the host's error box; a partial file is deleted. */
-    class WriteToFileTask : public juce::ThreadPoolJob, private juce::Timer, private juce::AsyncUpdater
+    class WriteToFileTask : public juce::ThreadPoolJob, private juce::AsyncUpdater
     {
     public:
         static constexpr int delayMs = 500;
@@ -69,7 +70,8 @@ public:
         bool hasRun() const noexcept { return ran.load(); }
 
     private:
-        void timerCallback() override;
+        /** The half second is over: queues the write, or runs it without a pool. [message] */
+        void queue();
         void handleAsyncUpdate() override;
         bool writeFile (const juce::File& target);
 
@@ -77,10 +79,7 @@ public:
         const juce::String path;
         juce::ThreadPool* pool = nullptr;  // [message] set once queued
         std::atomic<bool> lowDisk { false }, readerInstalled { false }, ran { false };
-        bool watchingTakeOver = false;     // [message]
-        // The toolkit's timers count from their thread's last wake-up, which can lie well before
-        // the timer started while the message thread was busy: the wait is checked against this.
-        const juce::uint32 createdMs = juce::Time::getMillisecondCounter();
+        QorLoopWriteTimer timer;           // [message]
 
         JUCE_DECLARE_NON_COPYABLE (WriteToFileTask)
     };

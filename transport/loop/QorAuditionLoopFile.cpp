@@ -7,7 +7,6 @@ namespace qor
 {
 namespace
 {
-constexpr int takeOverPollMs = 100;
 constexpr int writePieceFrames = 65536;
 constexpr int removeJobTimeoutMs = 10000;
 
@@ -25,34 +24,21 @@ QorAuditionLoop::LoopFileReader::LoopFileReader (juce::AudioFormatManager& forma
 
 //==============================================================================
 QorAuditionLoop::WriteToFileTask::WriteToFileTask (QorAuditionLoop& owner, const juce::String& filePath)
-    : juce::ThreadPoolJob ("Write audition loop data to a file"), loop (owner), path (filePath)
+    : juce::ThreadPoolJob ("Write audition loop data to a file"), loop (owner), path (filePath),
+      timer (delayMs, [this] { queue(); }, [this] { return loop.releaseMemoryIfFilePlays(); })
 {
-    startTimer (delayMs);
 }
 
 QorAuditionLoop::WriteToFileTask::~WriteToFileTask()
 {
-    stopTimer();
+    timer.stop();
     cancelPendingUpdate();
     if (pool != nullptr)
         pool->removeJob (this, true, removeJobTimeoutMs);
 }
 
-void QorAuditionLoop::WriteToFileTask::timerCallback()
+void QorAuditionLoop::WriteToFileTask::queue()
 {
-    if (watchingTakeOver)
-    {
-        if (loop.releaseMemoryIfFilePlays())
-            stopTimer();
-        return;
-    }
-
-    if (const auto waited = juce::Time::getMillisecondCounter() - createdMs; waited < (juce::uint32) delayMs)
-    {
-        startTimer (delayMs - (int) waited);
-        return;
-    }
-    stopTimer();
     if (pool != nullptr || ran.load())
         return;
     pool = loop.host.getJobPool();
@@ -71,7 +57,7 @@ void QorAuditionLoop::WriteToFileTask::completeNow()
         pool->waitForJobToFinish (this, removeJobTimeoutMs);
         return;
     }
-    stopTimer();
+    timer.stop();
     runJob();
 }
 
@@ -80,12 +66,8 @@ void QorAuditionLoop::WriteToFileTask::handleAsyncUpdate()
     if (lowDisk.exchange (false))
         loop.host.showErrorMessage (juce::translate ("Audition: disk space is getting dangerously low!"));
 
-    if (readerInstalled.load() && ! watchingTakeOver)
-    {
-        watchingTakeOver = true;
-        if (! loop.releaseMemoryIfFilePlays())
-            startTimer (takeOverPollMs);
-    }
+    if (readerInstalled.load())
+        timer.watchTakeOver();
 }
 
 bool QorAuditionLoop::WriteToFileTask::writeFile (const juce::File& target)

@@ -3,6 +3,7 @@
 #include "common/core/Ramp.h"
 #include "common/level/LevelWatcher.h"
 #include "transport/looper/QorLooperStereoGain.h"
+#include "transport/loop/QorLoopWriteTimer.h"
 #include "transport/loop/QorLoopingFileSource.h"
 #include "transport/loop/QorRecordStorage.h"
 
@@ -60,7 +61,7 @@ public:
         application's job pool; then installs a reader of the file in the layer and, once the
         file plays, lets the layer's memory go. Failures reach the owner's reportError on the
         message thread. */
-    class WriteToFileTask : public juce::ThreadPoolJob, private juce::Timer, private juce::AsyncUpdater
+    class WriteToFileTask : public juce::ThreadPoolJob, private juce::AsyncUpdater
     {
     public:
         static constexpr int delayMs = 500;
@@ -88,7 +89,8 @@ public:
         bool hasRun() const noexcept { return ran.load(); }
 
     private:
-        void timerCallback() override;
+        /** The half second is over: queues the write on the services' job pool. [message] */
+        void queue();
         void handleAsyncUpdate() override;
         void report (const juce::String& message);
         bool writeFile (const juce::File& target);
@@ -102,10 +104,7 @@ public:
         juce::CriticalSection reportLock;
         juce::StringArray reports;          // guarded by reportLock: raised on the pool thread
         std::atomic<bool> lowDisk { false }, readerInstalled { false }, ran { false };
-        bool watchingTakeOver = false;      // [message]
-        // The toolkit's timers count from their thread's last wake-up, which can lie well before
-        // the timer started while the message thread was busy: the wait is checked against this.
-        const juce::uint32 createdMs = juce::Time::getMillisecondCounter();
+        QorLoopWriteTimer timer;            // [message]
 
         JUCE_DECLARE_NON_COPYABLE (WriteToFileTask)
     };

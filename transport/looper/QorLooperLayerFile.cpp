@@ -10,7 +10,6 @@ namespace qor
 {
 namespace
 {
-constexpr int takeOverPollMs = 100;
 constexpr int writePieceFrames = 65536;
 constexpr int removeJobTimeoutMs = 10000;
 
@@ -83,14 +82,14 @@ void QorLooperLayer::WriteToFileTask::setFreeSpaceQuery (FreeSpaceQuery query) n
 
 QorLooperLayer::WriteToFileTask::WriteToFileTask (Owner& taskOwner, QorLooperLayer& taskLayer, const juce::String& filePath)
     : juce::ThreadPoolJob ("Write loop data to file"), owner (taskOwner), layer (taskLayer), path (filePath),
-      fileRate (taskLayer.sampleRate), channels (taskLayer.numChannels)
+      fileRate (taskLayer.sampleRate), channels (taskLayer.numChannels),
+      timer (delayMs, [this] { queue(); }, [this] { return layer.releaseMemoryIfFilePlays(); })
 {
-    startTimer (delayMs);
 }
 
 QorLooperLayer::WriteToFileTask::~WriteToFileTask()
 {
-    stopTimer();
+    timer.stop();
     cancelPendingUpdate();
     if (pool != nullptr)
         pool->removeJob (this, true, removeJobTimeoutMs);
@@ -98,7 +97,7 @@ QorLooperLayer::WriteToFileTask::~WriteToFileTask()
 
 void QorLooperLayer::WriteToFileTask::runNow()
 {
-    stopTimer();
+    timer.stop();
     if (pool != nullptr)
     {
         // Not interrupted: a running write ends with its file.
@@ -115,21 +114,8 @@ void QorLooperLayer::finishPendingWrite()
         writeTask->runNow();
 }
 
-void QorLooperLayer::WriteToFileTask::timerCallback()
+void QorLooperLayer::WriteToFileTask::queue()
 {
-    if (watchingTakeOver)
-    {
-        if (layer.releaseMemoryIfFilePlays())
-            stopTimer();
-        return;
-    }
-
-    if (const auto waited = juce::Time::getMillisecondCounter() - createdMs; waited < (juce::uint32) delayMs)
-    {
-        startTimer (delayMs - (int) waited);
-        return;
-    }
-    stopTimer();
     if (pool != nullptr)
         return;
     auto* services = QorEngineServices::getInstalled();
@@ -159,12 +145,8 @@ void QorLooperLayer::WriteToFileTask::handleAsyncUpdate()
     for (const auto& message : toReport)
         owner.reportError (message);
 
-    if (readerInstalled.load() && ! watchingTakeOver)
-    {
-        watchingTakeOver = true;
-        if (! layer.releaseMemoryIfFilePlays())
-            startTimer (takeOverPollMs);
-    }
+    if (readerInstalled.load())
+        timer.watchTakeOver();
 }
 
 bool QorLooperLayer::WriteToFileTask::writeFile (const juce::File& target)
