@@ -34,6 +34,9 @@ void QorDspMeter::timerCallback()
     if (load == loadPercent)
         return;
     loadPercent = load;
+    // A minimised window paints nothing; it is painted whole, with the last load, once restored.
+    if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())
+        return;
     repaint();
 }
 
