@@ -1,8 +1,8 @@
 // Small images of the controls and meters: the knob film strips of the tool pages, the parameter
 // knobs' cap, the gain slider's thumbs, the panel corner mark, the level bar, the tool tabs'
 // indicators, the image switch, the parameter switches, the DSP meter's bar and the effect on/off
-// switch with its indicator. Each is drawn at the size its manifest
-// row fixes; the geometry scales with that size.
+// switch with its indicator. Each is drawn at the size its manifest row fixes; the geometry scales
+// with that size.
 #include "resources/generator/ArtSupport.h"
 
 #include <cmath>

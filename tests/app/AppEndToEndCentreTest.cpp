@@ -1,6 +1,6 @@
-// The centre editor's on/off switch in the real program: a player selects the amp of the
-// starting preset with a click on its box, clicks the big switch beside the chain with the real
-// pointer, hears the amp go, and brings it back with Ctrl+Z. The sound is compared at the same
+// The centre editor's on/off switch in the real program: a player whose preset has its amp
+// selected clicks the big switch beside the chain with the real pointer, hears the amp go, and
+// brings it back with Ctrl+Z. The sound is compared at the same
 // places of the looped guitar recording, so what changes is only what the switch changed.
 #include "tests/app/EndToEndSandbox.h"
 
