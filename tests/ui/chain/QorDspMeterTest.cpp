@@ -1,13 +1,18 @@
 // The DSP meter: the load as text above a bar whose fill grows from the left, shown clamped to
-// 0..100, polled from a chosen load source, and repainted only when the load changed.
+// 0..100, polled from a chosen load source or a device manager run block by block, and repainted
+// only when the load changed.
 #include "ui/chain/QorDspMeter.h"
 
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/RenderProbe.h"
+#include "tests/support/TestAudioDriver.h"
+#include "tests/ui/main/PanelTestFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qor::test
 {
@@ -171,5 +176,30 @@ TEST_F (DspMeterTest, RepaintsOnlyWhenThePolledLoadChanged)
         EXPECT_EQ (meter.getLoadPercent(), s.load);
     }
     meter.setCachedComponentImage (nullptr);
+}
+
+// On a real device manager driven block by block: the meter shows the figure the manager
+// computed for the last block, and 0 once the audio stopped.
+using DspMeterOnDevice = PanelFixture;
+
+TEST_F (DspMeterOnDevice, ShowsTheLoadTheDeviceManagerFiguredForItsLastBlock)
+{
+    QorDspMeter meter (nullptr, manager.get());
+    TestAudioDriver driver (*manager, 48000.0, 256);
+    driver.start();
+    int phase = 0;
+    for (int i = 0; i < 40; ++i)
+        driver.block (256, [&phase] (float* const* channels, int numChannels, int n) {
+            for (int k = 0; k < n; ++k, ++phase)
+                for (int c = 0; c < numChannels; ++c)
+                    channels[c][k] = 0.5f * std::sin (0.05f * (float) phase);
+        });
+    meter.timerCallback();
+    EXPECT_EQ (meter.getLoadPercent(), manager->getCpuLoad());
+
+    driver.stop();
+    meter.timerCallback();
+    EXPECT_EQ (manager->getCpuLoad(), 0);
+    EXPECT_EQ (meter.getLoadPercent(), 0);
 }
 } // namespace qor::test
