@@ -4,6 +4,7 @@
 #include "common/app/LobbyViewBase.h"
 #include "common/app/TestControlNames.h"
 #include "transport/QorTransport.h"
+#include "ui/chain/QorEffectOnOffButton.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorEditorToolbar.h"
 #include "ui/main/QorImpulsesListEditor.h"
@@ -302,6 +303,8 @@ private:
             addControl (lines, "chain-row " + juce::String (i), i < (int) chainRows.size() ? centre : nullptr,
                         i < (int) chainRows.size() ? chainRows[(size_t) i] : juce::Rectangle<int>());
         reportedChainRows = (int) chainRows.size();
+        auto* onOff = centre != nullptr ? centre->getEffectOnOffButton() : nullptr;
+        addControl (lines, "effect-switch", onOff != nullptr ? &onOff->getSwitch() : nullptr);
 
         addPanel (lines, states, "left-bar", editor.getLeftSideBar());
         addPanel (lines, states, "right-bar", editor.getRightSideBar());

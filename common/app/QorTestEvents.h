@@ -22,7 +22,8 @@ class QorTransport;
     selected <index>" after each rebuild and selection change of the centre's chain; after each
     layout of it "chain item <index> <type id> x y w h" per effect and "chain view x y w h" (the
     area the items show in); and "palette <index> <type id> x y w h star x y w h" per visible
-    entry of the effects page. Type ids are written as "0x" and eight hexadecimal digits, bounds in
+    entry of the effects page; "effect switch on|off|none" whenever the centre's on/off switch
+    is set to the selected effect's state (none without a selected effect). Type ids are written as "0x" and eight hexadecimal digits, bounds in
     screen pixels.
 
     isEnabled and report live here, below the editor screen; the reporters of the editor page,
@@ -39,7 +40,7 @@ public:
         <name> none" once it no longer shows): the master level slider and its meter ("master-meter"), the preset box with its
         menu button and name, the selected preset row and its menu button, the first impulse
         row, the BPM box, the centre editor and each item of its chain that shows ("control chain-row <i> ...",
-        the part its view shows), the
+        the part its view shows), the selected effect's on/off switch ("effect-switch"), the
         side bars and the tools panel with their fold buttons, the impulses tab and each named
         control that shows ("bounds <name> x y w h", names registered with cmn::TestControlNames,
         such as "tools tab 2" and the tool pages' controls); then the

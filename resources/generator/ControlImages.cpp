@@ -1,7 +1,8 @@
 // Small images of the controls and meters: the knob film strips of the tool pages, the parameter
 // knobs' cap, the gain slider's thumbs, the panel corner mark, the level bar, the tool tabs'
-// indicators, the image switch and the parameter switches. Each is drawn at the size its manifest
-// row fixes; the geometry scales with that size.
+// indicators, the image switch, the parameter switches, the DSP meter's bar and the effect on/off
+// switch with its indicator. Each is drawn at the size its manifest row fixes; the geometry scales
+// with that size.
 #include "resources/generator/ArtSupport.h"
 
 #include <cmath>
@@ -337,6 +338,115 @@ juce::MemoryBlock imageSwitch (const Request& r)
     return encode (r, image);
 }
 
+// The DSP meter's bar, a thin horizontal strip. args: width, height, part: "track" (the dark groove
+// the fill runs in) or "fill" (green at the left through yellow to red at the right, so that the
+// part the meter shows turns red only as the load nears the whole budget).
+juce::MemoryBlock dspMeterBar (const Request& r)
+{
+    const auto part = r.args[2];
+    if (part != "track" && part != "fill")
+        fail (r, "the meter bar's part must be track or fill");
+    auto image = canvas (r);
+    if (image.getWidth() < image.getHeight())
+        fail (r, "a meter bar is at least as wide as high");
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth();
+        const float h = (float) image.getHeight();
+        if (part == "track")
+        {
+            g.fillAll (juce::Colour (0xff0b0c0f));
+            g.setColour (juce::Colour (palette::panelRaised));
+            g.fillRect (juce::Rectangle<float> (0.0f, h - 1.0f, w, 1.0f));
+        }
+        else
+        {
+            juce::ColourGradient gradient (juce::Colour (palette::meter), 0.0f, 0.0f, juce::Colour (palette::warning), w, 0.0f, false);
+            gradient.addColour (0.6, juce::Colour (0xff3fbf2a));
+            gradient.addColour (0.8, juce::Colour (0xffe8c33a));
+            g.setGradientFill (gradient);
+            g.fillAll();
+            g.setColour (juce::Colours::white.withAlpha (0.25f));
+            g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 1.0f));
+        }
+    }
+    return encode (r, image);
+}
+
+// The big on/off switch of the selected effect: a foot switch seen from the front, six frames
+// stacked: 0 on, 1 on and hovered, 2 on and pressed, 3 off, 4 off and hovered, 5 off and pressed.
+// The frame's height is the width times 18 / 38.
+juce::MemoryBlock onOffSwitch (const Request& r)
+{
+    auto image = canvas (r);
+    if (image.getHeight() % 6 != 0)
+        fail (r, "an on/off switch is six frames, one above the other");
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth();
+        const float h = (float) image.getHeight() / 6.0f;
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            const bool on = frame < 3;
+            const bool over = frame % 3 == 1;
+            const bool down = frame % 3 == 2;
+            const auto area = juce::Rectangle<float> (0.0f, (float) frame * h, w, h);
+            const auto body = area.reduced (w * 0.04f, h * 0.08f).translated (0.0f, down ? h * 0.04f : 0.0f);
+            const float radius = body.getHeight() * 0.3f;
+
+            g.setColour (juce::Colours::black.withAlpha (0.5f));
+            g.fillRoundedRectangle (body.translated (0.0f, down ? h * 0.02f : h * 0.06f), radius);
+            auto top = juce::Colour (over ? palette::buttonOver : palette::button).brighter (down ? 0.0f : 0.25f);
+            g.setGradientFill (juce::ColourGradient::vertical (top, body.getY(), juce::Colour (palette::panel), body.getBottom()));
+            g.fillRoundedRectangle (body, radius);
+            g.setColour (juce::Colour (0xff0b0c0f));
+            g.drawRoundedRectangle (body.reduced (0.5f), radius, 1.0f);
+
+            // The lamp on the left and the word mark of the state as a bar on the right.
+            const float lampSize = body.getHeight() * 0.42f;
+            const auto lamp = juce::Rectangle<float> (lampSize, lampSize).withCentre ({ body.getX() + body.getHeight() * 0.55f, body.getCentreY() });
+            const auto lit = juce::Colour (palette::meter);
+            g.setColour (juce::Colour (0xff0b0c0f));
+            g.fillEllipse (lamp.expanded (h * 0.05f));
+            g.setColour (on ? lit : lit.withMultipliedBrightness (0.22f));
+            g.fillEllipse (lamp);
+            if (on)
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.5f));
+                g.fillEllipse (lamp.reduced (lampSize * 0.3f).translated (-lampSize * 0.1f, -lampSize * 0.1f));
+            }
+            const auto mark = juce::Rectangle<float> (lamp.getRight() + body.getHeight() * 0.35f, body.getCentreY() - h * 0.06f,
+                                                      body.getRight() - lamp.getRight() - body.getHeight() * 0.7f, h * 0.12f);
+            g.setColour (on ? juce::Colour (palette::text) : juce::Colour (palette::frame));
+            g.fillRoundedRectangle (mark, mark.getHeight() * 0.5f);
+        }
+    }
+    return encode (r, image, { { "frame_w", image.getWidth() }, { "frame_h", image.getHeight() / 6 } });
+}
+
+// The strip under the on/off switch: two frames stacked, a lit green line (on) above a dark one
+// (off).
+juce::MemoryBlock onOffIndicator (const Request& r)
+{
+    auto image = canvas (r);
+    if (image.getHeight() % 2 != 0)
+        fail (r, "an on/off indicator is two frames, one above the other");
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth();
+        const float h = (float) image.getHeight() / 2.0f;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const auto line = juce::Rectangle<float> (0.0f, (float) frame * h, w, h).reduced (w * 0.1f, h * 0.25f);
+            g.setColour (juce::Colour (0xff0b0c0f));
+            g.fillRoundedRectangle (line.expanded (0.5f), line.getHeight() * 0.5f);
+            g.setColour (frame == 0 ? juce::Colour (palette::meter) : juce::Colour (palette::meter).withMultipliedBrightness (0.2f));
+            g.fillRoundedRectangle (line, line.getHeight() * 0.5f);
+        }
+    }
+    return encode (r, image, { { "frame_w", image.getWidth() }, { "frame_h", image.getHeight() / 2 } });
+}
+
 const Registration knobReg ("knobStrip", knobStrip);
 const Registration capReg ("knobCap", knobCap);
 const Registration thumbReg ("sliderThumb", sliderThumb);
@@ -345,5 +455,8 @@ const Registration barReg ("levelBar", levelBar);
 const Registration tabReg ("toolTabIcon", toolTabIcon);
 const Registration switchReg ("imageSwitch", imageSwitch);
 const Registration paramSwitchReg ("paramSwitch", paramSwitch);
+const Registration meterBarReg ("dspMeterBar", dspMeterBar);
+const Registration onOffSwitchReg ("onOffSwitch", onOffSwitch);
+const Registration onOffIndicatorReg ("onOffIndicator", onOffIndicator);
 } // namespace
 } // namespace qor::resgen

@@ -69,6 +69,10 @@ const std::vector<ImageCase>& imageCases()
         { 40, "png", exactly (64, 128) },
         { 42, "png", [] (int w, int h) { return w == h && w >= 3 && w <= 247; } },
         { 44, "png", exactly (3, 72) },
+        { 36, "png", exactly (72, 3) },
+        { 37, "png", exactly (72, 3) },
+        { 1530, "png", exactly (38, 108) },
+        { 1532, "png", exactly (38, 12) },
         { 1528, "png", exactly (20, 20) },
         { 1529, "png", exactly (20, 20) },
         // Two frames, off above on, each 2.5 : 1.
@@ -348,6 +352,10 @@ TEST (InterfaceArt, DrawingsOfTheWrongShapeStopTheBuildNamingTheNumber)
     expectGeneratorRefuses ("appIcon", request ("png", { "256", "200" }, none));
     expectGeneratorRefuses ("levelBar", request ("png", {}, none));
     expectGeneratorRefuses ("toolTabIcon", request ("png", { "20", "20", "paused" }, none));
+    expectGeneratorRefuses ("dspMeterBar", request ("png", { "72", "3", "glow" }, none));
+    expectGeneratorRefuses ("dspMeterBar", request ("png", { "3", "72", "fill" }, none)); // upright
+    expectGeneratorRefuses ("onOffSwitch", request ("png", { "38", "100" }, none));        // not six frames
+    expectGeneratorRefuses ("onOffIndicator", request ("png", { "38", "13" }, none));      // not two frames
     expectGeneratorRefuses ("quickStartPage", request ("jpeg", { "800", "464" }, none)); // 4242 is no page
 }
 } // namespace

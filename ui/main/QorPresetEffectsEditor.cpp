@@ -9,6 +9,8 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
 #include "ui/chain/QorChainEditor.h"
+#include "ui/chain/QorDspMeter.h"
+#include "ui/chain/QorEffectOnOffButton.h"
 #include "ui/chain/QorEffectComp.h"
 #include "ui/main/QorLayoutLinesWatcher.h"
 
@@ -19,6 +21,10 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
     : deviceManager (manager), online (onlineVariant), transport (std::move (transportToUse))
 {
     setInterceptsMouseClicks (false, true);
+    onOffButton = std::make_unique<QorEffectOnOffButton>();
+    addChildComponent (*onOffButton);
+    dspMeter = std::make_unique<QorDspMeter> (this, &deviceManager);
+    addAndMakeVisible (*dspMeter);
     if (transport != nullptr)
     {
         transport->addListener (this);
@@ -35,6 +41,7 @@ QorPresetEffectsEditor::~QorPresetEffectsEditor()
     if (transport != nullptr)
         transport->removeListener (this);
     layoutLines.reset();
+    onOffButton->onStateChange = nullptr;
     if (chainEditor != nullptr)
         chainEditor->removeListener (this);
 }
@@ -44,6 +51,7 @@ void QorPresetEffectsEditor::createComponents()
     if (componentsCreated)
         return;
     componentsCreated = true;
+    onOffButton->onStateChange = [this] { effectSwitchToggled(); };
 
     auto device = deviceManager.getDevice();
     if (device == nullptr)
@@ -54,6 +62,7 @@ void QorPresetEffectsEditor::createComponents()
     chainEditor->initialize();
     chainEditor->addListener (this);
     addAndMakeVisible (*chainEditor);
+    showSelectedEffectState();
 
     if (QorTestEvents::isEnabled() && chainEditor->rootSegment != nullptr)
         layoutLines = std::make_unique<QorLayoutLinesWatcher> (*chainEditor->rootSegment, [this] { return makeLayoutLines(); });
@@ -61,8 +70,14 @@ void QorPresetEffectsEditor::createComponents()
 
 void QorPresetEffectsEditor::resized()
 {
+    // The column at the right: the load meter above the selected effect's switch.
+    const int u = cmn::getLookAndFeelUnitHeight();
+    auto area = getLocalBounds();
+    auto column = area.removeFromRight (juce::jmin (area.getWidth() / 3, juce::roundToInt (5.0 * u)));
+    dspMeter->setBounds (column.removeFromTop (juce::roundToInt (2.5 * u)));
+    onOffButton->setBounds (column.removeFromTop (4 * u));
     if (chainEditor != nullptr)
-        chainEditor->setBounds (getLocalBounds());
+        chainEditor->setBounds (area);
     if (layoutLines != nullptr)
         layoutLines->update();
 }
@@ -99,7 +114,41 @@ juce::Rectangle<int> QorPresetEffectsEditor::getChainItemBounds (int index) cons
 
 void QorPresetEffectsEditor::selectionChanged (cmn::ChainEditor*)
 {
+    showSelectedEffectState();
     reportChain();
+}
+
+void QorPresetEffectsEditor::showSelectedEffectState()
+{
+    std::shared_ptr<QorEffectInfo> shown;
+    const auto items = getChainItems();
+    const int selected = getSelectedItemIndex();
+    if (juce::isPositiveAndBelow (selected, items.size()))
+        if (auto* effectComp = dynamic_cast<QorEffectComp*> (items[selected]))
+            shown = effectComp->effect;
+
+    onOffButton->effect = shown;
+    if (shown != nullptr)
+        onOffButton->setOn (shown->on > 0.5f, juce::dontSendNotification);
+    onOffButton->updateControlledLed();
+    onOffButton->setVisible (shown != nullptr && ! shown->alwaysOn);
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::report (juce::String ("effect switch ") + (shown == nullptr ? "none" : onOffButton->isOn() ? "on" : "off"));
+}
+
+void QorPresetEffectsEditor::effectSwitchToggled()
+{
+    auto shown = onOffButton->effect;
+    if (shown == nullptr || chainEditor == nullptr)
+        return;
+    const bool on = onOffButton->isOn();
+    shown->on = on ? 1.0f : 0.0f;
+    chainEditor->repaint();
+    if (updatingFromDevice)
+        return;
+    const int selected = getSelectedItemIndex();
+    if (juce::isPositiveAndBelow (selected, getChainItems().size()))
+        listeners.call ([selected, on] (Listener& l) { l.effectStateChanged (selected, on ? 1 : 0); });
 }
 
 void QorPresetEffectsEditor::zoomScaleChanged (cmn::ChainEditor*)
@@ -179,7 +228,9 @@ void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& p
     if (chainEditor == nullptr)
         return;
     const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, false);
+    const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
     chainEditor->updateChainFromPreset (preset);
+    showSelectedEffectState();
     reportChain();
     if (layoutLines != nullptr)
     {

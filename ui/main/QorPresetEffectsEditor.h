@@ -13,13 +13,16 @@ namespace qor
 {
 class QorChainEditor;
 class QorDeviceManager;
+class QorDspMeter;
+class QorEffectOnOffButton;
 class QorLayoutLinesWatcher;
 class QorNamedMemBlock;
 class QorParamInfo;
 class QorPresetData;
 
 /** The centre of the editor screen. This form shows the edited preset's chain in a read-only chain
-    editor filling it and keeps the output safe from feedback; the editable chain and the effect
+    editor and, in a column at its right, the DSP load meter and the big on/off switch of the
+    selected effect, and keeps the output safe from feedback; the editable chain and the effect
     panels come later. Built in two steps: the constructor, then createComponents before the first
     layout. [message]
 
@@ -79,6 +82,9 @@ public:
     /** The chain's view (the area items show in), in the editor's own coordinates. */
     juce::Rectangle<int> getChainViewBounds() const;
     bool isOnline() const noexcept { return online; }
+    QorDspMeter* getDspMeter() const noexcept { return dspMeter.get(); }
+    /** The selected effect's on/off switch; hidden while no effect is selected. */
+    QorEffectOnOffButton* getEffectOnOffButton() const noexcept { return onOffButton.get(); }
 
     /** The parameter menu of a parameter, or of the selected effect's on/off switch for none; a
         parameter editor asks for it on a popup click. Nothing in this form. */
@@ -100,12 +106,19 @@ private:
     /** "chain <count> selected <index>". */
     void reportChain();
     juce::StringArray makeLayoutLines() const;
+    /** The on/off switch shows the selected effect (hidden for none or an always-on one). */
+    void showSelectedEffectState();
+    /** The player toggled the on/off switch. */
+    void effectSwitchToggled();
 
     QorDeviceManager& deviceManager;
     const bool online;
     std::shared_ptr<QorTransport> transport;
     cmn::ListenerList<Listener> listeners;
     std::unique_ptr<QorChainEditor> chainEditor;
+    std::unique_ptr<QorDspMeter> dspMeter;
+    std::unique_ptr<QorEffectOnOffButton> onOffButton;
+    bool updatingFromDevice = false;
     std::unique_ptr<QorLayoutLinesWatcher> layoutLines;
     bool componentsCreated = false;
 

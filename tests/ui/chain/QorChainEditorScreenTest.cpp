@@ -10,6 +10,8 @@
 #include "ui/chain/QorChainEditor.h"
 #include "ui/chain/QorChainItemComp.h"
 #include "ui/chain/QorChainSegmentComp.h"
+#include "ui/chain/QorDspMeter.h"
+#include "ui/chain/QorEffectOnOffButton.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorEffectsListEditor.h"
 #include "ui/main/QorEffectsPalette.h"
@@ -82,7 +84,11 @@ TEST_F (ChainScreenTest, TheCentreShowsTheCellsChainReadOnlyAndFollowsCellSwitch
     ASSERT_NE (chain, nullptr);
     EXPECT_TRUE (chain->isReadOnly());
     EXPECT_FALSE (chain->editMode);
-    EXPECT_EQ (chain->getBounds(), centre->getLocalBounds());
+    // The chain fills the centre but for the column at its right (5 unit heights) where the load
+    // meter and the selected effect's switch stand.
+    EXPECT_EQ (chain->getBounds(), centre->getLocalBounds().withTrimmedRight (80));
+    ASSERT_NE (centre->getDspMeter(), nullptr);
+    EXPECT_EQ (centre->getDspMeter()->getBounds(), juce::Rectangle<int> (centre->getWidth() - 80, 0, 80, 40));
 
     const auto check = [&] (int cell) {
         SCOPED_TRACE (cell);
@@ -304,4 +310,38 @@ TEST_F (ChainScreenTest, StereoEffectsShowTwoRingsMonoOneAndShortPlatesNone)
     EXPECT_EQ (differing (image (true, 40), image (false, 40)), 0);
 }
 } // namespace
+
+// The switch beside the chain shows the selected effect (none for the splitter, which is always
+// on) and switches it through the editor screen's undo history, the chain following.
+TEST_F (ChainScreenTest, TheSwitchBesideTheChainSwitchesTheSelectedEffectUndoably)
+{
+    auto& s = makeScreen();
+    auto* centre = s.getCentreEditor();
+    auto* onOff = centre->getEffectOnOffButton();
+    ASSERT_NE (onOff, nullptr);
+    auto* chain = centre->getChainEditor();
+    ASSERT_EQ (centre->getSelectedItemIndex(), 1);
+    EXPECT_FALSE (onOff->isVisible()) << "the splitter has no switch";
+
+    // The stored selection moves to effect 3 (C): the switch shows it.
+    s.chainSelectionChanged (3);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return centre->getSelectedItemIndex() == 3 && onOff->isVisible(); }));
+    ASSERT_NE (onOff->effect, nullptr);
+    EXPECT_EQ (onOff->effect, std::dynamic_pointer_cast<QorChainItemComp> (chain->getSelectableItems()[3])->effect);
+    EXPECT_TRUE (onOff->isOn());
+    EXPECT_EQ (onOff->getBounds(), juce::Rectangle<int> (centre->getWidth() - 80, 40, 80, 64));
+
+    ASSERT_FALSE (s.getUndoManager()->hasChanges());
+    onOff->getSwitch().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return manager->getCellEffectState (20, 3) == 0; }));
+    EXPECT_EQ (manager->getCellEffectState (20, 2), 1) << "only that effect";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! onOff->isOn(); }));
+    EXPECT_EQ (centre->getSelectedItemIndex(), 3);
+    EXPECT_TRUE (s.getUndoManager()->hasChanges());
+
+    s.getUndoManager()->undo();
+    EXPECT_EQ (manager->getCellEffectState (20, 3), 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return onOff->isOn(); }));
+    EXPECT_EQ (onOff->effect->on, 1.0f);
+}
 } // namespace qor::test
