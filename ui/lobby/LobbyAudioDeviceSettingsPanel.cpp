@@ -2,12 +2,46 @@
 #include "ui/lobby/LobbyAudioDevicesPage.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/QorTestEvents.h"
 #include "common/app/TestControlNames.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 namespace cmn
 {
 using Panel = LobbyAudioDevicesPage::AudioDeviceSettingsPanel;
+
+namespace
+{
+// A selector that says when its list opened, for tests that drive the program with keys
+// ("audio popup <name>", with QOR_TEST_EVENTS set).
+class PanelComboBox final : public AppComboBox
+{
+public:
+    using AppComboBox::AppComboBox;
+
+    void showPopup() override
+    {
+        AppComboBox::showPopup();
+        if (qor::QorTestEvents::isEnabled())
+            qor::QorTestEvents::report ("audio popup " + TestControlNames::get (*this));
+    }
+};
+
+// The device as the panel shows it, one test-events line per change:
+// "audio device <name> rate <Hz> buffer <samples>", or "audio device none".
+void reportDevice (juce::AudioIODevice* device)
+{
+    static juce::String last;
+    if (! qor::QorTestEvents::isEnabled())
+        return;
+    const auto line = device == nullptr ? juce::String ("audio device none")
+                                        : "audio device " + device->getName() + " rate "
+                                              + juce::String (juce::roundToInt (device->getCurrentSampleRate())) + " buffer "
+                                              + juce::String (device->getCurrentBufferSizeSamples());
+    if (line != last)
+        qor::QorTestEvents::report (last = line);
+}
+} // namespace
 
 Panel::AudioDeviceSettingsPanel (juce::AudioIODeviceType& deviceType, const SetupDetails& details)
     : type (deviceType), setup (details)
@@ -59,7 +93,7 @@ std::unique_ptr<AppLabel> Panel::makeLabel (const juce::String& text)
 
 std::unique_ptr<AppComboBox> Panel::makeComboBox()
 {
-    auto box = std::make_unique<AppComboBox> (juce::String());
+    auto box = std::make_unique<PanelComboBox> (juce::String());
     box->setWantsKeyboardFocus (false);
     addAndMakeVisible (*box);
     box->addListener (this);
@@ -244,6 +278,7 @@ void Panel::updateAllControls()
     sendLookAndFeelChange();
     resized();
     fitHeight();
+    reportDevice (device);
 }
 
 void Panel::fitHeight()
