@@ -29,6 +29,13 @@ namespace cmn
     size (the column plus a margin, and the height of what it shows), so a scrolled lobby page
     can hold it. It follows every change of the device manager; what the player changes goes
     straight to the device manager. Message thread only.
+
+    With QOR_TEST_EVENTS set, the settings panel writes "audio device <name> rate <Hz> buffer
+    <samples>" (or "audio device none") whenever the device it shows changes, and "audio popup
+    <name>" when the list of one of its selectors opens; the selectors, the technology box and
+    the two switches are registered for the lobby's "bounds" lines ("audio-output-device",
+    "audio-input-device", "audio-sample-rate", "audio-buffer-size", "audio-device-type",
+    "audio-check-connection", "audio-release-in-background").
 */
 class LobbyAudioDevicesPage : public LobbyPageBase,
                               public juce::ComboBox::Listener,
