@@ -1,6 +1,7 @@
 #include "ui/lobby/LobbyAudioDevicesPage.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/NullAudioIODeviceType.h"
 #include "common/app/TestControlNames.h"
 #include "common/audio/DeviceCallbackChain.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
@@ -53,8 +54,12 @@ LobbyAudioDevicesPage::LobbyAudioDevicesPage (const juce::String& name, int id, 
     {
         deviceTypeDropDown = std::make_unique<AppComboBox> (juce::String());
         deviceTypeDropDown->setWantsKeyboardFocus (false);
+        // The null device type stands in when no sound card opens; it is listed only when it is
+        // the only type or the one in use (see updateAllControls), so a player chooses among the
+        // real ones.
         for (int i = 0; i < types.size(); ++i)
-            deviceTypeDropDown->addItem (types.getUnchecked (i)->getTypeName(), i + 1);
+            if (types.size() == 1 || types.getUnchecked (i)->getTypeName() != NullAudioIODeviceType::typeName)
+                deviceTypeDropDown->addItem (types.getUnchecked (i)->getTypeName(), i + 1);
         addAndMakeVisible (*deviceTypeDropDown);
         deviceTypeDropDown->addListener (this);
         TestControlNames::set (*deviceTypeDropDown, "audio-device-type");
@@ -124,6 +129,10 @@ void LobbyAudioDevicesPage::updateAllControls()
     if (deviceTypeDropDown != nullptr)
     {
         const auto currentType = deviceManager.getCurrentAudioDeviceType();
+        auto& allTypes = deviceManager.getAvailableDeviceTypes();
+        for (int i = 0; i < allTypes.size(); ++i)
+            if (allTypes.getUnchecked (i)->getTypeName() == currentType && deviceTypeDropDown->indexOfItemId (i + 1) < 0)
+                deviceTypeDropDown->addItem (currentType, i + 1);
         deviceTypeDropDown->setText (currentType, juce::dontSendNotification);
 
         if (audioDeviceSettingsComp == nullptr || audioDeviceSettingsCompType != currentType)

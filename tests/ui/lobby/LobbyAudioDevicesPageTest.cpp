@@ -22,7 +22,8 @@ using ChannelList = LobbyAudioDevicesPage::ChannelSelectorListBox;
 using Panel = LobbyAudioDevicesPage::AudioDeviceSettingsPanel;
 using Shapes = juce::Array<FakeDeviceShape>;
 
-/** A device manager with two fake types, "Fake" and "Other", each with its own devices. */
+/** A device manager with two fake types, "Fake" and "Other", each with its own devices, and
+    after them a stand-in type named as the null device type. */
 class TwoTypeDeviceManager : public juce::AudioDeviceManager
 {
 public:
@@ -35,6 +36,9 @@ public:
     {
         types.add (new qor::test::FakeAudioIODeviceType (firstShapes, false, "Fake"));
         types.add (new qor::test::FakeAudioIODeviceType (secondShapes, true, "Other"));
+        FakeDeviceShape silent;
+        silent.name = "Silent";
+        types.add (new qor::test::FakeAudioIODeviceType ({ silent }, false, "Null"));
     }
 
 private:
@@ -296,6 +300,30 @@ TEST_F (LobbyAudioDevicesPageTest, SeparateDevicesChooseEachSideAndNoneClosesThe
     EXPECT_FALSE (panel->getTestButton()->isEnabled()) << "still after the rebuild";
 }
 
+TEST_F (LobbyAudioDevicesPageTest, TestOutputPlaysATestToneOnTheOutputs)
+{
+    FakeAudioDeviceManager manager (Shapes { FakeDeviceShape() });
+    open (manager);
+    auto page = audioPage (manager);
+    auto* test = page->getSettingsPanel()->getTestButton();
+    ASSERT_NE (test, nullptr);
+    EXPECT_EQ (test->getButtonText(), "Test output");
+    EXPECT_EQ (test->getTooltip(), "Plays a test tone");
+
+    auto* device = manager.getFakeDevice();
+    device->pump (1024);
+    EXPECT_EQ (device->getOutputs().getMagnitude (0, 1024), 0.0f) << "silent before";
+    page->getSettingsPanel()->buttonClicked (test);
+    float peak = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        device->pump (1024);
+        peak = juce::jmax (peak, device->getOutputs().getMagnitude (0, 1024));
+    }
+    EXPECT_GT (peak, 0.3f);
+    EXPECT_LE (peak, 0.5f);
+}
+
 TEST_F (LobbyAudioDevicesPageTest, ControlPanelButtonsShowOnlyForADeviceWithAPanel)
 {
     for (const bool withPanel : { false, true })
@@ -440,7 +468,7 @@ TEST_F (LobbyAudioDevicesPageTest, TechnologyListsTheTypesAndChangingItRebuildsT
     auto* types = page->getDeviceTypeBox();
     ASSERT_NE (types, nullptr);
     EXPECT_EQ (page->getDeviceTypeLabel()->getText(), "Technology:");
-    EXPECT_EQ (itemTexts (*types), juce::StringArray ({ "Fake", "Other" }));
+    EXPECT_EQ (itemTexts (*types), juce::StringArray ({ "Fake", "Other" })) << "the null type only while it is in use";
     EXPECT_EQ (types->getText(), "Fake");
     EXPECT_EQ (page->getSettingsPanel()->getDeviceType().getTypeName(), "Fake");
     EXPECT_EQ (page->getSettingsPanel()->getOutputDeviceLabel()->getText(), "Device:") << "one device for both sides";
@@ -454,6 +482,12 @@ TEST_F (LobbyAudioDevicesPageTest, TechnologyListsTheTypesAndChangingItRebuildsT
     EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), "Other Card");
     EXPECT_EQ (page->getSettingsPanel()->getOutputDeviceBox()->getText(), "Other Card");
     EXPECT_EQ (page->getSettingsPanel()->getBounds().getY(), types->getBottom() + 2 * juce::roundToInt (0.4 * cmn::getLookAndFeelUnitHeight()));
+
+    // When the null type is in use (the fallback without a sound card) it shows as the choice.
+    manager.setCurrentAudioDeviceType ("Null", true);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return types->getText() == "Null"; }));
+    EXPECT_EQ (types->getSelectedId(), 3);
+    EXPECT_EQ (page->getSettingsPanel()->getDeviceType().getTypeName(), "Null");
 }
 
 TEST_F (LobbyAudioDevicesPageTest, StackedLayoutGivesThePageItsOwnSize)
