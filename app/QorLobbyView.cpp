@@ -19,6 +19,7 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
     pages.add (new cmn::LobbyPageBase (juce::translate ("Preferences"), this, preferencesPage));
     if (auto* devices = cmn::AppBase::getAudioDeviceManager())
     {
+        // The audio devices page works on the application's device manager.
         audioDevicesPage = new cmn::AudioDevicesSetupPageScrolled (this, audioPage, devices);
         pages.add (audioDevicesPage);
     }

@@ -39,7 +39,7 @@ public:
     void backButtonPressed() override;
     void currentPageChanged() override;
 
-    /** The Audio page (null before the pages are made). */
+    /** The Audio page (null before the pages are made, or without an audio device manager). */
     cmn::AudioDevicesSetupPageScrolled* getAudioDevicesPage() const noexcept { return audioDevicesPage; }
 
 private:
