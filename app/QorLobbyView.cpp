@@ -4,28 +4,10 @@
 #include "common/app/QorTestEvents.h"
 #include "common/app/AppBase.h"
 #include "common/app/LobbyPageBase.h"
+#include "ui/lobby/AudioDevicesSetupPageScrolled.h"
 
 namespace qor
 {
-namespace
-{
-// The Audio page: the device selector fills it.
-class QorLobbyAudioPage : public cmn::LobbyPageBase
-{
-public:
-    QorLobbyAudioPage (cmn::LobbyViewBase* owner, juce::AudioDeviceManager& devices)
-        : cmn::LobbyPageBase (juce::translate ("Audio"), owner, QorLobbyView::audioPage),
-          selector (devices, 0, 2, 1, 2, false, false, true, false)
-    {
-        addAndMakeVisible (selector);
-    }
-
-    void resized() override { selector.setBounds (getLocalBounds().reduced (8)); }
-
-    juce::AudioDeviceSelectorComponent selector;
-};
-} // namespace
-
 QorLobbyView::QorLobbyView (QorClientWnd& owner) : client (&owner)
 {
 }
@@ -37,9 +19,9 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
     pages.add (new cmn::LobbyPageBase (juce::translate ("Preferences"), this, preferencesPage));
     if (auto* devices = cmn::AppBase::getAudioDeviceManager())
     {
-        auto* audio = new QorLobbyAudioPage (this, *devices);
-        audioSelector = &audio->selector;
-        pages.add (audio);
+        // The audio devices page works on the application's device manager.
+        audioDevicesPage = new cmn::AudioDevicesSetupPageScrolled (this, audioPage, devices);
+        pages.add (audioDevicesPage);
     }
     else
     {

@@ -2,7 +2,10 @@
 
 #include "common/app/LobbyViewBase.h"
 
-#include <juce_audio_utils/juce_audio_utils.h>
+namespace cmn
+{
+class AudioDevicesSetupPageScrolled;
+}
 
 namespace qor
 {
@@ -11,7 +14,7 @@ class QorClientWnd;
 /**
     The preferences lobby of the main window, in its first form: the six pages (Preferences,
     Audio, MIDI, Shortcut keys, Backup/Restore, Help), the quit page and the Back button. The
-    Audio page holds the audio device selector for the application's audio device manager;
+    Audio page holds the audio devices page for the application's audio device manager;
     leaving the lobby returns to the page that belongs to the device (the editor page while one
     is open, else the welcome page), and the frame stores the audio device state when the view
     goes. Message thread only.
@@ -36,11 +39,11 @@ public:
     void backButtonPressed() override;
     void currentPageChanged() override;
 
-    /** The audio device selector of the Audio page (null before the pages are made). */
-    juce::AudioDeviceSelectorComponent* getAudioDeviceSelector() const noexcept { return audioSelector; }
+    /** The Audio page (null before the pages are made, or without an audio device manager). */
+    cmn::AudioDevicesSetupPageScrolled* getAudioDevicesPage() const noexcept { return audioDevicesPage; }
 
 private:
     juce::Component::SafePointer<QorClientWnd> client;
-    juce::AudioDeviceSelectorComponent* audioSelector = nullptr;
+    cmn::AudioDevicesSetupPageScrolled* audioDevicesPage = nullptr;
 };
 } // namespace qor

@@ -1,5 +1,6 @@
 #include "app/QorClientWnd.h"
 #include "app/QorLobbyView.h"
+#include "ui/lobby/AudioDevicesSetupPageScrolled.h"
 #include "common/app/LobbyPageBase.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "app/QorMain.h"
@@ -611,7 +612,7 @@ TEST_F (QorClientWndTest, LobbyOpensOnItsPagesAndGoingBackStoresTheAudioDevice)
     auto& client = *mainClient (app);
     app.getSettings()->removeValue ("audio.device.state");
 
-    // Audio devices (F3) opens the lobby on its Audio page with the device selector.
+    // Audio devices (F3) opens the lobby on its Audio page with the audio devices page.
     invoke (client, QorCommandId::AudioDevices);
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return dynamic_cast<qor::QorLobbyView*> (client.getCurrentPage().get()) != nullptr; }));
     auto* lobby = dynamic_cast<qor::QorLobbyView*> (client.getCurrentPage().get());
@@ -622,8 +623,14 @@ TEST_F (QorClientWndTest, LobbyOpensOnItsPagesAndGoingBackStoresTheAudioDevice)
     auto* audioPage = dynamic_cast<cmn::LobbyPageBase*> (lobby->getCurrentLobbyPage());
     ASSERT_NE (audioPage, nullptr);
     EXPECT_EQ (audioPage->pageId, qor::QorLobbyView::audioPage);
-    ASSERT_NE (lobby->getAudioDeviceSelector(), nullptr);
-    EXPECT_TRUE (audioPage->isParentOf (lobby->getAudioDeviceSelector()));
+    auto* devicesPage = lobby->getAudioDevicesPage();
+    ASSERT_NE (devicesPage, nullptr);
+    EXPECT_EQ (static_cast<juce::Component*> (devicesPage), audioPage);
+    EXPECT_TRUE (audioPage->isParentOf (&devicesPage->getDevicesPage()));
+    auto* panel = devicesPage->getDevicesPage().getSettingsPanel();
+    ASSERT_NE (panel, nullptr);
+    auto* sizes = panel->getBufferSizeBox();
+    ASSERT_NE (sizes, nullptr);
 
     // Help (F1) selects its page in the open lobby.
     invoke (client, QorCommandId::Help);
@@ -632,12 +639,12 @@ TEST_F (QorClientWndTest, LobbyOpensOnItsPagesAndGoingBackStoresTheAudioDevice)
         return page != nullptr && page->pageId == qor::QorLobbyView::helpPage;
     }));
 
-    // A setting chosen while the page is up (as its selector does), then Back: the device state
-    // is stored with it and the editor page returns.
+    // Another buffer size chosen on the Audio page, then Back: the device state is stored with
+    // it and the editor page returns.
     auto* devices = cmn::AppBase::getAudioDeviceManager();
-    auto setup = devices->getAudioDeviceSetup();
-    setup.bufferSize = setup.bufferSize == 256 ? 512 : 256;
-    ASSERT_TRUE (devices->setAudioDeviceSetup (setup, true).isEmpty());
+    const int chosen = devices->getAudioDeviceSetup().bufferSize == 256 ? 512 : 256;
+    sizes->setSelectedId (chosen, juce::sendNotificationSync);
+    EXPECT_EQ (devices->getAudioDeviceSetup().bufferSize, chosen);
     ASSERT_NE (lobby->getBackButton(), nullptr);
     lobby->getBackButton()->triggerClick();
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return client.getEditorScreen() != nullptr; }));
@@ -645,6 +652,6 @@ TEST_F (QorClientWndTest, LobbyOpensOnItsPagesAndGoingBackStoresTheAudioDevice)
     auto state = juce::parseXML (stored);
     ASSERT_NE (state, nullptr) << stored;
     EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), devices->getCurrentAudioDevice()->getName());
-    EXPECT_EQ (state->getIntAttribute ("audioDeviceBufferSize"), setup.bufferSize);
+    EXPECT_EQ (state->getIntAttribute ("audioDeviceBufferSize"), chosen);
 }
 } // namespace

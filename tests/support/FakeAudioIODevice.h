@@ -15,6 +15,13 @@ struct FakeDeviceShape
     juce::StringArray outputNames { "Out 1", "Out 2" };
     double sampleRate = 48000.0;
     int blockSize = 256;
+    juce::Array<double> sampleRates { 44100.0, 48000.0, 96000.0 };
+    juce::Array<int> bufferSizes { 1, 32, 64, 128, 256, 512, 1024, 4096 };
+    /** The device reports a current sample rate of 0 (as some drivers do before they run). */
+    bool reportsZeroRate = false;
+    /** Opening with this buffer size fails with an error (0: every size opens). */
+    int refusedBufferSize = 0;
+    bool hasControlPanel = false;
 };
 
 /**
@@ -49,14 +56,18 @@ public:
 
     juce::StringArray getOutputChannelNames() override { return shape.outputNames; }
     juce::StringArray getInputChannelNames() override { return shape.inputNames; }
-    juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0, 96000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { 1, 32, 64, 128, 256, 512, 1024, 4096 }; }
+    juce::Array<double> getAvailableSampleRates() override { return shape.sampleRates; }
+    juce::Array<int> getAvailableBufferSizes() override { return shape.bufferSizes; }
+    bool hasControlPanel() const override { return shape.hasControlPanel; }
+    bool showControlPanel() override { return false; }
     int getDefaultBufferSize() override { return shape.blockSize; }
 
     juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                        double newSampleRate, int newBlockSize) override
     {
         close();
+        if (shape.refusedBufferSize > 0 && newBlockSize == shape.refusedBufferSize)
+            return "The device refuses a buffer of " + juce::String (newBlockSize) + " samples";
         activeInputs = inputChannels;
         activeInputs.setRange (shape.inputNames.size(), juce::jmax (0, activeInputs.getHighestBit() + 1), false);
         activeOutputs = outputChannels;
@@ -97,7 +108,7 @@ public:
     bool isPlaying() override { return callback != nullptr; }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return shape.blockSize; }
-    double getCurrentSampleRate() override { return shape.sampleRate; }
+    double getCurrentSampleRate() override { return shape.reportsZeroRate ? 0.0 : shape.sampleRate; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
@@ -125,6 +136,10 @@ public:
     juce::AudioBuffer<float>& getOutputs() noexcept { return outputs; }
     juce::AudioIODeviceCallback* getCallback() const noexcept { return callback; }
 
+    /** The output and input device names it was made for (by a type with separate inputs and
+        outputs; either may be empty). */
+    juce::String outputDeviceName, inputDeviceName;
+
 private:
     FakeDeviceShape shape;
     juce::BigInteger activeInputs, activeOutputs;
@@ -134,42 +149,84 @@ private:
 };
 
 /** A device type offering fake devices of the given shapes (by name); the one made last is kept
-    in lastCreated so that a test can pump it. */
+    in lastCreated so that a test can pump it.
+
+    With separate inputs and outputs, a shape with output names is an output device and one with
+    input names an input device; a device made for an output and an input takes its outputs from
+    the one and its inputs from the other, and either name may be empty (that side then has no
+    channels). */
 class FakeAudioIODeviceType : public juce::AudioIODeviceType
 {
 public:
-    explicit FakeAudioIODeviceType (juce::Array<FakeDeviceShape> shapesToOffer)
-        : juce::AudioIODeviceType ("Fake"), shapes (std::move (shapesToOffer))
+    explicit FakeAudioIODeviceType (juce::Array<FakeDeviceShape> shapesToOffer, bool separateInputsAndOutputs = false,
+                                    const juce::String& typeName = "Fake")
+        : juce::AudioIODeviceType (typeName), shapes (std::move (shapesToOffer)), separate (separateInputsAndOutputs)
     {
     }
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
     {
         juce::StringArray names;
         for (const auto& s : shapes)
-            names.add (s.name);
+            if (! separate || ! (wantInputNames ? s.inputNames : s.outputNames).isEmpty())
+                names.add (s.name);
         return names;
     }
     int getDefaultDeviceIndex (bool) const override { return 0; }
-    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
     {
-        return device != nullptr ? getDeviceNames (false).indexOf (device->getName()) : -1;
+        if (device == nullptr)
+            return -1;
+        if (! separate)
+            return getDeviceNames (false).indexOf (device->getName());
+        auto* fake = dynamic_cast<FakeAudioIODevice*> (device);
+        if (fake == nullptr)
+            return -1;
+        const auto& name = asInput ? fake->inputDeviceName : fake->outputDeviceName;
+        return name.isEmpty() ? -1 : getDeviceNames (asInput).indexOf (name);
     }
-    bool hasSeparateInputsAndOutputs() const override { return false; }
+    bool hasSeparateInputsAndOutputs() const override { return separate; }
 
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
-        for (const auto& s : shapes)
-            if (s.name == outputName || s.name == inputName)
-                return lastCreated = new FakeAudioIODevice (s, getTypeName());
-        return nullptr;
+        if (! separate)
+        {
+            for (const auto& s : shapes)
+                if (s.name == outputName || s.name == inputName)
+                    return lastCreated = new FakeAudioIODevice (s, getTypeName());
+            return nullptr;
+        }
+
+        const auto* out = findShape (outputName);
+        const auto* in = findShape (inputName);
+        if (out == nullptr && in == nullptr)
+            return nullptr;
+        auto shape = out != nullptr ? *out : *in;
+        shape.name = out != nullptr ? out->name : in->name;
+        shape.outputNames = out != nullptr ? out->outputNames : juce::StringArray();
+        shape.inputNames = in != nullptr ? in->inputNames : juce::StringArray();
+        lastCreated = new FakeAudioIODevice (shape, getTypeName());
+        lastCreated->outputDeviceName = out != nullptr ? out->name : juce::String();
+        lastCreated->inputDeviceName = in != nullptr ? in->name : juce::String();
+        return lastCreated;
     }
 
     FakeAudioIODevice* lastCreated = nullptr;
 
 private:
+    const FakeDeviceShape* findShape (const juce::String& name) const
+    {
+        if (name.isEmpty())
+            return nullptr;
+        for (const auto& s : shapes)
+            if (s.name == name)
+                return &s;
+        return nullptr;
+    }
+
     juce::Array<FakeDeviceShape> shapes;
+    const bool separate;
 };
 
 /** An audio device manager that offers only fake devices. */
@@ -177,10 +234,14 @@ class FakeAudioDeviceManager : public juce::AudioDeviceManager
 {
 public:
     explicit FakeAudioDeviceManager (juce::Array<FakeDeviceShape> shapesToOffer) : shapes (std::move (shapesToOffer)) {}
+    FakeAudioDeviceManager (juce::Array<FakeDeviceShape> shapesToOffer, bool separateInputsAndOutputs)
+        : shapes (std::move (shapesToOffer)), separate (separateInputsAndOutputs)
+    {
+    }
 
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
     {
-        type = new FakeAudioIODeviceType (shapes);
+        type = new FakeAudioIODeviceType (shapes, separate);
         types.add (type);
     }
 
@@ -189,6 +250,7 @@ public:
 
 private:
     juce::Array<FakeDeviceShape> shapes;
+    const bool separate = false;
     FakeAudioIODeviceType* type = nullptr;
 };
 } // namespace qor::test
