@@ -113,8 +113,8 @@ int main (int argc, char** argv)
     std::vector<double> blockSeconds;
     blockSeconds.reserve ((size_t) (total / options.block + 1));
     const double blockMs = 1000.0 * options.block / options.rate;
-    double wallSeconds = 0.0;
     const double cpuStart = cpuSecondsOfThisThread();
+    const auto wallStart = juce::Time::getHighResolutionTicks();
 
     for (int pos = 0; pos < total; pos += options.block)
     {
@@ -125,12 +125,11 @@ int main (int argc, char** argv)
         nowMs->store (nowMs->load() + blockMs * n / options.block);
         sequencer->updaterStep();
         device.pump (n);
-        const double s = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
-        blockSeconds.push_back (s);
-        wallSeconds += s;
+        blockSeconds.push_back (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
         for (int c = 0; c < 2; ++c)
             output.copyFrom (c, pos, device.getOutputs(), c, 0, n);
     }
+    const double wallSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - wallStart);
     const double cpuSeconds = cpuSecondsOfThisThread() - cpuStart;
     player->stop();
     device.stop();
@@ -166,9 +165,10 @@ int main (int argc, char** argv)
     std::printf ("pattern %d \"%s\": %d bpm, %d/%d\n", pattern.id, pattern.name.toRawUTF8(), pattern.bpm, pattern.numerator,
                  pattern.denominator);
     std::printf ("rendered %.2f s at %.0f Hz in blocks of %d\n", audioSeconds, options.rate, options.block);
-    std::printf ("real-time factor: %.1f (audio seconds per second of the render loop), %.1f per CPU second of this thread\n",
+    std::printf ("real-time factor: %.1f (audio seconds per wall-clock second of the render), %.1f per CPU second of the "
+                 "rendering thread\n",
                  wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0, cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0);
-    std::printf ("block time: median %.3f ms, worst %.3f ms, deadline %.3f ms\n", median * 1e3, worst * 1e3, deadline * 1e3);
+    std::printf ("block time: median %.1f us, worst %.1f us, deadline %.1f us\n", median * 1e6, worst * 1e6, deadline * 1e6);
     std::printf ("output: peak %.2f dBFS, RMS %.2f dBFS\n", juce::Decibels::gainToDecibels (peak, -200.0f),
                  juce::Decibels::gainToDecibels ((float) rms, -200.0f));
     return 0;

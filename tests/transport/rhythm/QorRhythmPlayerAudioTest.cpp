@@ -252,6 +252,80 @@ TEST_F (RhythmPlayerAudio, CallbacksAllocateNothingAndTakeNoLockWhileThePatternC
     player->stop();
 }
 
+TEST_F (RhythmPlayerAudio, AOneChannelDeviceGetsTheLeftGainOnly)
+{
+    openDevice (1);
+    struct Row { float pan; bool heard; };
+    for (const auto& row : { Row { -1.0f, true }, Row { 1.0f, false } })
+    {
+        auto p = player->getPattern();
+        p.pan = row.pan;
+        player->setPattern (p); // stopped: the gains jump
+        for (int i = 0; i < 400; ++i)
+            device->pump (256); // the click before rings out
+        player->start();
+        const auto heard = hearFirstClick (256, row.heard ? 5000.0 : 500.0);
+        if (row.heard)
+            EXPECT_GT (heard.left, 0.01f) << "pan " << row.pan;
+        else
+            EXPECT_EQ (heard.left, 0.0f) << "pan " << row.pan << ": the right gain reached the one channel";
+        player->stop();
+    }
+}
+
+TEST_F (RhythmPlayerAudio, SwitchingToDrumsAndBackReusesTheCachedMetronomeChannel)
+{
+    auto loads = std::make_shared<std::atomic<int>> (0);
+    QorRhythmPlayer::Options options;
+    options.sequencerClock = [now = nowMs] { return now->load(); };
+    options.sampleLoader = [tones = makeToneLoader(), loads] (int resource, double maxSeconds, RhythmSample& out)
+    {
+        ++*loads;
+        return tones (resource, maxSeconds, out);
+    };
+    player = std::make_shared<QorRhythmPlayer> (nullptr, options);
+    openDevice (2);
+
+    player->start();
+    ASSERT_GT (hearFirstClick().left, 0.01f);
+    const auto metronome = player->getMetronomeChannel();
+    ASSERT_NE (metronome, nullptr);
+    EXPECT_TRUE (player->hasChannel (metronome));
+    EXPECT_FALSE (player->getDrumsEq().isActive());
+    const int metronomeLoads = loads->load();
+    ASSERT_GT (metronomeLoads, 0);
+
+    // To the groove: the metronome channel leaves the rendered list, released but kept.
+    player->stop();
+    player->setPattern (*QorRhythmPatterns::getDefaultDrumsPattern());
+    player->start();
+    const auto drums = player->getDrumsChannel();
+    ASSERT_NE (drums, nullptr);
+    EXPECT_TRUE (player->hasChannel (drums));
+    EXPECT_TRUE (drums->isPrepared());
+    EXPECT_FALSE (player->hasChannel (metronome));
+    EXPECT_FALSE (metronome->isPrepared());
+    EXPECT_EQ (player->getMetronomeChannel(), metronome);
+    EXPECT_TRUE (player->getDrumsEq().isActive()) << "the drums equaliser works while a groove is loaded";
+    const int drumsLoads = loads->load();
+    EXPECT_GT (drumsLoads, metronomeLoads);
+
+    // And back: the cached channel plays again, prepared, without loading its samples again.
+    player->stop();
+    player->setPattern (QorRhythmPatterns::getDefaultPattern());
+    for (int i = 0; i < 400; ++i)
+        device->pump (256); // the groove rings out
+    player->start();
+    EXPECT_EQ (player->getMetronomeChannel(), metronome);
+    EXPECT_TRUE (player->hasChannel (metronome));
+    EXPECT_TRUE (metronome->isPrepared());
+    EXPECT_FALSE (player->hasChannel (drums));
+    EXPECT_FALSE (player->getDrumsEq().isActive());
+    EXPECT_EQ (loads->load(), drumsLoads) << "a sample was loaded again";
+    EXPECT_GT (hearFirstClick().left, 0.01f);
+    player->stop();
+}
+
 TEST_F (RhythmPlayerAudio, WithoutAChannelTheOutputsAreCleared)
 {
     openDevice (2);
