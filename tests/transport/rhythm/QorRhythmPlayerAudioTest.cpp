@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace qor::test
 {
@@ -186,11 +187,23 @@ TEST_F (RhythmPlayerAudio, ADeviceRestartPreparesTheChannelAgainAtTheNewRate)
     ASSERT_TRUE (channel->isPrepared());
     EXPECT_EQ (channel->getSampleRate(), 48000.0);
 
+    // A pan change is ramping when the device stops.
+    auto panned = player->getPattern();
+    panned.pan = 0.5f;
+    player->setPattern (panned);
+    device->pump (64);
+    ASSERT_TRUE (player->getSideGain (0).isRamping());
+    const float leftTarget = player->getSideGain (0).getRequestedTarget();
+
     device->stop();
     EXPECT_FALSE (channel->isPrepared());
     EXPECT_EQ (player->getSampleRate(), 0.0);
 
     openDevice (1, 44100.0, 128); // and now a one-channel device
+    // The side gains keep their targets and stop ramping.
+    EXPECT_FALSE (player->getSideGain (0).isRamping());
+    EXPECT_FLOAT_EQ (player->getSideGain (0).getCurrent(), leftTarget);
+    EXPECT_EQ (player->getSideGain (0).getRampLength(), 2205);
     EXPECT_TRUE (channel->isPrepared());
     EXPECT_EQ (channel->getSampleRate(), 44100.0);
     EXPECT_TRUE (player->hasChannel (channel));
@@ -324,6 +337,80 @@ TEST_F (RhythmPlayerAudio, SwitchingToDrumsAndBackReusesTheCachedMetronomeChanne
     EXPECT_EQ (loads->load(), drumsLoads) << "a sample was loaded again";
     EXPECT_GT (hearFirstClick().left, 0.01f);
     player->stop();
+}
+
+// The default metronome (120 bpm, 4/4) heard on the device, with the sequencer stepped on its
+// clock once per block: a click every 500 ms to within a block and 2 ms, each bar's first from
+// the accent sample (short tones of the samples' own frequencies stand in for them), and after
+// the stop no new click and silence.
+TEST_F (RhythmPlayerAudio, TheMetronomeClicksOnTheBeatWithTheAccentAndStopsAtStop)
+{
+    constexpr double clickRate = 48000.0;
+    constexpr int block = 256;
+    QorRhythmPlayer::Options options;
+    options.sequencerClock = [now = nowMs] { return now->load(); };
+    options.sampleLoader = [] (int resource, double, RhythmSample& out)
+    {
+        const auto frames = (int) (0.02 * clickRate);
+        out.sampleRate = clickRate;
+        out.audio.setSize (1, frames);
+        const auto step = juce::MathConstants<double>::twoPi * toneFrequencyFor (resource) / clickRate;
+        for (int i = 0; i < frames; ++i)
+            out.audio.setSample (0, i, toneAmplitude * (float) std::sin (step * i));
+        return true;
+    };
+    player = std::make_shared<QorRhythmPlayer> (nullptr, options);
+    openDevice (2, clickRate, block);
+
+    player->start();
+    const auto sequencer = player->getSequencer();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sequencer->isPlaying() && sequencer->getTickPlayer().isRunning(); }, 5000));
+
+    juce::AudioBuffer<float> heard (1, (int) (5.0 * clickRate));
+    int length = 0;
+    const auto play = [&] (double seconds)
+    {
+        for (int n = (int) (seconds * clickRate / block); n > 0; --n)
+        {
+            nowMs->store (nowMs->load() + 1000.0 * block / clickRate);
+            sequencer->updaterStep();
+            device->pump (block);
+            heard.copyFrom (0, length, device->getOutputs(), 0, 0, block);
+            length += block;
+        }
+    };
+    play (4.0);
+    const int stoppedAt = length;
+    player->stop();
+    play (1.0);
+
+    // Onsets: the first sample above 0.01 after at least 100 ms below it.
+    std::vector<int> onsets;
+    int lastLoud = -1000000;
+    for (int i = 0; i < length; ++i)
+        if (std::abs (heard.getSample (0, i)) > 0.01f)
+        {
+            if (i - lastLoud > (int) (0.1 * clickRate))
+                onsets.push_back (i);
+            lastLoud = i;
+        }
+    ASSERT_GE (onsets.size(), 7u);
+    const auto tolerance = block + (int) (0.002 * clickRate);
+    for (size_t k = 0; k < onsets.size(); ++k)
+    {
+        if (k > 0)
+            EXPECT_NEAR (onsets[k] - onsets[k - 1], (int) (0.5 * clickRate), tolerance) << "click " << k;
+        EXPECT_LT (onsets[k], stoppedAt + block) << "a click after the stop";
+        const int at = onsets[k] + 48;
+        const auto accent = toneAmplitudeAt (heard, 0, at, 480, toneFrequencyFor (1557), clickRate);
+        const auto normal = toneAmplitudeAt (heard, 0, at, 480, toneFrequencyFor (1551), clickRate);
+        if (k % 4 == 0)
+            EXPECT_GT (accent, 4.0 * normal) << "click " << k << " is the bar's first: the accent sample";
+        else
+            EXPECT_GT (normal, 4.0 * accent) << "click " << k;
+    }
+    EXPECT_LT (heard.getMagnitude (0, length - (int) (0.5 * clickRate), (int) (0.5 * clickRate)), 1.0e-4f)
+        << "the output did not decay to silence";
 }
 
 TEST_F (RhythmPlayerAudio, WithoutAChannelTheOutputsAreCleared)
