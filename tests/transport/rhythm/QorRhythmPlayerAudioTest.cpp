@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace qor::test
@@ -411,6 +413,73 @@ TEST_F (RhythmPlayerAudio, TheMetronomeClicksOnTheBeatWithTheAccentAndStopsAtSto
     }
     EXPECT_LT (heard.getMagnitude (0, length - (int) (0.5 * clickRate), (int) (0.5 * clickRate)), 1.0e-4f)
         << "the output did not decay to silence";
+}
+
+// The same on a device thread of its own: 10 000 callbacks of random sizes while the message
+// thread changes tempo, gain, pan, reverb and mute and switches between metronome and drums.
+TEST_F (RhythmPlayerAudio, AnAudioThreadOfItsOwnAllocatesNothingAndTakesNoLockWhileTheMessageThreadEdits)
+{
+    openDevice (2, 48000.0, 512);
+    player->start();
+    hearFirstClick (512);
+
+    // The device runs at most 25 callbacks ahead per edit, so that the edits spread over all of them.
+    std::atomic<bool> done { false };
+    std::atomic<int> editsMade { 0 };
+    std::atomic<long long> allocations { 0 }, locks { 0 }, notFinite { 0 };
+    std::thread audio ([&]
+    {
+        juce::Random sizes (0xa0d10);
+        for (int i = 0; i < 10000; ++i)
+        {
+            while (i > 25 * editsMade.load())
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
+            const int n = 1 + sizes.nextInt (512);
+            LockCounter lockCount;
+            AllocationCounter allocationCount;
+            device->pump (n);
+            allocations += allocationCount.count();
+            locks += lockCount.count();
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < n; ++k)
+                    notFinite += std::isfinite (device->getOutputs().getSample (c, k)) ? 0 : 1;
+        }
+        done = true;
+    });
+
+    juce::Random random (0x5eed2);
+    auto drums = *QorRhythmPatterns::getDefaultDrumsPattern();
+    auto click = QorRhythmPatterns::getDefaultPattern();
+    int edits = 0;
+    while (! done.load())
+    {
+        auto p = player->getPattern();
+        switch (random.nextInt (7))
+        {
+            case 0: p.bpm = 40 + random.nextInt (200); break;
+            case 1: p.gainDb = -30.0 + random.nextInt (30); break;
+            case 2: p.pan = random.nextFloat() * 2.0f - 1.0f; break;
+            case 3: p.reverb = random.nextFloat(); break;
+            case 4: player->muted = ! player->muted.load(); break;
+            case 5: if (random.nextInt (10) == 0) p = p.typeId == QorRhythmPattern::drumsType ? click : drums; break;
+            default: break;
+        }
+        player->setPattern (p);
+        if (! player->isStarted())
+            player->start();
+        editsMade = ++edits;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1); // the posted restarts and reports
+    }
+    audio.join();
+    player->stop();
+
+    EXPECT_GE (edits, 10000 / 25);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (notFinite.load(), 0);
+    if (lockCountingAvailable())
+    {
+        EXPECT_EQ (locks.load(), 0);
+    }
 }
 
 TEST_F (RhythmPlayerAudio, WithoutAChannelTheOutputsAreCleared)
