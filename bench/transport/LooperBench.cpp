@@ -2,158 +2,135 @@
 // 128 and 512 frames, with 1, 8 and 32 layers playing (half of them from their loop files, the
 // rest from memory), once only playing and once while a further layer is overdubbed; median and
 // worst cycle against the cycle's deadline.
+#include "bench/transport/LooperBenchRig.h"
 #include "bench/transport/TimedSamples.h"
-#include "common/audio/AudioFormats.h"
-#include "tests/engine/RecordingServices.h"
-#include "tests/support/FakeAudioIODevice.h"
-#include "transport/looper/QorLooper.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <memory>
+#include <string>
 
 namespace
 {
-constexpr double looperBenchRate = 48000.0;
+using qor::bench::looperRate;
+/** The loop's length: below the record memory's chunk of one second, so that every layer's
+    memory is one chunk. */
+constexpr double looperBenchLoopSeconds = 0.8;
 
-/** Engine services over a temporary folder (the loop files go there), with a job pool. */
-struct LooperBenchServices
+/** Keeps a thread of the job pool busy until released. */
+struct HoldingJob : juce::ThreadPoolJob
 {
-    LooperBenchServices()
+    HoldingJob() : juce::ThreadPoolJob ("hold") {}
+    JobStatus runJob() override
     {
-        folder.createDirectory();
-        settings = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("settings.cfg"), juce::PropertiesFile::Options());
-        auto owned = std::make_unique<qor::test::RecordingEngineServices> (*settings);
-        owned->appDataFolder = folder;
-        cmn::registerAudioFormats (owned->getAudioFormats());
-        qor::QorEngineServices::install (std::move (owned));
+        started.signal();
+        while (! release.wait (5) && ! shouldExit())
+        {
+        }
+        return jobHasFinished;
     }
-    ~LooperBenchServices()
-    {
-        qor::QorEngineServices::install (nullptr);
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_looper_bench", "");
-    std::unique_ptr<juce::PropertiesFile> settings;
+    juce::WaitableEvent started, release;
 };
-
-/** A looper on a fake device, cycled as the device manager cycles it, with a noise input. */
-struct BenchLooper
-{
-    explicit BenchLooper (int frames)
-        : device (qor::test::FakeDeviceShape { .sampleRate = looperBenchRate, .blockSize = frames }), block (frames)
-    {
-        device.openWith (2, 2);
-        looper.audioDeviceAboutToStart (&device);
-        juce::Random random (7);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 8192; ++i)
-                noise.setSample (c, i, 0.2f * (random.nextFloat() - 0.5f));
-    }
-    ~BenchLooper() { looper.audioDeviceStopped(); }
-
-    void cycle()
-    {
-        looper.audioDeviceIOCallbackWithContext (noise.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block, {});
-        for (int c = 0; c < 2; ++c)
-            processed.copyFrom (c, 0, noise, c, 0, block);
-        juce::AudioBuffer<float> view (processed.getArrayOfWritePointers(), 2, block);
-        looper.addRecordInput (view);
-    }
-    void cycles (double seconds)
-    {
-        for (int n = (int) (seconds * looperBenchRate / block); n > 0; --n)
-            cycle();
-    }
-
-    qor::QorLooper looper { nullptr };
-    qor::test::FakeAudioIODevice device;
-    const int block;
-    juce::AudioBuffer<float> noise { 2, 8192 }, processed { 2, 8192 }, out { 2, 8192 };
-};
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 /** Arguments: frames, layers, overdubbing (0 or 1). */
 void looperCycle (benchmark::State& state)
 {
+    juce::ScopedJuceInitialiser_GUI juce; // the message loop: timers, posted calls
     const auto frames = (int) state.range (0);
     const auto numLayers = (int) state.range (1);
     const bool overdubbing = state.range (2) != 0;
 
-    LooperBenchServices services;
-    BenchLooper rig (frames);
-    auto& looper = rig.looper;
-
-    // A 2-second loop; the first half of the layers get their loop files, the rest are recorded
-    // while the loop folder is unknown and stay in memory (the "from_file" counter tells how many
-    // play from their files).
+    qor::bench::LooperServices services;
+    qor::bench::LooperRig rig (frames);
+    rig.buildLooper();
+    rig.startLooperDevice();
+    auto& looper = *rig.looper;
     const int withFiles = juce::jmax (1, numLayers / 2);
+
+    // The first half of the layers: recorded, written to their loop files, and played from
+    // there (their memory goes back to the pool). The first layer fixes the loop length: it is
+    // recorded block by block here, so that the length is exact.
     looper.start();
-    rig.cycles (2.0);
+    for (int n = (int) (looperBenchLoopSeconds * looperRate / frames); n > 0; --n)
+        rig.cycle();
     looper.start();
     rig.cycle();
-    looper.pollAudioThread(); // the ended recording joins the list
-    pump (20);
-    for (int l = 1; l < numLayers; ++l)
+    looper.pollAudioThread();
+    rig.startDevice();
+    rig.play (0.1, true);
+    for (int l = 1; l < withFiles; ++l)
     {
-        if (l == withFiles)
-            looper.loopsFolder = "/nonexistent/qor-looper-bench"; // no folder: no loop file
         looper.start();
-        rig.cycles (2.0);
+        rig.play (looperBenchLoopSeconds, true); // once round the loop
         looper.start();
-        rig.cycle();
-        looper.pollAudioThread();
-        if (l < withFiles)
-            pump (20);
+        rig.play (0.1, true);
     }
-    // Until the written layers play from their files.
-    for (int wait = 0; wait < 600; ++wait)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+    const auto filesTookOver = [&]
     {
-        int fromFile = 0;
         for (auto& l : looper.getLayers())
-            fromFile += l->isPlayingFromFile() ? 1 : 0;
-        if (fromFile >= withFiles || numLayers == 1)
-            break;
-        rig.cycles (0.05);
-        looper.pollAudioThread();
-        pump (10);
+            if (! l->isPlayingFromFile() || l->getRecording().getNumFrames() > 0)
+                return false;
+        return true;
+    };
+    while (! filesTookOver() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        rig.play (0.05, true);
+
+    // The second half: recorded while both threads of the job pool are held, so that their
+    // writes wait in the queue and they play from memory. The device runs slower here: the
+    // record memory's pool is topped up every 100 ms.
+    HoldingJob holds[2];
+    for (auto& h : holds)
+        services.services->getJobPool()->addJob (&h, false);
+    for (auto& h : holds)
+        h.started.wait (10000);
+    rig.speed = 8.0;
+    for (int l = withFiles; l < numLayers; ++l)
+    {
+        looper.start();
+        rig.play (0.4, true);
+        looper.start();
+        rig.play (0.1, true);
+    }
+    rig.play (0.05, true);
+    rig.stopDevice();
+    // The pool's threads stay held while the cycles are timed: the queued writes wait.
+    const auto releaseHolds = [&]
+    {
+        for (auto& h : holds)
+        {
+            h.release.signal();
+            services.services->getJobPool()->waitForJobToFinish (&h, 10000);
+        }
+    };
+
+    std::int64_t missing = 0;
+    for (auto& l : looper.getLayers())
+        missing += l->getMissingSamples();
+    const auto layers = (int) looper.getLayers().size();
+    const int fromFile = rig.countFromFile();
+    if (layers != numLayers || fromFile != withFiles || missing > 0 || looper.getState() != qor::QorLooperRules::playing)
+    {
+        state.SkipWithError (("set-up: " + std::to_string (layers) + " layers, " + std::to_string (fromFile) + " from files, "
+                              + std::to_string (missing) + " frames lost, state " + std::to_string (looper.getState())
+                              + ", errors: " + services.services->errors.joinIntoString (" | ").toStdString())
+                                 .c_str());
+        releaseHolds();
+        return;
     }
     if (overdubbing)
     {
-        looper.start();
+        looper.start(); // the overdub goes on round the loop for as long as the benchmark runs
         rig.cycle();
     }
 
     qor::bench::CycleTimes times;
-    int sinceRestart = 0;
     for (auto _ : state)
-    {
         times.time ([&] { rig.cycle(); });
-        // An overdub is one loop long: start a fresh one before it wraps for long.
-        if (overdubbing && (sinceRestart += frames) > (int) (1.8 * looperBenchRate))
-        {
-            state.PauseTiming();
-            looper.start();
-            looper.removeLayer (looper.getLayers().back());
-            looper.start();
-            rig.cycle();
-            looper.pollAudioThread();
-            sinceRestart = 0;
-            state.ResumeTiming();
-        }
-    }
-    times.report (state, frames, looperBenchRate);
-    int fromFile = 0;
-    for (auto& l : looper.getLayers())
-        fromFile += l->isPlayingFromFile() ? 1 : 0;
-    state.counters["layers"] = (double) looper.getLayers().size();
-    state.counters["from_file"] = (double) fromFile;
+    times.report (state, frames, looperRate);
+    state.counters["layers"] = (double) layers;
+    state.counters["from_file"] = (double) rig.countFromFile();
+    state.counters["overdubbing"] = looper.getRecordingLayer() != nullptr ? 1.0 : 0.0;
+    releaseHolds();
 }
 } // namespace
 

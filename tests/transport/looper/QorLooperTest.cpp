@@ -6,8 +6,11 @@
 #include "tests/transport/looper/LooperTestSupport.h"
 #include "transport/QorTransport.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 using namespace qor;
 
@@ -508,4 +511,94 @@ TEST_F (LooperRig, TheAudioThreadAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_GE (looper->getLayers().size(), 3u);
+}
+
+// A minute of audio on an audio thread of its own, as a device runs it, while the message thread
+// records, overdubs, plays, stops, removes layers and clears them, and the loop files are written
+// and take over: the audio thread allocates nothing. The device runs up to 16 times faster than
+// real time, and never more than a quarter second of audio ahead of the message thread's last
+// look, so a busy message thread (which keeps the recording memory topped up) slows it down
+// instead of starving it.
+TEST_F (LooperRig, AMinuteOnTheAudioThreadAllocatesNothingWhileTheMessageThreadEdits)
+{
+    constexpr double minuteRate = 48000.0;
+    constexpr int minuteBlock = 128;
+    constexpr double speed = 16.0;
+    constexpr std::int64_t slack = (std::int64_t) (0.25 * minuteRate);
+    startDevice (minuteRate, minuteBlock);
+
+    std::atomic<std::int64_t> frames { 0 }, allowed { slack };
+    std::atomic<long long> audioAllocations { 0 };
+    std::atomic<bool> quit { false };
+    std::thread audio ([&]
+    {
+        const auto begun = std::chrono::steady_clock::now();
+        long long allocations = 0;
+        std::int64_t done = 0;
+        while (! quit.load())
+        {
+            const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - begun).count();
+            if (done >= allowed.load() || (double) done > elapsed * speed * minuteRate)
+            {
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+                continue;
+            }
+            qor::test::AllocationCounter counter;
+            cycle (minuteBlock);
+            allocations += counter.count();
+            done += minuteBlock;
+            frames.store (done);
+        }
+        audioAllocations.store (allocations);
+    });
+
+    // Waits (pumping the message loop: the polls, the pool's top-ups, the loop files' hand-overs)
+    // until the device has played up to the given second, or until done() holds from then on.
+    const auto runTo = [&] (double second, const std::function<bool()>& done = {})
+    {
+        const auto target = (std::int64_t) (second * minuteRate);
+        return qor::test::pumpMessagesUntil ([&]
+        {
+            const auto now = frames.load();
+            allowed.store (now + slack);
+            return now >= target && (done == nullptr || done());
+        }, 60000);
+    };
+
+    double t = 0.0;
+    bool ok = true;
+    const auto press = [&] (double after) { looper->start(); ok = ok && runTo (t += after); };
+    press (2.0);                                  // records the first layer
+    press (1.0);                                  // plays the loop
+    for (int round = 0; ok && t < 56.0; ++round)
+    {
+        if (round == 8)
+        {
+            looper->stop();
+            ok = runTo (t += 0.5);
+            press (1.0);                          // plays again from the loop start
+        }
+        if (round == 12)
+        {
+            looper->clearLayers();
+            ok = runTo (t += 0.5);
+            press (2.0);                          // a new first layer
+            press (1.0);
+        }
+        press (1.0);                              // overdubs
+        press (2.0);                              // plays
+        if (round % 3 == 2 && looper->getLayers().size() > 2)
+            looper->removeLayer (looper->getLayers()[1]);
+    }
+    // The minute is full and the first layer plays from its loop file.
+    const bool fromFile = ok && runTo (60.0, [&] { return ! looper->getLayers().empty() && looper->getLayers().front()->isPlayingFromFile(); });
+
+    quit.store (true);
+    audio.join();
+    ASSERT_TRUE (ok) << "the device stalled at " << (double) frames.load() / minuteRate << " s";
+    EXPECT_GE (frames.load(), (std::int64_t) (60.0 * minuteRate));
+    EXPECT_EQ (audioAllocations.load(), 0);
+    EXPECT_GE (looper->getLayers().size(), 3u);
+    EXPECT_TRUE (fromFile) << "the first layer never played from its file";
+    EXPECT_EQ (looper->getState(), QorLooperRules::playing);
 }
