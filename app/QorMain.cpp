@@ -91,6 +91,8 @@ void QorMain::shutdown()
 {
     if (! isTornDown())
         QorTestEvents::reportShutdown();
+    // An open history window holds the recorder, which goes with the transport below.
+    QorRecordingHistoryComp::detachAll();
     // The file chooser's own dialog window is a component: it goes while the message loop and
     // the desktop still exist, not with the static service at the process's exit.
     QorFileDialogService::install (nullptr);

@@ -43,11 +43,11 @@ TEST (ApplicationEndToEnd, TheHistoryOpensAfterARecordingAndShowsItsFolder)
     ASSERT_TRUE (hands.pressKey ("r", { "Control_L" }));
     const auto stopped = waitForExactLine (app, "recording stopped", stopMark);
     ASSERT_GE (stopped, 0) << app.getLines().joinIntoString ("\n");
-    const auto opened = waitForExactLine (app, "history window opened", stopped);
-    ASSERT_GE (opened, 0) << app.getLines().joinIntoString ("\n");
+    // The window opens on the recorder's own notice, which may come before the transport's.
+    ASSERT_GE (waitForExactLine (app, "history window opened", stopMark), 0) << app.getLines().joinIntoString ("\n");
 
     const auto clickMark = app.getLines().size();
-    ASSERT_TRUE (clickNamedControl (app, hands, "history open location", stopped)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (clickNamedControl (app, hands, "history open location", stopMark)) << app.getLines().joinIntoString ("\n");
     EXPECT_GE (waitForExactLine (app, "history window closed", clickMark), 0) << app.getLines().joinIntoString ("\n");
 
     const auto folder = sandbox.root.getChildFile ("Music/QOR Recordings");

@@ -157,6 +157,12 @@ BaseRecorderHistoryComp::~BaseRecorderHistoryComp()
     stopTimer();
     preview.stop();
     tree.setRootItem (nullptr);
+    detachRecorder();
+}
+
+void BaseRecorderHistoryComp::detachRecorder()
+{
+    stopPlaying();
     if (historyChanged && history != nullptr)
     {
         if (history->isModified())
@@ -164,6 +170,9 @@ BaseRecorderHistoryComp::~BaseRecorderHistoryComp()
         if (recorder != nullptr)
             recorder->notifyHistoryChanged();
     }
+    historyChanged = false;
+    history.reset();
+    recorder.reset();
 }
 
 void BaseRecorderHistoryComp::buildTree()
@@ -363,7 +372,8 @@ void BaseRecorderHistoryComp::deleteGroup (GroupTreeItem& group)
     {
         const juce::File file (entry->path);
         file.deleteFile();
-        history->removeFile (file);
+        if (history != nullptr)
+            history->removeFile (file);
         historyChanged = true;
     }
     groupsByName.erase (group.getLabel());
@@ -379,7 +389,8 @@ void BaseRecorderHistoryComp::deleteRecording (FileTreeItem& item)
     const auto index = item.getIndexInParent();
     const auto file = item.getFile();
     file.deleteFile();
-    history->removeFile (file);
+    if (history != nullptr)
+        history->removeFile (file);
     auto& list = group->recordings;
     list.erase (std::remove (list.begin(), list.end(), item.item), list.end());
     group->removeSubItem (index, true);

@@ -103,6 +103,11 @@ public:
                                       DeviceCallbackChain* previewChain = applicationChain());
     ~BaseRecorderHistoryComp() override;
 
+    /** Stops the preview, saves a changed history and tells the listeners now, then lets go of
+        the recorder and its history, which their owner is about to destroy: the window stays
+        inert until it closes. */
+    void detachRecorder();
+
     void playSelected();
     void stopPlaying();
     void openSelectedFileLocation();

@@ -8,10 +8,21 @@
 
 namespace qor
 {
+namespace
+{
+juce::Array<juce::Component::SafePointer<QorRecordingHistoryComp>>& openWindows()
+{
+    static juce::Array<juce::Component::SafePointer<QorRecordingHistoryComp>> windows;
+    return windows;
+}
+} // namespace
+
 QorRecordingHistoryComp::RecordingHistoryDialog::RecordingHistoryDialog (std::shared_ptr<cmn::BaseRecorder> recorder)
     : history (std::make_unique<QorRecordingHistoryComp> (std::move (recorder)))
 {
     addAndMakeVisible (*history);
+    openWindows().removeIf ([] (const auto& w) { return w.getComponent() == nullptr; });
+    openWindows().add (history.get());
 }
 
 QorRecordingHistoryComp::RecordingHistoryDialog::~RecordingHistoryDialog() = default;
@@ -73,6 +84,15 @@ void QorRecordingHistoryComp::install (std::function<void (RecordingHistoryDialo
         if (onOpened)
             onOpened (*dialog);
     });
+}
+
+void QorRecordingHistoryComp::detachAll()
+{
+    for (auto& window : openWindows())
+        if (auto* w = window.getComponent())
+            w->detachRecorder();
+    openWindows().clear();
+    cmn::CallOutDialog::dismissAllModalCallOuts();
 }
 
 void QorRecordingHistoryComp::uninstall()

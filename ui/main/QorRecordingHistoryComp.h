@@ -47,5 +47,8 @@ public:
         dialog that opened. */
     static void install (std::function<void (RecordingHistoryDialog&)> onOpened = nullptr);
     static void uninstall();
+    /** Lets every open window go of its recorder and dismisses the windows: the application
+        calls it before the recorder goes. */
+    static void detachAll();
 };
 } // namespace qor

@@ -198,6 +198,30 @@ TEST_F (HistoryWindowTest, AnAnswerAfterTheWindowClosedDoesNothing)
     EXPECT_TRUE (file.exists());
 }
 
+TEST_F (HistoryWindowTest, DetachingSavesAtOnceAndLetsGoOfTheRecorder)
+{
+    const auto file = addRecording ("detach.wav", at (27, 8));
+    addRecording ("stays.wav", at (27, 9));
+    auto window = openWindow();
+    window->getTree().getRootItem()->getSubItem (0)->getSubItem (1)->setSelected (true, true);
+    window->deleteSelection();
+    ASSERT_TRUE (questionsShown (*app, 1));
+    app->alerts().answer (0, 1);
+    ASSERT_FALSE (file.exists());
+
+    const std::weak_ptr<HistoryTestRecorder> weak = recorder;
+    window->detachRecorder();
+    EXPECT_EQ (recorder->historyChanges, 1);
+    QorRecordingHistory stored (properties.get());
+    stored.load();
+    EXPECT_EQ (stored.getItems().size(), 1u);
+    recorder.reset();
+    EXPECT_TRUE (weak.expired()) << "the window no longer holds the recorder";
+    window->getTree().getRootItem()->getSubItem (0)->getSubItem (0)->setSelected (true, true);
+    window->deleteSelection(); // inert but safe: the file goes, there is no history to tell
+    window.reset();
+}
+
 TEST_F (HistoryWindowTest, KeysRevealDeleteAndToggleThePreview)
 {
     const auto file = addRecording ("key.wav", at (27, 8));
