@@ -259,6 +259,37 @@ TEST_F (HistoryWindowTest, OnlyDragsFromTheHistoryTreeInterestTheToolbar)
     EXPECT_EQ (item->getDragSourceDescription().toString(), folder.getChildFile ("drag.wav").getFullPathName());
 }
 
+TEST_F (HistoryWindowTest, ARecordingDroppedOnDeleteAsksAsTheButtonDoes)
+{
+    const auto file = addRecording ("dropped.wav", at (27, 8));
+    auto window = openWindow();
+    window->addToDesktop (0);
+    window->setVisible (true);
+    auto& toolbar = window->getToolbar();
+    auto& deleteButton = window->getDeleteButton();
+    const juce::DragAndDropTarget::SourceDetails details (file.getFullPathName(), &window->getTree(), {});
+
+    // The drag is over the button where the pointer is.
+    juce::Desktop::setMousePosition (deleteButton.getScreenBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getMousePosition() == deleteButton.getScreenBounds().getCentre(); }));
+    toolbar.itemDragEnter (details);
+    EXPECT_EQ (toolbar.getDropTargetButton(), &deleteButton);
+    juce::Image image (juce::Image::ARGB, toolbar.getWidth(), toolbar.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        toolbar.paintOverChildren (g);
+    }
+    EXPECT_EQ (image.getPixelAt (deleteButton.getBounds().getCentreX(), deleteButton.getBounds().getCentreY()),
+               cmn::BaseRecorderHistoryComp::RecHistoryToolbar::dropMarkColour());
+
+    toolbar.itemDropped (details);
+    EXPECT_EQ (toolbar.getDropTargetButton(), nullptr);
+    ASSERT_TRUE (questionsShown (*app, 1));
+    EXPECT_EQ (app->alerts().shown[0].alert.message, "Do you want to delete selected recording from disk?");
+    app->alerts().answer (0, 1);
+    EXPECT_FALSE (file.exists());
+}
+
 //==============================================================================
 class HistoryPreviewTest : public RecorderHistoryFixture, public ::testing::WithParamInterface<std::pair<double, int>>
 {
