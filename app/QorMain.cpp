@@ -15,6 +15,7 @@
 #include "ui/main/QorEditorManager.h"
 #include "ui/device/QorProgressWindowRunner.h"
 #include "ui/device/QorTunerWindowOpener.h"
+#include "ui/main/QorRecordingHistoryComp.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "online/forum/ForumConfig.h"
@@ -77,6 +78,10 @@ void QorMain::initialise()
     QorProgressWindowRunner::install();
     QorFileChooserService::install();
     QorTunerWindowOpener::install();
+    if (QorTestEvents::isEnabled())
+        QorRecordingHistoryComp::install ([] (juce::Component& dialog) { QorTestEvents::followHistoryWindow (dialog); });
+    else
+        QorRecordingHistoryComp::install();
     cmn::ForumFormPresenter::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -86,6 +91,8 @@ void QorMain::shutdown()
 {
     if (! isTornDown())
         QorTestEvents::reportShutdown();
+    // An open history window holds the recorder, which goes with the transport below.
+    QorRecordingHistoryComp::detachAll();
     // The file chooser's own dialog window is a component: it goes while the message loop and
     // the desktop still exist, not with the static service at the process's exit.
     QorFileDialogService::install (nullptr);

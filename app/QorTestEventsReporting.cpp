@@ -420,6 +420,32 @@ private:
 };
 } // namespace
 
+void QorTestEvents::followHistoryWindow (juce::Component& window)
+{
+    // Deletes itself with the window it watches.
+    struct ClosingWatcher : juce::ComponentListener
+    {
+        void componentBeingDeleted (juce::Component& c) override
+        {
+            c.removeComponentListener (this);
+            report ("history window closed");
+            delete this;
+        }
+    };
+    window.addComponentListener (new ClosingWatcher());
+    // Once the call-out has placed and shown it.
+    juce::Component::SafePointer<juce::Component> shown (&window);
+    juce::MessageManager::callAsync ([shown] {
+        if (auto* w = shown.getComponent())
+        {
+            cmn::TestControlNames::forEachShowing (*w, [] (const juce::String& name, juce::Component& control) {
+                report ("bounds " + name + " " + rectangleText (control.getScreenBounds()));
+            });
+            report ("history window opened");
+        }
+    });
+}
+
 void QorTestEvents::reportEditorControls (juce::Component& editorPage)
 {
     if (! isEnabled())

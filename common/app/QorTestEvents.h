@@ -65,6 +65,10 @@ public:
     /** Reports one paint of a window: "paint x y w h", the painted area of the component in
         screen coordinates. */
     static void reportPaint (juce::Component& window, juce::Rectangle<int> area);
+    /** Reports the ideas recorder's history window that has just opened: the bounds of its named
+        controls ("bounds history play x y w h" and so on), then "history window opened"; and
+        "history window closed" when it goes. */
+    static void followHistoryWindow (juce::Component& window);
     /** Reports every master level the transport takes ("master level <dB>", whole dB), the
         ideas recorder's starts and stops ("recording started", "recording stopped"), the
         rhythm player's ("rhythm started <pattern id> <bpm>", "rhythm stopped") and the looper's

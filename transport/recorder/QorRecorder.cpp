@@ -138,6 +138,11 @@ juce::AudioIODeviceCallback& QorRecorder::getDeviceCallback() noexcept
     return *recorder;
 }
 
+std::shared_ptr<cmn::BaseRecorder> QorRecorder::getSharedEngine() const noexcept
+{
+    return recorder;
+}
+
 cmn::BaseRecorder& QorRecorder::getEngine() noexcept
 {
     return *recorder;

@@ -45,6 +45,7 @@ public:
     /** The engine, first callback of the device. */
     juce::AudioIODeviceCallback& getDeviceCallback() noexcept;
     cmn::BaseRecorder& getEngine() noexcept;
+    std::shared_ptr<cmn::BaseRecorder> getSharedEngine() const noexcept;
     const std::shared_ptr<QorRecorderSettings>& getSettings() const noexcept { return settings; }
     const std::shared_ptr<QorRecordingHistory>& getHistory() const noexcept { return history; }
 

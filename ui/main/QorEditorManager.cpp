@@ -1,5 +1,7 @@
 #include "ui/main/QorEditorManager.h"
 
+#include "ui/main/BaseRecorderHistoryComp.h"
+
 #include "common/app/AppBase.h"
 #include "common/audio/AudioFormats.h"
 #include "common/core/MathUtil.h"
@@ -399,10 +401,10 @@ void QorEditorManager::openDroppedPath (const juce::String& path)
         services.openDroppedAudioFile (juce::File (path));
 }
 
-bool QorEditorManager::isInterestedInDragSource (const SourceDetails&)
+bool QorEditorManager::isInterestedInDragSource (const SourceDetails& details)
 {
-    // Recordings-history items join once the recordings history exists.
-    return false;
+    // Recordings dragged out of the ideas recorder's history open as the backing track.
+    return dynamic_cast<cmn::BaseRecorderHistoryComp::HistoryTreeView*> (details.sourceComponent.get()) != nullptr;
 }
 
 void QorEditorManager::itemDragEnter (const SourceDetails&)

@@ -2,6 +2,7 @@
 #include "effects/model/QorEffectInfoSet.h"
 #include "engine/device/QorPresetData.h"
 #include "tests/ui/main/EditorScreenFixture.h"
+#include "ui/main/BaseRecorderHistoryComp.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorLeftSideBar.h"
 #include "ui/main/QorRightSideBar.h"
@@ -292,6 +293,25 @@ TEST_F (EditorManagerTest, OnlyReadableAudioFilesAreAcceptedAndOpened)
 
     s.filesDropped ({ text.getFullPathName() }, 10, 10);
     EXPECT_EQ (opened.size(), 1u) << "a dropped path that is no audio file is ignored";
+}
+
+TEST_F (EditorManagerTest, ARecordingDraggedFromTheHistoryOpensAsTheBackingTrack)
+{
+    auto& s = make (400, 300);
+    const auto wav = writeWav ("history take.wav");
+    cmn::BaseRecorderHistoryComp::HistoryTreeView historyTree;
+    juce::TreeView otherTree;
+    using Details = juce::DragAndDropTarget::SourceDetails;
+    const Details fromHistory (wav.getFullPathName(), &historyTree, {});
+    EXPECT_TRUE (s.isInterestedInDragSource (fromHistory));
+    EXPECT_FALSE (s.isInterestedInDragSource (Details (wav.getFullPathName(), &otherTree, {})));
+
+    s.itemDragEnter (fromHistory);
+    EXPECT_TRUE (s.isDropHighlighted());
+    s.itemDropped (fromHistory);
+    EXPECT_FALSE (s.isDropHighlighted());
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], wav);
 }
 
 TEST_F (EditorManagerTest, TheRedFrameIsDrawnOnlyWhileAnAcceptedDragHovers)
