@@ -105,8 +105,12 @@ QorBeatIndicator::QorBeatIndicator (QorTransport* transportToUse, int barsArg, i
 
 QorBeatIndicator::~QorBeatIndicator()
 {
-    // The thread wakes at least every 25 ms and checks the request, so the wait is met.
-    stopThread (stopTimeoutMs);
+    // The thread wakes at once on the request (or within 25 ms), so the first wait is met; on a
+    // machine too busy to run it in time it is waited for, never killed mid-write.
+    signalThreadShouldExit();
+    notify();
+    if (! waitForThreadToExit (stopTimeoutMs))
+        waitForThreadToExit (-1);
 }
 
 std::vector<int> QorBeatIndicator::getDigitValues()
