@@ -463,6 +463,7 @@ void QorRhythmEditor::toggleDrums()
 
 void QorRhythmEditor::tapTempo()
 {
+    // The counter measures the taps; the measured tempo is not applied yet.
     ++taps;
     tapCounter.resetIfIdle (getCurrentPattern().bpm);
     tapCounter.tap();
@@ -509,7 +510,10 @@ void QorRhythmEditor::updateButtonTooltips()
 
 void QorRhythmEditor::buttonClicked (juce::Button* button)
 {
-    QorToolsEditor::buttonClicked (button);
+    if (button == tapButton.get())
+        tapTempo();
+    else
+        QorToolsEditor::buttonClicked (button);
 }
 
 void QorRhythmEditor::svgButtonClicked (int buttonId)

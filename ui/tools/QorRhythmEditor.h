@@ -86,7 +86,7 @@ public:
     void toggleMetronome();
     /** As toggleMetronome with the roles of drums and metronome exchanged. */
     void toggleDrums();
-    /** A tap of the tap button, from its command: counted into the tap counter. */
+    /** A tap, from the tap button or its command: counted into the tap counter. */
     void tapTempo();
 
     //==============================================================================
@@ -116,7 +116,7 @@ public:
     // The page's state, open to the tools panel (its rhythm level command writes both gains).
     int currentTypeId = metronomeSelected;
     QorRhythmPattern metronomePattern, drumsPattern;
-    /** Taps received through tapTempo. */
+    /** Taps received. */
     int taps = 0;
 
     // ---- Inspection ----

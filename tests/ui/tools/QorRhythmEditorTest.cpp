@@ -321,6 +321,15 @@ TEST_F (RhythmPage, ControlsAreSetUpAsTheyShow)
     EXPECT_FALSE (tap->getWantsKeyboardFocus());
     EXPECT_EQ (tap->getTooltip(), "Tap tempo");
 
+    // A click and the command are the same tap, each registered with the counter.
+    tap->triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return p.taps == 1; }));
+    p.tapTempo();
+    EXPECT_EQ (p.taps, 2);
+    EXPECT_EQ (p.getTapCounter().minBpm, 30.0);
+    EXPECT_EQ (p.getTapCounter().maxBpm, 320.0);
+    EXPECT_EQ (p.getTapCounter().maxIntervals, 20);
+
     const juce::KeyPress key ('t', juce::ModifierKeys::ctrlModifier, 0);
     app->getCommandManager().getKeyMappings()->addKeyPress (toCommandID (QorCommandId::TapTempo), key);
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return tap->getTooltip() == "Tap tempo [" + key.getTextDescription() + "]"; }));
