@@ -26,6 +26,7 @@
 #include "ui/main/QorUndonableAction.h"
 #include "ui/main/QorWindowKeyboard.h"
 #include "ui/params/QorParamEditorBase.h"
+#include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorToolPageStandIns.h"
 #include "ui/tools/QorToolsManager.h"
 

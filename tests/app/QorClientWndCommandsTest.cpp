@@ -33,6 +33,7 @@
 #include "ui/main/QorPresetListEditor.h"
 #include "ui/main/QorUndoManager.h"
 #include "ui/main/QorUndonableAction.h"
+#include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorToolPageStandIns.h"
 #include "ui/tools/QorToolsManager.h"
 
@@ -918,11 +919,11 @@ TEST_F (QorClientWndCommandsTest, ToolPageCommandsReachTheRhythmAndBackingTrackP
     EXPECT_TRUE (invoke (QorCommandId::TapTempo));
     EXPECT_EQ (rhythm->taps, taps + 1);
 
-    rhythm->selectedType = qor::QorRhythmEditor::drumsSelected;
+    rhythm->currentTypeId = qor::QorRhythmEditor::drumsSelected;
     EXPECT_TRUE (invoke (QorCommandId::ToggleMetronome));
-    EXPECT_EQ (rhythm->selectedType, qor::QorRhythmEditor::metronomeSelected);
+    EXPECT_EQ (rhythm->currentTypeId, qor::QorRhythmEditor::metronomeSelected);
     EXPECT_TRUE (invoke (QorCommandId::ToggleDrums));
-    EXPECT_EQ (rhythm->selectedType, qor::QorRhythmEditor::drumsSelected);
+    EXPECT_EQ (rhythm->currentTypeId, qor::QorRhythmEditor::drumsSelected);
 
     const std::vector<std::pair<QorCommandId, juce::String>> backing {
         { QorCommandId::RestartFromBeginning, "restart" }, { QorCommandId::ToggleAudioLoop, "toggleLoop" }, { QorCommandId::AssignLoopStart, "loopStart" }, { QorCommandId::AssignLoopEnd, "loopEnd" },

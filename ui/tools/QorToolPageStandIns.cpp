@@ -2,7 +2,6 @@
 
 #include "common/app/AppBase.h"
 #include "engine/midi/QorToolNames.h"
-#include "transport/QorRhythmPatterns.h"
 #include "ui/tools/QorToolHelpers.h"
 
 namespace qor
@@ -33,58 +32,6 @@ void QorStandInToolPage::stopClicked()
 {
     if (auto* player = getPlayer())
         player->stop();
-}
-
-//==============================================================================
-QorRhythmEditor::QorRhythmEditor (Services s)
-    : QorStandInToolPage (std::move (s), 0, QorCommandId::ToggleRhythmPlayback, false),
-      metronomePattern (QorRhythmPatterns::getDefaultPattern()),
-      drumsPattern (*QorRhythmPatterns::getDefaultDrumsPattern())
-{
-    forceStartedState (getTransport() != nullptr && getTransport()->isRhythmPlaybackStarted());
-}
-
-QorRhythmEditor::~QorRhythmEditor() = default;
-
-QorBasePlayer* QorRhythmEditor::getPlayer() const
-{
-    return getTransport() != nullptr ? getTransport()->getRhythmPlayer().get() : nullptr;
-}
-
-void QorRhythmEditor::startClicked()
-{
-    if (getTransport() == nullptr)
-        return;
-    QorToolHelpers::setPattern (getTransport()->getRhythmPlayer().get(), getCurrentPattern());
-    QorStandInToolPage::startClicked();
-}
-
-void QorRhythmEditor::toggle (int type)
-{
-    if (selectedType != type)
-    {
-        selectedType = type;
-        if (! isStarted())
-            startClicked();
-    }
-    else if (isStarted())
-    {
-        stopClicked();
-    }
-    else
-    {
-        startClicked();
-    }
-}
-
-void QorRhythmEditor::toggleMetronome()
-{
-    toggle (metronomeSelected);
-}
-
-void QorRhythmEditor::toggleDrums()
-{
-    toggle (drumsSelected);
 }
 
 //==============================================================================

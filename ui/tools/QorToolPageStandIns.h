@@ -37,39 +37,6 @@ private:
     const QorCommandId toggleCommand;
 };
 
-/** The rhythm page (tab 0): a metronome pattern and a drums pattern, one of them selected. */
-class QorRhythmEditor : public QorStandInToolPage
-{
-public:
-    static constexpr int metronomeSelected = 1, drumsSelected = 2;
-
-    explicit QorRhythmEditor (Services services);
-    ~QorRhythmEditor() override;
-
-    QorBasePlayer* getPlayer() const override;
-    /** Applies the selected pattern to the rhythm player, then starts it. */
-    void startClicked() override;
-    void rhythmPlaybackStarted() override { setStarted (true); }
-    void rhythmPlaybackStopped() override { setStarted (false); }
-
-    /** Metronome shown: start or stop it; drums shown: switch to the metronome and start. */
-    void toggleMetronome();
-    /** As toggleMetronome with the roles of drums and metronome exchanged. */
-    void toggleDrums();
-    /** A click on the tap button (stand-in: counted). */
-    void tapTempo() { ++taps; }
-
-    /** The pattern of the selected type. */
-    QorRhythmPattern& getCurrentPattern() noexcept { return selectedType == metronomeSelected ? metronomePattern : drumsPattern; }
-
-    QorRhythmPattern metronomePattern, drumsPattern;
-    int selectedType = metronomeSelected;
-    int taps = 0;
-
-private:
-    void toggle (int type);
-};
-
 /** The backing-track page (tab 1): the level meter and the transport commands. */
 class QorPlayerEditor : public QorStandInToolPage, public cmn::LevelWatcher::MeterCompBase::Listener
 {

@@ -8,6 +8,7 @@
 #include "engine/midi/QorToolNames.h"
 #include "ui/tools/QorToolHelpers.h"
 #include "ui/tools/QorRecorderEditor.h"
+#include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorToolPageStandIns.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include "tests/transport/player/PlayerTestSupport.h"
 #include "transport/QorTransport.h"
 #include "transport/QorPatternChange.h"
+#include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorToolPageStandIns.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ const auto playTrack = [] (QorToolsManager&, QorTransport& t)
     t.getAudioPlayer()->start();
 };
 const auto loadTrack = [] (QorToolsManager&, QorTransport& t) { loadGeneratedTrack (t); };
-const auto showDrums = [] (QorToolsManager& m, QorTransport&) { m.getRhythmEditor()->selectedType = QorRhythmEditor::drumsSelected; };
+const auto showDrums = [] (QorToolsManager& m, QorTransport&) { m.getRhythmEditor()->currentTypeId = QorRhythmEditor::drumsSelected; };
 
 using Events = std::vector<std::string>;
 using Commands = std::vector<juce::String>;
@@ -245,7 +246,7 @@ TEST_F (ToolsPanel, RhythmLevelCommandSetsBothPatternsAndAppliesTheCurrentOne)
         EXPECT_NEAR (page->drumsPattern.gainDb, r.dB, 1.0e-4) << r.value;
         EXPECT_EQ (transport->getRhythmPlayer()->getPattern(), QorPatternChange::clamp (page->metronomePattern)) << r.value;
     }
-    panel->getRhythmEditor()->selectedType = QorRhythmEditor::drumsSelected;
+    panel->getRhythmEditor()->currentTypeId = QorRhythmEditor::drumsSelected;
     panel->midiCtrlCommand (QorToolsManager::rhythmPlaybackLevel, 90);
     EXPECT_EQ (transport->getRhythmPlayer()->getPattern().id, panel->getRhythmEditor()->drumsPattern.id);
 }
