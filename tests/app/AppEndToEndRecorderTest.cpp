@@ -12,42 +12,13 @@
 namespace
 {
 using qor::test::capturedSamples;
+using qor::test::clickNamedControl;
 using qor::test::ChildProgram;
 using qor::test::lineTimeoutMs;
 using qor::test::rate;
 using qor::test::Sandbox;
 using qor::test::waitForCapture;
 using qor::test::waitForMainWindow;
-
-constexpr int recorderPressTakenMs = 2000;
-
-/** Clicks, as a hand does, the middle of the control last reported as "bounds <name> x y w h"
-    from the line `from` on: the button stays down until the program took the press. False when
-    the control never showed or the click could not be made. */
-bool clickNamedControl (ChildProgram& app, qor::test::XTestKeyboard& hands, const juce::String& name, int from = 0)
-{
-    const auto prefix = "bounds " + name + " ";
-    const auto found = app.waitForLineMatching ([&prefix] (const juce::String& line) { return line.startsWith (prefix); },
-                                                lineTimeoutMs, from);
-    if (found < 0)
-        return false;
-    // The latest report of it, should it have moved since.
-    auto line = app.getLines()[found];
-    for (const auto& later : app.getLines())
-        if (later.startsWith (prefix))
-            line = later;
-    const auto words = juce::StringArray::fromTokens (line.substring (prefix.length()), " ", {});
-    if (words.size() != 4)
-        return false;
-    const juce::Rectangle<int> area (words[0].getIntValue(), words[1].getIntValue(), words[2].getIntValue(), words[3].getIntValue());
-    if (area.isEmpty())
-        return false;
-    const auto mark = app.getLines().size();
-    if (! hands.press (area.getCentreX(), area.getCentreY()))
-        return false;
-    app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("mouse down "); }, recorderPressTakenMs, mark);
-    return hands.release();
-}
 
 /** The "post" value of the current settings in the recorder's file; -1 when there is none. */
 int storedPostFlags (const Sandbox& sandbox)
