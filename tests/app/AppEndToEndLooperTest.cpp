@@ -1,6 +1,7 @@
 // A player records a loop in the real program, as a new user would: the null device plays a
 // strummed chord followed by silence, round and round; Ctrl+O starts the recording before the
-// chord comes, Ctrl+O a few seconds later plays the loop, Ctrl+Shift+O stops it.
+// chord comes, Ctrl+O a few seconds later plays the loop, Ctrl+Shift+O stops it. On the tools
+// panel's "Loop station" page a click on the layer's mute button silences the loop.
 //
 // A key press may take a moment to reach a loaded program, so the recording's length is not
 // known to the sample. The input's period (16 s) is far longer than the recordings the presses
@@ -12,12 +13,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <utility>
 #include <csignal>
 #include <cmath>
 
 namespace
 {
 using qor::test::capturedSamples;
+using qor::test::clickNamedControl;
 using qor::test::ChildProgram;
 using qor::test::lineTimeoutMs;
 using qor::test::rate;
@@ -155,6 +158,24 @@ juce::File expectOneLoopFile (const Sandbox& sandbox)
     return files[0];
 }
 
+/** The RMS of the whole seconds of [from, to) in which the input is silent, and how many there
+    were. */
+std::pair<double, int> silentInputRms (const juce::AudioBuffer<float>& capture, juce::int64 reference, juce::int64 from, juce::int64 to)
+{
+    const auto silentFrom = (juce::int64) (silentFromSeconds * rate);
+    const auto second = (juce::int64) rate;
+    double energy = 0.0;
+    int count = 0;
+    for (auto t = reference + (from - reference + second - 1) / second * second; t + second <= to; t += second)
+        if ((t - reference) % inputLoopSamples >= silentFrom)
+        {
+            const auto rms = captureRms (capture, t, (int) second);
+            energy += rms * rms;
+            ++count;
+        }
+    return { count > 0 ? std::sqrt (energy / count) : 0.0, count };
+}
+
 /** The looper lines in order, repeats of the same line left out. */
 juce::String looperStates (const juce::StringArray& lines, int from = 0)
 {
@@ -249,4 +270,47 @@ TEST (ApplicationEndToEnd, ARecordedLoopComesBackAfterARestart)
     EXPECT_EQ (storedLayerFiles(), juce::StringArray (file.getFullPathName()));
     EXPECT_TRUE (file.existsAsFile());
     expectTheLoopLouder (sandbox.capture, reference, press, press + 12 * (juce::int64) rate);
+}
+
+// The loop plays; on the "Loop station" page a click on the layer strip's mute button silences
+// it, and the loop goes on running.
+TEST (ApplicationEndToEnd, AClickOnALayersMuteButtonSilencesTheLoop)
+{
+    qor::test::XTestKeyboard hands;
+    ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeChordAndSilence (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    const auto reference = startOnTheEditor (app, sandbox, hands);
+    ASSERT_FALSE (::testing::Test::HasFailure());
+    const auto playing = recordTheChord (app, sandbox, hands);
+    ASSERT_FALSE (::testing::Test::HasFailure());
+    const auto unmutedUntil = playing + 8 * (juce::int64) rate;
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, unmutedUntil));
+
+    ASSERT_TRUE (clickNamedControl (app, hands, "tools tab 3")) << app.getLines().joinIntoString ("\n");
+    const auto mark = app.getLines().size();
+    ASSERT_TRUE (clickNamedControl (app, hands, "looper layer 1 mute")) << app.getLines().joinIntoString ("\n");
+    // The button acts on its release.
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("mouse up "); }, lineTimeoutMs, mark), 0)
+        << app.getLines().joinIntoString ("\n");
+    // A second for the blocks already on their way out and the gain's ramp.
+    const auto muted = capturedSamples (sandbox.capture) + (juce::int64) rate;
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, muted + 12 * (juce::int64) rate));
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_EQ (looperStates (app.getLines()), "looper state 3 layers 0, looper state 2 layers 1") << "the loop went on playing";
+
+    expectTheLoopLouder (sandbox.capture, reference, playing, unmutedUntil);
+    const auto capture = readWav (sandbox.capture);
+    const auto [before, beforeSeconds] = silentInputRms (capture, reference, reference, reference + inputLoopSamples);
+    const auto [after, afterSeconds] = silentInputRms (capture, reference, muted, muted + 12 * (juce::int64) rate);
+    ASSERT_GT (beforeSeconds, 0);
+    ASSERT_GT (afterSeconds, 0);
+    // Within 3 dB of the level before the recording (digital silence on both sides counts as equal).
+    const auto limit = std::pow (10.0, 3.0 / 20.0);
+    EXPECT_LE (after, before * limit + 1.0e-6) << "before " << before << ", muted " << after;
+    EXPECT_GE (after, before / limit - 1.0e-6) << "before " << before << ", muted " << after;
 }

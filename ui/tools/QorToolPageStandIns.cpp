@@ -70,15 +70,4 @@ void QorPlayerEditor::post (const char* command)
             page->commandsRun.push_back (name);
     });
 }
-
-//==============================================================================
-QorLooperEditor::QorLooperEditor (Services s) : QorStandInToolPage (std::move (s), 3, QorCommandId::ToggleLooperRecPlay, false)
-{
-    forceStartedState (getTransport() != nullptr && getTransport()->isLooperStarted());
-}
-
-QorBasePlayer* QorLooperEditor::getPlayer() const
-{
-    return getTransport() != nullptr ? getTransport()->getLooper().get() : nullptr;
-}
 } // namespace qor

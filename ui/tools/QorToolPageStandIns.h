@@ -68,14 +68,4 @@ private:
     void post (const char* command);
     std::unique_ptr<cmn::GainLevelMeter> meter;
 };
-
-/** The loop station page (tab 3). */
-class QorLooperEditor : public QorStandInToolPage
-{
-public:
-    explicit QorLooperEditor (Services services);
-    QorBasePlayer* getPlayer() const override;
-    void looperStarted() override { setStarted (true); }
-    void looperStopped() override { setStarted (false); }
-};
 } // namespace qor

@@ -116,6 +116,14 @@ protected:
     /** Adds a text the header column must be wide enough for (a page's own header caption);
         the metrics are measured again at the next layout. */
     void addHeaderText (const juce::String& text);
+    /** Measures the layout metrics below from the look-and-feel. */
+    void computeMetrics();
+    /** The header and level panels the base paints, for a page that lays its header out itself. */
+    void setPanels (juce::Rectangle<int> header, juce::Rectangle<int> level) noexcept
+    {
+        headerPanel = header;
+        levelPanel = level;
+    }
 
     int cornerSize = 0;
     int innerMarginX = 0, innerMarginY = 0;
@@ -131,7 +139,6 @@ protected:
     const bool recordingTool;
 
 private:
-    void computeMetrics();
     void notifyListenerAboutChangeState();
 
     std::atomic<bool> started { false }; // [message] written, [any] read

@@ -7,6 +7,7 @@
 #include "common/ui/panels/TabbedPagesBar.h"
 #include "engine/midi/QorToolNames.h"
 #include "ui/tools/QorToolHelpers.h"
+#include "ui/tools/QorLooperEditor.h"
 #include "ui/tools/QorRecorderEditor.h"
 #include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorToolPageStandIns.h"
