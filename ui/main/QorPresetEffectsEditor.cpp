@@ -48,8 +48,8 @@ void QorPresetEffectsEditor::createComponents()
     auto device = deviceManager.getDevice();
     if (device == nullptr)
         return;
-    // Read-only until the chain can be edited: it shows the preset and its stored selection.
-    chainEditor = std::make_unique<QorChainEditor> (device, true);
+    // Only the online browser's preview shows a chain that cannot be edited.
+    chainEditor = std::make_unique<QorChainEditor> (device, online);
     chainEditor->setVertical (false);
     chainEditor->initialize();
     chainEditor->addListener (this);
@@ -100,6 +100,17 @@ juce::Rectangle<int> QorPresetEffectsEditor::getChainItemBounds (int index) cons
 void QorPresetEffectsEditor::selectionChanged (cmn::ChainEditor*)
 {
     reportChain();
+    if (chainEditor != nullptr && ! chainEditor->isReadOnly())
+    {
+        const int item = getSelectedItemIndex();
+        listeners.call ([item] (Listener& l) { l.chainSelectionChanged (item); });
+    }
+}
+
+void QorPresetEffectsEditor::chainChanged (cmn::ChainEditor*)
+{
+    if (chainEditor != nullptr && ! chainEditor->isReadOnly())
+        listeners.call ([] (Listener& l) { l.presetEffectsChanged(); });
 }
 
 void QorPresetEffectsEditor::zoomScaleChanged (cmn::ChainEditor*)
