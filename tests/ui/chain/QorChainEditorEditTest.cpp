@@ -17,6 +17,8 @@
 #include "ui/main/QorPopupMenus.h"
 #include "ui/main/QorUndoManager.h"
 
+#include <typeinfo>
+
 namespace qor::test
 {
 namespace
@@ -589,6 +591,35 @@ TEST_F (ChainEditTest, EachChainEditIsOneUndoableChangeOfTheCurrentCell)
         s.getUndoManager()->undo();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return shownTypes (centreChain()) == initial; }));
     EXPECT_EQ (deviceTypes(), initial);
+}
+
+TEST_F (ChainEditTest, ARealAddMenuFromThePlusButtonPastesWhenAnswered)
+{
+    QorChainEditor::showMenu = savedShowMenu;
+    makeScreen();
+    auto& chain = centreChain();
+    chain.clipboardEffect = plain (4);
+    auto* plus = rootRow (chain).getAddItemButton();
+    ASSERT_NE (plus, nullptr);
+    ASSERT_TRUE (plus->isVisible());
+
+    const auto findMenuWindow = [] () -> juce::Component* {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c != nullptr && juce::String (typeid (*c).name()).contains ("MenuWindow"))
+                return c;
+        return nullptr;
+    };
+    plus->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findMenuWindow() != nullptr; }));
+    auto* menu = findMenuWindow();
+    // The first entry is the Paste: Down highlights it, Return chooses it.
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return deviceTypes().size() == 6; }));
+    EXPECT_EQ (deviceTypes().getLast(), (juce::int64) plainTypes[4]);
+    EXPECT_EQ (undoSteps(), 1);
+    EXPECT_EQ (findMenuWindow(), nullptr);
 }
 
 TEST_F (ChainEditTest, AnEffectsPageEntryDroppedIntoTheChainIsAddedAndRecentlyUsed)
