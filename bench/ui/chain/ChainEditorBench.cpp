@@ -8,6 +8,7 @@
 #include "common/ui/chain/ChainSegment.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectInfo.h"
+#include "engine/QorImpulseManager.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorPresetData.h"
 #include "ui/chain/QorChainEditor.h"
@@ -162,6 +163,13 @@ void BM_AddMenu (benchmark::State& state)
         bench.factory->addRecentlyUsedEffect (bench.types[(size_t) (k + 8) % bench.types.size()]);
     }
     bench.editor->clipboardEffect = bench.plain (3);
+    // Every impulse slot filled: the first built-in impulse copied into the slots after the
+    // built-in ones.
+    auto store = bench.device->getImpulseManager();
+    if (auto impulse = store->getImpulse (0))
+        for (int slot = 0; slot < 100; ++slot)
+            if (store->getImpulseSlotSize (slot) == 0)
+                store->setImpulse (slot, impulse);
     for (auto _ : state)
     {
         auto menu = bench.editor->createAddMenu();
@@ -175,6 +183,10 @@ void BM_AddMenu (benchmark::State& state)
     for (juce::PopupMenu::MenuItemIterator it (whole, true); it.next();)
         ++entries;
     state.counters["entries"] = entries;
+    int slots = 0;
+    for (int slot = 0; slot < 100; ++slot)
+        slots += store->getImpulseSlotSize (slot) != 0 ? 1 : 0;
+    state.counters["slots"] = slots;
 }
 
 void BM_ItemPlacedWithConversion (benchmark::State& state)
