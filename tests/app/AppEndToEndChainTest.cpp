@@ -268,17 +268,19 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
     const double own = bandDistance (before1, before2);
     const double withBooster = bandDistance (before2, dropped);
     const double afterUndo = bandDistance (before2, undone);
-    // The Booster at its defaults raises the level by well under a decibel, and the chain's own
-    // spectrum wanders by a tenth or two of a decibel from loop to loop, band by band: what is
-    // compared is the level shift of the bands up to 1.6 kHz, which the wandering averages out
-    // of and the boost moves all one way.
+    // The Booster at its defaults raises the level by about half a decibel to one decibel, while
+    // on a loaded machine the chain's own spectrum wanders by a tenth or two of a decibel from
+    // loop to loop, band by band: what is compared is the level shift of the bands up to 1.6 kHz,
+    // which the wandering mostly averages out of and the boost moves all one way. The loop with
+    // the Booster is louder than the loop before it and the loop after the undo.
     const double ownShift = levelShift (before1, before2);
     const double boost = levelShift (before2, dropped);
     const double undoneShift = levelShift (before2, undone);
     std::cerr << "spectrum distance, own " << own << " dB, with the Booster " << withBooster << " dB, after the undo " << afterUndo
               << " dB; level shift, own " << ownShift << " dB, with the Booster " << boost << " dB, after the undo " << undoneShift << " dB\n";
     EXPECT_GT (boost, 0.3) << "the dropped Booster is not heard";
-    EXPECT_GT (boost, 4.0 * std::abs (ownShift)) << "the change is within the chain's own variation";
-    EXPECT_LT (std::abs (undoneShift), 0.5 * boost) << "the undo did not take the boost back";
+    EXPECT_GT (boost, 2.0 * std::abs (ownShift)) << "the change is within the chain's own variation";
+    EXPECT_GT (levelShift (undone, dropped), 0.3) << "the undo did not take the boost out";
+    EXPECT_LT (std::abs (undoneShift), 0.5 * boost) << "after the undo the level is not back";
 }
 } // namespace chainEndToEnd

@@ -185,10 +185,43 @@ void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPreset
     showPreset (preset);
 }
 
+bool QorPresetEffectsEditor::rebindIfSameChain (const std::shared_ptr<QorPresetData>& preset)
+{
+    if (preset == nullptr || chainEditor == nullptr)
+        return false;
+    const auto items = getChainItems();
+    const auto effects = QorEffectInfoSet::collectEffects (preset->chain, true);
+    if (items.size() != effects.size())
+        return false;
+    juce::Array<QorEffectComp*> comps;
+    for (int i = 0; i < items.size(); ++i)
+    {
+        auto* comp = dynamic_cast<QorEffectComp*> (items[i]);
+        if (comp == nullptr || comp->effect == nullptr || effects[i] == nullptr || ! comp->effect->isSameAs (effects[i])
+            || ! comp->effect->hasSameCtrlBindings (effects[i]))
+            return false;
+        comps.add (comp);
+    }
+    for (int i = 0; i < comps.size(); ++i)
+        comps[i]->setEffect (effects[i]);
+    chainEditor->setSelectedItemIdx (preset->chainSelection, juce::dontSendNotification);
+    chainEditor->updateSelectionAfterChange();
+    chainEditor->updateEffectIndexes();
+    return true;
+}
+
 void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& preset)
 {
     if (chainEditor == nullptr)
         return;
+    // The chain shown already holds equal effects (a selection change, or the device taking in an
+    // edit made here): the items stay, so that an item being pressed or dragged lives on.
+    if (rebindIfSameChain (preset))
+    {
+        reportChain();
+        repaint();
+        return;
+    }
     const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, false);
     chainEditor->updateChainFromPreset (preset);
     reportChain();

@@ -96,6 +96,9 @@ public:
 
 private:
     void showPreset (const std::shared_ptr<QorPresetData>& preset);
+    /** When the chain shown holds effects equal to the preset's, in the same places, the items
+        take the preset's effects and its selection and true comes back; false otherwise. */
+    bool rebindIfSameChain (const std::shared_ptr<QorPresetData>& preset);
     /** A selection made in the chain (a click) becomes the listeners' chainSelectionChanged. */
     void selectionChanged (cmn::ChainEditor*) override;
     /** Every structural edit of the chain (a drop, an add, a paste, a removal, a replace) becomes

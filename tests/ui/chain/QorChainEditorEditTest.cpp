@@ -2,6 +2,7 @@
 // after drops, adds and removals, the drag-delete bar, and the edits of the editor screen's chain
 // as undoable changes of the current cell.
 #include "common/ui/chain/ChainBranchComp.h"
+#include "common/ui/dialogs/CallOutDialog.h"
 #include "common/ui/chain/ChainSegment.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectInfo.h"
@@ -229,6 +230,34 @@ TEST_F (ChainEditTest, TheMenuModelConvertsWithIdsTicksFlagsSeparatorsAndSubMenu
     EXPECT_EQ (inner.getItem().itemID, 7);
     EXPECT_TRUE (inner.getItem().isTicked);
     EXPECT_FALSE (it.next());
+}
+
+TEST_F (ChainEditTest, ThePlusOfASplittersRowSelectsTheSplitterAndOpensTheMenuOnlyInTheEditorScreen)
+{
+    // Outside an editor screen no menu opens.
+    auto& loose = makeLooseEditor();
+    loose.branchAddItemClicked (&rootRow (loose), nullptr);
+    EXPECT_TRUE (shownMenus.empty());
+
+    auto& s = makeScreen();
+    auto& chain = centreChain();
+    ASSERT_EQ (chain.selectedItemIndex, 1);
+    chain.setSelectedItemIdx (0, juce::dontSendNotification);
+    auto& splitter = splitterOf (chain);
+    chain.branchAddItemClicked (splitter.getBranches()[1], nullptr);
+    ASSERT_EQ (shownMenus.size(), 1u);
+    EXPECT_FALSE (shownMenus[0].empty());
+    EXPECT_EQ (chain.selectedItemId, splitter.getId());
+    EXPECT_EQ (chain.selectedItemIndex, 1);
+    flushMessages();
+
+    // In the online browser's mode the plus opens nothing.
+    QorEditorManager::setOnlineBrowserFactory ([] (QorEditorManager&, int) { return std::make_shared<juce::Component>(); });
+    s.handleCurrentModeStartChange (0, QorEditorMode::OnlineBrowser);
+    ASSERT_EQ (s.getMode(), QorEditorMode::OnlineBrowser);
+    centreChain().branchAddItemClicked (&rootRow (centreChain()), nullptr);
+    EXPECT_EQ (shownMenus.size(), 1u);
+    QorEditorManager::setOnlineBrowserFactory ({});
 }
 
 TEST_F (ChainEditTest, AddMenuResultsAppendPasteOrDoNothing)
@@ -531,6 +560,9 @@ TEST_F (ChainEditTest, AClickSelectsAnEffectAsOneUndoableStep)
     flushMessages();
     EXPECT_EQ (undoSteps(), 1);
     EXPECT_EQ (s.getCentreEditor()->getSelectedItemIndex(), 2);
+    // The pressed item lives on through the selection's round trip, so that a drag can follow.
+    EXPECT_EQ (item (chain, 2), third);
+    EXPECT_EQ (third->getParentComponent(), splitterOf (chain).getBranches()[0]);
     s.getUndoManager()->undo();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return s.getCentreEditor()->getSelectedItemIndex() == 1; }));
 }
@@ -620,6 +652,70 @@ TEST_F (ChainEditTest, ARealAddMenuFromThePlusButtonPastesWhenAnswered)
     EXPECT_EQ (deviceTypes().getLast(), (juce::int64) plainTypes[4]);
     EXPECT_EQ (undoSteps(), 1);
     EXPECT_EQ (findMenuWindow(), nullptr);
+}
+
+TEST_F (ChainEditTest, PropertiesPointAtTheVisiblePartOfAnItemOrAtOnceAtAPaletteEntry)
+{
+    auto& s = makeScreen();
+    s.addToDesktop (0);
+    s.setVisible (true);
+    auto& chain = centreChain();
+
+    // A chain item: its screen bounds cut to the chain's view.
+    const auto a = item (chain, 0);
+    const auto view = chain.viewport->getScreenBounds();
+    const auto expected = a->getScreenBounds().getIntersection (view);
+    ASSERT_FALSE (expected.isEmpty());
+    EXPECT_EQ (chain.getPropertiesTargetArea (*a), expected);
+    chain.handleItemMenuResult (QorChainEditor::propertiesItemId, a);
+    auto callOuts = cmn::CallOutDialog::getModalCallOuts();
+    ASSERT_EQ (callOuts.size(), 1);
+    EXPECT_EQ (callOuts[0]->getName(), "\"" + effectOf (a).name + "\" properties");
+    EXPECT_EQ (callOuts[0]->getTargetArea(), expected);
+    cmn::CallOutDialog::dismissAllModalCallOuts();
+    flushMessages();
+
+    // A palette entry: its menu button opens the properties at once, at the entry.
+    auto* palette = s.getEffectsListEditor()->getPalette();
+    const auto entry = palette->getEntries().front();
+    auto* button = dynamic_cast<QorChainItemComp*> (entry.get()) != nullptr
+                       ? (juce::Button*) dynamic_cast<QorChainItemComp*> (entry.get())->getMenuButton()
+                       : (juce::Button*) dynamic_cast<QorChainSegmentComp*> (entry.get())->getMenuButton();
+    ASSERT_NE (button, nullptr);
+    button->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return cmn::CallOutDialog::getModalCallOuts().size() == 1; }));
+    EXPECT_TRUE (shownMenus.empty()) << "no menu for a palette entry";
+    EXPECT_EQ (cmn::CallOutDialog::getModalCallOuts()[0]->getTargetArea(), entry->getScreenBounds());
+    cmn::CallOutDialog::dismissAllModalCallOuts();
+    flushMessages();
+}
+
+TEST_F (ChainEditTest, ThePropertiesAreaIsCutToTheViewOnlyWhereTheyOverlap)
+{
+    auto& chain = makeLooseEditor();
+    chain.addToDesktop (0);
+    chain.setSize (300, 300);
+    chain.viewport->setViewPosition (0, 0);
+    const auto view = chain.viewport->getScreenBounds();
+    int partly = 0, outside = 0;
+    for (const auto& entry : chain.getSelectableItems())
+    {
+        const auto bounds = entry->getScreenBounds();
+        const auto area = chain.getPropertiesTargetArea (*entry);
+        if (! bounds.intersects (view))
+        {
+            ++outside;
+            EXPECT_EQ (area, bounds) << "no overlap: the whole item";
+        }
+        else
+        {
+            partly += view.contains (bounds) ? 0 : 1;
+            EXPECT_EQ (area, bounds.getIntersection (view));
+        }
+    }
+    EXPECT_GT (partly, 0);
+    EXPECT_GT (outside, 0);
+    chain.removeFromDesktop();
 }
 
 TEST_F (ChainEditTest, AnEffectsPageEntryDroppedIntoTheChainIsAddedAndRecentlyUsed)
