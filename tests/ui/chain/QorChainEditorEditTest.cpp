@@ -316,6 +316,17 @@ TEST_F (ChainEditTest, AddMenuResultsAppendPasteOrDoNothing)
     app->setMainClient (nullptr);
 }
 
+TEST_F (ChainEditTest, AnImpulseProcessorFromASlotNeverEntersTheRecentlyUsedList)
+{
+    auto& chain = makeLooseEditor();
+    auto& root = rootRow (chain);
+    // Menu item 1 is the first impulse slot, a built-in impulse.
+    chain.handleAddMenuResult (1, &root);
+    ASSERT_EQ (root.getItems().size(), 4);
+    EXPECT_EQ (root.getItems().getLast()->getType(), (juce::int64) QorEffectFactory::impulseProcessorTypeId);
+    EXPECT_TRUE (factory->getRecentlyUsed().isEmpty());
+}
+
 TEST_F (ChainEditTest, APastedSplitterComesWithItsBranches)
 {
     auto& chain = makeLooseEditor();
