@@ -15,9 +15,11 @@
 #include "engine/device/QorScopedDeviceLock.h"
 #include "online/forum/ForumManager.h"
 #include "transport/QorTransport.h"
+#include "ui/chain/QorChainEditor.h"
 #include "ui/main/QorEditorClipboard.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorPopupMenus.h"
+#include "ui/main/QorPresetEffectsEditor.h"
 #include "ui/main/QorPresetInfoEditor.h"
 #include "ui/main/QorPresetListEditor.h"
 #include "ui/main/QorPresetTextExport.h"
@@ -232,9 +234,14 @@ void QorCommandHandlers::perform (QorCommandId command)
                 editor->showImpulsesPage();
             break;
 
+        case QorCommandId::SelectedEffectOptions: // the selected effect's menu, at the mouse
+            if (editorMode && editor->getCentreEditor() != nullptr)
+                if (auto* chain = editor->getCentreEditor()->getChainEditor())
+                    chain->showItemMenu (nullptr, nullptr);
+            break;
+
         // ShowDevicesScanLog: this platform's audio layer keeps no device scan log, so there is
-        // nothing to show. SelectedEffectOptions (the chain editor's item menu), ControllerAssign
-        // and ShowAudition (the audition popup) act once their windows exist; EffectDragStarted
+        // nothing to show. ControllerAssign and ShowAudition (the audition popup) act once their windows exist; EffectDragStarted
         // and EffectDragEnded only mark drags. The window handles the rest itself.
         default:
             break;

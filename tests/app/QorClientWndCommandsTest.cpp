@@ -23,7 +23,9 @@
 #include "tests/support/PostedMessages.h"
 #include "tests/transport/player/PlayerTestSupport.h"
 #include "transport/QorTransport.h"
+#include "ui/chain/QorChainEditor.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorPresetEffectsEditor.h"
 #include "ui/main/QorImpulsesListEditor.h"
 #include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorLeftSideBar.h"
@@ -957,6 +959,44 @@ TEST_F (QorClientWndCommandsTest, ShowImpulsesManagerSelectsTheRightBarsImpulses
     EXPECT_EQ (pages.getCurrentTabIndex(), qor::QorRightSideBar::impulsesTab);
     EXPECT_TRUE (invoke (QorCommandId::ShowImpulsesManager));
     EXPECT_EQ (pages.getCurrentTabIndex(), qor::QorRightSideBar::impulsesTab) << "a second call keeps the page";
+    drain();
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, SelectedEffectOptionsOpensTheSelectedEffectsMenuAtTheMouse)
+{
+    start();
+    const auto savedShowMenu = qor::QorChainEditor::showMenu;
+    juce::StringArray headers;
+    qor::QorChainEditor::showMenu = [&headers] (juce::PopupMenu& menu, juce::PopupMenu::Options options, std::function<void (int)>) {
+        juce::PopupMenu::MenuItemIterator it (menu);
+        if (it.next())
+            headers.add (it.getItem().text);
+        // At the mouse: a 1 x 1 area.
+        EXPECT_EQ (options.getTargetScreenArea().getWidth(), 1);
+    };
+
+    putChain (7, { effect ('A'), effect ('B'), effect ('C') }, "Seven");
+    selectCell (7);
+    auto* chain = editor()->getCentreEditor()->getChainEditor();
+    ASSERT_NE (chain, nullptr);
+    chain->setSelectedItemIdx (1, juce::dontSendNotification);
+    EXPECT_TRUE (invoke (QorCommandId::SelectedEffectOptions));
+    EXPECT_EQ (headers, juce::StringArray (effect ('B')->name));
+
+    // Nothing selected: no menu.
+    chain->setSelectedItemIdx (-1, juce::dontSendNotification);
+    invoke (QorCommandId::SelectedEffectOptions);
+    EXPECT_EQ (headers.size(), 1);
+
+    // In the browser mode: no menu.
+    qor::QorEditorManager::setOnlineBrowserFactory ([] (qor::QorEditorManager&, int) { return std::make_shared<juce::Component>(); });
+    chain->setSelectedItemIdx (0, juce::dontSendNotification);
+    editor()->handleCurrentModeStartChange (0, qor::QorEditorMode::OnlineBrowser);
+    ASSERT_EQ (editor()->getMode(), qor::QorEditorMode::OnlineBrowser);
+    invoke (QorCommandId::SelectedEffectOptions);
+    EXPECT_EQ (headers.size(), 1);
+    qor::QorChainEditor::showMenu = savedShowMenu;
     drain();
 }
 

@@ -70,9 +70,22 @@ public:
     juce::String getAddItemTooltip (cmn::ChainBranchComp*) override { return TRANS ("Add new effect"); }
     juce::String getBranchOptionsTooltip (cmn::ChainBranchComp*) override { return TRANS ("Branch volume & pan"); }
     juce::Point<int> getBranchButtonSize (cmn::ChainBranchComp*) override { return { branchButtonSize, branchButtonSize }; }
-    /** The effects menu comes once the chain can be edited; nothing until then. */
-    void branchAddItemClicked (cmn::ChainBranchComp*, juce::Button*) override {}
+    /** The add menu at the button (at the mouse without one): Paste, then the effects menu. */
+    void branchAddItemClicked (cmn::ChainBranchComp* branch, juce::Button* button) override;
     void branchOptionsClicked (cmn::ChainBranchComp*, juce::Button*) override {}
+    /** The red bar across the top naming the item that a release would delete. */
+    void paintDragDeleteHint (juce::Graphics& g, cmn::ChainItemComp* item) override;
+    /** A new effect goes to the recently used list; an item that left corrects the selection,
+        one that landed is selected (an instrument displacing the other instruments of its row);
+        then the effects are re-indexed, the listeners told and the selection scrolled into view. */
+    void itemPlaced (std::shared_ptr<cmn::ChainItemComp> item, cmn::ChainBranchComp* from, int fromIndex,
+                     cmn::ChainBranchComp* to, int toIndex) override;
+    /** No edge scrolling while an instrument is dragged. */
+    void draggingScrollChainIfNeed (const SourceDetails& details) override;
+    /** An instrument only into a row of the root. */
+    bool canDropItem (cmn::ChainBranchComp* branch, const std::shared_ptr<cmn::ChainItemComp>& item) override;
+    /** An instrument always at the front of its row. */
+    int getForcedDropIndex (cmn::ChainBranchComp* branch, const std::shared_ptr<cmn::ChainItemComp>& item) override;
     bool canSelectSegments() override { return true; }
     bool hasBranchOptionsButtons() override { return false; }
     /** Horizontal scroll bar only, content-only items, editing unless read-only. */
@@ -86,6 +99,43 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     /** A change of the splitter bypass setting rebuilds every item. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // The add menu and the item menu. Both are shown asynchronously and their results come back
+    // to the handlers, which do nothing once the editor or what the menu was opened on is gone.
+
+    static constexpr int copyItemId = 259;
+    static constexpr int cutItemId = 260;
+    static constexpr int pasteItemId = 261;
+    static constexpr int turnItemId = 262;
+    static constexpr int resetParamsItemId = 263;
+    static constexpr int removeItemId = 264;
+    static constexpr int propertiesItemId = 265;
+    /** "Show impulses manager", posted by the menus' "Manage impulses..." entry. */
+    static constexpr int showImpulsesManagerCommand = 10044;
+
+    /** The add menu as it stands: "Paste '<name>'" and a separator while the clipboard holds an
+        effect, then the catalogue's effects menu; empty without a catalogue. */
+    juce::PopupMenu createAddMenu() const;
+    /** What a result of the add menu does to the branch (see the .cpp). */
+    void handleAddMenuResult (int result, cmn::ChainBranchComp* branch);
+
+    /** The item's menu (header, Copy, Cut, Turn, Reset params, Replace, Remove, Properties, each
+        under its condition); empty for an item that is not an effect component with an effect. */
+    juce::PopupMenu createItemMenu (const std::shared_ptr<cmn::ChainItemComp>& item) const;
+    /** Opens the menu of the item (the selected one without an item) at the target (at the mouse
+        without one); a palette entry opens its properties at once instead. */
+    void showItemMenu (std::shared_ptr<cmn::ChainItemComp> item, juce::Component* target);
+    /** What a result of the item menu does to the item (see the .cpp). */
+    void handleItemMenuResult (int result, const std::shared_ptr<cmn::ChainItemComp>& item);
+
+    /** The screen area the properties of the item point at: its screen bounds, cut to the chain's
+        view when it is a chain item and the two overlap. */
+    juce::Rectangle<int> getPropertiesTargetArea (cmn::ChainItemComp& item) const;
+
+    /** The menus' look-and-feel and their showing; tests put their own function here to see what
+        would be shown and answer it. */
+    static std::function<void (juce::PopupMenu&, juce::PopupMenu::Options, std::function<void (int)>)> showMenu;
 
     //==============================================================================
     /** The corner picture's resource for a local date: 58 from 21 to 31 December, 147 from 21 to
@@ -112,6 +162,15 @@ private:
     void updateBranchButtonSize();
     /** A deep copy of the component's effect, with the rows of a segment as its branches. */
     std::shared_ptr<QorEffectInfo> copyEffectOf (cmn::ChainItemComp& item, int& copies);
+    /** Lays the whole tree out again at once. */
+    void layOutRoot();
+    /** The menu's options: the application look-and-feel, aimed at the target's screen bounds or
+        at a 1 x 1 area at the mouse. */
+    static juce::PopupMenu::Options menuOptionsFor (juce::Component* target);
+    /** The item's place in its row, with the row; -1 when its parent is no row or lacks it. */
+    static int indexInParentBranch (cmn::ChainItemComp& item, cmn::ChainBranchComp*& branch);
+    void removeItem (const std::shared_ptr<cmn::ChainItemComp>& item);
+    void replaceItem (const std::shared_ptr<cmn::ChainItemComp>& item, int type);
 
     const std::shared_ptr<QorDevice> device;
     bool showSplitterBypassSwitch = false;

@@ -142,6 +142,7 @@ QorChainItemComp::QorChainItemComp (QorChainEditor& owner, std::shared_ptr<QorEf
         addAndMakeVisible (*menuButton);
         onOffButton->onClick = [this] { toggleOnOff(); };
         favoriteButton->onClick = [this] { toggleFavorite(); };
+        menuButton->onClick = [this, &owner] { owner.showItemMenu (shared_from_this(), menuButton.get()); };
     }
     updateTooltip();
     updateButtonVisibility();
@@ -235,6 +236,13 @@ void QorChainItemComp::dragOverlayStateChanged()
 void QorChainItemComp::beingDraggedChanged()
 {
     updateButtonVisibility();
+}
+
+void QorChainItemComp::itemMenuRequested (const juce::MouseEvent&)
+{
+    if (editor.editMode)
+        if (auto* owner = dynamic_cast<QorChainEditor*> (&editor))
+            owner->showItemMenu (shared_from_this(), nullptr);
 }
 
 void QorChainItemComp::itemDoubleClicked (const juce::MouseEvent&)

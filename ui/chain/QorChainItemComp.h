@@ -43,6 +43,8 @@ public:
     void dragOverlayStateChanged() override;
     void beingDraggedChanged() override;
     void itemDoubleClicked (const juce::MouseEvent& e) override;
+    /** A right click opens the item menu at the mouse. */
+    void itemMenuRequested (const juce::MouseEvent& e) override;
 
     QorActiveLedButton* getOnOffButton() const noexcept { return onOffButton.get(); }
     QorFavoriteButton* getFavoriteButton() const noexcept { return favoriteButton.get(); }

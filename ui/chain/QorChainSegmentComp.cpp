@@ -22,6 +22,7 @@ QorChainSegmentComp::QorChainSegmentComp (QorChainEditor& owner, std::shared_ptr
         {
             favoriteButton->onClick = [this] { toggleFavorite(); };
             menuButton = std::make_unique<QorChainItemMenuButton>();
+            menuButton->onClick = [this] { chainEditor.showItemMenu (shared_from_this(), menuButton.get()); };
             addAndMakeVisible (*menuButton);
         }
         updateButtonVisibility();
@@ -30,6 +31,12 @@ QorChainSegmentComp::QorChainSegmentComp (QorChainEditor& owner, std::shared_ptr
 }
 
 QorChainSegmentComp::~QorChainSegmentComp() = default;
+
+void QorChainSegmentComp::itemMenuRequested (const juce::MouseEvent&)
+{
+    if (! isRoot() && chainEditor.editMode)
+        chainEditor.showItemMenu (shared_from_this(), nullptr);
+}
 
 void QorChainSegmentComp::rebuildBranches()
 {

@@ -51,6 +51,8 @@ public:
     void paintBranch (cmn::ChainBranchComp&, juce::Graphics&) override {}
     void dragOverlayStateChanged() override;
     void beingDraggedChanged() override;
+    /** A right click on a splitter opens its item menu at the mouse. */
+    void itemMenuRequested (const juce::MouseEvent& e) override;
 
     /** The star and the menu button show only on a palette entry that is not being dragged. */
     void updateButtonVisibility();

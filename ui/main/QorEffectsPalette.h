@@ -41,10 +41,8 @@ public:
     /** Adds the item of an effect type at index (appended when index is outside the list). */
     void addItem (int typeId, int index);
 
-    /** Told by the chain editor once it has taken an item dragged from here: a fresh item of the
-        same type takes its place. An item the palette does not hold is ignored. */
-    void replaceTakenItem (const std::shared_ptr<cmn::ChainItemComp>& item);
-    /** The chain took an entry: replaceTakenItem. */
+    /** Told by the chain once it has taken an entry dragged from here: a fresh entry of the same
+        type takes its place. An item the palette does not hold is ignored. */
     void itemTaken (std::shared_ptr<cmn::ChainItemComp> item) override { replaceTakenItem (item); }
 
     int getCategoryId() const noexcept { return categoryId; }
@@ -61,6 +59,8 @@ public:
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
 
 private:
+    void replaceTakenItem (const std::shared_ptr<cmn::ChainItemComp>& item);
+
     ItemFactory itemFactory;
     std::shared_ptr<QorEffectFactory> effectFactory;
     const int categoryId;

@@ -1,6 +1,7 @@
 #include "ui/main/QorPopupMenus.h"
 
 #include "common/app/AppBase.h"
+#include "effects/model/QorMenuModel.h"
 #include "engine/QorCommandId.h"
 
 #include <utility>
@@ -82,5 +83,26 @@ void QorPopupMenus::showPresetPopupMenu (bool scratchCell, juce::Component* targ
             && toCommand (result) != QorCommandId::EditPresetDescription)
             pendingMenuSource() = {};
     });
+}
+
+void QorPopupMenus::appendMenuModel (juce::PopupMenu& menu, const QorMenuModel& model)
+{
+    for (const auto& item : model.items)
+    {
+        if (item.separator)
+        {
+            menu.addSeparator();
+        }
+        else if (item.subMenu != nullptr)
+        {
+            juce::PopupMenu sub;
+            appendMenuModel (sub, *item.subMenu);
+            menu.addSubMenu (item.text, sub, item.enabled, nullptr, item.ticked, item.id);
+        }
+        else
+        {
+            menu.addItem (item.id, item.text, item.enabled, item.ticked);
+        }
+    }
 }
 } // namespace qor

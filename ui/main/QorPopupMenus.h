@@ -4,6 +4,8 @@
 
 namespace qor
 {
+class QorMenuModel;
+
 /** Context menus of the editor screen. [message] */
 class QorPopupMenus
 {
@@ -32,5 +34,9 @@ public:
         over once (the command runs after the menu has closed, and a menu click gives no keyboard
         focus to go by); empty otherwise. */
     static MenuSource takeChosenMenuSource();
+
+    /** Appends a menu model's items (ids, texts, ticks, enabled flags, separators and sub-menus)
+        to a menu. */
+    static void appendMenuModel (juce::PopupMenu& menu, const QorMenuModel& model);
 };
 } // namespace qor

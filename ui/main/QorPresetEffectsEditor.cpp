@@ -56,8 +56,8 @@ void QorPresetEffectsEditor::createComponents()
     auto device = deviceManager.getDevice();
     if (device == nullptr)
         return;
-    // Read-only until the chain can be edited: it shows the preset and its stored selection.
-    chainEditor = std::make_unique<QorChainEditor> (device, true);
+    // Only the online browser's preview shows a chain that cannot be edited.
+    chainEditor = std::make_unique<QorChainEditor> (device, online);
     chainEditor->setVertical (false);
     chainEditor->initialize();
     chainEditor->addListener (this);
@@ -116,6 +116,17 @@ void QorPresetEffectsEditor::selectionChanged (cmn::ChainEditor*)
 {
     showSelectedEffectState();
     reportChain();
+    if (chainEditor != nullptr && ! chainEditor->isReadOnly())
+    {
+        const int item = getSelectedItemIndex();
+        listeners.call ([item] (Listener& l) { l.chainSelectionChanged (item); });
+    }
+}
+
+void QorPresetEffectsEditor::chainChanged (cmn::ChainEditor*)
+{
+    if (chainEditor != nullptr && ! chainEditor->isReadOnly())
+        listeners.call ([] (Listener& l) { l.presetEffectsChanged(); });
 }
 
 void QorPresetEffectsEditor::showSelectedEffectState()
@@ -223,10 +234,43 @@ void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPreset
     showPreset (preset);
 }
 
+bool QorPresetEffectsEditor::rebindIfSameChain (const std::shared_ptr<QorPresetData>& preset)
+{
+    if (preset == nullptr || chainEditor == nullptr)
+        return false;
+    const auto items = getChainItems();
+    const auto effects = QorEffectInfoSet::collectEffects (preset->chain, true);
+    if (items.size() != effects.size())
+        return false;
+    juce::Array<QorEffectComp*> comps;
+    for (int i = 0; i < items.size(); ++i)
+    {
+        auto* comp = dynamic_cast<QorEffectComp*> (items[i]);
+        if (comp == nullptr || comp->effect == nullptr || effects[i] == nullptr || ! comp->effect->isSameAs (effects[i])
+            || ! comp->effect->hasSameCtrlBindings (effects[i]))
+            return false;
+        comps.add (comp);
+    }
+    for (int i = 0; i < comps.size(); ++i)
+        comps[i]->setEffect (effects[i]);
+    chainEditor->setSelectedItemIdx (preset->chainSelection, juce::dontSendNotification);
+    chainEditor->updateSelectionAfterChange();
+    chainEditor->updateEffectIndexes();
+    return true;
+}
+
 void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& preset)
 {
     if (chainEditor == nullptr)
         return;
+    // The chain shown already holds equal effects (a selection change, or the device taking in an
+    // edit made here): the items stay, so that an item being pressed or dragged lives on.
+    if (rebindIfSameChain (preset))
+    {
+        reportChain();
+        repaint();
+        return;
+    }
     const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, false);
     const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
     chainEditor->updateChainFromPreset (preset);

@@ -20,10 +20,10 @@ class QorNamedMemBlock;
 class QorParamInfo;
 class QorPresetData;
 
-/** The centre of the editor screen. This form shows the edited preset's chain in a read-only chain
-    editor and, in a column at its right, the DSP load meter and the big on/off switch of the
-    selected effect, and keeps the output safe from feedback; the editable chain and the effect
-    panels come later. Built in two steps: the constructor, then createComponents before the first
+/** The centre of the editor screen. This form shows the edited preset's chain in a chain editor,
+    where the chain is edited (read-only in the online browser's preview), and, in a column at its
+    right, the DSP load meter and the big on/off switch of the selected effect, and keeps the output
+    safe from feedback; the effect panels come later. Built in two steps: the constructor, then createComponents before the first
     layout. [message]
 
     The output rule: with "check.ai.connection" on (the default), the transport is muted exactly
@@ -56,7 +56,8 @@ public:
     QorPresetEffectsEditor (QorDeviceManager& manager, bool online, std::shared_ptr<QorTransport> transport);
     ~QorPresetEffectsEditor() override;
 
-    /** Makes the chain editor (read-only, horizontal) when the device manager has a device. */
+    /** Makes the chain editor (horizontal, editable unless online) when the device manager has a
+        device. */
     void createComponents();
 
     void addListener (Listener* l) { listeners.add (l); }
@@ -101,7 +102,14 @@ public:
 
 private:
     void showPreset (const std::shared_ptr<QorPresetData>& preset);
+    /** When the chain shown holds effects equal to the preset's, in the same places, the items
+        take the preset's effects and its selection and true comes back; false otherwise. */
+    bool rebindIfSameChain (const std::shared_ptr<QorPresetData>& preset);
+    /** A selection made in the chain (a click) becomes the listeners' chainSelectionChanged. */
     void selectionChanged (cmn::ChainEditor*) override;
+    /** Every structural edit of the chain (a drop, an add, a paste, a removal, a replace) becomes
+        the listeners' presetEffectsChanged: one undoable change of the current cell. */
+    void chainChanged (cmn::ChainEditor*) override;
     void zoomScaleChanged (cmn::ChainEditor*) override;
     /** "chain <count> selected <index>". */
     void reportChain();

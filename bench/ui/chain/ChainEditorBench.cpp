@@ -1,15 +1,19 @@
 // The application chain editor on a device over a temporary folder: a cell switch's rebuild (the
 // chain read from a preset of 32 effects with nested Splitters, then laid out), the chain written
 // back into a preset, the rebuild that a change of the splitter bypass setting makes (written back
-// and read again), and the effects palette of the largest category filled and laid out. Aim: a
-// cell switch's rebuild well under 100 ms. Each reports its median and worst case over 9 runs.
+// and read again), the effects palette of the largest category filled and laid out, the add menu
+// of the whole catalogue built and converted, and one placement on a 32-effect chain with the
+// conversion to a preset it leads to. Aim: a cell switch's rebuild well under 100 ms. Each reports its median and worst case over 9 runs.
+#include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainSegment.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectInfo.h"
+#include "engine/QorImpulseManager.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorPresetData.h"
 #include "ui/chain/QorChainEditor.h"
 #include "ui/main/QorEffectsPalette.h"
+#include "ui/main/QorPopupMenus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,9 +152,64 @@ void BM_LargestCategoryPalette (benchmark::State& state)
     }
     state.counters["entries"] = size;
 }
+void BM_AddMenu (benchmark::State& state)
+{
+    // The whole catalogue's effects menu with favourites, recently used and the impulse slots,
+    // behind a Paste entry, converted to a popup menu: what a click on a row's plus builds.
+    Bench bench;
+    for (int k = 0; k < 8; ++k)
+    {
+        bench.factory->setEffectRank (bench.types[(size_t) k], 1 + k % 5);
+        bench.factory->addRecentlyUsedEffect (bench.types[(size_t) (k + 8) % bench.types.size()]);
+    }
+    bench.editor->clipboardEffect = bench.plain (3);
+    // Every impulse slot filled: the first built-in impulse copied into the slots after the
+    // built-in ones.
+    auto store = bench.device->getImpulseManager();
+    if (auto impulse = store->getImpulse (0))
+        for (int slot = 0; slot < 100; ++slot)
+            if (store->getImpulseSlotSize (slot) == 0)
+                store->setImpulse (slot, impulse);
+    for (auto _ : state)
+    {
+        auto menu = bench.editor->createAddMenu();
+        benchmark::DoNotOptimize (menu.getNumItems());
+    }
+    qor::QorMenuModel model;
+    bench.factory->fillEffectsMenu (model, -1);
+    juce::PopupMenu whole;
+    qor::QorPopupMenus::appendMenuModel (whole, model);
+    int entries = 0;
+    for (juce::PopupMenu::MenuItemIterator it (whole, true); it.next();)
+        ++entries;
+    state.counters["entries"] = entries;
+    int slots = 0;
+    for (int slot = 0; slot < 100; ++slot)
+        slots += store->getImpulseSlotSize (slot) != 0 ? 1 : 0;
+    state.counters["slots"] = slots;
+}
+
+void BM_ItemPlacedWithConversion (benchmark::State& state)
+{
+    // One placement after a move within a 32-effect chain (selection, re-indexing, the posted
+    // notice) and the chain-to-preset conversion the editor screen then runs.
+    Bench bench;
+    bench.editor->updateChainFromPreset (bench.largePreset());
+    auto* row = bench.editor->rootSegment->getBranches()[0];
+    for (auto _ : state)
+    {
+        const auto item = row->getItems().getLast();
+        bench.editor->itemPlaced (item, row, row->getItems().size() - 1, row, row->getItems().size() - 1);
+        auto written = bench.device->createPresetData ({});
+        bench.editor->updatePresetFromChain (written);
+        benchmark::DoNotOptimize (written->chain.items.size());
+    }
+}
 } // namespace
 
 BENCHMARK (BM_CellSwitchRebuild)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
 BENCHMARK (BM_WriteChainToPreset)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
 BENCHMARK (BM_SettingRebuild)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
 BENCHMARK (BM_LargestCategoryPalette)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_AddMenu)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_ItemPlacedWithConversion)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", maxOf);

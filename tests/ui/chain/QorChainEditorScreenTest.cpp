@@ -1,4 +1,4 @@
-// The chain in the editor screen (read-only, following the current cell), the clicks of the lamp
+// The chain in the editor screen (editable, following the current cell), the clicks of the lamp
 // and the star inside a real editor screen and effects page, and the effect box as painted.
 #include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainSegment.h"
@@ -76,14 +76,14 @@ public:
     std::unique_ptr<QorChainEditor> editable;
 };
 
-TEST_F (ChainScreenTest, TheCentreShowsTheCellsChainReadOnlyAndFollowsCellSwitches)
+TEST_F (ChainScreenTest, TheCentreShowsTheCellsChainForEditingAndFollowsCellSwitches)
 {
     auto& s = makeScreen();
     auto* centre = s.getCentreEditor();
     auto* chain = centre->getChainEditor();
     ASSERT_NE (chain, nullptr);
-    EXPECT_TRUE (chain->isReadOnly());
-    EXPECT_FALSE (chain->editMode);
+    EXPECT_FALSE (chain->isReadOnly());
+    EXPECT_TRUE (chain->editMode);
     // The chain fills the centre but for the column at its right (5 unit heights) where the load
     // meter and the selected effect's switch stand.
     EXPECT_EQ (chain->getBounds(), centre->getLocalBounds().withTrimmedRight (80));
@@ -100,12 +100,12 @@ TEST_F (ChainScreenTest, TheCentreShowsTheCellsChainReadOnlyAndFollowsCellSwitch
         for (int i = 0; i < items.size(); ++i)
         {
             EXPECT_EQ (items[i]->getType(), flat[i]->typeId) << i;
-            EXPECT_EQ (items[i]->getDragOverlayState(), cmn::ChainItemComp::noOverlay) << "no drag";
+            EXPECT_EQ (items[i]->getDragOverlayState(), cmn::ChainItemComp::chainItemOverlay) << "draggable";
             if (auto* item = dynamic_cast<QorChainItemComp*> (items[i]))
             {
-                EXPECT_EQ (item->getMenuButton(), nullptr);
-                EXPECT_FALSE (item->getOnOffButton()->isEnabled());
-                EXPECT_FALSE (item->getOnOffButton()->onClick != nullptr);
+                EXPECT_NE (item->getMenuButton(), nullptr);
+                EXPECT_TRUE (item->getOnOffButton()->isEnabled());
+                EXPECT_TRUE (item->getOnOffButton()->onClick != nullptr);
             }
         }
         if (! flat.isEmpty())

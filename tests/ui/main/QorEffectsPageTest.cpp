@@ -148,7 +148,7 @@ TEST_F (EffectsPaletteTest, ATakenItemLeavesAFreshItemOfTheSameTypeAtItsPlace)
     const auto taken = before[2];
     const auto takenBounds = taken->getBounds();
 
-    p.replaceTakenItem (taken);
+    p.itemTaken (taken);
     const auto& after = p.getEntries();
     ASSERT_EQ (after.size(), 4u);
     EXPECT_NE (after[2], taken);
@@ -160,8 +160,8 @@ TEST_F (EffectsPaletteTest, ATakenItemLeavesAFreshItemOfTheSameTypeAtItsPlace)
     EXPECT_EQ (after[3], before[3]);
 
     // Items the palette does not hold, and no item, change nothing.
-    p.replaceTakenItem (maker.make (11));
-    p.replaceTakenItem (nullptr);
+    p.itemTaken (maker.make (11));
+    p.itemTaken (nullptr);
     EXPECT_EQ (p.getEntries().size(), 4u);
     EXPECT_EQ (maker.made, 5);
 }
