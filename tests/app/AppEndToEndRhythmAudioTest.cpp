@@ -24,36 +24,18 @@ using qor::test::lineTimeoutMs;
 using qor::test::rate;
 using qor::test::Sandbox;
 using qor::test::waitForCapture;
+using qor::test::readCapture;
 using qor::test::waitForMainWindow;
+using qor::test::writeSilentInput;
 
 constexpr double clickPeriod = 0.5;   // pattern 101: 120 bpm
 constexpr double grooveBeat = 0.75;   // groove 1201: 80 bpm, 4/4
 constexpr int envelopeStep = 44;      // 1 ms at 44.1 kHz
 
-/** A silent input: the capture then holds the rhythm alone. */
-void writeSilentInput (const juce::File& file)
-{
-    juce::AudioBuffer<float> silence (1, (int) (rate * 3.0));
-    silence.clear();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
-    }
-}
-
 /** The capture mixed to mono. */
-std::vector<float> readRhythmCapture (const juce::File& file)
+std::vector<float> readMonoCapture (const juce::File& file)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    const auto audio = readCapture (file);
     std::vector<float> mono ((size_t) audio.getNumSamples(), 0.0f);
     for (int c = 0; c < audio.getNumChannels(); ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -180,7 +162,7 @@ TEST (ApplicationEndToEndRhythmAudio, ClicksAndTheGrooveReachTheOutputOnTheirBea
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 
-    const auto capture = readRhythmCapture (sandbox.capture);
+    const auto capture = readMonoCapture (sandbox.capture);
     ASSERT_GE ((juce::int64) capture.size(), stoppedSample + (juce::int64) (rate * 8.0));
     const auto env = peakEnvelope (capture);
     const auto ms = [] (juce::int64 sample) { return (int) (sample / envelopeStep); };

@@ -19,24 +19,13 @@ using qor::test::lineTimeoutMs;
 using qor::test::rate;
 using qor::test::Sandbox;
 using qor::test::waitForCapture;
+using qor::test::readCapture;
 using qor::test::waitForMainWindow;
+using qor::test::writeSilentInput;
 
 constexpr int grooveId = 1104;   // Rock, 90 bpm, 4/4
 constexpr double beatSeconds = 60.0 / 90.0;
 constexpr int hopSamples = 441;  // 10 ms onset frames
-
-/** Silence for the guitar input: the capture then holds the rhythm alone. */
-void writeSilentInput (const juce::File& file)
-{
-    std::vector<float> samples ((size_t) (3 * rate), 0.0f);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    const float* channels[] = { samples.data() };
-    writer->writeFromFloatArrays (channels, 1, (int) samples.size());
-}
 
 /** The fourteen values the page stores, as a player's earlier session left them. */
 juce::StringPairArray storedRhythm()
@@ -66,18 +55,6 @@ juce::StringPairArray readRhythmProperties (const juce::File& file)
         for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
             values.set (value->getStringAttribute ("name"), value->getStringAttribute ("val"));
     return values;
-}
-
-juce::AudioBuffer<float> readRhythmCapture (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    juce::AudioBuffer<float> audio;
-    if (std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true)); reader != nullptr)
-    {
-        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    }
-    return audio;
 }
 
 /** The rise of the energy from one 10 ms frame to the next, over [from, to). */
@@ -158,7 +135,7 @@ TEST (ApplicationEndToEnd, PlaysTheStoredGrooveWithCtrlDAndKeepsTheRhythmSetting
     // sixteenths later (a quarter and three quarters of a beat), where the groove plays nothing.
     // A hit's attack rises over several frames, so the lags an eighth of a beat off the grid
     // still see the hits' own width: they are not used.
-    const auto capture = readRhythmCapture (sandbox.capture);
+    const auto capture = readCapture (sandbox.capture);
     ASSERT_GE ((juce::int64) capture.getNumSamples(), to);
     const auto onsets = onsetStrength (capture, from, to);
     const auto onBeat = correlationAt (onsets, beatSeconds);

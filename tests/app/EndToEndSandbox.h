@@ -98,6 +98,35 @@ inline std::vector<float> writeInput (const juce::File& file)
     return samples;
 }
 
+/** Silence for the guitar input, so that the capture holds what the program adds on its own. */
+inline void writeSilentInput (const juce::File& file)
+{
+    std::vector<float> samples ((size_t) (inputSeconds * rate), 0.0f);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
+    if (writer != nullptr)
+    {
+        stream.release();
+        const float* channels[] = { samples.data() };
+        writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    }
+}
+
+/** The whole capture as written so far; empty when it cannot be read. */
+inline juce::AudioBuffer<float> readCapture (const juce::File& capture)
+{
+    juce::WavAudioFormat wav;
+    juce::AudioBuffer<float> audio;
+    if (std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (capture.createInputStream().release(), true));
+        reader != nullptr)
+    {
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+    return audio;
+}
+
 /** Samples of the capture written so far, read from its size (32-bit float stereo). */
 inline juce::int64 capturedSamples (const juce::File& capture)
 {

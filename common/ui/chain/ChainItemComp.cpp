@@ -261,7 +261,10 @@ void ChainItemComp::paintName (juce::Graphics& g, int x, int y, int width, int h
     auto font = palette.baseFont;
     font.setHeight (std::min (0.85f * (float) height, palette.baseFont.getHeight()));
     g.setFont (font);
-    g.drawFittedText (text, area, juce::Justification::centred, std::max (1, height / (int) font.getHeight()));
+    // A sliding side bar lays its entries out at a pixel or two of height, where the font (clamped
+    // by the toolkit to a tenth of a pixel) is under one pixel: count the lines in floating point.
+    const auto lines = (int) ((float) height / font.getHeight());
+    g.drawFittedText (text, area, juce::Justification::centred, std::max (1, lines));
 }
 
 void ChainItemComp::paintForDragImage (juce::Graphics& g)

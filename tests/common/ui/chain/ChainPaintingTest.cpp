@@ -71,6 +71,23 @@ INSTANTIATE_TEST_SUITE_P (States, ItemFrames,
                                              FrameCase { "selectedAndHovered", true, true, true, true, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// While a side bar slides open its palette entries pass through heights of a pixel or two, where
+// the name's font is smaller than one pixel; painting them must neither fault nor draw outside.
+TEST_F (ChainTreeTest, NamesPaintAtAPixelOrTwoOfHeight)
+{
+    for (const auto mode : { cmn::ChainItemComp::nameOnly, cmn::ChainItemComp::contentAndName })
+        for (const auto height : { 1, 2, 3, 8 })
+        {
+            SCOPED_TRACE (juce::String (mode) + " " + juce::String (height));
+            auto item = editor.createItem (1, false);
+            item->setButtonText ("Booster");
+            item->setDisplayMode (mode);
+            item->setSize (units.itemAlong, height);
+            const auto image = renderComponent (*item);
+            EXPECT_EQ (image.getHeight(), height);
+        }
+}
+
 TEST_F (ChainTreeTest, TheOverlayTakesTheHoverFrameOver)
 {
     editor.editMode = true;
