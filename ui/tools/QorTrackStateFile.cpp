@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/core/GuardedXmlReader.h"
+#include "common/core/WriteDataToFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -106,11 +107,32 @@ void QorTrackStateFile::write (const juce::File& file, const Values& values)
     JUCE_ASSERT_MESSAGE_THREAD
     if (file == juce::File() || file.isDirectory())
         return;
-    if (file.existsAsFile() && ! passesGuard (file))
-        cmn::GuardedXmlReader::moveAside (file);
-    file.getParentDirectory().createDirectory();
 
-    juce::PropertiesFile props (file, juce::PropertiesFile::Options());
+    // The file's present keys, as the toolkit's properties file would load them.
+    juce::PropertySet props;
+    if (file.existsAsFile())
+    {
+        if (passesGuard (file))
+        {
+            auto error = juce::Result::ok();
+            if (const auto root = cmn::GuardedXmlReader::parseFile (file, "PROPERTIES", error))
+                for (auto* entry : root->getChildWithTagNameIterator ("VALUE"))
+                {
+                    const auto key = entry->getStringAttribute ("name");
+                    if (key.isEmpty())
+                        continue;
+                    const auto* child = entry->getFirstChildElement();
+                    props.setValue (key, child != nullptr
+                                             ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                             : entry->getStringAttribute ("val"));
+                }
+        }
+        else
+        {
+            cmn::GuardedXmlReader::moveAside (file);
+        }
+    }
+
     props.setValue (nameKey, values.name);
     props.setValue (lengthKey, values.lengthSeconds);
     props.setValue (positionKey, values.positionSeconds);
@@ -127,6 +149,22 @@ void QorTrackStateFile::write (const juce::File& file, const Values& values)
         props.setValue (equalizerKey, values.equalizer.get());
     else
         props.removeValue (equalizerKey);
-    props.saveIfNeeded();
+
+    // The toolkit's XML properties document: a value that holds markup is stored as an element.
+    juce::XmlElement document ("PROPERTIES");
+    const auto& all = props.getAllProperties();
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* entry = document.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", all.getAllKeys()[i]);
+        const auto& value = all.getAllValues()[i];
+        auto error = juce::Result::ok();
+        if (auto element = value.trimStart().startsWithChar ('<') ? cmn::GuardedXmlReader::parse (value, {}, error) : nullptr)
+            entry->addChildElement (element.release());
+        else
+            entry->setAttribute ("val", value);
+    }
+    const auto text = document.toString();
+    cmn::writeDataToFile (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace qor

@@ -13,10 +13,11 @@ namespace qor
     the track's equaliser. It is named after the digest of the track's audio, so the same audio
     finds its state again under any name or in any folder.
 
-    The file is JUCE's XML properties document (default options). It is checked with the guarded
-    XML reader before JUCE's parser sees it; the values come back as stored, only a number that
-    does not parse or is not finite takes the key's default. Clamping to the track is the
-    reader's business (the timeline knows the track). [message]
+    The file is JUCE's XML properties document (default options), read through JUCE's properties
+    file once the guarded XML reader has passed it, and written whole through the safe-write
+    routine. The values come back as stored, only a number that does not parse or is not finite
+    takes the key's default. Clamping to the track is the reader's business (the timeline knows
+    the track). [message]
 */
 class QorTrackStateFile
 {
@@ -71,7 +72,7 @@ public:
     /** Writes every key into the file, keeping keys it does not know. "eq" is written when values
         hold an equaliser and removed otherwise, so a removed equaliser does not come back. A file
         that fails the guarded reader is set aside first (its bytes kept as a ".bad" sibling).
-        Saving problems are not reported. */
+        Written through the safe-write routine; saving problems are not reported. */
     static void write (const juce::File& file, const Values& values);
 };
 } // namespace qor

@@ -525,6 +525,17 @@ TEST_F (PlaybackTimelineTest, StateFileBringsTheTrackBackAsItWasLeft)
         keys.add (e->getStringAttribute ("name"));
     EXPECT_EQ (keys.joinIntoString (","), "name,len,pos,view.start,is.looping,loop.start,loop.end,time.zoom,"
                                           "catch.playhead,gain.db,pan,rate,eq");
+    {
+        // A document the toolkit's properties file reads, with the equaliser as an element.
+        juce::PropertiesFile props (stateFile(), juce::PropertiesFile::Options());
+        EXPECT_TRUE (props.isValidFile());
+        EXPECT_EQ (props.getValue ("name"), "track");
+        EXPECT_EQ (props.getIntValue ("rate"), 80);
+        const auto eq = props.getXmlValue ("eq");
+        ASSERT_NE (eq, nullptr);
+        EXPECT_TRUE (eq->hasTagName ("params"));
+        EXPECT_NE (eq->getChildByName (cmn::MultiBandEQ::xmlTag), nullptr);
+    }
 
     // Everything the next timeline must restore is put back to other values first.
     player()->setEqualizer (nullptr);
@@ -592,7 +603,11 @@ TEST_F (PlaybackTimelineTest, AnEqualiserRemovedBeforeWritingStaysRemoved)
         QorPlaybackTimeline timeline (transport);
         ASSERT_NE (player()->getEqualizer (false), nullptr);
         player()->setEqualizer (nullptr); // the equaliser popup closed after a reset
+        // A key of someone else's: kept by the next write.
+        juce::PropertiesFile props (stateFile(), juce::PropertiesFile::Options());
+        props.setValue ("kept", 7);
     }
+    EXPECT_EQ (juce::PropertiesFile (stateFile(), juce::PropertiesFile::Options()).getIntValue ("kept"), 7);
     EXPECT_FALSE (stateFile().loadFileAsString().contains ("\"eq\""));
     player()->getEqualizer (true);
     QorPlaybackTimeline timeline (transport);
