@@ -15,26 +15,26 @@ namespace
 {
 /** The application look-and-feel's base font; the toolkit's 15 px font while a plain JUCE
     look-and-feel is the default. */
-juce::Font timelineBaseFont()
+juce::Font playbackTimelineBaseFont()
 {
     if (auto* lf = cmn::getAppLookAndFeel())
         return lf->baseFont;
     return juce::Font (15.0f);
 }
 
-juce::PropertiesFile* applicationSettings()
+juce::PropertiesFile* playbackTimelineSettings()
 {
     auto* app = cmn::AppBase::getInstance();
     return app != nullptr ? app->getSettings() : nullptr;
 }
 
 /** The scale of a zoom percent: H x 32 x percent / 100 px/s, H the base font's height. */
-double scaleForZoom (int percent)
+double timelineScaleForZoom (int percent)
 {
-    return timelineBaseFont().getHeight() * 32.0 * percent / 100.0;
+    return playbackTimelineBaseFont().getHeight() * 32.0 * percent / 100.0;
 }
 
-bool hundredthsEqual (double a, double b)
+bool equalToTheHundredth (double a, double b)
 {
     return juce::roundToInt (a * 100.0) == juce::roundToInt (b * 100.0);
 }
@@ -121,7 +121,7 @@ QorPlaybackTimeline::QorPlaybackTimeline (std::shared_ptr<QorTransport> transpor
     // 5. Loop, zoom, playhead, switches and level; the track plays without equaliser unless its
     // state file brings one.
     minLoopLength = juce::jmin (trackLength, longestMinLoopLength);
-    auto* settings = applicationSettings();
+    auto* settings = playbackTimelineSettings();
     zoomPercent = settings != nullptr ? settings->getIntValue (zoomSettingKey, defaultZoomPercent) : defaultZoomPercent;
     setLooping (player != nullptr && player->isLooping());
     playheadPos = lastPlayheadPos = readPlayerSeconds();
@@ -219,7 +219,7 @@ void QorPlaybackTimeline::setVisibleRange (double start, double end)
 
 void QorPlaybackTimeline::updateScrollBarVisibility()
 {
-    const bool wholeTrack = juce::roundToInt (viewStart * 100.0) == 0 && hundredthsEqual (viewEnd, trackLength);
+    const bool wholeTrack = juce::roundToInt (viewStart * 100.0) == 0 && equalToTheHundredth (viewEnd, trackLength);
     getScrollBar().setVisible (! wholeTrack);
 }
 
@@ -233,7 +233,7 @@ void QorPlaybackTimeline::setPixelsPerSecond (double newPixelsPerSecond)
         return;
 
     pixelsPerSecond = scale;
-    timeLabelWidth = (int) std::ceil (timelineBaseFont().getStringWidthFloat ("000:000"));
+    timeLabelWidth = (int) std::ceil (playbackTimelineBaseFont().getStringWidthFloat ("000:000"));
     if (waveformPainter != nullptr && waveformPainter->getPixelsPerSecond() != pixelsPerSecond)
         waveformPainter->setPixelsPerSecond (pixelsPerSecond);
 }
@@ -265,7 +265,7 @@ void QorPlaybackTimeline::setZoom (int percent, bool force)
 
     getZoomSlider().setValue (percent, juce::dontSendNotification);
     zoomPercent = percent;
-    setPixelsPerSecond (scaleForZoom (percent));
+    setPixelsPerSecond (timelineScaleForZoom (percent));
     fitViewToWidth();
 
     if (anchor)
@@ -317,7 +317,7 @@ void QorPlaybackTimeline::startPlayback()
     if (player == nullptr)
         return;
     player->setLooping (looping);
-    if (! looping && hundredthsEqual (playheadPos, trackLength))
+    if (! looping && equalToTheHundredth (playheadPos, trackLength))
         player->setNextReadPosition (0);
     if (player->getAudioLengthInSamples() > 0)
         player->start();
@@ -475,7 +475,7 @@ void QorPlaybackTimeline::sliderValueChanged (juce::Slider* slider)
 void QorPlaybackTimeline::sliderDragEnded (juce::Slider* slider)
 {
     setZoom (juce::roundToInt (slider->getValue()), false);
-    if (auto* settings = applicationSettings())
+    if (auto* settings = playbackTimelineSettings())
     {
         settings->setValue (zoomSettingKey, zoomPercent);
         settings->saveIfNeeded();
@@ -501,7 +501,7 @@ void QorPlaybackTimeline::lookAndFeelChanged()
     waveformBackground = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ListBox::backgroundColourId);
     const auto text = lf != nullptr ? lf->textColour : juce::Colours::black;
     backgroundTint = waveformBackground.interpolatedWith (text, 0.03f);
-    timeLabelWidth = (int) std::ceil (timelineBaseFont().getStringWidthFloat ("000:000"));
+    timeLabelWidth = (int) std::ceil (playbackTimelineBaseFont().getStringWidthFloat ("000:000"));
     timelineComp->resized();
     setZoom (zoomPercent, true);
 }
@@ -540,7 +540,7 @@ void QorPlaybackTimeline::readStateFile()
     zoomPercent = zoom;
     // The stored zoom's scale now, so that the zoom that follows keeps the stored view start
     // instead of measuring it at the scale the construction began with.
-    setPixelsPerSecond (scaleForZoom (zoomPercent));
+    setPixelsPerSecond (timelineScaleForZoom (zoomPercent));
     catchPlayhead = stored->catchPlayhead;
     getCatchButton().setToggleState (catchPlayhead, juce::dontSendNotification);
     timelineComp->resized();

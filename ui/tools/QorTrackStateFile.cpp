@@ -14,7 +14,7 @@ namespace
 {
 /** A stored number, or nothing when the text is not one or is not finite ("nan", "inf",
     "1e999"): a position, a zoom or a gain never becomes NaN or infinite. */
-std::optional<double> parseStoredNumber (const juce::String& stored)
+std::optional<double> parseStoredStateNumber (const juce::String& stored)
 {
     const auto text = stored.trim();
     if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
@@ -25,18 +25,18 @@ std::optional<double> parseStoredNumber (const juce::String& stored)
     return value;
 }
 
-double readDouble (const juce::PropertySet& props, const char* key, double fallback)
+double readStateDouble (const juce::PropertySet& props, const char* key, double fallback)
 {
     if (! props.containsKey (key))
         return fallback;
-    return parseStoredNumber (props.getValue (key)).value_or (fallback);
+    return parseStoredStateNumber (props.getValue (key)).value_or (fallback);
 }
 
-int readInt (const juce::PropertySet& props, const char* key, int fallback)
+int readStateInt (const juce::PropertySet& props, const char* key, int fallback)
 {
     if (! props.containsKey (key))
         return fallback;
-    const auto value = parseStoredNumber (props.getValue (key));
+    const auto value = parseStoredStateNumber (props.getValue (key));
     if (! value)
         return fallback;
     // Truncated like the toolkit's own integer reading; far values are limited first.
@@ -45,7 +45,7 @@ int readInt (const juce::PropertySet& props, const char* key, int fallback)
 
 /** The document passes the guarded reader and so does every value that holds markup (escaped
     markup in one attribute can nest deeper than the file itself). */
-bool passesGuard (const juce::File& file)
+bool stateFilePassesGuard (const juce::File& file)
 {
     auto error = juce::Result::ok();
     const auto root = cmn::GuardedXmlReader::parseFile (file, "PROPERTIES", error);
@@ -75,7 +75,7 @@ juce::File QorTrackStateFile::fileFor (const juce::String& trackHash)
 std::optional<QorTrackStateFile::Values> QorTrackStateFile::read (const juce::File& file)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (file == juce::File() || ! file.existsAsFile() || ! passesGuard (file))
+    if (file == juce::File() || ! file.existsAsFile() || ! stateFilePassesGuard (file))
         return {};
 
     juce::PropertiesFile props (file, juce::PropertiesFile::Options());
@@ -84,16 +84,16 @@ std::optional<QorTrackStateFile::Values> QorTrackStateFile::read (const juce::Fi
 
     Values values;
     values.name = props.getValue (nameKey);
-    values.lengthSeconds = readDouble (props, lengthKey, 0.0);
-    values.positionSeconds = readDouble (props, positionKey, 0.0);
-    values.viewStartSeconds = readDouble (props, viewStartKey, 0.0);
+    values.lengthSeconds = readStateDouble (props, lengthKey, 0.0);
+    values.positionSeconds = readStateDouble (props, positionKey, 0.0);
+    values.viewStartSeconds = readStateDouble (props, viewStartKey, 0.0);
     values.looping = props.getBoolValue (loopingKey, false);
-    values.loopStartSeconds = readDouble (props, loopStartKey, 0.0);
-    values.loopEndSeconds = readDouble (props, loopEndKey, 0.0);
-    values.zoomPercent = readInt (props, zoomKey, defaultZoomPercent);
+    values.loopStartSeconds = readStateDouble (props, loopStartKey, 0.0);
+    values.loopEndSeconds = readStateDouble (props, loopEndKey, 0.0);
+    values.zoomPercent = readStateInt (props, zoomKey, defaultZoomPercent);
     values.catchPlayhead = props.getBoolValue (catchPlayheadKey, true);
-    values.gainDb = readDouble (props, gainKey, 0.0);
-    values.pan = readDouble (props, panKey, 0.0);
+    values.gainDb = readStateDouble (props, gainKey, 0.0);
+    values.pan = readStateDouble (props, panKey, 0.0);
     if (props.containsKey (equalizerKey))
     {
         auto error = juce::Result::ok();
@@ -112,7 +112,7 @@ void QorTrackStateFile::write (const juce::File& file, const Values& values)
     juce::PropertySet props;
     if (file.existsAsFile())
     {
-        if (passesGuard (file))
+        if (stateFilePassesGuard (file))
         {
             auto error = juce::Result::ok();
             if (const auto root = cmn::GuardedXmlReader::parseFile (file, "PROPERTIES", error))

@@ -150,6 +150,25 @@ TEST_F (PlaybackTimelineTest, ConstructionShowsTheWholeTrackAtTheStoredZoom)
     EXPECT_LT (timeline->getCatchButton().getRight(), timeline->getZoomSlider().getX());
 }
 
+TEST_F (PlaybackTimelineTest, TheScaleFollowsTheBaseFont)
+{
+    ASSERT_EQ (lf->baseFont.getHeight(), 15.0f);
+    loadTrack (10.0);
+    auto timeline = makeTimeline();
+    EXPECT_DOUBLE_EQ (timeline->getPixelsPerSecond(), 144.0) << "4.8 px/s per percent at the default 30 %";
+    timeline->setZoom (100, false);
+    EXPECT_DOUBLE_EQ (timeline->getPixelsPerSecond(), 480.0);
+
+    // A new look-and-feel with a larger font: the zoom is applied again at the new scale.
+    timeline->setZoom (30, false);
+    timeline->movePlayhead (1.0);
+    lf->baseFont = lf->baseFont.withHeight (20.0f);
+    timeline->sendLookAndFeelChange();
+    EXPECT_DOUBLE_EQ (timeline->getPixelsPerSecond(), 20.0 * 32.0 * 0.3);
+    EXPECT_NEAR (timeline->getViewEnd() - timeline->getViewStart(), timelineWidth / 192.0, 1.0e-9);
+    EXPECT_NEAR ((1.0 - timeline->getViewStart()) * 192.0, 144.0, 1.0e-9) << "the playhead keeps its pixel";
+}
+
 TEST_F (PlaybackTimelineTest, VisibleRangeIsFittedIntoTheTrack)
 {
     loadTrack (10.0);
