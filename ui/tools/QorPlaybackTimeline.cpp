@@ -132,7 +132,8 @@ QorPlaybackTimeline::QorPlaybackTimeline (std::shared_ptr<QorTransport> transpor
     getCatchButton().setToggleState (true, juce::dontSendNotification);
     if (player != nullptr)
         player->setEqualizer (nullptr);
-    gainDb = settings != nullptr ? (float) settings->getDoubleValue (QorToolHelpers::backingTrackLevelKey, 0.0) : 0.0f;
+    const auto storedLevel = settings != nullptr ? settings->getDoubleValue (QorToolHelpers::backingTrackLevelKey, 0.0) : 0.0;
+    gainDb = std::isfinite (storedLevel) ? (float) storedLevel : 0.0f; // a damaged setting never makes the gain NaN
 
     // 6. The track's state file, then level, pan and rate to the player.
     if (trackHash.isNotEmpty())

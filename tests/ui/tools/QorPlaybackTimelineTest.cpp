@@ -735,6 +735,16 @@ TEST_F (PlaybackTimelineTest, AnUnreadableStateFileLeavesTheConstructionValues)
     ASSERT_TRUE (stateFile().replaceWithText ("pos = 4\n"));
     checkConstructionValues ("not XML");
 
+    app->getSettings()->setValue (QorToolHelpers::backingTrackLevelKey, "nan");
+    stateFile().deleteFile();
+    {
+        QorPlaybackTimeline timeline (transport);
+        EXPECT_EQ (timeline.getGainDb(), 0.0f) << "a level setting that is not a number counts as 0 dB";
+        EXPECT_EQ (player()->gain.load(), 1.0f);
+    }
+    app->getSettings()->setValue (QorToolHelpers::backingTrackLevelKey, -12.0);
+    ASSERT_TRUE (stateFile().replaceWithText ("pos = 4\n"));
+
     ASSERT_TRUE (stateFile().replaceWithText ("<SETTINGS><VALUE name=\"pos\" val=\"4\"/></SETTINGS>"));
     checkConstructionValues ("another root");
 
