@@ -15,7 +15,9 @@
 #include "engine/device/QorScopedDeviceLock.h"
 #include "online/forum/ForumManager.h"
 #include "transport/QorTransport.h"
+#include "ui/main/QorAuditionButton.h"
 #include "ui/main/QorEditorClipboard.h"
+#include "ui/main/QorEditorToolbar.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorPopupMenus.h"
 #include "ui/main/QorPresetInfoEditor.h"
@@ -231,9 +233,15 @@ void QorCommandHandlers::perform (QorCommandId command)
                 editor->showImpulsesPage();
             break;
 
+        case QorCommandId::ShowAudition: // what a click on the toolbar's button does
+            if (auto* toolbar = editor != nullptr ? editor->getToolbar() : nullptr; toolbar != nullptr && toolbar->isShowing())
+                if (auto* audition = toolbar->getAuditionButton())
+                    audition->triggerClick();
+            break;
+
         // ShowDevicesScanLog: this platform's audio layer keeps no device scan log, so there is
-        // nothing to show. SelectedEffectOptions (the chain editor's item menu), ControllerAssign
-        // and ShowAudition (the audition popup) act once their windows exist; EffectDragStarted
+        // nothing to show. SelectedEffectOptions (the chain editor's item menu) and
+        // ControllerAssign act once their windows exist; EffectDragStarted
         // and EffectDragEnded only mark drags. The window handles the rest itself.
         default:
             break;

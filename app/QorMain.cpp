@@ -15,6 +15,7 @@
 #include "ui/main/QorEditorManager.h"
 #include "ui/device/QorProgressWindowRunner.h"
 #include "ui/device/QorTunerWindowOpener.h"
+#include "ui/tools/QorAuditionPopup.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "online/forum/ForumConfig.h"
@@ -77,6 +78,7 @@ void QorMain::initialise()
     QorProgressWindowRunner::install();
     QorFileChooserService::install();
     QorTunerWindowOpener::install();
+    QorAuditionPopup::installOpener ([] (QorAuditionPopup& popup) { QorTestEvents::reportAuditionPopup (popup); });
     cmn::ForumFormPresenter::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -181,6 +183,7 @@ std::unique_ptr<juce::Component> QorMain::createMainWindow (const juce::String& 
     {
         manager->setRecorder (transport.getRecorder().get(), transport.getLooper().get());
         transport.setProcessor (manager.get());
+        QorTestEvents::followAudition (manager->getAudition());
     }
     transport.startTimer (500);
     QorTestEvents::followTransport (transport);
