@@ -16,7 +16,9 @@
 #include "online/forum/ForumManager.h"
 #include "transport/QorTransport.h"
 #include "ui/chain/QorChainEditor.h"
+#include "ui/main/QorAuditionButton.h"
 #include "ui/main/QorEditorClipboard.h"
+#include "ui/main/QorEditorToolbar.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorPopupMenus.h"
 #include "ui/main/QorPresetEffectsEditor.h"
@@ -240,8 +242,14 @@ void QorCommandHandlers::perform (QorCommandId command)
                     chain->showItemMenu (nullptr, nullptr);
             break;
 
+        case QorCommandId::ShowAudition: // what a click on the toolbar's button does
+            if (auto* toolbar = editor != nullptr ? editor->getToolbar() : nullptr; toolbar != nullptr && toolbar->isShowing())
+                if (auto* audition = toolbar->getAuditionButton())
+                    audition->triggerClick();
+            break;
+
         // ShowDevicesScanLog: this platform's audio layer keeps no device scan log, so there is
-        // nothing to show. ControllerAssign and ShowAudition (the audition popup) act once their windows exist; EffectDragStarted
+        // nothing to show. ControllerAssign acts once its window exists; EffectDragStarted
         // and EffectDragEnded only mark drags. The window handles the rest itself.
         default:
             break;

@@ -16,6 +16,7 @@
 #include "ui/device/QorProgressWindowRunner.h"
 #include "ui/device/QorTunerWindowOpener.h"
 #include "ui/main/QorRecordingHistoryComp.h"
+#include "ui/tools/QorAuditionPopup.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "online/forum/ForumConfig.h"
@@ -82,6 +83,7 @@ void QorMain::initialise()
         QorRecordingHistoryComp::install ([] (juce::Component& dialog) { QorTestEvents::followHistoryWindow (dialog); });
     else
         QorRecordingHistoryComp::install();
+    QorAuditionPopup::installOpener ([] (QorAuditionPopup& popup) { QorTestEvents::reportAuditionPopup (popup); });
     cmn::ForumFormPresenter::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -188,6 +190,7 @@ std::unique_ptr<juce::Component> QorMain::createMainWindow (const juce::String& 
     {
         manager->setRecorder (transport.getRecorder().get(), transport.getLooper().get());
         transport.setProcessor (manager.get());
+        QorTestEvents::followAudition (manager->getAudition());
     }
     transport.startTimer (500);
     QorTestEvents::followTransport (transport);

@@ -3,7 +3,9 @@
 
 #include "common/app/LobbyViewBase.h"
 #include "common/app/TestControlNames.h"
+#include "common/ui/dialogs/CallOutDialog.h"
 #include "transport/QorTransport.h"
+#include "transport/loop/QorAudition.h"
 #include "ui/chain/QorEffectOnOffButton.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorEditorToolbar.h"
@@ -12,6 +14,7 @@
 #include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorListPageMechanics.h"
 #include "ui/main/QorPresetListEditor.h"
+#include "ui/tools/QorAuditionPopup.h"
 
 #include <algorithm>
 #include <map>
@@ -496,6 +499,65 @@ void QorTestEvents::followTransport (QorTransport& transport)
         reporter.transport = &transport;
         transport.addListener (&reporter);
     }
+}
+
+namespace
+{
+class AuditionReporter final : public juce::ChangeListener
+{
+public:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override
+    {
+        if (source == audition)
+        {
+            const auto state = audition->getState();
+            QorTestEvents::report (juce::String ("audition state ")
+                                   + (state == QorAudition::playing ? "playing" : state == QorAudition::recording ? "recording" : "idle"));
+        }
+        else if (source != nullptr && source != QorAuditionPopup::getOpenPopup())
+        {
+            source->removeChangeListener (this);
+            QorTestEvents::report ("audition popup closed");
+        }
+    }
+
+    QorAudition* audition = nullptr;
+};
+
+AuditionReporter& auditionReporter()
+{
+    // Lives to the end of the process: the audition and its popups go before it.
+    static AuditionReporter reporter;
+    return reporter;
+}
+} // namespace
+
+void QorTestEvents::followAudition (QorAudition& audition)
+{
+    if (! isEnabled())
+        return;
+    auditionReporter().audition = &audition;
+    audition.addChangeListener (&auditionReporter());
+}
+
+void QorTestEvents::reportAuditionPopup (QorAuditionPopup& popup)
+{
+    if (! isEnabled())
+        return;
+    report ("audition popup opened");
+    popup.addChangeListener (&auditionReporter());
+    // Once the call-out has placed itself.
+    juce::Component::SafePointer<QorAuditionPopup> safe (&popup);
+    juce::MessageManager::callAsync ([safe] {
+        auto* shown = safe.getComponent();
+        if (shown == nullptr)
+            return;
+        report ("bounds audition record " + rectangleText (shown->getRecordButton().getScreenBounds()));
+        report ("bounds audition play " + rectangleText (shown->getPlayButton().getScreenBounds()));
+        if (auto* callOut = shown->findParentComponentOfClass<cmn::CallOutDialog>())
+            if (auto* dismiss = callOut->getDismissButton())
+                report ("bounds audition dismiss " + rectangleText (dismiss->getScreenBounds()));
+    });
 }
 
 std::unique_ptr<cmn::AlertPresenter> QorTestEvents::createReportingAlertPresenter()

@@ -14,6 +14,8 @@ class LobbyViewBase;
 namespace qor
 {
 class QorTransport;
+class QorAudition;
+class QorAuditionPopup;
 
 /** Lifecycle lines for tests that drive the real application: with QOR_TEST_EVENTS set, each
     step a test waits on (a page shown, the device opened, the current cell changed, shut-down)
@@ -75,5 +77,12 @@ public:
         state and layer count at each of its starts, stops and data changes ("looper state <n>
         layers <k>"). */
     static void followTransport (QorTransport& transport);
+    /** Reports the audition's state at each of its change messages ("audition state
+        idle|playing|recording"). */
+    static void followAudition (QorAudition& audition);
+    /** Reports an audition popup that opened ("audition popup opened"), then where its Record and
+        Play buttons and its call-out's dismiss button lie ("bounds audition record|play|dismiss x
+        y w h"), and "audition popup closed" when it goes. */
+    static void reportAuditionPopup (QorAuditionPopup& popup);
 };
 } // namespace qor

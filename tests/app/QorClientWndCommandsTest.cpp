@@ -24,7 +24,9 @@
 #include "tests/transport/player/PlayerTestSupport.h"
 #include "transport/QorTransport.h"
 #include "ui/chain/QorChainEditor.h"
+#include "ui/main/QorAuditionButton.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorEditorToolbar.h"
 #include "ui/main/QorPresetEffectsEditor.h"
 #include "ui/main/QorImpulsesListEditor.h"
 #include "ui/main/QorRightSideBar.h"
@@ -36,6 +38,7 @@
 #include "ui/main/QorUndoManager.h"
 #include "ui/main/QorUndonableAction.h"
 #include "ui/tools/QorRhythmEditor.h"
+#include "ui/tools/QorAuditionPopup.h"
 #include "ui/tools/QorToolPageStandIns.h"
 #include "ui/tools/QorToolsManager.h"
 
@@ -1047,6 +1050,21 @@ TEST_F (QorClientWndCommandsTest, DialogCommandsAskAndOpenTheirDialogs)
     EXPECT_TRUE (device->isTunerShown());
     EXPECT_TRUE (invoke (QorCommandId::ShowTuner));
     EXPECT_FALSE (device->isTunerShown());
+}
+
+//==============================================================================
+TEST_F (QorClientWndCommandsTest, ShowAuditionClicksTheToolbarsAuditionButton)
+{
+    start();
+    ASSERT_NE (editor()->getToolbar(), nullptr);
+    ASSERT_TRUE (editor()->getToolbar()->isShowing());
+    EXPECT_TRUE (invoke (QorCommandId::ShowAudition));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return qor::QorAuditionPopup::getOpenPopup() != nullptr; }));
+    EXPECT_TRUE (editor()->getToolbar()->getAuditionButton()->getToggleState());
+    cmn::CallOutDialog::dismissAllModalCallOuts();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return qor::QorAuditionPopup::getOpenPopup() == nullptr; }));
+    EXPECT_FALSE (editor()->getToolbar()->getAuditionButton()->getToggleState());
+    drain();
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "tests/support/TestAudioDriver.h"
 #include "tests/ui/main/EditorScreenFixture.h"
 #include "tests/ui/main/UndoTestOwner.h"
 #include "ui/main/QorAuditionButton.h"
@@ -293,10 +294,19 @@ TEST_F (EditorToolbarTest, TheAuditionButtonShowsTheAuditionRunning)
     auto* audition = toolbar->getAuditionButton();
     EXPECT_FALSE (audition->getToggleState());
     auto& running = manager->getAudition();
+    TestAudioDriver driver (*manager, 44100.0, 256);
+    driver.start();
+    // A recording without an open popup leaves the button dark; a playback lights it.
     running.startRecording();
+    driver.run ({ std::vector<float> (22050, 0.25f) }, { 256 });
+    pumpMessagesFor (100);
+    EXPECT_FALSE (audition->getToggleState());
+    running.startPlayback();
+    ASSERT_EQ (running.getState(), QorAudition::playing);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return audition->getToggleState(); }));
     running.stop();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! audition->getToggleState(); }));
+    driver.stop();
 }
 
 } // namespace
