@@ -136,6 +136,8 @@ TEST (ApplicationEndToEnd, TheAuditionRecordsAPhraseAndPlaysItOnAfterItsCallOutC
 
     // A whole input period before anything happens: the reference.
     const auto reference = nextAuditionPhase (capturedSamples (sandbox.capture) + (juce::int64) rate, 0);
+    // Two waits: each is at most one input period, the whole can be longer than one time-out.
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, reference));
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, reference + auditionInputSamples));
 
     const int start = app.getLines().size();

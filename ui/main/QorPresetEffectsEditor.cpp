@@ -267,6 +267,8 @@ void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& p
     // edit made here): the items stay, so that an item being pressed or dragged lives on.
     if (rebindIfSameChain (preset))
     {
+        const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
+        showSelectedEffectState();
         reportChain();
         repaint();
         return;
