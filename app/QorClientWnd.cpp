@@ -471,13 +471,19 @@ juce::String QorClientWnd::getUpdateCheckUrl()
 
 std::shared_ptr<cmn::ViewBase> QorClientWnd::createLobbyView()
 {
-    return std::make_shared<QorLobbyView> (*this);
+    // The lobby holds the application's MIDI commands suspended while it exists.
+    std::weak_ptr<QorMidiCtrlManager> midiCtrlManager;
+    if (auto* adapter = QorMain::getAdapterWithoutCreating())
+        midiCtrlManager = adapter->getMidiCtrlManager();
+    return std::make_shared<QorLobbyView> (*this, std::move (midiCtrlManager));
 }
 
 void QorClientWnd::leaveLobby()
 {
-    if (document != nullptr)
-        showView (editorKind, document);
+    // The kept editor page is shown again with its own document, so that it is reused rather
+    // than rebuilt.
+    if (getEditorPage() != nullptr)
+        showView (editorKind, getDocument());
     else
         showView (welcomeKind);
 }

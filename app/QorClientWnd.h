@@ -108,8 +108,8 @@ public:
 
     /** Shows the editor page for the device, or the welcome page for none. */
     void showDocument (std::shared_ptr<QorDevice> device);
-    /** Leaves the lobby for the page of the device: the editor page while one is open, else the
-        welcome page. */
+    /** Leaves the lobby for the page it was opened over: the kept editor page (the same page,
+        not a new one), else the welcome page. */
     void leaveLobby();
     /** The current page when it is the editor screen, else null. */
     QorEditorManager* getEditorScreen() const;
