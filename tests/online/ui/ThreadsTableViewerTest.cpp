@@ -1,6 +1,7 @@
 #include "online/ui/ThreadsTableViewer.h"
 
 #include "common/app/AppBase.h"
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "tests/online/forum/ForumFixtures.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
@@ -28,11 +29,16 @@ public:
 
     ~RecordingViewer() override { validateThread.stop(); }
 
-    void resetValidation() override { events.push_back ("reset"); }
+    void resetValidation() override
+    {
+        events.push_back ("reset");
+        log->push_back ("reset");
+    }
 
     void validationFinished() override
     {
         events.push_back ("finished " + juce::String ((int) getVisibleRows().size()));
+        log->push_back (events.back());
         ++finishedPasses;
     }
 
@@ -60,6 +66,7 @@ public:
     std::set<int> accepted;
     std::vector<juce::String> events; // message thread only
     int finishedPasses = 0;
+    std::shared_ptr<std::vector<juce::String>> log = std::make_shared<std::vector<juce::String>>(); // outlives the viewer
     std::atomic<bool> waitInDownload { false }, enteredDownload { false };
 };
 
@@ -306,5 +313,98 @@ TEST_F (ThreadsTableViewerTest, StoppingAWorkerInsideAHangingDownloadReturnsProm
     viewer.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4000u);
     forum.getServer().release();
+}
+} // namespace
+
+namespace
+{
+class ChangeCounter : public juce::ChangeListener
+{
+public:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+TEST_F (ThreadsTableViewerTest, ABurstOfSelectionChangesGivesOneChangeMessage)
+{
+    RecordingViewer viewer (weakManager(), { 1, 2, 3, 4 });
+    viewer.setSize (800, 400);
+    ASSERT_TRUE (passFinished (viewer));
+    ChangeCounter counter;
+    viewer.addChangeListener (&counter);
+    viewer.getTable().selectRow (0);
+    viewer.getTable().selectRow (2);
+    viewer.getTable().selectRow (3);
+    EXPECT_EQ (counter.count, 0) << "delivered asynchronously";
+    qor::test::pumpMessagesUntil ([&] { return counter.count > 1; }, 300);
+    EXPECT_EQ (counter.count, 1);
+    viewer.removeChangeListener (&counter);
+}
+
+TEST_F (ThreadsTableViewerTest, OddRowsAreTintedAndTheSelectedRowFilled)
+{
+    cmn::BaseLookAndFeel lf;
+    RecordingViewer viewer (weakManager(), { 1 });
+    viewer.setLookAndFeel (&lf);
+    const auto sentinel = juce::Colour (0xff123456);
+    const auto paintedColour = [&] (int row, bool selected) {
+        juce::Image image (juce::Image::ARGB, 20, 10, true);
+        juce::Graphics g (image);
+        g.fillAll (sentinel);
+        viewer.paintRowBackground (g, row, 20, 10, selected);
+        return image.getPixelAt (10, 5);
+    };
+    EXPECT_EQ (paintedColour (0, false), sentinel);
+    EXPECT_EQ (paintedColour (2, false), sentinel);
+    EXPECT_NE (paintedColour (1, false), sentinel);
+    EXPECT_EQ (paintedColour (1, false), paintedColour (5, false));
+    EXPECT_NE (paintedColour (0, true), sentinel);
+    EXPECT_NE (paintedColour (0, true), paintedColour (1, false));
+    EXPECT_EQ (paintedColour (1, false), lf.buttonColour.interpolatedWith (lf.textColour, 0.03f));
+    viewer.setLookAndFeel (nullptr);
+}
+
+TEST_F (ThreadsTableViewerTest, TheBarKeepsItsWindowAroundTheCurrentPageAndWideningShowsEveryPage)
+{
+    std::vector<juce::var> threads;
+    for (int id = 1; id <= 240; ++id)
+        threads.push_back (FakeForum::makeThread (id));
+    forum.setThreads (threads);
+    RecordingViewer viewer (weakManager(), {});
+    viewer.setSize (420, 300);
+    ASSERT_TRUE (passFinished (viewer));
+    viewer.gotoPageAsync (5);
+    ASSERT_TRUE (passFinished (viewer, 2));
+    ASSERT_EQ (viewer.getNumPageButtons(), 12);
+    EXPECT_TRUE (viewer.getPageButton (4)->isVisible());
+    EXPECT_TRUE (viewer.getNextPagesButton().isVisible());
+    const int firstAfterLoad = viewer.getFirstVisiblePage();
+
+    viewer.getNextPagesButton().triggerClick();
+    qor::test::pumpMessagesUntil ([&] { return viewer.getFirstVisiblePage() != firstAfterLoad; }, 2000);
+    EXPECT_NE (viewer.getFirstVisiblePage(), firstAfterLoad);
+
+    viewer.setSize (421, 300); // a resize puts the window back around the current page
+    EXPECT_EQ (viewer.getFirstVisiblePage(), firstAfterLoad);
+
+    viewer.setSize (2000, 300);
+    EXPECT_FALSE (viewer.getPrevPagesButton().isVisible());
+    EXPECT_FALSE (viewer.getNextPagesButton().isVisible());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE (viewer.getPageButton (i)->isVisible()) << i;
+}
+
+TEST_F (ThreadsTableViewerTest, DestroyingTheViewerWithStepsQueuedLeavesThemDoingNothing)
+{
+    std::set<int> all;
+    for (int id = 1; id <= 20; ++id)
+        all.insert (id);
+    auto viewer = std::make_unique<RecordingViewer> (weakManager(), all);
+    const auto log = viewer->log;
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! log->empty(); }, 15000));
+    viewer.reset();
+    const auto logged = *log;
+    qor::test::pumpMessagesUntil ([&] { return log->size() > logged.size(); }, 300);
+    EXPECT_EQ (*log, logged);
 }
 } // namespace
