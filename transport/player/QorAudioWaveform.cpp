@@ -11,7 +11,6 @@ namespace
 constexpr int pointsPerSlice = 1000;
 constexpr juce::uint32 readerKeptMs = 3000;
 constexpr int idlePollMs = 200;
-constexpr int threadStopWaitMs = 100;
 
 /** The player's encoded track, read in place: never copied, never owned. */
 class MemoryInputSource : public juce::InputSource
@@ -116,7 +115,8 @@ QorAudioWaveform::LevelDataSource::LevelDataSource (QorAudioWaveform& o, std::un
                                                     MillisecondCounter counter)
     : owner (o), source (std::move (s)), millisecondCounter (std::move (counter))
 {
-    thread.startThread();
+    // The thread starts in start(), once there is something to read: a source without data
+    // (a player clearing its track) never has one to stop.
 }
 
 QorAudioWaveform::LevelDataSource::~LevelDataSource()
@@ -128,7 +128,12 @@ QorAudioWaveform::LevelDataSource::~LevelDataSource()
         const juce::ScopedLock sl (lock);
         reader.reset();
     }
-    thread.stopThread (threadStopWaitMs);
+    // Off its list, the thread only has to wake (stopThread notifies it) and see the exit flag,
+    // so it ends as soon as it is scheduled. It is waited for however long that takes: a forced
+    // kill never ends well (the cancelled thread's unwind is swallowed by the framework's
+    // catch-all and aborts the process), and a loaded machine can keep a thread waiting for
+    // the CPU longer than any short limit.
+    thread.stopThread (-1);
     points.clear();
     points.shrink_to_fit();
 }
@@ -166,6 +171,7 @@ bool QorAudioWaveform::LevelDataSource::start()
     numPoints = 0;
     readBuffer.setSize (numChannels, (int) (samplesPerPoint * pointsPerSlice));
     thread.addTimeSliceClient (this);
+    thread.startThread();
     return true;
 }
 

@@ -105,8 +105,8 @@ public:
     LevelDataSource (QorAudioWaveform& owner, std::unique_ptr<juce::InputSource> source, MillisecondCounter counter);
     ~LevelDataSource() override;
 
-    /** Opens the reader, sizes the points and registers with the thread; false (and no thread
-        work) when the data gives no reader, no samples or no sample rate. [message] */
+    /** Opens the reader, sizes the points, registers with the thread and starts it; false (and
+        no thread) when the data gives no reader, no samples or no sample rate. [message] */
     bool start();
 
     int useTimeSlice() override; // ["wf reader"]

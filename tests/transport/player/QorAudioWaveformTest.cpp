@@ -338,8 +338,10 @@ TEST_F (QorAudioWaveformTest, SetSourceAgainStopsTheOldThreadAndRestarts)
 
     clock.release();
     waveform->setSource (second.getData(), (juce::int64) second.getSize());
+    // The framework counts a thread as stopped just before its system thread returns: the
+    // system thread is gone a moment later.
     for (const auto& id : oldThreads)
-        EXPECT_FALSE (threadExists (id));
+        EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! threadExists (id); })) << id;
     EXPECT_EQ (waveform->getLengthInSamples(), 96 * 40);
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return waveform->isCalculationDone(); }, 20000));
 
@@ -354,7 +356,7 @@ TEST_F (QorAudioWaveformTest, SetSourceAgainStopsTheOldThreadAndRestarts)
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([] { return readerThreadIds().size() == 1; }));
     const auto newThread = readerThreadIds()[0];
     waveform.reset();
-    EXPECT_FALSE (threadExists (newThread));
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! threadExists (newThread); }));
 }
 
 TEST_F (QorAudioWaveformTest, ANotificationQueuedForADestroyedWaveformDoesNothing)

@@ -272,6 +272,10 @@ TEST (QorRecorder, PlayersAlreadyStartedAreNotStartedAgain)
     rig.loadTrack();
     rig.transport->getRhythmPlayer()->start();
     rig.transport->getAudioPlayer()->start();
+    // The rhythm player's pass reports the start once more from its own thread before it starts
+    // the sequencer: once the sequencer plays, that report is posted and is delivered here,
+    // before the listener below is added.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.transport->getRhythmPlayer()->getSequencer()->isPlaying(); }));
     deliverPosted();
 
     struct Starts : QorBasePlayer::Listener
