@@ -306,7 +306,10 @@ void QorEditorManager::discardChanges (bool refresh)
             const auto device = deviceManager->getDevice();
             const int cell = device->getCurrentCell();
             device->setCellData (cell, snapshot->clone(), this, refresh);
-            if (cell != QorDevice::scratchCell)
+            // Quitting (no refresh), the cell's file still holds the snapshot, since edits reach
+            // the file only through a save: writing it back then would only fail again, on a disk
+            // that refused the save, with a second message while the program closes.
+            if (cell != QorDevice::scratchCell && refresh)
                 device->notifyPresetManagerAboutChanges (cell);
         }
         setChangedFlag (false);
