@@ -16,59 +16,20 @@
 
 namespace chainEndToEnd
 {
+using qor::test::bandLevels;
 using qor::test::capturedSamples;
 using qor::test::ChildProgram;
 using qor::test::inputSeconds;
 using qor::test::lineTimeoutMs;
 using qor::test::rate;
 using qor::test::Sandbox;
+using qor::test::spectrumDistance;
 using qor::test::waitForCapture;
 using qor::test::readCapture;
 using qor::test::waitForMainWindow;
 using qor::test::writeInput;
 
 constexpr juce::int32 boosterTypeId = 0x00030000;
-
-/** The level in dB of each third-octave band from 63 Hz to 12.5 kHz, averaged over the stretch
-    with Hann-windowed transforms of 4096 samples at half overlap. */
-std::vector<double> thirdOctaveLevels (const float* samples, int start, int length)
-{
-    constexpr int order = 12, size = 1 << order;
-    juce::dsp::FFT fft (order);
-    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
-    std::vector<double> power (size / 2, 0.0);
-    std::vector<float> frame (2 * size);
-    int frames = 0;
-    for (int at = start; at + size <= start + length; at += size / 2, ++frames)
-    {
-        std::fill (frame.begin(), frame.end(), 0.0f);
-        std::copy (samples + at, samples + at + size, frame.begin());
-        window.multiplyWithWindowingTable (frame.data(), (size_t) size);
-        fft.performFrequencyOnlyForwardTransform (frame.data());
-        for (int bin = 0; bin < size / 2; ++bin)
-            power[(size_t) bin] += (double) frame[(size_t) bin] * frame[(size_t) bin];
-    }
-    std::vector<double> levels;
-    for (double centre = 63.0; centre <= 12600.0; centre *= std::pow (2.0, 1.0 / 3.0))
-    {
-        const int low = juce::jmax (1, (int) (centre / std::pow (2.0, 1.0 / 6.0) * size / rate));
-        const int high = juce::jmin (size / 2 - 1, (int) (centre * std::pow (2.0, 1.0 / 6.0) * size / rate));
-        double sum = 0.0;
-        for (int bin = low; bin <= high; ++bin)
-            sum += power[(size_t) bin];
-        levels.push_back (10.0 * std::log10 (sum / juce::jmax (1, frames) + 1.0e-12));
-    }
-    return levels;
-}
-
-/** The mean absolute difference in dB of two band-level lists. */
-double bandDistance (const std::vector<double>& a, const std::vector<double>& b)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += std::abs (a[i] - b[i]);
-    return sum / (double) a.size();
-}
 
 /** The mean change in dB from a to b of the bands up to 1.6 kHz (the first 15). */
 double levelShift (const std::vector<double>& a, const std::vector<double>& b)
@@ -251,13 +212,13 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
     ASSERT_GE ((juce::int64) captured.getNumSamples(), undoneStart + loop);
     const float* left = captured.getReadPointer (0);
     const int length = (int) loop;
-    const auto before1 = thirdOctaveLevels (left, (int) firstStart, length);
-    const auto before2 = thirdOctaveLevels (left, (int) (firstStart + loop), length);
-    const auto dropped = thirdOctaveLevels (left, (int) droppedStart, length);
-    const auto undone = thirdOctaveLevels (left, (int) undoneStart, length);
-    const double own = bandDistance (before1, before2);
-    const double withBooster = bandDistance (before2, dropped);
-    const double afterUndo = bandDistance (before2, undone);
+    const auto before1 = bandLevels (left, (int) firstStart, length);
+    const auto before2 = bandLevels (left, (int) (firstStart + loop), length);
+    const auto dropped = bandLevels (left, (int) droppedStart, length);
+    const auto undone = bandLevels (left, (int) undoneStart, length);
+    const double own = spectrumDistance (before1, before2);
+    const double withBooster = spectrumDistance (before2, dropped);
+    const double afterUndo = spectrumDistance (before2, undone);
     // The Booster at its defaults raises the level by well under a decibel, and the chain's own
     // spectrum wanders by a tenth or two of a decibel from loop to loop, band by band: what is
     // compared is the level shift of the bands up to 1.6 kHz, which the wandering averages out

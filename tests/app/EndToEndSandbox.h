@@ -8,10 +8,12 @@
 #include "tests/support/Timeouts.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -125,6 +127,47 @@ inline juce::AudioBuffer<float> readCapture (const juce::File& capture)
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     }
     return audio;
+}
+
+/** The level in dB of each third-octave band from 63 Hz to 12.5 kHz, averaged over the stretch
+    with Hann-windowed transforms of 4096 samples at half overlap. */
+inline std::vector<double> bandLevels (const float* samples, int start, int length)
+{
+    constexpr int order = 12, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> power (size / 2, 0.0);
+    std::vector<float> frame (2 * size);
+    int frames = 0;
+    for (int at = start; at + size <= start + length; at += size / 2, ++frames)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        std::copy (samples + at, samples + at + size, frame.begin());
+        window.multiplyWithWindowingTable (frame.data(), (size_t) size);
+        fft.performFrequencyOnlyForwardTransform (frame.data());
+        for (int bin = 0; bin < size / 2; ++bin)
+            power[(size_t) bin] += (double) frame[(size_t) bin] * frame[(size_t) bin];
+    }
+    std::vector<double> levels;
+    for (double centre = 63.0; centre <= 12600.0; centre *= std::pow (2.0, 1.0 / 3.0))
+    {
+        const int low = juce::jmax (1, (int) (centre / std::pow (2.0, 1.0 / 6.0) * size / rate));
+        const int high = juce::jmin (size / 2 - 1, (int) (centre * std::pow (2.0, 1.0 / 6.0) * size / rate));
+        double sum = 0.0;
+        for (int bin = low; bin <= high; ++bin)
+            sum += power[(size_t) bin];
+        levels.push_back (10.0 * std::log10 (sum / juce::jmax (1, frames) + 1.0e-12));
+    }
+    return levels;
+}
+
+/** The mean absolute difference in dB of two band-level lists. */
+inline double spectrumDistance (const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs (a[i] - b[i]);
+    return sum / (double) a.size();
 }
 
 /** Samples of the capture written so far, read from its size (32-bit float stereo). */
