@@ -15,22 +15,8 @@ using qor::test::lineTimeoutMs;
 using qor::test::Sandbox;
 using qor::test::waitForMainWindow;
 using qor::test::writeInput;
-
-int waitForAudioLine (ChildProgram& app, const juce::String& text, int from, bool prefix = false)
-{
-    return app.waitForLineMatching ([&] (const juce::String& line) { return prefix ? line.startsWith (text) : line == text; },
-                                    lineTimeoutMs, from);
-}
-
-/** The rectangle of a "bounds <name> x y w h" line: its last four numbers. */
-juce::Rectangle<int> audioBoundsOf (const juce::String& line)
-{
-    const auto parts = juce::StringArray::fromTokens (line, " ", {});
-    const int n = parts.size();
-    if (n < 6)
-        return {};
-    return { parts[n - 4].getIntValue(), parts[n - 3].getIntValue(), parts[n - 2].getIntValue(), parts[n - 1].getIntValue() };
-}
+using qor::test::trailingRectangle;
+using qor::test::waitForLineFrom;
 
 TEST (ApplicationEndToEnd, TheAudioPageOpensWithF3AndItsBufferSizeIsStored)
 {
@@ -42,7 +28,7 @@ TEST (ApplicationEndToEnd, TheAudioPageOpensWithF3AndItsBufferSizeIsStored)
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());
     const auto lines = [&] { return app.getLines().joinIntoString ("\n"); };
-    int at = waitForAudioLine (app, "page editor", 0);
+    int at = waitForLineFrom (app, "page editor", 0);
     ASSERT_GE (at, 0) << lines();
 
     const auto window = waitForMainWindow (app, keyboard);
@@ -51,10 +37,10 @@ TEST (ApplicationEndToEnd, TheAudioPageOpensWithF3AndItsBufferSizeIsStored)
 
     // F3 opens the lobby on its Audio page, with the buffer-size box reported where it lies.
     ASSERT_TRUE (keyboard.pressKey ("F3"));
-    ASSERT_GE (at = waitForAudioLine (app, "lobby page Audio", at), 0) << lines();
-    const int sizeLine = waitForAudioLine (app, "bounds audio-buffer-size ", at, true);
+    ASSERT_GE (at = waitForLineFrom (app, "lobby page Audio", at), 0) << lines();
+    const int sizeLine = waitForLineFrom (app, "bounds audio-buffer-size ", at, true);
     ASSERT_GE (sizeLine, 0) << lines();
-    const auto sizes = audioBoundsOf (app.getLines()[sizeLine]);
+    const auto sizes = trailingRectangle (app.getLines()[sizeLine]);
     ASSERT_FALSE (sizes.isEmpty()) << app.getLines()[sizeLine];
 
     // The page shows the null device at its default size.
@@ -67,7 +53,7 @@ TEST (ApplicationEndToEnd, TheAudioPageOpensWithF3AndItsBufferSizeIsStored)
     // the keys, so Up starts from its last entry: Up, Up and Return take 1024.
     ASSERT_TRUE (keyboard.press (sizes.getCentreX(), sizes.getCentreY()));
     ASSERT_TRUE (keyboard.release());
-    ASSERT_GE (at = waitForAudioLine (app, "audio popup audio-buffer-size", sizeLine), 0) << lines() << "\n" << keyboard.describeScreen();
+    ASSERT_GE (at = waitForLineFrom (app, "audio popup audio-buffer-size", sizeLine), 0) << lines() << "\n" << keyboard.describeScreen();
     ASSERT_TRUE (keyboard.pressKey ("Up"));
     ASSERT_TRUE (keyboard.pressKey ("Up"));
     ASSERT_TRUE (keyboard.pressKey ("Return"));
@@ -78,7 +64,7 @@ TEST (ApplicationEndToEnd, TheAudioPageOpensWithF3AndItsBufferSizeIsStored)
 
     // Escape leaves for the editor page.
     ASSERT_TRUE (keyboard.pressKey ("Escape"));
-    ASSERT_GE (at = waitForAudioLine (app, "page editor", at), 0) << lines();
+    ASSERT_GE (at = waitForLineFrom (app, "page editor", at), 0) << lines();
 
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << lines();

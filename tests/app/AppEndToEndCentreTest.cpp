@@ -20,6 +20,8 @@ using qor::test::Sandbox;
 using qor::test::waitForCapture;
 using qor::test::waitForMainWindow;
 using qor::test::writeInput;
+using qor::test::readCapture;
+using qor::test::waitForLineFrom;
 
 /** The rectangle of the latest "control <name> x y w h" line; empty when none or "none". */
 juce::Rectangle<int> centreControlBounds (const ChildProgram& app, const juce::String& name)
@@ -34,23 +36,6 @@ juce::Rectangle<int> centreControlBounds (const ChildProgram& app, const juce::S
             return { words[0].getIntValue(), words[1].getIntValue(), words[2].getIntValue(), words[3].getIntValue() };
         }
     return {};
-}
-
-/** Waits for a line that starts with the text, from the given line on; its index or -1. */
-int waitForCentreLine (ChildProgram& app, const juce::String& start, int from)
-{
-    return app.waitForLineMatching ([&start] (const juce::String& l) { return l.startsWith (start); }, lineTimeoutMs, from);
-}
-
-juce::AudioBuffer<float> readCentreCapture (const juce::File& capture)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (capture.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> result ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&result, 0, result.getNumSamples(), 0, true, true);
-    return result;
 }
 
 /** How far a stretch of the output lies from what the reference loop played at the same places of
@@ -104,8 +89,8 @@ TEST (ApplicationEndToEndCentre, TheBigSwitchTurnsTheShownAmpOffAndCtrlZBringsIt
                                                    lineTimeoutMs, app.getLines().indexOf ("cell 4 Spring Bright"));
     ASSERT_GE (selected, 0) << app.getLines().joinIntoString ("\n");
     EXPECT_TRUE (app.getLines()[selected].endsWith (" selected 0")) << app.getLines()[selected];
-    ASSERT_GE (waitForCentreLine (app, "chain item 0 0x000d0100 ", 0), 0) << app.getLines().joinIntoString ("\n");
-    ASSERT_GE (waitForCentreLine (app, "effect switch on", app.getLines().indexOf ("cell 4 Spring Bright")), 0)
+    ASSERT_GE (waitForLineFrom (app, "chain item 0 0x000d0100 ", 0, true), 0) << app.getLines().joinIntoString ("\n");
+    ASSERT_GE (waitForLineFrom (app, "effect switch on", app.getLines().indexOf ("cell 4 Spring Bright"), true), 0)
         << app.getLines().joinIntoString ("\n");
 
     // One whole loop of the input with the amp on: the reference.
@@ -125,9 +110,9 @@ TEST (ApplicationEndToEndCentre, TheBigSwitchTurnsTheShownAmpOffAndCtrlZBringsIt
     // The button stays down until the program took the press, as a hand holds it.
     int mark = app.getLines().size();
     ASSERT_TRUE (hands.press (bigSwitch.getCentreX(), bigSwitch.getCentreY()));
-    ASSERT_GE (waitForCentreLine (app, "mouse down ", mark), 0) << app.getLines().joinIntoString ("\n");
+    ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (hands.release());
-    ASSERT_GE (waitForCentreLine (app, "effect switch off", mark), 0) << app.getLines().joinIntoString ("\n");
+    ASSERT_GE (waitForLineFrom (app, "effect switch off", mark, true), 0) << app.getLines().joinIntoString ("\n");
     const int span = (int) rate;
     const auto offStart = capturedSamples (sandbox.capture) + settle;
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, offStart + span));
@@ -136,14 +121,14 @@ TEST (ApplicationEndToEndCentre, TheBigSwitchTurnsTheShownAmpOffAndCtrlZBringsIt
     ASSERT_TRUE (hands.focusWindow (window));
     mark = app.getLines().size();
     ASSERT_TRUE (hands.pressKey ("z", { "Control_L" }));
-    ASSERT_GE (waitForCentreLine (app, "effect switch on", mark), 0) << app.getLines().joinIntoString ("\n");
+    ASSERT_GE (waitForLineFrom (app, "effect switch on", mark, true), 0) << app.getLines().joinIntoString ("\n");
     const auto backStart = capturedSamples (sandbox.capture) + settle;
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, backStart + span));
 
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 
-    const auto captured = readCentreCapture (sandbox.capture);
+    const auto captured = readCapture (sandbox.capture);
     ASSERT_GE ((juce::int64) captured.getNumSamples(), backStart + span);
     const float* left = captured.getReadPointer (0);
     const auto off = distanceFromReference (left, offStart, span, referenceStart, loop);

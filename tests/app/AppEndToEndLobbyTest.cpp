@@ -15,24 +15,8 @@ using qor::test::lineTimeoutMs;
 using qor::test::Sandbox;
 using qor::test::waitForMainWindow;
 using qor::test::writeInput;
-
-/** The index of the first line from `from` on that equals the text (or starts with it); -1 after
-    the time-out. */
-int waitFor (ChildProgram& app, const juce::String& text, int from, bool prefix = false)
-{
-    return app.waitForLineMatching ([&] (const juce::String& line) { return prefix ? line.startsWith (text) : line == text; },
-                                    lineTimeoutMs, from);
-}
-
-/** The rectangle of a "bounds <name> x y w h" line: its last four numbers. */
-juce::Rectangle<int> boundsOf (const juce::String& line)
-{
-    const auto parts = juce::StringArray::fromTokens (line, " ", {});
-    if (parts.size() < 6)
-        return {};
-    const int n = parts.size();
-    return { parts[n - 4].getIntValue(), parts[n - 3].getIntValue(), parts[n - 2].getIntValue(), parts[n - 1].getIntValue() };
-}
+using qor::test::trailingRectangle;
+using qor::test::waitForLineFrom;
 
 TEST (ApplicationEndToEnd, TheLobbyOpensWithF2TakesARowClickAndLeavesWithEscapeAndBackspace)
 {
@@ -44,7 +28,7 @@ TEST (ApplicationEndToEnd, TheLobbyOpensWithF2TakesARowClickAndLeavesWithEscapeA
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());
     const auto lines = [&] { return app.getLines().joinIntoString ("\n"); };
-    int at = waitFor (app, "page editor", 0);
+    int at = waitForLineFrom (app, "page editor", 0);
     ASSERT_GE (at, 0) << lines();
 
     const auto window = waitForMainWindow (app, keyboard);
@@ -53,30 +37,30 @@ TEST (ApplicationEndToEnd, TheLobbyOpensWithF2TakesARowClickAndLeavesWithEscapeA
 
     // F2 opens the lobby on its first page, with the rows reported where they lie.
     ASSERT_TRUE (keyboard.pressKey ("F2"));
-    ASSERT_GE (at = waitFor (app, "page lobby", at), 0) << lines();
-    ASSERT_GE (waitFor (app, "lobby page Preferences", at), 0) << lines();
-    const int helpRow = waitFor (app, "bounds lobby-row Help ", at, true);
+    ASSERT_GE (at = waitForLineFrom (app, "page lobby", at), 0) << lines();
+    ASSERT_GE (waitForLineFrom (app, "lobby page Preferences", at), 0) << lines();
+    const int helpRow = waitForLineFrom (app, "bounds lobby-row Help ", at, true);
     ASSERT_GE (helpRow, 0) << lines();
-    const auto help = boundsOf (app.getLines()[helpRow]);
+    const auto help = trailingRectangle (app.getLines()[helpRow]);
     ASSERT_FALSE (help.isEmpty()) << app.getLines()[helpRow];
 
     // A click on the Help row shows the Help page (the list selects on the press; the button
     // comes up once the program has taken it).
     ASSERT_TRUE (keyboard.press (help.getCentreX(), help.getCentreY()));
-    at = waitFor (app, "lobby page Help", helpRow);
+    at = waitForLineFrom (app, "lobby page Help", helpRow);
     ASSERT_TRUE (keyboard.release());
     ASSERT_GE (at, 0) << lines() << "\n" << keyboard.describeScreen();
 
     // Escape leaves it for the editor page.
     ASSERT_TRUE (keyboard.pressKey ("Escape"));
-    ASSERT_GE (at = waitFor (app, "page editor", at), 0) << lines();
+    ASSERT_GE (at = waitForLineFrom (app, "page editor", at), 0) << lines();
 
     // Again with Backspace.
     ASSERT_TRUE (keyboard.pressKey ("F2"));
-    ASSERT_GE (at = waitFor (app, "page lobby", at), 0) << lines();
-    ASSERT_GE (at = waitFor (app, "lobby page Preferences", at), 0) << lines();
+    ASSERT_GE (at = waitForLineFrom (app, "page lobby", at), 0) << lines();
+    ASSERT_GE (at = waitForLineFrom (app, "lobby page Preferences", at), 0) << lines();
     ASSERT_TRUE (keyboard.pressKey ("BackSpace"));
-    ASSERT_GE (at = waitFor (app, "page editor", at), 0) << lines();
+    ASSERT_GE (at = waitForLineFrom (app, "page editor", at), 0) << lines();
 
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << lines();

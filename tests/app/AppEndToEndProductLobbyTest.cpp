@@ -14,17 +14,8 @@ using qor::test::ChildProgram;
 using qor::test::lineTimeoutMs;
 using qor::test::Sandbox;
 using qor::test::waitForMainWindow;
+using qor::test::waitForLineFrom;
 using qor::test::writeInput;
-
-int waitForLine (ChildProgram& app, const juce::String& text, int from)
-{
-    return app.waitForLineMatching ([&] (const juce::String& line) { return line == text; }, lineTimeoutMs, from);
-}
-
-int waitForPrefix (ChildProgram& app, const juce::String& prefix, int from)
-{
-    return app.waitForLineMatching ([&] (const juce::String& line) { return line.startsWith (prefix); }, lineTimeoutMs, from);
-}
 
 /** A "bounds lobby-row <name> x y w h" line: the row's name and its rectangle. */
 std::pair<juce::String, juce::Rectangle<int>> lobbyRow (const juce::String& line)
@@ -49,7 +40,7 @@ TEST (ApplicationEndToEnd, TheProductLobbyListsItsPagesByWhereItIsOpenedAndItsQu
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());
     const auto lines = [&] { return app.getLines().joinIntoString ("\n"); };
-    int at = waitForLine (app, "page editor", 0);
+    int at = waitForLineFrom (app, "page editor", 0);
     ASSERT_GE (at, 0) << lines();
 
     const auto window = waitForMainWindow (app, keyboard);
@@ -59,8 +50,8 @@ TEST (ApplicationEndToEnd, TheProductLobbyListsItsPagesByWhereItIsOpenedAndItsQu
     // F3 opens it on the Audio page; opened from the editor with the device open it lists the
     // backup page between the shortcut keys and the help.
     ASSERT_TRUE (keyboard.pressKey ("F3"));
-    ASSERT_GE (at = waitForLine (app, "lobby page Audio", at), 0) << lines();
-    const int lastRow = waitForPrefix (app, "bounds lobby-row Quit ", at);
+    ASSERT_GE (at = waitForLineFrom (app, "lobby page Audio", at), 0) << lines();
+    const int lastRow = waitForLineFrom (app, "bounds lobby-row Quit ", at, true);
     ASSERT_GE (lastRow, 0) << lines();
     juce::StringArray names;
     std::map<juce::String, juce::Rectangle<int>> rows;
@@ -77,23 +68,23 @@ TEST (ApplicationEndToEnd, TheProductLobbyListsItsPagesByWhereItIsOpenedAndItsQu
 
     // A click on the MIDI row shows the MIDI page.
     ASSERT_TRUE (keyboard.press (rows["MIDI"].getCentreX(), rows["MIDI"].getCentreY()));
-    at = waitForLine (app, "lobby page MIDI", lastRow);
+    at = waitForLineFrom (app, "lobby page MIDI", lastRow);
     ASSERT_TRUE (keyboard.release());
     ASSERT_GE (at, 0) << lines() << "\n" << keyboard.describeScreen();
 
     // Escape returns to the editor; F1 opens the lobby on Help.
     ASSERT_TRUE (keyboard.pressKey ("Escape"));
-    ASSERT_GE (at = waitForLine (app, "page editor", at), 0) << lines();
+    ASSERT_GE (at = waitForLineFrom (app, "page editor", at), 0) << lines();
     ASSERT_TRUE (keyboard.pressKey ("F1"));
-    ASSERT_GE (at = waitForLine (app, "lobby page Help", at), 0) << lines();
-    const int quitRow = waitForPrefix (app, "bounds lobby-row Quit ", at);
+    ASSERT_GE (at = waitForLineFrom (app, "lobby page Help", at), 0) << lines();
+    const int quitRow = waitForLineFrom (app, "bounds lobby-row Quit ", at, true);
     ASSERT_GE (quitRow, 0) << lines();
     const auto quit = lobbyRow (app.getLines()[quitRow]).second;
     ASSERT_FALSE (quit.isEmpty()) << lines();
 
     // The quit page leaves the lobby and ends the program.
     ASSERT_TRUE (keyboard.click (quit.getCentreX(), quit.getCentreY()));
-    ASSERT_GE (waitForLine (app, "shutdown", quitRow), 0) << lines() << "\n" << keyboard.describeScreen();
+    ASSERT_GE (waitForLineFrom (app, "shutdown", quitRow), 0) << lines() << "\n" << keyboard.describeScreen();
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << lines();
 }
 } // namespace

@@ -170,6 +170,25 @@ inline double spectrumDistance (const std::vector<double>& a, const std::vector<
     return sum / (double) a.size();
 }
 
+/** The index of the first line from `from` on that equals the text (or, with `prefix`, starts
+    with it); -1 after the time-out. */
+inline int waitForLineFrom (ChildProgram& app, const juce::String& text, int from, bool prefix = false)
+{
+    return app.waitForLineMatching ([&] (const juce::String& line) { return prefix ? line.startsWith (text) : line == text; },
+                                    lineTimeoutMs, from);
+}
+
+/** The rectangle of a "bounds <name> x y w h" line: its last four numbers; empty when the line is
+    too short to hold a name and four numbers. */
+inline juce::Rectangle<int> trailingRectangle (const juce::String& line)
+{
+    const auto parts = juce::StringArray::fromTokens (line, " ", {});
+    const int n = parts.size();
+    if (n < 6)
+        return {};
+    return { parts[n - 4].getIntValue(), parts[n - 3].getIntValue(), parts[n - 2].getIntValue(), parts[n - 1].getIntValue() };
+}
+
 /** Samples of the capture written so far, read from its size (32-bit float stereo). */
 inline juce::int64 capturedSamples (const juce::File& capture)
 {
