@@ -230,7 +230,7 @@ void AppBase::systemRequestedQuit()
 void AppBase::quitApplication()
 {
     if (juce::JUCEApplicationBase::getInstance() != nullptr)
-        juce::JUCEApplicationBase::quit();
+        quitMessageLoop();
 }
 
 void AppBase::anotherInstanceStarted (const juce::String& newCommandLine)

@@ -1,6 +1,7 @@
 #include "common/app/Application.h"
 
 #include "common/app/AppAnimationsPause.h"
+#include "common/app/WindowEventPump.h"
 
 namespace cmn
 {
@@ -125,7 +126,7 @@ void Application::systemRequestedQuit()
     if (auto* s = service())
         s->systemRequestedQuit();
     else
-        quit();
+        quitMessageLoop();
 }
 
 void Application::suspended()

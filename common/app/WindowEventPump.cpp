@@ -2,8 +2,12 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace cmn
 {
@@ -31,7 +35,49 @@ int displayConnection()
             return fd;
     return -1;
 }
+/** A descriptor the message loop watches that, once raised, stays readable for good: its
+    reader leaves it as it is. Made on the first quit; closed when the program ends. */
+class QuitSignal
+{
+public:
+    ~QuitSignal()
+    {
+        if (fd >= 0)
+        {
+            if (registered)
+                juce::LinuxEventLoop::unregisterFdCallback (fd);
+            ::close (fd);
+        }
+    }
+
+    void raise()
+    {
+        if (fd < 0)
+            fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (! registered)
+        {
+            juce::LinuxEventLoop::registerFdCallback (fd, [] (int) {});
+            registered = true;
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (fd, &one, sizeof (one));
+    }
+
+private:
+    int fd = -1;
+    bool registered = false;
+};
 } // namespace
+
+void quitMessageLoop()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::JUCEApplicationBase::quit();
+    static QuitSignal signal;
+    signal.raise();
+}
 
 void pumpWindowEvents()
 {

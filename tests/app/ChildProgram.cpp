@@ -139,7 +139,10 @@ int ChildProgram::waitForExit (int timeoutMs)
             break;
         }
         if (juce::Time::getMillisecondCounter() >= deadline)
+        {
+            addStacksOfHungChild();
             return -1;
+        }
         // Keep draining standard error so the child never blocks on a full pipe; the pause is
         // only the poll interval of waitpid.
         if (readSome (20) < 0)
@@ -148,5 +151,21 @@ int ChildProgram::waitForExit (int timeoutMs)
     while (readSome (0) > 0)
         ;
     return exitCode;
+}
+
+void ChildProgram::addStacksOfHungChild()
+{
+    // A child that does not end is where a hang shows: where its threads stand says why. Only
+    // where a debugger is installed; its lines join the child's own, marked.
+    const juce::File debugger ("/usr/bin/gdb");
+    if (pid <= 0 || ! debugger.existsAsFile())
+        return;
+    juce::ChildProcess gdb;
+    if (! gdb.start (juce::StringArray { debugger.getFullPathName(), "-p", juce::String ((int) pid), "-batch", "-nx",
+                                         "-ex", "thread apply all bt 30" }))
+        return;
+    const auto text = gdb.readAllProcessOutput();
+    for (const auto& line : juce::StringArray::fromLines (text))
+        lines.add ("stack " + line);
 }
 } // namespace qor::test

@@ -41,6 +41,8 @@ public:
     int waitForExit (int timeoutMs);
 
 private:
+    /** Adds the call stacks of the child's threads to the lines, when a debugger is at hand. */
+    void addStacksOfHungChild();
     /** 1 after reading, 0 when nothing came within the time, -1 when the pipe closed. */
     int readSome (int timeoutMs);
 

@@ -1,10 +1,16 @@
 #include "common/app/WindowEventPump.h"
 #include "tests/app/XTestKeyboard.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/Timeouts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -72,4 +78,48 @@ TEST_F (WindowEventPump, RunningPumpDeliversAQueuedClickWithoutOtherEvents)
     clickThenAskForThePointer();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return window.downs == 1; }, 20 * cmn::WindowEventPump::periodMs));
 }
+
+// A quit asked for inside a message that first ran a nested loop (as a modal question answered
+// in it does) ends the program's loop; run in a child process, since an ended loop takes no
+// message again, with a watchdog that ends the child with code 3 should the loop sleep on (it ends within
+// milliseconds when it ends at all).
+using NestedQuitStep = void (*)();
+
+struct NestedQuitCase
+{
+    const char* what;
+    NestedQuitStep quit;
+    int exitCode;
+};
+
+class QuitAfterANestedLoop : public ::testing::TestWithParam<NestedQuitCase>
+{
+};
+
+TEST_P (QuitAfterANestedLoop, EndsTheLoopOrSleepsOn)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto quit = GetParam().quit;
+    EXPECT_EXIT (
+        {
+            std::thread ([] {
+                std::this_thread::sleep_for (std::chrono::milliseconds (qor::test::scaledTimeoutMs (4000)));
+                std::_Exit (3);
+            }).detach();
+            juce::MessageManager::callAsync ([quit] {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+                quit();
+            });
+            juce::MessageManager::getInstance()->runDispatchLoop();
+            std::_Exit (0);
+        },
+        ::testing::ExitedWithCode (GetParam().exitCode), "");
+}
+
+// The second row shows the fault the first mends: the toolkit's own quit alone leaves the loop
+// asleep.
+INSTANTIATE_TEST_SUITE_P (Table, QuitAfterANestedLoop,
+                          ::testing::Values (NestedQuitCase { "quitMessageLoop", [] { cmn::quitMessageLoop(); }, 0 },
+                                             NestedQuitCase { "toolkit quit", [] { juce::JUCEApplicationBase::quit(); }, 3 }),
+                          [] (const auto& info) { return info.index == 0 ? std::string ("Mended") : std::string ("ToolkitAlone"); });
 } // namespace
