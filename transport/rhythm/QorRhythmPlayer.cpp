@@ -27,9 +27,11 @@ QorRhythmPlayer::QorRhythmPlayer (QorTransport* ownerToUse, Options optionsToUse
       options (std::move (optionsToUse)),
       pattern (QorRhythmPatterns::getDefaultPattern())
 {
+    recorder = options.recorderFeed;
     if (ownerToUse != nullptr)
     {
-        recorder = ownerToUse->getRecorder().get();
+        if (recorder == nullptr)
+            recorder = ownerToUse->getRecorder().get();
         beatEvent = &ownerToUse->getBeatEvent();
     }
     publishPattern();

@@ -26,7 +26,7 @@
 
 namespace qor
 {
-class QorRecorder;
+class QorRecorderFeed;
 
 /**
     The rhythm player: plays the current pattern (a metronome click or a drum groove) in a loop
@@ -79,6 +79,8 @@ public:
         std::function<double()> sequencerClock;
         /** Where the channels' samples come from. */
         RhythmSampleLoader sampleLoader = loadRhythmSample;
+        /** Where the rendered blocks are recorded; null for the owner's ideas recorder. */
+        QorRecorderFeed* recorderFeed = nullptr;
     };
 
     /** The last side gains asked for, and whether they ramp. [message] */
@@ -212,7 +214,7 @@ private:
     static double tempoFactorFor (int bpm) noexcept;
 
     Options options;
-    QorRecorder* recorder = nullptr;
+    QorRecorderFeed* recorder = nullptr;
     QorBeatEvent* beatEvent = nullptr;
     std::vector<std::shared_ptr<MidiTrack>> tracks; // guarded by lock
     QorRhythmPattern pattern;                         // [message]

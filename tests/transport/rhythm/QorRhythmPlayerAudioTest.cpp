@@ -3,6 +3,8 @@
 // meter and a device restart.
 #include "transport/rhythm/QorRhythmPlayer.h"
 
+#include "engine/device/QorAudioSeams.h"
+
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/LockCounter.h"
@@ -177,6 +179,57 @@ TEST_F (RhythmPlayerAudio, MutedTheOutputIsSilentButTheMeterMoves)
     }
     EXPECT_TRUE (heard) << "the meter never moved";
     player->getLevelWatcher()->detachMeter (&meter);
+    player->stop();
+}
+
+// The ideas recorder gets each block as the device hears it, marked as the rhythm player's
+// source, while it records and the output is not muted; muted or not recording, it gets nothing.
+TEST_F (RhythmPlayerAudio, TheRecorderGetsTheHeardBlocksOnlyWhileRecordingAndNotMuted)
+{
+    struct Feed : QorRecorderFeed
+    {
+        bool isRecording() const noexcept override { return recording.load(); }
+        void addSourceData (const juce::AudioBuffer<float>& block, unsigned sourceFlags) noexcept override
+        {
+            ++blocks;
+            if (sourceFlags != 0x1)
+                ++otherFlags;
+            last.makeCopyOf (block, true);
+        }
+        std::atomic<bool> recording { true };
+        std::atomic<int> blocks { 0 }, otherFlags { 0 };
+        juce::AudioBuffer<float> last { 2, 256 };
+    } feed;
+    QorRhythmPlayer::Options options;
+    options.sequencerClock = [now = nowMs] { return now->load(); };
+    options.sampleLoader = makeToneLoader();
+    options.recorderFeed = &feed;
+    player = std::make_shared<QorRhythmPlayer> (nullptr, options);
+    openDevice (2);
+
+    player->start();
+    const auto heard = hearFirstClick();
+    ASSERT_GT (heard.left, 0.01f);
+    EXPECT_GT (feed.blocks.load(), 40);
+    EXPECT_EQ (feed.otherFlags.load(), 0);
+    ASSERT_EQ (feed.last.getNumSamples(), 256);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (feed.last.getSample (c, i), device->getOutputs().getSample (c, i)) << c << " " << i;
+
+    struct Row
+    {
+        bool muted, recording;
+    };
+    for (const auto row : { Row { true, true }, Row { false, false } })
+    {
+        player->muted = row.muted;
+        feed.recording = row.recording;
+        feed.blocks = 0;
+        for (int i = 0; i < 50; ++i)
+            device->pump (256);
+        EXPECT_EQ (feed.blocks.load(), 0) << "muted " << row.muted << ", recording " << row.recording;
+    }
     player->stop();
 }
 
@@ -401,7 +454,9 @@ TEST_F (RhythmPlayerAudio, TheMetronomeClicksOnTheBeatWithTheAccentAndStopsAtSto
     for (size_t k = 0; k < onsets.size(); ++k)
     {
         if (k > 0)
+        {
             EXPECT_NEAR (onsets[k] - onsets[k - 1], (int) (0.5 * clickRate), tolerance) << "click " << k;
+        }
         EXPECT_LT (onsets[k], stoppedAt + block) << "a click after the stop";
         const int at = onsets[k] + 48;
         const auto accent = toneAmplitudeAt (heard, 0, at, 480, toneFrequencyFor (1557), clickRate);
