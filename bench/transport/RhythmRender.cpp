@@ -148,8 +148,12 @@ int main (int argc, char** argv)
     const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
     outFile.deleteFile();
     juce::WavAudioFormat wav;
+    // The writer owns the stream once made; without a writer the stream is ours to free.
+    auto stream = std::make_unique<juce::FileOutputStream> (outFile);
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (outFile), options.rate, 2, 24, {}, 0));
+        stream->openedOk() ? wav.createWriterFor (stream.get(), options.rate, 2, 24, {}, 0) : nullptr);
+    if (writer != nullptr)
+        stream.release();
     if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (output, 0, total))
     {
         std::fprintf (stderr, "cannot write %s\n", outFile.getFullPathName().toRawUTF8());
