@@ -6,6 +6,10 @@
 #include "tests/support/PostedMessages.h"
 #include "tests/support/TestApp.h"
 #include "common/ui/dialogs/CallOutDialog.h"
+#include "common/app/WindowEventPump.h"
+#include "tests/app/XTestKeyboard.h"
+
+#include <algorithm>
 
 #include <vector>
 
@@ -57,10 +61,6 @@ protected:
         // The held button is the platform's state too: pointer crossings between windows that the
         // display reports meanwhile then do not end the gesture.
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
-        // The display reports a warped pointer to the window under it with no button held, which
-        // would end the gesture: only a test that reads the real pointer moves it.
-        if (movesRealPointer)
-            juce::Desktop::setMousePosition (screen);
         lastPosition = screen;
         gesturePeer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                        gesturePeer->globalToLocal (screen.toFloat()), buttons,
@@ -104,7 +104,6 @@ protected:
     std::vector<std::shared_ptr<cmn::ChainItemComp>> items;
     std::unique_ptr<cmn::ChainItemPaletteComp> palette;
     juce::ComponentPeer* gesturePeer = nullptr;
-    bool movesRealPointer = false;
     juce::Point<int> lastPosition;
     juce::DragAndDropContainer* dragContainer = nullptr;
     juce::int64 eventTime = 0;
@@ -177,9 +176,27 @@ TEST_F (ChainDragGui, APaletteEntryDraggedFromItsWindowSlidesIntoTheChain)
     EXPECT_EQ (entry->getDragOverlayState(), cmn::ChainItemComp::chainItemOverlay);
 }
 
+// A real gesture on the display: the button goes down and stays down through XTEST, so every
+// report of the pointer (its motion, and the steps, which read where the pointer is) has the
+// button held, as under a hand on a mouse.
 TEST_F (ChainDragGui, HoldingADraggedItemAtTheLeftEdgeScrollsTheChainToItsStart)
 {
-    movesRealPointer = true; // the steps read JUCE's mouse sources, which report the real pointer
+    XTestKeyboard pointer;
+    ASSERT_TRUE (pointer.isUsable()) << "no X display with the XTEST extension";
+    struct ReleasesAtTheEnd
+    {
+        ~ReleasesAtTheEnd()
+        {
+            if (held)
+                p.release();
+        }
+        XTestKeyboard& p;
+        bool held = false;
+    } releases { pointer };
+    // The drag asks the display where the pointer is, which can leave the display's events queued
+    // where the loop does not look; the pump hands them over as the application's does.
+    cmn::WindowEventPump windowEvents;
+
     addItems (14);
     auto& view = *editor.viewport;
     ASSERT_GT (editor.rootHolder->getWidth(), view.getVisibleContentArea().getWidth());
@@ -188,14 +205,38 @@ TEST_F (ChainDragGui, HoldingADraggedItemAtTheLeftEdgeScrollsTheChainToItsStart)
     auto item = items[3];
     const auto grab = juce::Point<int> (20, item->getHeight() / 2);
     ASSERT_TRUE (view.getVisibleContentArea().intersects (editor.rootHolder->getLocalArea (item.get(), item->getLocalBounds())));
-    press (*item->getDragOverlay(), grab);
+    // Where the toolkit last heard the pointer: each step waits until it has it.
+    struct LastHeard : juce::MouseListener
+    {
+        LastHeard() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+        ~LastHeard() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+        void mouseDown (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
+        void mouseDrag (const juce::MouseEvent& e) override { at = e.getScreenPosition(); }
+        juce::Point<int> at { -1, -1 };
+    } heard;
+    const auto reaches = [&heard] (juce::Point<int> p) { return pumpMessagesUntil ([&] { return heard.at == p; }); };
+
+    const auto from = item->getDragOverlay()->localPointToGlobal (grab);
+    ASSERT_TRUE (pointer.move (from.x, from.y));
+    releases.held = pointer.press (from.x, from.y);
+    ASSERT_TRUE (releases.held);
+    ASSERT_TRUE (reaches (from));
+
+    // To the left edge in steps of at most 8 pixels, each taken before the next.
     const auto edge = editor.localPointToGlobal (juce::Point<int> (20, editor.getHeight() / 2));
-    dragTo (edge);
+    const auto steps = std::max (1, juce::roundToInt (from.getDistanceFrom (edge) / 8.0f));
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = from + (edge - from) * i / steps;
+        ASSERT_TRUE (pointer.move (p.x, p.y));
+        ASSERT_TRUE (reaches (p)) << "step " << i;
+    }
     ASSERT_TRUE (item->isBeingDragged());
 
-    // Held still: the steps go on by themselves with the real pointer in the zone.
+    // Held still: the steps go on by themselves with the pointer in the zone.
     ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.getViewPositionX() == 0; }));
-    release (edge);
+    releases.held = false;
+    ASSERT_TRUE (pointer.release());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! editor.placements.empty(); }));
 }
 
