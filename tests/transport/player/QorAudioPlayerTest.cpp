@@ -186,7 +186,11 @@ TEST_P (QorAudioPlayerBlocks, PlaysTheCopyFromTheSeekedPositionInAnyBlockSize)
     player->start();
     EXPECT_TRUE (player->isStarted());
 
-    const int n = 8192; // inside what a seek reads ahead, whatever the data thread does
+    // Inside what a seek reads ahead. The data thread is held off meanwhile: a pass of it that
+    // holds the buffer's lock when a block comes (preempted on a loaded machine) makes that block
+    // silent by design, since the audio thread never waits.
+    const int n = 8192;
+    const juce::ScopedLock noDataThread (player->getDataThread().getPassLock());
     const auto out = pullSamples (*player, n, blockSize);
     for (int c = 0; c < 2; ++c)
         EXPECT_LT (maxDifference (out, c, copy, c, (int) position, n), 1.0e-6f) << "channel " << c;
