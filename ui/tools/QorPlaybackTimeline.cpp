@@ -84,6 +84,8 @@ QorPlaybackTimeline::QorTimelineComp::QorTimelineComp (QorPlaybackTimeline& owne
     catchButton.setClickingTogglesState (false);
     catchButton.setTooltip (TRANS ("The visible section of a timeline follows the playhead during playback"));
     scrollBar.setAutoHide (false);
+    // The paint fills every pixel, so what lies behind is not repainted on every 8 ms tick.
+    setOpaque (true);
     addAndMakeVisible (catchButton);
     addAndMakeVisible (zoomSlider);
     addAndMakeVisible (scrollBar);
