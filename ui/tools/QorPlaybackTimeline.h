@@ -278,7 +278,8 @@ private:
 /**
     The inner component of the timeline: it fills the timeline and owns the control row's widgets
     (the catch button, the zoom slider and the scroll bar). Its layout sets the bands and the edge
-    zone the timeline uses. [message]
+    zone the timeline uses; its painting and its mouse gestures are the timeline's, which keeps
+    all the view's state. [message]
 */
 class QorPlaybackTimeline::QorTimelineComp : public juce::Component
 {
