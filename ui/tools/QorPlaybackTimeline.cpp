@@ -38,7 +38,39 @@ bool equalToTheHundredth (double a, double b)
 {
     return juce::roundToInt (a * 100.0) == juce::roundToInt (b * 100.0);
 }
+
+/** What the timeline draws with from the look-and-feel; the toolkit's colours while a plain JUCE
+    look-and-feel is in force. */
+struct TimelinePalette
+{
+    juce::Colour panel, frame, text, accent;
+    juce::Font font;
+};
+
+TimelinePalette timelinePaletteFor (juce::Component& component)
+{
+    if (const auto* lf = cmn::paletteFor (component))
+        return { lf->panelColour, lf->frameColour, lf->textColour, lf->accentColour, lf->baseFont };
+    auto& lf = component.getLookAndFeel();
+    return { lf.findColour (juce::ResizableWindow::backgroundColourId), lf.findColour (juce::ListBox::outlineColourId),
+             lf.findColour (juce::ListBox::textColourId), lf.findColour (juce::Slider::thumbColourId), juce::Font (15.0f) };
+}
+
+bool meetsClip (const juce::Graphics& g, juce::Rectangle<float> area)
+{
+    return area.getWidth() > 0.0f && area.getHeight() > 0.0f && g.clipRegionIntersects (area.getSmallestIntegerContainer());
+}
 } // namespace
+
+juce::String QorPlaybackTimeline::formatRulerLabel (int seconds)
+{
+    const auto magnitude = std::abs (seconds);
+    juce::String text;
+    if (seconds < 0)
+        text << "-";
+    text << magnitude / 60 << (magnitude % 60 < 10 ? ":0" : ":") << magnitude % 60;
+    return text;
+}
 
 //==============================================================================
 QorPlaybackTimeline::QorTimelineComp::QorTimelineComp (QorPlaybackTimeline& owner)
@@ -52,6 +84,8 @@ QorPlaybackTimeline::QorTimelineComp::QorTimelineComp (QorPlaybackTimeline& owne
     catchButton.setClickingTogglesState (false);
     catchButton.setTooltip (TRANS ("The visible section of a timeline follows the playhead during playback"));
     scrollBar.setAutoHide (false);
+    // The paint fills every pixel, so what lies behind is not repainted on every 8 ms tick.
+    setOpaque (true);
     addAndMakeVisible (catchButton);
     addAndMakeVisible (zoomSlider);
     addAndMakeVisible (scrollBar);
@@ -82,6 +116,36 @@ void QorPlaybackTimeline::QorTimelineComp::resized()
     timeline.edgeZone = juce::roundToInt (0.125 * getWidth());
     if (getWidth() >= 1)
         timeline.fitViewToWidth();
+}
+
+void QorPlaybackTimeline::QorTimelineComp::paint (juce::Graphics& g)
+{
+    timeline.timelinePaint (g);
+}
+
+void QorPlaybackTimeline::QorTimelineComp::mouseDown (const juce::MouseEvent& e)
+{
+    timeline.mouseDownInView (e);
+}
+
+void QorPlaybackTimeline::QorTimelineComp::mouseDrag (const juce::MouseEvent& e)
+{
+    timeline.mouseDragInView (e);
+}
+
+void QorPlaybackTimeline::QorTimelineComp::mouseUp (const juce::MouseEvent& e)
+{
+    timeline.mouseUpInView (e);
+}
+
+void QorPlaybackTimeline::QorTimelineComp::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    timeline.mouseWheelInView (e, wheel);
+}
+
+juce::MouseCursor QorPlaybackTimeline::QorTimelineComp::getMouseCursor()
+{
+    return timeline.getCursorTypeAt (getMouseXYRelative().toFloat());
 }
 
 //==============================================================================
@@ -493,13 +557,411 @@ void QorPlaybackTimeline::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
+double QorPlaybackTimeline::mouseTime (float x, bool clampedToView) const noexcept
+{
+    const auto t = pixelsPerSecond > 0.0 ? (double) juce::roundToInt (x) / pixelsPerSecond + viewStart : viewStart;
+    return clampedToView ? juce::jlimit (viewStart, viewEnd, t) : t;
+}
+
+void QorPlaybackTimeline::timelinePaint (juce::Graphics& g)
+{
+    auto& comp = *timelineComp;
+    const auto palette = timelinePaletteFor (comp);
+    const auto controlRowTop = rulerArea.getBottom(); // H - sb
+
+    g.fillAll (palette.panel);
+
+    if (getScrollBar().isVisible() && ! controlArea.isEmpty())
+    {
+        g.setColour (palette.frame);
+        g.fillRect (controlArea.getX(), controlArea.getY(), 1.0f, controlArea.getHeight());
+    }
+
+    if (meetsClip (g, loopStripArea))
+    {
+        g.setColour (backgroundTint);
+        g.fillRect (loopStripArea);
+    }
+
+    if (meetsClip (g, waveformArea))
+    {
+        g.setColour (waveformBackground);
+        g.fillRect (waveformArea);
+        paintWaveform (g);
+    }
+
+    const auto labelColour = palette.text.withAlpha ((juce::uint8) 0xbf);
+    if (meetsClip (g, rulerArea))
+    {
+        g.setColour (palette.panel);
+        g.fillRect (rulerArea);
+        g.setColour (palette.frame);
+        g.fillRect (rulerArea.getX(), rulerArea.getY(), rulerArea.getWidth(), 1.0f);
+        g.fillRect (rulerArea.getX(), rulerArea.getBottom() - 1.0f, rulerArea.getWidth(), 1.0f);
+        if (timeLabelWidth > 0)
+        {
+            juce::Graphics::ScopedSaveState clipped (g);
+            g.reduceClipRegion (rulerArea.getSmallestIntegerContainer());
+            paintRuler (g, labelColour, palette.font);
+        }
+    }
+
+    if (looping)
+    {
+        paintLoopMarker (g, true);
+        paintLoopMarker (g, false);
+    }
+
+    if (selectionStart != selectionEnd)
+    {
+        const auto a = juce::jmax (viewStart, selectionStart);
+        const auto b = juce::jmax (juce::jmin (viewEnd, selectionEnd), a);
+        if (a != b && viewEnd > viewStart)
+        {
+            const auto x1 = (float) (pixelsPerSecond * (a - viewStart));
+            const auto x2 = (float) (pixelsPerSecond * (b - viewStart));
+            g.setColour (palette.accent.withAlpha ((juce::uint8) 0x80));
+            g.fillRect (x1, waveformArea.getY(), x2 - x1, waveformArea.getHeight());
+        }
+    }
+
+    const auto playheadTime = draggingPlayhead ? mouseTime (lastMousePos.x, true) : playheadPos;
+    if (viewStart <= playheadTime && playheadTime <= viewEnd)
+    {
+        const auto px = (float) juce::roundToInt ((playheadTime - viewStart) * pixelsPerSecond);
+        if (px >= 0.0f)
+        {
+            g.setColour (draggingPlayhead ? playheadDragColour : playheadColour);
+            g.fillRect (px - 1.0f, 0.0f, 2.0f, controlRowTop);
+
+            const auto w = (float) juce::roundToInt (1.25 * cmn::getLookAndFeelUnitWidth());
+            const auto th = (float) juce::roundToInt (0.5 * cmn::getLookAndFeelUnitHeight());
+            const auto top = waveformArea.getY();
+            const auto yb = waveformArea.getBottom();
+            const auto left = px - 1.0f - w / 2.0f;
+            const auto right = px + 1.0f + w / 2.0f;
+            playheadHandle = { left, top, w, waveformArea.getHeight() };
+            juce::Path handles;
+            handles.addTriangle (left, top, px, top + th, right, top);
+            handles.addTriangle (left, yb, px, yb - th, right, yb);
+            g.fillPath (handles);
+        }
+    }
+
+    announceShownTime (playheadTime);
+}
+
+void QorPlaybackTimeline::paintWaveform (juce::Graphics& g)
+{
+    if (waveformPainter == nullptr)
+        return;
+    const auto c = waveformPainter->getSecondsPerColumn();
+    if (! (c > 0.0))
+        return;
+    const auto first = juce::roundToInt (viewStart / c);
+    const auto n = juce::roundToInt (viewEnd / c) - first;
+    const auto count = juce::jmin (n, waveformPainter->getColumnCount() - first);
+    if (count <= 0)
+        return;
+
+    const auto columnWidth = (float) juce::roundToInt (waveformArea.getWidth()) / (float) n;
+    const auto left = (float) juce::roundToInt (waveformArea.getX());
+    const auto top = (float) juce::roundToInt (waveformArea.getY());
+    const auto height = (float) juce::roundToInt (waveformArea.getHeight());
+    const auto bottom = top + height;
+    const auto centre = top + 0.5f * height;
+    const auto scale = 0.9f * 0.5f * (bottom - top);
+
+    waveformRects.clear();
+    waveformRects.ensureStorageAllocated (count);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& column = waveformPainter->getColumn (first + k);
+        if (column.low == column.high)
+            continue;
+        const auto y1 = juce::jmax (centre - column.high * scale - 0.3f, top);
+        const auto y2 = juce::jmin (centre - column.low * scale + 0.3f, bottom);
+        if (y2 - y1 > 0.0f)
+            waveformRects.addWithoutMerging ({ left + (float) k * columnWidth, y1, columnWidth, y2 - y1 });
+    }
+    g.setColour (waveformColour);
+    g.fillRectList (waveformRects);
+}
+
+void QorPlaybackTimeline::paintRuler (juce::Graphics& g, juce::Colour textColour, const juce::Font& font)
+{
+    // One label a second with ticks every tenth while a label fits in a second, else one label
+    // every ten seconds with ticks every second.
+    const bool everySecond = pixelsPerSecond >= timeLabelWidth;
+    const auto step = everySecond ? pixelsPerSecond / 10.0 : pixelsPerSecond;
+    const auto secondsPerLabel = everySecond ? 1 : 10;
+    auto second = (int) viewStart;
+    if (! everySecond)
+        second = second / 10 * 10;
+    if (! (step > 0.01))
+        return;
+
+    const auto right = (double) rulerArea.getRight();
+    const auto y = rulerArea.getY();
+    const auto height = rulerArea.getHeight();
+    g.setColour (textColour);
+    g.setFont (font);
+    for (auto x = (double) rulerArea.getX() - pixelsPerSecond * (viewStart - second); x < right;
+         x += 10.0 * step, second += secondsPerLabel)
+    {
+        g.fillRect ((float) x - 1.0f, y, 1.0f, height);
+        g.drawText (formatRulerLabel (second), juce::Rectangle<float> ((float) x + 4.0f, y, (float) (10.0 * step), height),
+                    juce::Justification::bottomLeft, true);
+        for (int j = 1; j <= 9; ++j)
+        {
+            const auto tick = x + j * step;
+            if (tick >= right)
+                break;
+            g.fillRect ((float) tick - 1.0f, y, 1.0f, j == 5 ? 0.5f * height : height / 3.5f);
+        }
+    }
+}
+
+void QorPlaybackTimeline::paintLoopMarker (juce::Graphics& g, bool isStart)
+{
+    const auto dragged = isStart ? draggingLoopStart : draggingLoopEnd;
+    const auto time = dragged ? dragTime : (isStart ? loopStart : loopEnd);
+    const auto s = loopStripArea.getHeight() + 2.0f;
+    const auto x = (float) (juce::roundToInt (pixelsPerSecond * (time - viewStart)) - 1);
+    const auto stripY = loopStripArea.getY();
+    const auto stripHeightNow = loopStripArea.getHeight();
+
+    if (isStart)
+        loopStartHandle = { x - 4.0f, stripY, s + 8.0f, stripHeightNow };
+    else
+        loopEndHandle = { x - s - 2.0f, stripY, s + 8.0f, stripHeightNow };
+
+    juce::Path flag;
+    if (dragged)
+        flag.addTriangle (x - s / 2.0f, 0.0f, x + 1.0f, s, x + s / 2.0f + 2.0f, 0.0f);
+    else if (isStart)
+        flag.addTriangle (x, 0.0f, x, s, x + 0.75f * s + 2.0f, 0.0f);
+    else
+        flag.addTriangle (x - 0.75f * s, 0.0f, x + 2.0f, s, x + 2.0f, 0.0f);
+
+    g.setColour (isStart ? (dragged ? loopStartDragColour : loopStartColour) : (dragged ? loopEndDragColour : loopEndColour));
+    g.fillPath (flag);
+    const auto lineTop = loopStripArea.getBottom();
+    g.fillRect (x, lineTop, 2.0f, rulerArea.getBottom() - lineTop);
+}
+
+void QorPlaybackTimeline::announceShownTime (double playheadTime)
+{
+    auto shown = playheadTime;
+    if (selecting)
+        shown = selectionStart == selectionAnchor ? selectionEnd : selectionStart;
+    else if (looping && (draggingLoopStart || draggingLoopEnd))
+        shown = dragTime;
+
+    if (! (shown >= 0.0))
+        return;
+    const auto tenths = juce::roundToInt ((shown - 0.05) * 10.0);
+    if (tenths == lastShownTenths)
+        return;
+    lastShownTenths = tenths;
+    juce::Component::SafePointer<QorPlaybackTimeline> self (this);
+    juce::MessageManager::callAsync ([self, shown] {
+        if (self != nullptr)
+            self->listeners.call ([shown] (QorTimelineListener& l) { l.timelineTimeChanged (shown); });
+    });
+}
+
+//==============================================================================
+void QorPlaybackTimeline::mouseDownInView (const juce::MouseEvent& e)
+{
+    const auto position = e.position;
+    lastMousePos = position;
+    const bool playing = isBackingTrackPlaying();
+
+    if (! playing && playheadHandle.contains (position))
+    {
+        draggingPlayhead = true;
+        return;
+    }
+
+    if (looping && (loopStartHandle.contains (position) || loopEndHandle.contains (position)))
+    {
+        (loopStartHandle.contains (position) ? draggingLoopStart : draggingLoopEnd) = true;
+        dragTime = mouseTime (position.x, true);
+        selectionStart = selectionEnd = 0.0;
+        timelineComp->repaint();
+        return;
+    }
+
+    selectionStart = selectionEnd = 0.0;
+    mouseDownPos = position.roundToInt();
+    const auto t = mouseTime (position.x, false);
+    if (! playing || ! looping || (loopStart <= t && t < loopEnd))
+    {
+        playheadPos = lastPlayheadPos = t;
+        writePlayerSeconds (t);
+    }
+    timelineComp->repaint();
+}
+
+void QorPlaybackTimeline::mouseDragInView (const juce::MouseEvent& e)
+{
+    lastMousePos = e.position;
+    if (updateDrag())
+        return;
+
+    const bool inBands = waveformArea.contains (e.position) || rulerArea.contains (e.position);
+    if (inBands && std::abs (mouseDownPos.x - juce::roundToInt (e.position.x)) >= selectionThresholdPixels
+        && ! isBackingTrackPlaying())
+    {
+        selecting = true;
+        selectionAnchor = selectionStart = selectionEnd = mouseTime ((float) mouseDownPos.x, false);
+    }
+}
+
+bool QorPlaybackTimeline::updateDrag()
+{
+    const auto m = mouseTime (lastMousePos.x, true);
+    if (selecting)
+    {
+        selectionStart = juce::jmin (selectionAnchor, m);
+        selectionEnd = juce::jmax (selectionAnchor, m);
+    }
+    else if (draggingLoopStart || draggingLoopEnd)
+    {
+        dragTime = m;
+    }
+    else if (! draggingPlayhead)
+    {
+        return false;
+    }
+    checkDraggingScrolling();
+    timelineComp->repaint();
+    return true;
+}
+
+void QorPlaybackTimeline::mouseUpInView (const juce::MouseEvent& e)
+{
+    lastMousePos = e.position;
+    const auto m = mouseTime (e.position.x, true);
+    if (draggingPlayhead)
+    {
+        playheadPos = lastPlayheadPos = m;
+        writePlayerSeconds (m);
+        draggingPlayhead = false;
+    }
+    else if (selecting)
+    {
+        selectionStart = juce::jmin (selectionAnchor, m);
+        selectionEnd = juce::jmax (selectionAnchor, m);
+        selectionAnchor = 0.0;
+        selecting = false;
+        if (looping)
+            applySelectionToLoop();
+    }
+    else if (draggingLoopStart)
+    {
+        dragTime = m;
+        draggingLoopStart = false;
+        setLoopStart (m);
+        return;
+    }
+    else if (draggingLoopEnd)
+    {
+        dragTime = m;
+        draggingLoopEnd = false;
+        setLoopEnd (m);
+        return;
+    }
+    else
+    {
+        return;
+    }
+    timelineComp->repaint();
+}
+
+void QorPlaybackTimeline::checkDraggingScrolling()
+{
+    const auto m = mouseTime (lastMousePos.x, false);
+    const auto width = viewEnd - viewStart;
+    const auto fromLeft = juce::roundToInt ((m - viewStart) * pixelsPerSecond);
+    double start;
+    if (fromLeft < edgeZone)
+    {
+        if (viewStart <= 0.0)
+            return;
+        start = viewStart - juce::jmin ((edgeZone - fromLeft) / pixelsPerSecond, viewStart);
+    }
+    else
+    {
+        const auto fromRight = juce::roundToInt ((viewEnd - m) * pixelsPerSecond);
+        if (fromRight >= edgeZone || viewEnd >= trackLength)
+            return;
+        start = viewStart + juce::jmin ((edgeZone - fromRight) / pixelsPerSecond, trackLength - viewEnd);
+    }
+    setVisibleRange (start, start + width);
+
+    // One repeat pending at a time: drag events that arrive meanwhile scroll on their own, and
+    // further chains of repeats would make the scrolling faster with every mouse movement.
+    if (dragScrollRepeatPending)
+        return;
+    dragScrollRepeatPending = true;
+    juce::Component::SafePointer<QorPlaybackTimeline> self (this);
+    juce::Timer::callAfterDelay (dragScrollRepeatMs, [self] {
+        if (self == nullptr)
+            return;
+        self->dragScrollRepeatPending = false;
+        self->updateDrag();
+    });
+}
+
+void QorPlaybackTimeline::mouseWheelInView (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto width = viewEnd - viewStart;
+    if (! (width > 0.0))
+        return;
+    if (wheel.deltaX != 0.0f)
+    {
+        const auto start = viewStart - wheel.deltaX * width / 10.0;
+        setVisibleRange (start, start + width);
+    }
+    if (wheel.deltaY != 0.0f)
+    {
+        if (e.mods.isCommandDown())
+        {
+            // Zooms through the slider's notification; not stored in the settings.
+            auto& slider = getZoomSlider();
+            slider.setValue (slider.getValue() - 20.0 * wheel.deltaY, juce::sendNotificationAsync);
+        }
+        else
+        {
+            const auto start = viewStart - wheel.deltaY * width;
+            setVisibleRange (start, start + width);
+        }
+    }
+    timelineComp->repaint();
+}
+
+juce::MouseCursor::StandardCursorType QorPlaybackTimeline::getCursorTypeAt (juce::Point<float> position) const
+{
+    if (isDraggingSomething())
+        return juce::MouseCursor::DraggingHandCursor;
+    if (! isBackingTrackPlaying() && playheadHandle.contains (position))
+        return juce::MouseCursor::LeftRightResizeCursor;
+    if (looping && (loopStartHandle.contains (position) || loopEndHandle.contains (position)))
+        return juce::MouseCursor::LeftRightResizeCursor;
+    return juce::MouseCursor::NormalCursor;
+}
+
+//==============================================================================
 void QorPlaybackTimeline::lookAndFeelChanged()
 {
     const auto* lf = cmn::getAppLookAndFeel();
     const auto unitHeight = (float) cmn::getLookAndFeelUnitHeight();
     stripHeight = unitHeight;
     rulerHeight = 1.2f * unitHeight;
-    waveformBackground = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ListBox::backgroundColourId);
+    waveformBackground = lf != nullptr ? lf->findColour (juce::ListBox::backgroundColourId, nullptr)
+                                       : juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ListBox::backgroundColourId);
     const auto text = lf != nullptr ? lf->textColour : juce::Colours::black;
     backgroundTint = waveformBackground.interpolatedWith (text, 0.03f);
     timeLabelWidth = (int) std::ceil (playbackTimelineBaseFont().getStringWidthFloat ("000:000"));

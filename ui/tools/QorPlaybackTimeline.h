@@ -53,6 +53,10 @@ public:
     static constexpr double longestMinLoopLength = 0.5;
     static constexpr float minimumGainDb = -100.0f;
     static constexpr float maximumGainDb = 12.0f;
+    /** A press that moves fewer pixels than this before its release is a click, never a selection. */
+    static constexpr int selectionThresholdPixels = 5;
+    /** The period of edge scrolling while a drag rests in an edge zone. */
+    static constexpr int dragScrollRepeatMs = 100;
 
     /** Builds the timeline for the transport's current backing-track player (either may be
         null: then the track is empty and the player is never called), reads the track's state
@@ -102,6 +106,24 @@ public:
     /** The pending selection the inner component's mouse handling makes; equal ends mean none. */
     void setSelection (double start, double end) noexcept;
 
+    // ---- The view, drawn and driven through the inner component ----
+    /** Paints the inner component: the loop strip with its markers, the level overview, the time
+        ruler, the selection and the playhead; announces the shown time to the listeners when its
+        tenth of a second changes. */
+    void timelinePaint (juce::Graphics& g);
+    /** Scrolls the view when the dragging mouse is in an edge zone and the view can move that
+        way, and then runs the drag update again 100 ms later (one repeat pending at a time). */
+    void checkDraggingScrolling();
+    /** Follows the mouse with the drag in progress (playhead, selection or loop marker), scrolling
+        at the edges; false when no drag is in progress. */
+    bool updateDrag();
+    /** The cursor the inner component shows with the mouse at a position: the dragging hand while
+        a drag runs, left-right over a handle that can be dragged now, else the normal one. */
+    juce::MouseCursor::StandardCursorType getCursorTypeAt (juce::Point<float> position) const;
+    /** The ruler's label of a whole second: minutes without leading zeros, two-digit seconds
+        ("0:05", "12:07"), a minus sign before a negative time. */
+    static juce::String formatRulerLabel (int seconds);
+
     // ---- State ----
     double getTrackLength() const noexcept { return trackLength; }
     double getViewStart() const noexcept { return viewStart; }
@@ -115,12 +137,27 @@ public:
     double getLoopEnd() const noexcept { return loopEnd; }
     double getMinLoopLength() const noexcept { return minLoopLength; }
     bool isCatchingPlayhead() const noexcept { return catchPlayhead; }
+    bool isDraggingPlayhead() const noexcept { return draggingPlayhead; }
+    bool isDraggingLoopStart() const noexcept { return draggingLoopStart; }
+    bool isDraggingLoopEnd() const noexcept { return draggingLoopEnd; }
+    bool isSelecting() const noexcept { return selecting; }
     double getSelectionStart() const noexcept { return selectionStart; }
     double getSelectionEnd() const noexcept { return selectionEnd; }
     float getGainDb() const noexcept { return gainDb; }
     float getPan() const noexcept { return pan; }
     int getRatePercent() const noexcept { return ratePercent; }
     int getEdgeZone() const noexcept { return edgeZone; }
+    /** The bands of the inner component, in its coordinates. */
+    juce::Rectangle<float> getLoopStripArea() const noexcept { return loopStripArea; }
+    juce::Rectangle<float> getWaveformArea() const noexcept { return waveformArea; }
+    juce::Rectangle<float> getRulerArea() const noexcept { return rulerArea; }
+    /** The hit areas of the playhead and the loop markers, as the last paint left them. */
+    juce::Rectangle<float> getPlayheadHandle() const noexcept { return playheadHandle; }
+    juce::Rectangle<float> getLoopStartHandle() const noexcept { return loopStartHandle; }
+    juce::Rectangle<float> getLoopEndHandle() const noexcept { return loopEndHandle; }
+    juce::Colour getWaveformColour() const noexcept { return waveformColour; }
+    juce::Colour getWaveformBackground() const noexcept { return waveformBackground; }
+    juce::Colour getBackgroundTint() const noexcept { return backgroundTint; }
     const juce::String& getTrackHash() const noexcept { return trackHash; }
     const juce::String& getTrackName() const noexcept { return trackName; }
     QorAudioWaveformPainter* getWaveformPainter() const noexcept { return waveformPainter.get(); }
@@ -163,6 +200,18 @@ private:
     /** Refits the view to the inner component's width: the last steps of a zoom without anchor. */
     void fitViewToWidth();
     bool isDraggingSomething() const noexcept { return draggingPlayhead || draggingLoopStart || draggingLoopEnd; }
+    /** x / pixelsPerSecond + viewStart for a mouse at x (whole pixels), optionally clamped to the
+        view. */
+    double mouseTime (float x, bool clampedToView) const noexcept;
+    void mouseDownInView (const juce::MouseEvent& e);
+    void mouseDragInView (const juce::MouseEvent& e);
+    void mouseUpInView (const juce::MouseEvent& e);
+    void mouseWheelInView (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    void paintWaveform (juce::Graphics& g);
+    void paintRuler (juce::Graphics& g, juce::Colour textColour, const juce::Font& font);
+    void paintLoopMarker (juce::Graphics& g, bool isStart);
+    /** Posts the time the page shows when its tenth of a second changed. */
+    void announceShownTime (double playheadTime);
     bool isBackingTrackPlaying() const;
     void readStateFile();
     void writeStateFile();
@@ -216,13 +265,21 @@ private:
     int lastShownTenths = -1;
     juce::ListenerList<QorTimelineListener> listeners;
 
+    // The mouse as the last press or drag left it: drag updates (also the delayed repeats of
+    // edge scrolling) and the dragged playhead follow it.
+    juce::Point<float> lastMousePos;
+    bool dragScrollRepeatPending = false;
+    // The waveform's rectangles, kept so that painting reuses their storage.
+    juce::RectangleList<float> waveformRects;
+
     JUCE_DECLARE_NON_COPYABLE (QorPlaybackTimeline)
 };
 
 /**
     The inner component of the timeline: it fills the timeline and owns the control row's widgets
     (the catch button, the zoom slider and the scroll bar). Its layout sets the bands and the edge
-    zone the timeline uses. [message]
+    zone the timeline uses; its painting and its mouse gestures are the timeline's, which keeps
+    all the view's state. [message]
 */
 class QorPlaybackTimeline::QorTimelineComp : public juce::Component
 {
@@ -231,6 +288,24 @@ public:
 
     /** The bands and the control row, then the view is refitted to the new width. */
     void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    void mouseMove (const juce::MouseEvent&) override {}
+    void mouseEnter (const juce::MouseEvent&) override {}
+    void mouseExit (const juce::MouseEvent&) override {}
+    /** On the playhead handle while stopped: a playhead drag; on a loop marker while looping: a
+        marker drag; elsewhere the playhead moves to the press (not while playing a loop with the
+        press outside it). */
+    void mouseDown (const juce::MouseEvent& e) override;
+    /** The drag in progress follows; else, 5 pixels from the press in the waveform or the ruler
+        while stopped, a selection begins. */
+    void mouseDrag (const juce::MouseEvent& e) override;
+    /** Ends the drag: the playhead, the selection (the loop range while looping) or the loop
+        marker takes the mouse's time. */
+    void mouseUp (const juce::MouseEvent& e) override;
+    /** Scrolls the view; with the command key the vertical wheel zooms. */
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    juce::MouseCursor getMouseCursor() override;
 
     juce::ScrollBar& getScrollBar() noexcept { return scrollBar; }
     juce::Slider& getZoomSlider() noexcept { return zoomSlider; }

@@ -4,6 +4,11 @@
 // - timelineDestroy: its destruction, which writes the state file;
 // - timelineTick: one 8 ms timer tick while the track plays, the view following the playhead.
 // Each runs once per repetition; median and worst ("max") of 20.
+// - timelinePaint: one paint of the timeline, 1200 x 200, into a software image with the track's
+//   level overview complete, at zoom 1 %, 30 % and 100 % (the view in the middle of the track)
+//   and, at 30 %, after a timer tick has moved the playhead and the view; median and worst of 100,
+//   to be read against the 8 ms tick.
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 #include "tests/transport/player/PlayerTestSupport.h"
@@ -47,8 +52,20 @@ struct Fixture
 
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    // Deleted when JUCE shuts down, before the timer thread its players need (made while the
+    // fixture was built, so registered for deletion before the holder): a static fixture would be
+    // destroyed after JUCE had gone.
+    struct Holder : juce::DeletedAtShutdown
+    {
+        std::unique_ptr<Fixture> fixture;
+    };
+    static auto* holder = [] {
+        auto fixture = std::make_unique<Fixture>();
+        auto* h = new Holder();
+        h->fixture = std::move (fixture);
+        return h;
+    }();
+    return *holder->fixture;
 }
 
 std::unique_ptr<qor::QorPlaybackTimeline> makeTimeline()
@@ -134,8 +151,102 @@ void BM_TimelineTick (benchmark::State& state)
     player->stop();
     qor::test::pumpMessagesUntil ([&] { return ! f.transport->isAudioPlaybackStarted(); });
 }
+/** Runs everything posted so far (the overview's rebuilds, the time announcements). */
+void deliverPosted()
+{
+    bool seen = false;
+    juce::MessageManager::callAsync ([&seen] { seen = true; });
+    qor::test::pumpMessagesUntil ([&] { return seen; });
+}
+
+/** The program's look-and-feel as the default while a paint benchmark runs. */
+struct ScopedBenchLookAndFeel
+{
+    ScopedBenchLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~ScopedBenchLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    cmn::BaseLookAndFeel lookAndFeel;
+};
+
+/** A timeline 1200 x 200 at the zoom, its level overview complete; null when the track did not
+    load or its overview did not finish. */
+std::unique_ptr<qor::QorPlaybackTimeline> makePaintTimeline (int zoomPercent)
+{
+    auto& f = fixture();
+    auto waveform = f.transport->getAudioPlayer()->getWaveform();
+    if (! f.loaded || waveform == nullptr
+        || ! qor::test::pumpMessagesUntil ([&] { return waveform->isCalculationDone(); }, 120000))
+        return nullptr;
+    auto timeline = std::make_unique<qor::QorPlaybackTimeline> (f.transport);
+    timeline->setSize (1200, 200);
+    timeline->setLooping (true);
+    timeline->setLoopEnd (320.0);
+    timeline->setLoopStart (280.0);
+    timeline->setZoom (zoomPercent, true);
+    const auto width = timeline->getViewEnd() - timeline->getViewStart();
+    timeline->setVisibleRange (300.0 - width / 2.0, 300.0 + width / 2.0);
+    timeline->movePlayhead (300.0);
+    deliverPosted();
+    return timeline;
+}
+
+void BM_TimelinePaint (benchmark::State& state)
+{
+    ScopedBenchLookAndFeel lookAndFeel;
+    auto timeline = makePaintTimeline ((int) state.range (0));
+    if (timeline == nullptr)
+    {
+        state.SkipWithError ("the track or its overview did not load");
+        return;
+    }
+    juce::Image image (juce::Image::ARGB, 1200, 200, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    timeline->timelinePaint (g); // fonts and glyphs cached, as on every paint but the first
+    for (auto _ : state)
+        timeline->timelinePaint (g);
+    benchmark::DoNotOptimize (image.getPixelAt (600, 100));
+    timeline.reset();
+    deliverPosted();
+}
+
+void BM_TimelinePaintPlaying (benchmark::State& state)
+{
+    ScopedBenchLookAndFeel lookAndFeel;
+    auto& f = fixture();
+    auto timeline = makePaintTimeline (30);
+    if (timeline == nullptr)
+    {
+        state.SkipWithError ("the track or its overview did not load");
+        return;
+    }
+    auto player = f.transport->getAudioPlayer();
+    timeline->setLooping (false);
+    player->start();
+    qor::test::pumpMessagesUntil ([&] { return timeline->isTimerRunning(); });
+    timeline->stopTimer(); // ticks come from the loop below only
+
+    juce::Image image (juce::Image::ARGB, 1200, 200, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    timeline->timelinePaint (g);
+    double seconds = 300.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        seconds += 0.008;
+        player->setNextReadPosition ((juce::int64) (seconds * trackRate));
+        timeline->timerCallback();
+        state.ResumeTiming();
+        timeline->timelinePaint (g);
+    }
+    benchmark::DoNotOptimize (image.getPixelAt (600, 100));
+    player->stop();
+    qor::test::pumpMessagesUntil ([&] { return ! f.transport->isAudioPlaybackStarted(); });
+    timeline.reset();
+    deliverPosted();
+}
 } // namespace
 
 BENCHMARK (BM_TimelineConstruct)->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (20)->ComputeStatistics ("max", maxOf);
 BENCHMARK (BM_TimelineDestroy)->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (20)->ComputeStatistics ("max", maxOf);
 BENCHMARK (BM_TimelineTick)->Unit (benchmark::kMicrosecond)->Iterations (1)->Repetitions (20)->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_TimelinePaint)->Arg (1)->Arg (30)->Arg (100)->Unit (benchmark::kMicrosecond)->Iterations (1)->Repetitions (100)->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_TimelinePaintPlaying)->Unit (benchmark::kMicrosecond)->Iterations (1)->Repetitions (100)->ComputeStatistics ("max", maxOf);
