@@ -1,6 +1,8 @@
 #include "app/QorLobbyView.h"
 
+#include "app/QorAppAdapter.h"
 #include "app/QorClientWnd.h"
+#include "app/QorMain.h"
 #include "common/app/AppBase.h"
 #include "common/app/LobbyPageBase.h"
 #include "common/app/QorTestEvents.h"
@@ -8,6 +10,8 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "ui/lobby/AudioDevicesSetupPageScrolled.h"
 #include "ui/lobby/QorLobbyMidiSetupPage.h"
+#include "ui/lobby/QorLobbyPageHelp.h"
+#include "ui/lobby/QorLobbyPagePrefs.h"
 
 namespace qor
 {
@@ -43,7 +47,10 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
 {
     auto* devices = cmn::AppBase::getAudioDeviceManager();
 
-    pages.add (new cmn::LobbyPageBase (TRANS ("Preferences"), this, preferencesPage));
+    pages.add (new QorLobbyPagePrefs (this, preferencesPage, [] (const juce::String& text) {
+        if (auto* adapter = QorMain::getAdapter())
+            adapter->setBackupNameTemplate (text);
+    }));
     if (devices != nullptr)
     {
         audioDevicesPage = new cmn::AudioDevicesSetupPageScrolled (this, audioPage, devices);
@@ -58,7 +65,7 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
     pages.add (new cmn::LobbyPageBase (TRANS ("Shortcut keys"), this, shortcutKeysPage));
     if (offersBackupPage())
         pages.add (new cmn::LobbyPageBase (TRANS ("Backup/Restore"), this, backupRestorePage));
-    pages.add (new cmn::LobbyPageBase (TRANS ("Help"), this, helpPage));
+    pages.add (new QorLobbyPageHelp (this, helpPage));
     addExitPage();
 }
 

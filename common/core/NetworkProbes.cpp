@@ -198,4 +198,9 @@ juce::String findVendorSite()
 {
     return VendorSiteFinder::getProcessInstance().find();
 }
+
+juce::String getVendorSiteWithoutWaiting()
+{
+    return VendorSiteFinder::getProcessInstance().getBaseWithoutWaiting();
+}
 } // namespace cmn

@@ -31,6 +31,8 @@ public:
     static juce::StringArray getVendorCandidates();
     static void setVendorCandidates (const juce::StringArray& bases);
     static juce::StringArray getDefaultVendorCandidates();
+    /** Where players send their feedback mail: our own address on the vendor's domain. */
+    static constexpr const char* feedbackMailAddress = "feedback@morvikaudio.com";
 
     /** Well-known public sites whose reachability tells that the internet can be reached. */
     static juce::StringArray getPublicSites();
@@ -74,4 +76,9 @@ bool isProbeCallerStopping();
     its reachability file; the first candidate when none does. A caller arriving while the probe
     runs waits for its result. Returns the cached base address (no trailing slash). [any] */
 juce::String findVendorSite();
+
+/** The base address findVendorSite keeps, or the first vendor candidate while the probe still
+    runs or has not run; never waits and never probes (what pages built on the message thread
+    link to). [any] */
+juce::String getVendorSiteWithoutWaiting();
 } // namespace cmn

@@ -32,6 +32,7 @@ juce::String VendorSiteFinder::find()
     }
     cachedBase = chosen.trimCharactersAtEnd ("/");
     found = true;
+    kept.store (true, std::memory_order_release);
     return cachedBase;
 }
 
@@ -39,6 +40,15 @@ juce::String VendorSiteFinder::getCachedBase() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return cachedBase;
+}
+
+juce::String VendorSiteFinder::getBaseWithoutWaiting() const
+{
+    // cachedBase never changes once `kept` is set, so it is read without the probe's lock.
+    if (kept.load (std::memory_order_acquire))
+        return cachedBase;
+    const auto list = candidates ? candidates() : juce::StringArray();
+    return list.isEmpty() ? juce::String() : list[0].trimCharactersAtEnd ("/");
 }
 
 VendorSiteFinder& VendorSiteFinder::getProcessInstance()

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -29,14 +30,20 @@ public:
         waited for). */
     juce::String getCachedBase() const;
 
+    /** The kept base address, or the first candidate while none is kept (the probe still runs or
+        has not run). Never probes and never waits for a running probe, so the message thread may
+        ask it while pages are built. */
+    juce::String getBaseWithoutWaiting() const;
+
     static VendorSiteFinder& getProcessInstance();
 
 private:
     Candidates candidates;
     Probe probe;
     mutable std::mutex lock;
-    juce::String cachedBase; // written once, under the lock
+    juce::String cachedBase; // written once, under the lock, before `kept` is set
     bool found = false;
+    std::atomic<bool> kept { false }; // read without the lock
 
     JUCE_DECLARE_NON_COPYABLE (VendorSiteFinder)
 };

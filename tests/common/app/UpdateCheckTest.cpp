@@ -475,6 +475,41 @@ TEST_F (VendorSite, ACallerArrivingDuringTheProbeWaitsForItsResult)
     EXPECT_EQ (server.totalRequests(), 1);
 }
 
+TEST (VendorSiteWithoutWaiting, GivesTheFirstCandidateWhileTheProbeRunsThenTheKeptBase)
+{
+    // The first candidate's probe holds until released and fails; the second answers.
+    juce::WaitableEvent probing, released;
+    int probes = 0;
+    cmn::VendorSiteFinder finder ([] { return juce::StringArray { "https://first.example.net/", "https://second.example.net" }; },
+                                  [&] (const juce::URL& address, int) {
+                                      ++probes;
+                                      if (address.getDomain() != "first.example.net")
+                                          return true;
+                                      probing.signal();
+                                      released.wait (60000);
+                                      return false;
+                                  });
+    EXPECT_EQ (finder.getBaseWithoutWaiting(), "https://first.example.net") << "before any probe";
+    EXPECT_EQ (probes, 0) << "the read never probes";
+
+    juce::String found;
+    std::thread probe ([&] { found = finder.find(); });
+    ASSERT_TRUE (probing.wait (10000));
+    // The probe holds its lock until released: a read that waited would only come back after
+    // the release, and then with the second candidate.
+    EXPECT_EQ (finder.getBaseWithoutWaiting(), "https://first.example.net");
+    released.signal();
+    probe.join();
+
+    EXPECT_EQ (found, "https://second.example.net");
+    EXPECT_EQ (finder.getBaseWithoutWaiting(), "https://second.example.net");
+    EXPECT_EQ (probes, 2);
+
+    // Without candidates there is nothing to give.
+    cmn::VendorSiteFinder empty ([] { return juce::StringArray(); }, [] (const juce::URL&, int) { return true; });
+    EXPECT_EQ (empty.getBaseWithoutWaiting(), "");
+}
+
 //==============================================================================
 TEST (WaitCursor, ShowsOnTheFirstScopeAndRestoresAfterTheLast)
 {
