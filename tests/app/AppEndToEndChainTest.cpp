@@ -20,6 +20,7 @@ using qor::test::bandLevels;
 using qor::test::capturedSamples;
 using qor::test::ChildProgram;
 using qor::test::inputSeconds;
+using qor::test::loopAlignedStart;
 using qor::test::lineTimeoutMs;
 using qor::test::rate;
 using qor::test::Sandbox;
@@ -125,10 +126,12 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
     ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("chain 4 selected "); }, lineTimeoutMs), 0)
         << app.getLines().joinIntoString ("\n");
 
-    // Two whole loops of the unchanged chain.
+    // Two whole loops of the unchanged chain, after a whole loop in which the compressor and the
+    // reverb's tail reach the state the looped input keeps them in. Every stretch compared starts
+    // at the same place in the input's loop.
     const auto loop = (juce::int64) (rate * inputSeconds);
     const auto settle = (juce::int64) (rate * 0.5);
-    const auto firstStart = capturedSamples (sandbox.capture) + settle;
+    const auto firstStart = capturedSamples (sandbox.capture) + loop;
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, firstStart + 2 * loop));
 
     const auto window = waitForMainWindow (app, pointer);
@@ -172,7 +175,7 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
     ASSERT_TRUE (pointer.release());
     ASSERT_TRUE (app.waitForLine ("chain 5 selected 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
 
-    const auto droppedStart = capturedSamples (sandbox.capture) + settle;
+    const auto droppedStart = loopAlignedStart (firstStart, capturedSamples (sandbox.capture) + settle, loop);
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, droppedStart + loop));
 
     // The Booster is the recently used effect.
@@ -188,7 +191,7 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
     ASSERT_TRUE (pointer.pressKey ("z", { "Control_L" }));
     ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("chain 4 selected "); }, lineTimeoutMs, beforeUndo), 0)
         << app.getLines().joinIntoString ("\n");
-    const auto undoneStart = capturedSamples (sandbox.capture) + settle;
+    const auto undoneStart = loopAlignedStart (firstStart, capturedSamples (sandbox.capture) + settle, loop);
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, undoneStart + loop));
 
     // The star of the first entry makes its effect a favourite of rank 1.

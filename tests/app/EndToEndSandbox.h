@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -193,6 +194,14 @@ inline juce::Rectangle<int> trailingRectangle (const juce::String& line)
 inline juce::int64 capturedSamples (const juce::File& capture)
 {
     return juce::jmax ((juce::int64) 0, capture.getSize() - 44) / 8;
+}
+
+/** The first start of a stretch at or after `earliest` that lies a whole number of input loops
+    after `start`: stretches that start so hear the looped input from the same place in it. */
+inline juce::int64 loopAlignedStart (juce::int64 start, juce::int64 earliest, juce::int64 loop)
+{
+    const auto loops = loop > 0 ? (earliest - start + loop - 1) / loop : 0;
+    return start + std::max<juce::int64> (loops, 0) * loop;
 }
 
 /** Waits until the capture holds at least `samples` samples; false after the time-out. */

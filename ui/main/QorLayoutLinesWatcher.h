@@ -8,8 +8,10 @@ namespace qor
 {
 /** Writes a batch of test lines describing where a component's parts lie on the screen, each time
     the batch changes: when asked, and whenever the watched component or one of its parents moves,
-    changes size, shows or hides. Made only while test lines are enabled. [message] */
-class QorLayoutLinesWatcher : private juce::ComponentMovementWatcher
+    changes size, shows or hides. While a side bar, the tools panel or the editor page slides,
+    the parts pass through squeezed places that no one sees for long: the batch is written once
+    the slide has ended. Made only while test lines are enabled. [message] */
+class QorLayoutLinesWatcher : private juce::ComponentMovementWatcher, private juce::Timer
 {
 public:
     /** makeLines builds the whole batch; an unchanged batch is not written again. */
@@ -24,7 +26,11 @@ private:
     void componentMovedOrResized (bool wasMoved, bool wasResized) override;
     void componentPeerChanged() override;
     void componentVisibilityChanged() override;
+    void timerCallback() override;
+    /** Whether a panel or the page that holds the watched component is sliding. */
+    bool layoutSlides() const;
 
+    static constexpr int slideCheckMs = 20;
     std::function<juce::StringArray()> makeLines;
     juce::StringArray lastBatch;
 
