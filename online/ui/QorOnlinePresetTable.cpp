@@ -99,17 +99,23 @@ void QorOnlinePresetTable::deviceClosed()
     openDevice.reset();
 }
 
+bool QorOnlinePresetTable::hasOpenDevice() const
+{
+    const juce::ScopedLock sl (presetsLock);
+    if (openDevice == nullptr)
+        return false;
+    const juce::ScopedLock deviceLock (openDevice->deviceLock);
+    return openDevice->isOpen;
+}
+
 std::shared_ptr<QorDevice> QorOnlinePresetTable::getOpenDevice() const
 {
-    std::shared_ptr<QorDevice> device;
-    {
-        const juce::ScopedLock sl (presetsLock);
-        device = openDevice;
-    }
-    if (device == nullptr)
+    // Copied while the table holds it, so that this copy is never the last one made here.
+    const juce::ScopedLock sl (presetsLock);
+    if (openDevice == nullptr)
         return {};
-    const juce::ScopedLock sl (device->deviceLock);
-    return device->isOpen ? device : nullptr;
+    const juce::ScopedLock deviceLock (openDevice->deviceLock);
+    return openDevice->isOpen ? openDevice : nullptr;
 }
 
 //==============================================================================
@@ -154,7 +160,7 @@ void QorOnlinePresetTable::validationFinished()
 
 bool QorOnlinePresetTable::validateItem (const std::shared_ptr<cmn::ForumThread>& thread, juce::Thread& worker)
 {
-    if (getOpenDevice() == nullptr || thread == nullptr || forumManager == nullptr)
+    if (! hasOpenDevice() || thread == nullptr || forumManager == nullptr)
         return false;
 
     const auto post = thread->getFirstPost();
@@ -176,32 +182,53 @@ bool QorOnlinePresetTable::validateItem (const std::shared_ptr<cmn::ForumThread>
         return false;
 
     auto device = getOpenDevice();
-    auto files = device != nullptr ? device->getFileManager() : nullptr;
-    if (files == nullptr)
-        return false;
-
-    // The downloaded bytes are read in place, by the same reader as any file, and never into the
-    // impulse store.
-    juce::MemoryInputStream in (attachment->data, false);
-    QorPresetInfoList records;
-    if (files->readPresetsStream (&in, records, attachment->fileName).failed() || records.empty())
-        return false;
-    const auto& first = records.front();
-    if (first == nullptr || first->rawData == nullptr || first->rawData->isEmpty())
-        return false;
-    const bool newer = first->version > QorFileManager::getCurrentVersionNumber();
-
-    device = getOpenDevice();
-    if (device == nullptr)
-        return false;
-    auto preset = device->createPresetData (first->rawData);
-    if (preset == nullptr)
+    const auto preset = readPreset (device, *attachment);
+    releaseDevice (device);
+    if (preset.first == nullptr)
         return false;
 
     const juce::ScopedLock sl (presetsLock);
-    presets.push_back (std::move (preset));
-    newerFlags.push_back (newer);
+    presets.push_back (preset.first);
+    newerFlags.push_back (preset.second);
     return true;
+}
+
+std::pair<std::shared_ptr<QorPresetData>, bool> QorOnlinePresetTable::readPreset (const std::shared_ptr<QorDevice>& device,
+                                                                                  const cmn::ForumAttachment& attachment) const
+{
+    const auto files = device != nullptr ? device->getFileManager() : nullptr;
+    if (files == nullptr)
+        return {};
+
+    // The downloaded bytes are read in place, by the same reader as any file, and never into the
+    // impulse store.
+    juce::MemoryInputStream in (attachment.data, false);
+    QorPresetInfoList records;
+    if (files->readPresetsStream (&in, records, attachment.fileName).failed() || records.empty())
+        return {};
+    const auto& first = records.front();
+    if (first == nullptr || first->rawData == nullptr || first->rawData->isEmpty())
+        return {};
+    const bool newer = first->version > QorFileManager::getCurrentVersionNumber();
+
+    // Only while the device is still open.
+    if (! hasOpenDevice())
+        return {};
+    return { device->createPresetData (first->rawData), newer };
+}
+
+void QorOnlinePresetTable::releaseDevice (std::shared_ptr<QorDevice>& device) const
+{
+    if (device == nullptr)
+        return;
+    const juce::ScopedLock sl (presetsLock);
+    if (device == openDevice)
+    {
+        device.reset(); // the table still holds it: never the last reference
+        return;
+    }
+    // Closed during the check, this may be the last reference: a device ends on the message thread.
+    juce::MessageManager::callAsync ([last = std::move (device)] {});
 }
 
 //==============================================================================

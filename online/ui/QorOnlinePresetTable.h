@@ -5,6 +5,7 @@
 #include "engine/device/QorDeviceManagerListener.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qor
@@ -24,7 +25,8 @@ class QorPresetData;
     message thread under presetsLock: the worker appends, resetValidation (message thread, under
     the base's tableLock) empties it. The device the worker may use is handed over under the same
     lock whenever the device manager opens or closes one, so the worker never reads the manager's
-    own device pointer. Lock order: tableLock, then presetsLock, then the device's lock.
+    own device pointer, and a device closed during a check is let go on the message thread. Lock
+    order: the device manager's setup lock, tableLock, presetsLock, then the device's lock.
 
     When a finished pass accepted nothing, the server message and a "Retry" button (page 1) show
     over the table. [message, apart from validateItem] */
@@ -97,8 +99,18 @@ private:
     void deviceOpened() override;
     void deviceClosed() override;
 
-    /** The handed-over device when it is still open; null otherwise. [any] */
+    /** Whether the handed-over device is still open. [any] */
+    bool hasOpenDevice() const;
+    /** The handed-over device when it is still open; null otherwise. The caller lets it go
+        through releaseDevice. [any] */
     std::shared_ptr<QorDevice> getOpenDevice() const;
+    /** The first preset of a downloaded container, made by the device, and whether a newer version
+        wrote it; no preset when the bytes do not read or the device closed meanwhile. [worker] */
+    std::pair<std::shared_ptr<QorPresetData>, bool> readPreset (const std::shared_ptr<QorDevice>& device,
+                                                                const cmn::ForumAttachment& attachment) const;
+    /** Lets go of a device the worker used; one closed meanwhile is let go on the message thread,
+        where a device ends. [worker] */
+    void releaseDevice (std::shared_ptr<QorDevice>& device) const;
     void loadIcons();
 
     QorDeviceManager* deviceManager;

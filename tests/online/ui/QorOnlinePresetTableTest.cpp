@@ -378,6 +378,27 @@ TEST_F (QorOnlinePresetTableTest, DestroyingTheTableDuringADownloadStopsTheWorke
     qor::test::pumpMessagesFor (50);
 }
 
+TEST_F (QorOnlinePresetTableTest, ADeviceClosedDuringADownloadLeavesThatThreadAndTheRestOut)
+{
+    std::vector<juce::var> threads;
+    for (int id = 1; id <= 4; ++id)
+        threads.push_back (factoryThread (id, id));
+    forum.setThreads (threads);
+    forum.getServer().setActionReply ("attachment_data", LoopbackHttpServer::Reply (200, factoryContainer (1, current()), true));
+
+    auto table = makeTable();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! forum.getServer().requestsWithAction ("attachment_data").empty(); }, 20000));
+    std::weak_ptr<qor::QorDevice> closed = deviceManager->getDevice();
+    deviceManager->closeDevice();
+    forum.getServer().release();
+    ASSERT_TRUE (passFinished (*table));
+    EXPECT_EQ (table->getTable().getNumRows(), 0);
+    EXPECT_EQ (table->getNumPresets(), 0);
+    EXPECT_TRUE (table->getRetryButton().isVisible());
+    EXPECT_EQ (forum.getServer().requestsWithAction ("attachment_data").size(), 1u) << "later threads are not downloaded";
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([&] { return closed.expired(); })) << "the closed device is let go";
+}
+
 TEST_F (QorOnlinePresetTableTest, RetrySitsCentredAtTwoThirdsOfTheMessageArea)
 {
     // At u = 16 (gap 5, H = 29) in an 800 x 400 view: a 116 x 29 button.
