@@ -25,8 +25,9 @@ class QorPresetData;
     message thread under presetsLock: the worker appends, resetValidation (message thread, under
     the base's tableLock) empties it. The device the worker may use is handed over under the same
     lock whenever the device manager opens or closes one, so the worker never reads the manager's
-    own device pointer, and a device closed during a check is let go on the message thread. Lock
-    order: the device manager's setup lock, tableLock, presetsLock, then the device's lock.
+    own device pointer, and a device closed during a check is let go on the message thread.
+    presetsLock is taken after tableLock or the device manager's setup lock, and before a
+    device's lock.
 
     When a finished pass accepted nothing, the server message and a "Retry" button (page 1) show
     over the table. [message, apart from validateItem] */
