@@ -1,12 +1,14 @@
 // Writes the seed corpora of the fuzz targets from our own data, so nothing binary is committed:
 //   <folder>/record     effect records of every factory preset (a format byte, then the records)
-//   <folder>/container  the 128 factory preset containers, and one backup with an impulse section
+//   <folder>/container  the 128 factory preset containers, one backup with an impulse section, and
+//                       downloaded attachments (newer, two presets, cut short, header only)
 //   <folder>/xml        a settings file, an impulse index and the favourite and recent lists,
 //                       written by the code that writes them in the program
 //   <folder>/audio      short tracks in every format the backing-track loader reads
 #include "effects/EffectModels.h"
 #include "effects/model/QorCatalogueOwner.h"
 #include "effects/model/QorEffectFactory.h"
+#include "engine/QorFileManager.h"
 #include "engine/QorImpulseManager.h"
 #include "engine/QorPresetContainer.h"
 #include "engine/QorPresetManager.h"
@@ -112,6 +114,20 @@ int main (int argc, char** argv)
         return slot < 2 ? std::make_shared<qor::QorNamedMemBlock> ("Seed IR " + juce::String (slot), impulse) : nullptr;
     });
     written += writeSeed (out.getChildFile ("container"), "backup", backup.getData(), backup.getSize());
+
+    // Attachments as the forum serves them to the online preset table, which reads them with the
+    // same reader: a preset shared from a newer version, two presets in one file, one cut short
+    // inside its record and one that stops after the 8 bytes the table asks for at least.
+    if (! all.empty())
+    {
+        const auto newer = qor::QorPresetContainer::compose ({ all.front() }, 999, false, {});
+        const auto container = out.getChildFile ("container");
+        written += writeSeed (container, "downloadNewer", newer.getData(), newer.getSize());
+        written += writeSeed (container, "downloadCut", newer.getData(), newer.getSize() / 2);
+        written += writeSeed (container, "downloadHeader", newer.getData(), juce::jmin<size_t> (8, newer.getSize()));
+        const auto pair = qor::QorPresetContainer::compose (some, qor::QorFileManager::getCurrentVersionNumber(), false, {});
+        written += writeSeed (container, "downloadPair", pair.getData(), pair.getSize());
+    }
 
     // The XML files, each written by the program's own code in a scratch folder.
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_seeds", "");

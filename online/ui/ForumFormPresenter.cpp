@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "online/ui/ReportPostForm.h"
+#include "online/ui/SocialShareForm.h"
 
 #include <map>
 
@@ -45,6 +46,11 @@ void ForumFormPresenter::install()
     ForumManager::FormPresenter presenter;
     presenter.showReportForm = [] (ForumManager& manager, int postId, const juce::String& title) {
         showForm (manager, title, std::make_unique<ReportPostForm> (&manager, postId));
+        return juce::Result::ok();
+    };
+    presenter.showShareForm = [] (ForumManager& manager, const juce::String& title, const juce::String& shareText,
+                                  const juce::String& url) {
+        showForm (manager, title, std::make_unique<SocialShareForm> (&manager, shareText, url));
         return juce::Result::ok();
     };
     presenter.closeForm = [] (ForumManager& manager) {
