@@ -18,7 +18,22 @@ using qor::bench::looperRate;
 constexpr double mixBenchLoopSeconds = 30.0;
 constexpr int mixBenchLayers = 8, mixBenchFromFiles = 4, mixBenchFrames = 512;
 
-double threadCpuSeconds()
+/** Keeps a thread of the job pool busy until released. */
+struct MixHoldingJob : juce::ThreadPoolJob
+{
+    MixHoldingJob() : juce::ThreadPoolJob ("hold") {}
+    JobStatus runJob() override
+    {
+        started.signal();
+        while (! release.wait (5) && ! shouldExit())
+        {
+        }
+        return jobHasFinished;
+    }
+    juce::WaitableEvent started, release;
+};
+
+double mixThreadCpuSeconds()
 {
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
@@ -34,33 +49,44 @@ void looperMixExport (benchmark::State& state)
     rig.startLooperDevice();
     auto& looper = *rig.looper;
 
-    // Every layer once round the loop, recorded block by block; the record memory's pool is
-    // topped up every 16 blocks, as its timer would.
-    const auto loopBlocks = (int) (mixBenchLoopSeconds * looperRate / mixBenchFrames);
-    const auto run = [&] (int blocks)
+    // Every layer once round the loop, recorded on the rig's device thread while the message
+    // loop runs (the record memory's top-ups). The job pool's threads are held meanwhile, so that
+    // every loop file's write waits in the queue; the first four are then written here and play
+    // from their files, the other four stay in memory.
+    MixHoldingJob holds[2];
+    for (auto& h : holds)
+        services.services->getJobPool()->addJob (&h, false);
+    for (auto& h : holds)
+        h.started.wait (10000);
+    const auto releaseHolds = [&]
     {
-        for (int i = 0; i < blocks; ++i)
+        for (auto& h : holds)
         {
-            rig.cycle();
-            if (i % 16 == 15)
-                looper.pollAudioThread();
+            h.release.signal();
+            services.services->getJobPool()->waitForJobToFinish (&h, 10000);
         }
-        looper.pollAudioThread();
     };
+    rig.startDevice();
     for (int l = 0; l < mixBenchLayers; ++l)
     {
         looper.start();
-        run (l == 0 ? loopBlocks : loopBlocks + 4);
+        rig.play (l == 0 ? mixBenchLoopSeconds : mixBenchLoopSeconds + 0.2, true);
         looper.start();
-        run (4);
+        rig.play (0.1, true);
     }
-    for (int l = 0; l < mixBenchFromFiles; ++l)
+    rig.stopDevice();
+    looper.pollAudioThread();
+    for (int l = 0; l < mixBenchFromFiles && l < (int) looper.getLayers().size(); ++l)
         looper.getLayers()[(size_t) l]->finishPendingWrite();
-    if ((int) looper.getLayers().size() != mixBenchLayers || looper.getState() != qor::QorLooperRules::playing)
+    std::int64_t missing = 0;
+    for (auto& l : looper.getLayers())
+        missing += l->getMissingSamples();
+    if ((int) looper.getLayers().size() != mixBenchLayers || looper.getState() != qor::QorLooperRules::playing || missing > 0)
     {
         state.SkipWithError (("set-up: " + std::to_string (looper.getLayers().size()) + " layers, state "
-                              + std::to_string (looper.getState()))
+                              + std::to_string (looper.getState()) + ", " + std::to_string (missing) + " frames lost")
                                  .c_str());
+        releaseHolds();
         return;
     }
 
@@ -74,20 +100,20 @@ void looperMixExport (benchmark::State& state)
         if (writer == nullptr)
         {
             state.SkipWithError (error.toRawUTF8());
-            return;
+            break;
         }
 
         std::atomic<bool> done { false };
         double wall = 0.0, cpu = 0.0;
         std::thread renderThread ([&]
         {
-            const auto cpu0 = threadCpuSeconds();
+            const auto cpu0 = mixThreadCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             qor::QorLooperMixExport::Hooks hooks;
             hooks.betweenBlocks = [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); };
             error = qor::QorLooperMixExport::writeMix (render, *writer, hooks);
             wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-            cpu = threadCpuSeconds() - cpu0;
+            cpu = mixThreadCpuSeconds() - cpu0;
             done = true;
         });
 
@@ -106,7 +132,7 @@ void looperMixExport (benchmark::State& state)
         if (error.isNotEmpty())
         {
             state.SkipWithError (error.toRawUTF8());
-            return;
+            break;
         }
         times.report (state, mixBenchFrames, looperRate);
         state.counters["render_wall_s"] = wall;
@@ -115,6 +141,7 @@ void looperMixExport (benchmark::State& state)
         state.counters["layers"] = (double) render.getNumLayers();
         state.counters["loop_s"] = (double) render.getLengthInSamples() / render.getSampleRate();
     }
+    releaseHolds();
 }
 } // namespace
 

@@ -93,6 +93,8 @@ public:
         void queue();
         void handleAsyncUpdate() override;
         void report (const juce::String& message);
+        /** The pool asked the job to stop, and runNow is not running it to its end. */
+        bool stopAsked() noexcept { return ! runningOnCaller.load() && shouldExit(); }
         bool writeFile (const juce::File& target);
 
         Owner& owner;
@@ -103,7 +105,7 @@ public:
         juce::ThreadPool* pool = nullptr;   // [message] set once queued
         juce::CriticalSection reportLock;
         juce::StringArray reports;          // guarded by reportLock: raised on the pool thread
-        std::atomic<bool> lowDisk { false }, readerInstalled { false }, ran { false };
+        std::atomic<bool> lowDisk { false }, readerInstalled { false }, ran { false }, runningOnCaller { false };
         QorLoopWriteTimer timer;            // [message]
 
         JUCE_DECLARE_NON_COPYABLE (WriteToFileTask)

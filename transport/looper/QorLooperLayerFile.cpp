@@ -114,6 +114,8 @@ void QorLooperLayer::WriteToFileTask::runNow()
         pool->removeJob (this, false, removeJobTimeoutMs);
         pool = nullptr;
     }
+    // Taking a queued job out of the pool marks it as asked to stop; here it runs to its end.
+    runningOnCaller.store (true);
     if (! ran.load())
         runJob();
 }
@@ -188,7 +190,7 @@ bool QorLooperLayer::WriteToFileTask::writeFile (const juce::File& target)
     const auto length = recording.getNumFrames();
     for (std::int64_t at = 0; at < length; at += writePieceFrames)
     {
-        if (shouldExit())
+        if (stopAsked())
             return false;
         const auto count = (int) juce::jmin<std::int64_t> (writePieceFrames, length - at);
         recording.read (piece.getArrayOfWritePointers(), channels, at, count);
@@ -225,7 +227,7 @@ juce::ThreadPoolJob::JobStatus QorLooperLayer::WriteToFileTask::runJob()
         lowDisk.store (true);
 
     // Asked to stop (the layer is going): nothing will refer to the file.
-    if (shouldExit())
+    if (stopAsked())
     {
         target.deleteFile();
         ran.store (true);
