@@ -52,7 +52,9 @@ TEST (ApplicationEndToEnd, SpaceOnTheLoopStationOverdubsAndDeleteAllRemovesEvery
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 
-    EXPECT_EQ (looperStates (app.getLines(), recorded), "looper state 5 layers 1, looper state 2 layers 2, looper state 0 layers 0");
+    // The whole walk, repeats of a line left out (a state may be reported twice, late).
+    EXPECT_EQ (looperStates (app.getLines()), "looper state 3 layers 0, looper state 2 layers 1, looper state 5 layers 1, "
+                                              "looper state 2 layers 2, looper state 0 layers 0");
     for (const auto& folder : sandbox.root.findChildFiles (juce::File::findDirectories, true, "LooperFiles"))
         EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "loop_*").isEmpty()) << "no loop file is left";
     EXPECT_TRUE (storedLoopLayers (sandbox).isEmpty());
