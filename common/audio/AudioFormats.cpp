@@ -23,4 +23,15 @@ bool isAudioFile (juce::AudioFormatManager& formats, const juce::File& file)
     }
     return false;
 }
+
+int recordingQualityOptionFor (juce::AudioFormat& format)
+{
+    if (! format.isCompressed())
+        return 0;
+    if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
+        return 5;
+    if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
+        return 6;
+    return 0;
+}
 } // namespace cmn

@@ -7,7 +7,7 @@
 // known to the sample. The input's period (16 s) is far longer than the recordings the presses
 // make, so the loop's chord sounds while the input is silent: the first pass plays it at the
 // input phase the recording lasted.
-#include "tests/app/EndToEndSandbox.h"
+#include "tests/app/LooperEndToEnd.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,27 +26,13 @@ using qor::test::lineTimeoutMs;
 using qor::test::rate;
 using qor::test::Sandbox;
 using qor::test::waitForCapture;
-using qor::test::waitForMainWindow;
-
-constexpr int chordSamples = (int) rate;            // 1 s of the strummed chord
-constexpr int inputLoopSamples = 16 * (int) rate;   // then 15 s of silence
-constexpr double silentFromSeconds = 2.0;           // the chord and its tail are over
-
-/** The chord alone (no late note), then silence; the null device loops the file. */
-void writeChordAndSilence (const juce::File& file)
-{
-    auto notes = qor::test::PluckedString::defaultNotes();
-    notes.pop_back();
-    auto samples = qor::test::PluckedString::generate (rate, chordSamples, 0.5f, notes);
-    samples.resize ((size_t) inputLoopSamples, 0.0f);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    const float* channels[] = { samples.data() };
-    writer->writeFromFloatArrays (channels, 1, (int) samples.size());
-}
+using qor::test::inputLoopSamples;
+using qor::test::looperStates;
+using qor::test::nextAtPhase;
+using qor::test::recordTheChord;
+using qor::test::silentFromSeconds;
+using qor::test::startOnTheEditor;
+using qor::test::writeChordAndSilence;
 
 double captureRms (const juce::AudioBuffer<float>& capture, juce::int64 start, int length)
 {
@@ -57,12 +43,6 @@ double captureRms (const juce::AudioBuffer<float>& capture, juce::int64 start, i
     return std::sqrt (energy / (length * capture.getNumChannels()));
 }
 
-/** The first capture sample at or after `from` whose input phase is `phase`. */
-juce::int64 nextAtPhase (juce::int64 from, juce::int64 phase)
-{
-    const auto loops = (from - phase + inputLoopSamples - 1) / inputLoopSamples;
-    return phase + std::max<juce::int64> (0, loops) * inputLoopSamples;
-}
 juce::AudioBuffer<float> readWav (const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -73,38 +53,6 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     }
     return audio;
-}
-
-/** The program on the editor page with its window focused; the first capture sample of a whole
-    input loop played before anything else happens (the reference). */
-juce::int64 startOnTheEditor (ChildProgram& app, const Sandbox& sandbox, qor::test::XTestKeyboard& keyboard)
-{
-    EXPECT_TRUE (app.isStarted());
-    EXPECT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    EXPECT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, keyboard);
-    EXPECT_NE (window, 0u) << "the program's window never showed";
-    EXPECT_TRUE (keyboard.focusWindow (window));
-    const auto reference = nextAtPhase (capturedSamples (sandbox.capture) + (juce::int64) rate, 0);
-    EXPECT_TRUE (waitForCapture (app, sandbox.capture, reference)); // each wait within its time-out
-    EXPECT_TRUE (waitForCapture (app, sandbox.capture, reference + inputLoopSamples));
-    return reference;
-}
-
-/** Ctrl+O 3 s before the chord comes round, Ctrl+O again 1.5 s after the chord began: the loop
-    holds the chord. Waits for the "looper state 2 layers 1" line; returns the capture's length
-    at the second press (the loop plays from shortly after). */
-juce::int64 recordTheChord (ChildProgram& app, const Sandbox& sandbox, qor::test::XTestKeyboard& keyboard)
-{
-    const auto press = nextAtPhase (capturedSamples (sandbox.capture), inputLoopSamples - (juce::int64) (3.0 * rate));
-    EXPECT_TRUE (waitForCapture (app, sandbox.capture, press));
-    EXPECT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
-    EXPECT_TRUE (app.waitForLine ("looper state 3 layers 0", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    EXPECT_TRUE (waitForCapture (app, sandbox.capture, press + (juce::int64) (4.5 * rate)));
-    const auto second = capturedSamples (sandbox.capture);
-    EXPECT_TRUE (keyboard.pressKey ("o", { "Control_L" }));
-    EXPECT_TRUE (app.waitForLine ("looper state 2 layers 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    return second;
 }
 
 /** Where the input is silent (from 2 s into its period on), the capture is at least 10 dB louder
@@ -176,15 +124,6 @@ std::pair<double, int> silentInputRms (const juce::AudioBuffer<float>& capture, 
     return { count > 0 ? std::sqrt (energy / count) : 0.0, count };
 }
 
-/** The looper lines in order, repeats of the same line left out. */
-juce::String looperStates (const juce::StringArray& lines, int from = 0)
-{
-    juce::StringArray states;
-    for (int i = from; i < lines.size(); ++i)
-        if (lines[i].startsWith ("looper state ") && (states.isEmpty() || states[states.size() - 1] != lines[i]))
-            states.add (lines[i]);
-    return states.joinIntoString (", ");
-}
 } // namespace
 
 TEST (ApplicationEndToEnd, RecordsALoopWithCtrlOAndPlaysItUntilCtrlShiftO)

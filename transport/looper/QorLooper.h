@@ -126,6 +126,8 @@ public:
     std::int64_t getLoopLengthSamples() const noexcept { return loopLengthSamples; }
     double getLoopLengthSeconds() const noexcept { return loopLengthSeconds; }
     double getSampleRate() const noexcept { return sampleRate; }
+    /** The device's block size; 0 while no device was started. */
+    int getBlockSize() const noexcept { return blockSize; }
     int getLayerCounter() const noexcept { return layerCounter; }
     bool isRunning() const noexcept { return running; }
     bool isWatchingInput() const noexcept { return watchingInput.load(); }

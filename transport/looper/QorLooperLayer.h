@@ -93,6 +93,8 @@ public:
         void queue();
         void handleAsyncUpdate() override;
         void report (const juce::String& message);
+        /** The pool asked the job to stop, and runNow is not running it to its end. */
+        bool stopAsked() noexcept { return ! runningOnCaller.load() && shouldExit(); }
         bool writeFile (const juce::File& target);
 
         Owner& owner;
@@ -103,7 +105,7 @@ public:
         juce::ThreadPool* pool = nullptr;   // [message] set once queued
         juce::CriticalSection reportLock;
         juce::StringArray reports;          // guarded by reportLock: raised on the pool thread
-        std::atomic<bool> lowDisk { false }, readerInstalled { false }, ran { false };
+        std::atomic<bool> lowDisk { false }, readerInstalled { false }, ran { false }, runningOnCaller { false };
         QorLoopWriteTimer timer;            // [message]
 
         JUCE_DECLARE_NON_COPYABLE (WriteToFileTask)
@@ -160,8 +162,20 @@ public:
     void deviceStopped();
     /** Runs a write still waiting (for its timer or in the pool) to its end now. [message] */
     void finishPendingWrite();
-    /** Lets the memory go once the file has taken over; true when it has. */
+    /** Lets the memory go once the file has taken over and no hold keeps it; true when it
+        has. */
     bool releaseMemoryIfFilePlays();
+    /** Keeps the memory from being let go until the returned token is dropped (on any thread):
+        a reader apart from the audio thread, such as the mix export, reads it meanwhile. */
+    std::shared_ptr<void> holdMemory();
+
+    /** The loop file at path opened by its content with the program's formats (or the same
+        formats registered here when no services are installed); null when it does not read. */
+    static std::unique_ptr<juce::AudioFormatReader> openLoopFile (const juce::String& path);
+
+    /** Copies n frames of the memory from position (wrapping round its length) into two
+        channels; silence when it is empty. [any] while nothing writes the memory */
+    void readMemory (float* const* dest, std::int64_t position, int n) const noexcept;
 
     // ---- Audio thread ----
     /** Where the recording begins: the loop position playing when the audio thread took the
@@ -207,7 +221,6 @@ public:
 private:
     void installReader (std::unique_ptr<LoopFileReader> newReader, const juce::String& path);
     void renderSource (float* const* dest, std::int64_t position, int n) noexcept;
-    void readMemory (float* const* dest, std::int64_t position, int n) const noexcept;
 
     Owner& owner;
     std::shared_ptr<cmn::LevelWatcher> levelWatcher;
@@ -227,6 +240,7 @@ private:
     std::unique_ptr<LoopFileReader> ownedReader;            // guarded by fileLock
     std::atomic<LoopFileReader*> reader { nullptr };
     std::atomic<bool> playingFromFile { false };
+    std::shared_ptr<std::atomic<int>> memoryHolds = std::make_shared<std::atomic<int>> (0);
 
     int sampleRateInt = 0, numChannels = 2;
     // Written on the message thread under fileLock (the writer's thread reads them there too);

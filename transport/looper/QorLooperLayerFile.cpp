@@ -26,10 +26,15 @@ juce::AudioFormatManager* installedFormats()
     return services != nullptr ? &services->getAudioFormats() : nullptr;
 }
 
-/** The loop file's reader, by its content: the program's formats, or the same formats
-    registered here when no services are installed. */
-std::unique_ptr<juce::AudioFormatReader> openLoopFile (const juce::File& file)
+juce::File loopFileAt (const juce::String& path)
 {
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+} // namespace
+
+std::unique_ptr<juce::AudioFormatReader> QorLooperLayer::openLoopFile (const juce::String& path)
+{
+    const auto file = loopFileAt (path);
     if (auto* formats = installedFormats())
         return QorLoopingFileSource::openByContent (*formats, file);
     juce::AudioFormatManager own;
@@ -37,15 +42,9 @@ std::unique_ptr<juce::AudioFormatReader> openLoopFile (const juce::File& file)
     return QorLoopingFileSource::openByContent (own, file);
 }
 
-juce::File loopFileAt (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-} // namespace
-
 //==============================================================================
 QorLooperLayer::LoopFileReader::LoopFileReader (const juce::String& path)
-    : QorLoopingFileSource (openLoopFile (loopFileAt (path)), loopFileAt (path))
+    : QorLoopingFileSource (QorLooperLayer::openLoopFile (path), loopFileAt (path))
 {
 }
 
@@ -69,9 +68,20 @@ bool QorLooperLayer::releaseMemoryIfFilePlays()
 {
     if (! playingFromFile.load (std::memory_order_acquire))
         return false;
+    // A reader holds it: the write timer asks again until the hold is dropped.
+    if (memoryHolds->load() > 0)
+        return false;
     if (recordBuffer.isPrepared())
         recordBuffer.release();
     return true;
+}
+
+std::shared_ptr<void> QorLooperLayer::holdMemory()
+{
+    // The counter is shared with the token, so a token may outlive the layer.
+    auto holds = memoryHolds;
+    holds->fetch_add (1);
+    return std::shared_ptr<void> (holds.get(), [holds] (void*) { holds->fetch_sub (1); });
 }
 
 //==============================================================================
@@ -104,6 +114,8 @@ void QorLooperLayer::WriteToFileTask::runNow()
         pool->removeJob (this, false, removeJobTimeoutMs);
         pool = nullptr;
     }
+    // Taking a queued job out of the pool marks it as asked to stop; here it runs to its end.
+    runningOnCaller.store (true);
     if (! ran.load())
         runJob();
 }
@@ -178,7 +190,7 @@ bool QorLooperLayer::WriteToFileTask::writeFile (const juce::File& target)
     const auto length = recording.getNumFrames();
     for (std::int64_t at = 0; at < length; at += writePieceFrames)
     {
-        if (shouldExit())
+        if (stopAsked())
             return false;
         const auto count = (int) juce::jmin<std::int64_t> (writePieceFrames, length - at);
         recording.read (piece.getArrayOfWritePointers(), channels, at, count);
@@ -215,7 +227,7 @@ juce::ThreadPoolJob::JobStatus QorLooperLayer::WriteToFileTask::runJob()
         lowDisk.store (true);
 
     // Asked to stop (the layer is going): nothing will refer to the file.
-    if (shouldExit())
+    if (stopAsked())
     {
         target.deleteFile();
         ran.store (true);

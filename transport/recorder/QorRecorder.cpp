@@ -30,18 +30,6 @@ juce::PropertiesFile::Options recorderFileOptions()
     return options;
 }
 
-// The quality option the recorder asks of a compressed format: FLAC's "5 (Default)", Ogg
-// Vorbis's "192 kbps".
-int qualityOptionFor (juce::AudioFormat& format)
-{
-    if (! format.isCompressed())
-        return 0;
-    if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
-        return 5;
-    if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
-        return 6;
-    return 0;
-}
 } // namespace
 
 //==============================================================================
@@ -190,7 +178,7 @@ void QorRecorder::start()
     std::unique_ptr<juce::AudioFormatWriter> writer;
     if (format != nullptr)
         writer.reset (format->createWriterFor (stream.get(), rate, (unsigned) cmn::BaseRecorder::numChannels,
-                                               recorderBitsPerSample, {}, qualityOptionFor (*format)));
+                                               recorderBitsPerSample, {}, cmn::recordingQualityOptionFor (*format)));
     if (writer == nullptr)
     {
         cmn::BaseRecorder::showRecordingError (

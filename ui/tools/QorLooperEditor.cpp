@@ -1,6 +1,8 @@
 #include "ui/tools/QorLooperEditor.h"
 
 #include "common/app/AppBase.h"
+#include "common/audio/AudioFormats.h"
+#include "common/dsp/FlushToZero.h"
 #include "common/app/TestControlNames.h"
 #include "common/meters/GainLevelMeter.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
@@ -9,8 +11,15 @@
 #include "common/ui/widgets/SvgDrawableButton.h"
 #include "common/ui/widgets/SwitchButton.h"
 #include "engine/QorCommandId.h"
+#include "engine/QorEngineServices.h"
+#include "engine/QorFileDialogService.h"
+#include "engine/QorProgressTaskRunner.h"
+#include "transport/QorRhythmPattern.h"
 #include "transport/looper/QorLooper.h"
+#include "transport/looper/QorLooperMixExport.h"
+#include "transport/rhythm/QorRhythmPlayer.h"
 #include "ui/main/QorBaseEditor.h"
+#include "ui/tools/QorBeatIndicator.h"
 #include "ui/tools/QorLayerComp.h"
 #include "ui/tools/QorPaintHelpers.h"
 #include "ui/tools/QorToolsManager.h"
@@ -54,20 +63,102 @@ int unitWidthOf (const cmn::BaseLookAndFeel* lf)
 {
     return lf != nullptr ? lf->unitWidth : cmn::getLookAndFeelUnitWidth();
 }
+
+/** The lamp is lit while the looper records, overdubs or waits to do either. */
+bool ledLitIn (int state)
+{
+    return state == 1 || state == 3 || state == 4 || state == 5;
+}
+
+juce::String commandKeys (QorCommandId command)
+{
+    auto* app = cmn::AppBase::getInstance();
+    return app != nullptr ? app->getCommandKeysText (toCommandID (command)) : juce::String();
+}
+
+/** The program's audio formats, or the same formats registered here without services. */
+juce::AudioFormatManager& exportFormats()
+{
+    if (auto* services = QorEngineServices::getInstalled())
+        return services->getAudioFormats();
+    static juce::AudioFormatManager own;
+    if (own.getNumKnownFormats() == 0)
+        cmn::registerAudioFormats (own);
+    return own;
+}
+
+/** Renders the mix into the file on the progress window's thread; the file is finished and
+    closed when the task ends, then any error goes to the looper. */
+class SaveLayersMixThread final : public QorProgressTask
+{
+public:
+    SaveLayersMixThread (std::weak_ptr<QorLooper> looperToReport, std::unique_ptr<QorLooperMixRender> mixRender,
+                         std::unique_ptr<juce::AudioFormatWriter> fileWriter)
+        : looper (std::move (looperToReport)), render (std::move (mixRender)), writer (std::move (fileWriter))
+    {
+    }
+
+    void run() override
+    {
+        cmn::FlushToZero::enableForCurrentThread();
+        QorLooperMixExport::Hooks hooks;
+        hooks.shouldStop = [this] { return threadShouldExit(); };
+        hooks.progress = [this] (double p) { setProgress (p); };
+        hooks.betweenBlocks = [this] { pause (1); };
+        error = QorLooperMixExport::writeMix (*render, *writer, hooks);
+    }
+
+    void threadComplete (bool) override
+    {
+        writer.reset();
+        render.reset();
+        if (error.isNotEmpty())
+            if (auto l = looper.lock())
+                l->reportError (error);
+    }
+
+private:
+    std::weak_ptr<QorLooper> looper;
+    std::unique_ptr<QorLooperMixRender> render;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::String error; // [task thread] until threadComplete
+};
 } // namespace
+
+//==============================================================================
+QorLooperEditor::RedLedBlinking::RedLedBlinking (QorLooperEditor& p, juce::Button& lamp) : page (p), led (lamp)
+{
+    startTimer (periodMs);
+}
+
+QorLooperEditor::RedLedBlinking::~RedLedBlinking()
+{
+    auto* looper = page.getLooper();
+    led.setToggleState (looper != nullptr && ledLitIn (looper->getState()), juce::dontSendNotification);
+    stopTimer();
+}
+
+void QorLooperEditor::RedLedBlinking::timerCallback()
+{
+    led.setToggleState (! led.getToggleState(), juce::dontSendNotification);
+}
 
 QorLooperEditor::QorLooperEditor (Services s) : QorToolsEditor (std::move (s), true)
 {
     auto* looper = getLooper();
 
     // The record and stop tooltips name the looper's own commands.
+    recordTooltip = getStartButton().getTooltip();
+    stopTooltip = getStopButton().getTooltip();
     if (auto* app = cmn::AppBase::getInstance())
     {
         if (const auto text = app->getCommandDescription (toCommandID (QorCommandId::ToggleLooperRecPlay)); text.isNotEmpty())
-            getStartButton().setTooltip (text);
+            recordTooltip = text;
         if (const auto text = app->getCommandDescription (toCommandID (QorCommandId::StopLooper)); text.isNotEmpty())
-            getStopButton().setTooltip (text);
+            stopTooltip = text;
     }
+    getStartButton().setTooltip (recordTooltip);
+    getStopButton().setTooltip (stopTooltip);
 
     addAndMakeVisible (timeReadout);
 
@@ -90,7 +181,8 @@ QorLooperEditor::QorLooperEditor (Services s) : QorToolsEditor (std::move (s), t
         button->addListener (this);
         return button;
     };
-    playButton = makePageButton (playResource, TRANS ("Start looper playback"));
+    playTooltip = TRANS ("Start looper playback");
+    playButton = makePageButton (playResource, playTooltip);
     addChildComponent (*playButton);
 
     exportCaption = makeLooperCaption (TRANS ("Export mix"), 0.5f);
@@ -101,6 +193,8 @@ QorLooperEditor::QorLooperEditor (Services s) : QorToolsEditor (std::move (s), t
     addAndMakeVisible (*deleteCaption);
     deleteButton = makePageButton (deleteResource, deleteCaption->getText());
     addAndMakeVisible (*deleteButton);
+    cmn::TestControlNames::set (*exportButton, "looper export mix");
+    cmn::TestControlNames::set (*deleteButton, "looper delete all");
 
     panKnob = std::make_unique<cmn::PanSlider>();
     addAndMakeVisible (*panKnob);
@@ -190,6 +284,9 @@ QorLooperEditor::QorLooperEditor (Services s) : QorToolsEditor (std::move (s), t
 
 QorLooperEditor::~QorLooperEditor()
 {
+    stopTimer();
+    blinker.reset();
+    beatDisplay.reset();
     if (looperBroadcaster != nullptr)
         if (auto* looper = getLooper(); looper == looperBroadcaster)
             looper->removeChangeListener (this);
@@ -250,20 +347,285 @@ void QorLooperEditor::stopClicked()
 
 void QorLooperEditor::startedStateChanged()
 {
-    // The record button is the header's first button; the play button stays hidden.
+    auto* looper = getLooper();
+    if (looper == nullptr || playButton == nullptr)
+        return;
+
+    const auto state = looper->getState();
+    const auto hasLayers = ! looper->getLayers().empty();
+    const auto onSignal = looper->startOnSignal.load();
+
+    // What the header's first button does next, so that its caption names it.
+    auto next = state;
+    juce::String caption ("O.Dub");
+    bool showRecord = false, showPlay = false;
+    switch (state)
+    {
+        case QorLooper::State::stopped:
+            next = hasLayers ? QorLooper::State::playing : (onSignal ? QorLooper::State::waitingForSignal : QorLooper::State::recording);
+            caption = hasLayers ? "Play" : "Rec";
+            showPlay = hasLayers;
+            showRecord = ! hasLayers;
+            break;
+        case QorLooper::State::waitingForSignal:
+            next = QorLooper::State::recording;
+            caption = "Rec";
+            showRecord = true;
+            break;
+        case QorLooper::State::playing:
+            next = onSignal ? QorLooper::State::waitingToOverdub : QorLooper::State::overdubbing;
+            showRecord = true;
+            break;
+        case QorLooper::State::recording:
+        case QorLooper::State::overdubbing:
+            next = QorLooper::State::playing;
+            caption = "Play";
+            showPlay = true;
+            break;
+        case QorLooper::State::waitingToOverdub:
+            next = QorLooper::State::overdubbing;
+            showRecord = true;
+            break;
+        default:
+            break;
+    }
+    nextState = next;
+
+    getStartButton().setVisible (showRecord);
+    getStartButton().setEnabled (true);
+    playButton->setVisible (showPlay);
+    playButton->setEnabled (true);
     getStartLabel().setVisible (true);
-    getStartButton().setVisible (true);
-    getStartButton().setEnabled (getLooper() != nullptr);
-    if (playButton != nullptr)
-        playButton->setVisible (false);
+    getStartLabel().setEnabled (true);
+    getStartLabel().setText (TRANS (caption), juce::dontSendNotification);
+
+    const auto running = state != QorLooper::State::stopped;
+    for (auto* c : { (juce::Component*) &getStopButton(), (juce::Component*) &getStopLabel() })
+    {
+        c->setVisible (true);
+        c->setEnabled (running);
+    }
+
+    recordLed->setToggleState (ledLitIn (state), juce::dontSendNotification);
+    if (state == QorLooper::State::waitingForSignal || state == QorLooper::State::waitingToOverdub)
+    {
+        // The old blinker ends (and sets the lamp steady) only once the new one is in place.
+        auto fresh = std::make_unique<RedLedBlinking> (*this, *recordLed);
+        std::swap (fresh, blinker);
+    }
+    else
+    {
+        blinker.reset();
+    }
+
+    autoStartSwitch->setToggleState (onSignal, juce::dontSendNotification);
+    for (auto* c : { (juce::Component*) exportButton.get(), (juce::Component*) exportCaption.get(),
+                     (juce::Component*) deleteButton.get(), (juce::Component*) deleteCaption.get() })
+        c->setVisible (hasLayers);
+    thresholdKnob->setValue (((double) looper->threshold.load() - 0.0001) * 100.0 / 0.0099, juce::dontSendNotification);
+
+    if (const auto text = looper->getStateText(); text != statusText)
+    {
+        statusText = text;
+        repaint();
+    }
 }
 
 void QorLooperEditor::buttonClicked (juce::Button* button)
 {
     if (button == playButton.get())
+    {
         startClicked();
+    }
+    else if (button == deleteButton.get())
+    {
+        if (auto* looper = getLooper())
+            looper->clearLayers();
+    }
+    else if (button == autoStartSwitch.get())
+    {
+        if (auto* looper = getLooper())
+        {
+            auto current = looper->startOnSignal.load();
+            while (! looper->startOnSignal.compare_exchange_weak (current, ! current))
+            {
+            }
+        }
+        startedStateChanged();
+    }
+    else if (button == exportButton.get())
+    {
+        stopClicked();
+        juce::Component::SafePointer<QorLooperEditor> page (this);
+        juce::MessageManager::callAsync ([page]
+        {
+            auto* p = page.getComponent();
+            if (p == nullptr)
+                return;
+            p->browseForFileToExport (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                      [page] (std::optional<cmn::FileURL> chosen)
+                                      {
+                                          if (auto* q = page.getComponent(); q != nullptr && chosen.has_value())
+                                              q->exportLayersMixToFile (*chosen);
+                                      });
+        });
+    }
     else
+    {
         QorToolsEditor::buttonClicked (button);
+    }
+}
+
+bool QorLooperEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    // Space always presses the header's first button: the looper's next state, never a stop.
+    if (code == juce::KeyPress::spaceKey || code == juce::KeyPress::playKey)
+    {
+        startClicked();
+        return true;
+    }
+    if (code == juce::KeyPress::stopKey)
+    {
+        if (! isStarted())
+            return false;
+        stopClicked();
+        return true;
+    }
+    if (code == juce::KeyPress::fastForwardKey)
+        fastForwardKeyPressed();
+    else if (code == juce::KeyPress::rewindKey)
+        rewindKeyPressed();
+    return false;
+}
+
+void QorLooperEditor::updateButtonTooltips()
+{
+    if (playButton == nullptr)
+        return;
+    // Made from the plain texts each time, so that only the latest key shows; a key taken off
+    // a command leaves the plain text.
+    if (const auto keys = commandKeys (QorCommandId::ToggleLooperRecPlay); keys.isNotEmpty())
+    {
+        const auto text = recordTooltip + " [" + keys + "] [Space]";
+        getStartButton().setTooltip (text);
+        playButton->setTooltip (text);
+    }
+    else
+    {
+        getStartButton().setTooltip (recordTooltip);
+        playButton->setTooltip (playTooltip);
+    }
+    const auto stopKeys = commandKeys (QorCommandId::StopLooper);
+    getStopButton().setTooltip (stopKeys.isNotEmpty() ? stopTooltip + " [" + stopKeys + "]" : stopTooltip);
+}
+
+void QorLooperEditor::looperStarted()
+{
+    setStarted (true);
+    startTimer (timerIntervalMs);
+}
+
+void QorLooperEditor::looperStopped()
+{
+    stopTimer();
+    setStarted (false);
+    repaint();
+}
+
+void QorLooperEditor::rhythmPlayerDataChanged()
+{
+    updateRhythmSyncDisplay (services.transport != nullptr && services.transport->isRhythmPlaybackStarted());
+}
+
+void QorLooperEditor::updateRhythmSyncDisplay (bool rhythmRunning)
+{
+    const auto player = services.transport != nullptr ? services.transport->getRhythmPlayer() : nullptr;
+    const auto pattern = QorRhythmPattern::fromPlayer (player.get());
+    // A metronome shows the beat alone.
+    const auto barsArgument = pattern.typeId == QorRhythmPattern::metronomeType ? -pattern.bars : pattern.bars;
+
+    rhythmCaption->setVisible (rhythmRunning);
+    bool changed = false;
+    if (beatDisplay != nullptr)
+    {
+        if (rhythmRunning && beatDisplay->getBarsArgument() == barsArgument && beatDisplay->getNumerator() == pattern.numerator
+            && beatDisplay->getDenominator() == pattern.denominator)
+            return;
+        removeChildComponent (beatDisplay.get());
+        beatDisplay.reset();
+        changed = true;
+    }
+    if (rhythmRunning)
+    {
+        beatDisplay = std::make_unique<QorBeatIndicator> (services.transport.get(), barsArgument, pattern.numerator,
+                                                          pattern.denominator);
+        addAndMakeVisible (*beatDisplay);
+        changed = true;
+    }
+    if (changed)
+        resized();
+}
+
+void QorLooperEditor::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+juce::Rectangle<int> QorLooperEditor::getTimerRepaintArea() const
+{
+    const auto left = juce::jmax (0, digitsArea.getX());
+    const auto right = juce::jmin (getWidth(), digitsArea.getRight());
+    const auto top = juce::jmax (0, digitsArea.getBottom());
+    const auto bottom = juce::jmin (getHeight(), digitsArea.getBottom() + progressBarHeight);
+    return { left, top, juce::jmax (0, right - left), juce::jmax (0, bottom - top) };
+}
+
+void QorLooperEditor::timerCallback()
+{
+    if (const auto area = getTimerRepaintArea(); ! area.isEmpty())
+        repaint (area);
+}
+
+//==============================================================================
+void QorLooperEditor::browseForFileToExport (const juce::File& startFolder, std::function<void (std::optional<cmn::FileURL>)> completion)
+{
+    auto* dialogs = QorFileDialogService::getInstalled();
+    if (dialogs == nullptr)
+        return;
+    QorFileDialogService::Request request;
+    request.forOpening = false;
+    request.title = TRANS ("Choose a file for export");
+    request.startFile = startFolder;
+    request.wildcard = exportFormats().getWildcardForAllFormats() + ";";
+    request.flags = QorFileDialogService::saveMode | QorFileDialogService::canSelectFiles | QorFileDialogService::warnAboutOverwriting;
+    dialogs->launch (request, std::move (completion));
+}
+
+void QorLooperEditor::exportLayersMixToFile (const cmn::FileURL& chosen)
+{
+    auto looper = services.transport != nullptr ? services.transport->getLooper() : nullptr;
+    if (looper == nullptr)
+        return;
+    auto& formats = exportFormats();
+    const auto target = QorLooperMixExport::targetFor (chosen.getLocalFile(), formats);
+
+    auto render = std::make_unique<QorLooperMixRender> (*looper);
+    juce::String error;
+    auto writer = QorLooperMixExport::createWriter (target, render->getSampleRate(), QorLooperMixRender::numChannels, formats, error);
+    if (writer == nullptr)
+    {
+        looper->reportError (error);
+        return;
+    }
+
+    QorProgressTaskRunner::Options options;
+    options.title = TRANS ("Saving mix...");
+    options.hasProgressBar = true;
+    options.hasCancelButton = true;
+    options.cancelTimeoutMs = exportCancelTimeoutMs;
+    QorProgressTaskRunner::launch (std::make_unique<SaveLayersMixThread> (looper, std::move (render), std::move (writer)), options);
 }
 
 void QorLooperEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -428,8 +790,9 @@ void QorLooperEditor::layoutBody (juce::Rectangle<int>& headerRest, juce::Rectan
     headerRest.setTop (juce::jmin (headerRest.getBottom(), digitsArea.isEmpty() ? square.getBottom() : digitsArea.getBottom()));
     take (headerRest, innerMarginY);
     rhythmCaption->setBounds (take (headerRest, roundEven (1.2f * (float) u)));
-    // What is left of the header is the place of the rhythm's bar and beat display, which shows
-    // there (its digits bounds) while the rhythm player runs.
+    // What is left of the header holds the rhythm's bar and beat while the rhythm player runs.
+    if (beatDisplay != nullptr)
+        beatDisplay->setBounds (beatDisplay->getDigitsBounds (headerRest));
 
     // Level: the pan knob at the bottom, the input meter above it.
     const auto knob = wideButton;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "common/core/FileURL.h"
 #include "common/meters/MeterCompBase.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "common/ui/widgets/PanSlider.h"
 #include "ui/tools/QorLooperIndicator.h"
 #include "ui/tools/QorToolsEditor.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace cmn
@@ -19,6 +22,7 @@ class SwitchButton;
 
 namespace qor
 {
+class QorBeatIndicator;
 class QorLayerComp;
 class QorLooper;
 
@@ -32,14 +36,37 @@ class QorLooper;
 
     The page reads the looper's state, positions and settings through its atomics and its layer
     list on the message thread only, and rebuilds its strips on the looper's change message.
+    The header's first button and its caption always name what a press does next ("Rec",
+    "Play", "O.Dub"); the lamp blinks while the looper waits for the signal or for the loop's
+    start, and stays lit while it records. "Export mix" writes one loop of all layers to a file
+    the user chooses, behind a progress window.
     [message]
 */
 class QorLooperEditor : public QorToolsEditor,
+                        private juce::Timer,
+                        public juce::TextEditor::Listener,
                         public cmn::LevelWatcher::MeterCompBase::Listener,
                         public cmn::PanSlider::Listener,
                         public juce::Slider::Listener
 {
 public:
+    /** Blinks the record lamp (300 ms on, 300 ms off) from its creation; its end leaves the lamp
+        as the looper's state has it: lit while recording, overdubbing or waiting for either. */
+    class RedLedBlinking : public juce::Timer
+    {
+    public:
+        static constexpr int periodMs = 300;
+        RedLedBlinking (QorLooperEditor& page, juce::Button& led);
+        ~RedLedBlinking() override;
+        void timerCallback() override;
+
+    private:
+        QorLooperEditor& page;
+        juce::Button& led;
+    };
+
+    static constexpr int timerIntervalMs = 50;
+    static constexpr int exportCancelTimeoutMs = 500;
     static constexpr int looperToolType = 3;
     static constexpr int playResource = 1579;
     static constexpr int exportResource = 1578, deleteResource = 1568;
@@ -72,9 +99,42 @@ public:
     /** The looper's change message rebuilds the strips; the key mappings go to the base. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    void looperStarted() override { setStarted (true); }
-    void looperStopped() override { setStarted (false); }
+    /** Space and the play key press the header's first button; the stop key stops while
+        started (else it is passed on); rewind and fast-forward go to the base's hooks and on. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** The record, play and stop tooltips with the keys of the looper's two commands. */
+    void updateButtonTooltips() override;
+
+    void looperStarted() override;
+    void looperStopped() override;
+    void looperDataChanged() override { startedStateChanged(); }
     void looperTimePosChanged (int seconds) override { timeReadout.setSeconds (seconds); }
+    void rhythmPlaybackStarted() override { updateRhythmSyncDisplay (true); }
+    void rhythmPlaybackStopped() override { updateRhythmSyncDisplay (false); }
+    void rhythmPlayerDataChanged() override;
+
+    /** Shows "Rhythm" and a bar:beat display of the current pattern while the rhythm runs,
+        rebuilt when the pattern's metre or length changes; removes both when it stops. */
+    void updateRhythmSyncDisplay (bool rhythmRunning);
+
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
+
+    /** While the looper runs: repaints the progress strip under the digits. */
+    void timerCallback() override;
+    bool isPageTimerRunning() const noexcept { return isTimerRunning(); }
+    /** The strip the timer repaints: the progress bar, within the page. */
+    juce::Rectangle<int> getTimerRepaintArea() const;
+
+    /** Asks the file-dialog service for the export's file, starting in the folder. */
+    void browseForFileToExport (const juce::File& startFolder, std::function<void (std::optional<cmn::FileURL>)> completion);
+    /** Writes one loop of all layers to the chosen file behind a progress window. */
+    void exportLayersMixToFile (const cmn::FileURL& chosen);
+
+    /** The state a press of the header's first button leads to, as the last refresh saw it. */
+    int getNextState() const noexcept { return nextState; }
+    juce::Label& getStateCaption() noexcept { return getStartLabel(); }
+    RedLedBlinking* getBlinker() const noexcept { return blinker.get(); }
+    QorBeatIndicator* getBeatDisplay() const noexcept { return beatDisplay.get(); }
 
     void meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB) override;
     void panSliderValueChanged (cmn::PanSlider* slider, float value) override;
@@ -123,6 +183,7 @@ private:
     void paintPanel (juce::Graphics& g, juce::Rectangle<int> area) const;
 
     juce::String statusText;
+    int nextState = 0;
     QorLooperIndicator timeReadout;
     cmn::ResourceImage ledOff { ledOffResource }, ledOn { ledOnResource };
     std::unique_ptr<cmn::SwitchButton> recordLed;
@@ -147,6 +208,9 @@ private:
     std::vector<std::shared_ptr<QorLayerComp>> strips;
     juce::Rectangle<int> digitsArea;
     juce::ChangeBroadcaster* looperBroadcaster = nullptr;
+    std::unique_ptr<RedLedBlinking> blinker;
+    std::unique_ptr<QorBeatIndicator> beatDisplay;
+    juce::String recordTooltip, playTooltip, stopTooltip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorLooperEditor)
 };

@@ -241,6 +241,35 @@ TEST_F (LayerFileTest, ALayerDestroyedWhileItsTaskIsQueuedTakesTheTaskOutOfThePo
     EXPECT_FALSE (juce::File (path).exists());
 }
 
+TEST_F (LayerFileTest, AWriteQueuedBehindBusyThreadsIsWrittenWhenRunNow)
+{
+    ScopedFreeSpace plenty (1ll << 40);
+    juce::WaitableEvent release { true };
+    std::atomic<int> busy { 0 };
+    auto* pool = data.services->getJobPool();
+    for (int i = 0; i < pool->getNumThreads(); ++i)
+        pool->addJob ([&]
+                      {
+                          ++busy;
+                          release.wait (qor::test::scaledTimeoutMs (10000));
+                      });
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return busy.load() == pool->getNumThreads(); }));
+
+    const auto path = loopPath();
+    auto layer = recordLoop (8000.0, 256, 8000, path);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return layer->getWriteTask()->isQueued(); }));
+    // As the looper does for every pending file when it goes.
+    layer->finishPendingWrite();
+    EXPECT_EQ (pool->getNumJobs(), pool->getNumThreads()) << "the queued task left the pool";
+    EXPECT_TRUE (layer->getWriteTask()->hasRun());
+    EXPECT_TRUE (juce::File (path).existsAsFile()) << "taken out of the queue, the write still ends with its file";
+    EXPECT_EQ (layer->getFile(), path);
+    EXPECT_TRUE (layer->hasReader());
+    EXPECT_TRUE (owner.errors.isEmpty()) << owner.errors.joinIntoString (" | ");
+    release.signal();
+    pool->removeAllJobs (false, qor::test::scaledTimeoutMs (10000));
+}
+
 TEST_F (LayerFileTest, ARestoredLayerPlaysItsFileAndAnUnplayableOneHasNone)
 {
     ScopedFreeSpace plenty (1ll << 40);

@@ -122,8 +122,9 @@ TEST_F (LooperPageTest, ColumnsHeaderReadoutAndLevelFollowTheMetrics)
     EXPECT_EQ (p.getStartButton().getBounds(), record);
     EXPECT_EQ (p.getPlayButton().getBounds(), record);
     EXPECT_EQ (p.getStopButton().getBounds(), record.withX (record.getRight() + 2 * q));
-    EXPECT_TRUE (p.getStartButton().isVisible());
-    EXPECT_FALSE (p.getPlayButton().isVisible());
+    // Stopped with layers: the play button in the record button's place.
+    EXPECT_FALSE (p.getStartButton().isVisible());
+    EXPECT_TRUE (p.getPlayButton().isVisible());
 
     // The readout in the square under the buttons; the lamp, status line and progress round it.
     const auto top = inner.getY() + e.L + e.B + e.M;
@@ -242,7 +243,8 @@ TEST_F (LooperPageTest, ThePageAndItsControlsOnAnEmptyLooper)
         bool visible;
     } captions[] = { { &p.getRhythmCaption(), "Rhythm", 0.5f, false },      { &p.getAutoStartCaption(), "Autostart", 0.75f, true },
                      { &p.getThresholdCaption(), "Threshold", 0.75f, true }, { &p.getLayersCaption(), "Layers", 1.0f, true },
-                     { &p.getExportCaption(), "Export mix", 0.5f, true },    { &p.getDeleteCaption(), "Delete all", 0.5f, true } };
+                     // Export and delete show only while a layer exists.
+                     { &p.getExportCaption(), "Export mix", 0.5f, false },   { &p.getDeleteCaption(), "Delete all", 0.5f, false } };
     for (const auto& c : captions)
     {
         EXPECT_EQ (c.label->getText(), c.text);
@@ -282,11 +284,13 @@ TEST_F (LooperPageTest, ThePageAndItsControlsOnAnEmptyLooper)
     EXPECT_EQ (p.getRecordLed().getTooltip(), "Auto start overdubbing");
     EXPECT_EQ (p.getAutoStartSwitch().getTooltip(), "Auto start overdubbing");
 
-    // Neither switch toggles itself.
+    // Neither switch toggles itself: the auto-start switch shows the looper's setting its click
+    // inverted, the lamp the looper's state.
     p.getAutoStartSwitch().triggerClick();
     p.getRecordLed().triggerClick();
     deliverPosts();
-    EXPECT_FALSE (p.getAutoStartSwitch().getToggleState());
+    EXPECT_TRUE (looper().startOnSignal.load());
+    EXPECT_TRUE (p.getAutoStartSwitch().getToggleState());
     EXPECT_FALSE (p.getRecordLed().getToggleState());
 }
 
