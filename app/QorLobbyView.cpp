@@ -8,6 +8,7 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "ui/lobby/AudioDevicesSetupPageScrolled.h"
 #include "ui/lobby/QorLobbyMidiSetupPage.h"
+#include "ui/lobby/QorLobbyPageBackup.h"
 
 namespace qor
 {
@@ -57,7 +58,7 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
     }
     pages.add (new cmn::LobbyPageBase (TRANS ("Shortcut keys"), this, shortcutKeysPage));
     if (offersBackupPage())
-        pages.add (new cmn::LobbyPageBase (TRANS ("Backup/Restore"), this, backupRestorePage));
+        pages.add (new QorLobbyPageBackup (this, backupRestorePage));
     pages.add (new cmn::LobbyPageBase (TRANS ("Help"), this, helpPage));
     addExitPage();
 }
