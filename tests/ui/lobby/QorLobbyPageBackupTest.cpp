@@ -4,10 +4,10 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/RecentLists.h"
 #include "common/app/TestControlNames.h"
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/QorCommandId.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
-#include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 #include "ui/lobby/QorLobbyPageBackup.h"
@@ -76,8 +76,10 @@ protected:
     void SetUp() override
     {
         app->initialise();
-        ASSERT_EQ (lookAndFeel->unitHeight, 16);
-        ASSERT_EQ (lookAndFeel->unitWidth, 13);
+        // The application's look-and-feel, which the page lays out and draws with.
+        ASSERT_NE (cmn::getAppLookAndFeel(), nullptr);
+        ASSERT_EQ (cmn::getLookAndFeelUnitHeight(), 16);
+        ASSERT_EQ (cmn::getLookAndFeelUnitWidth(), 13);
         ASSERT_TRUE (folder.createDirectory());
     }
 
@@ -116,8 +118,6 @@ protected:
     }
 
     std::unique_ptr<qor::test::TestApp> app = qor::test::TestApp::create();
-    std::unique_ptr<cmn::BaseLookAndFeel> lookAndFeel = qor::test::makeLookAndFeel (qor::test::LookAndFeelKind::Base);
-    qor::test::ScopedDefaultLookAndFeel defaultLookAndFeel { *lookAndFeel };
     juce::File folder = app->getRoot().getChildFile ("backups");
 };
 
@@ -166,6 +166,53 @@ TEST_F (QorLobbyPageBackupTest, ShowsItsGroupsButtonsAndListWithNothingSelected)
     EXPECT_EQ (nameOfRow (0), "backup-recent-0");
     EXPECT_EQ (nameOfRow (1), "backup-recent-1");
     EXPECT_EQ (nameOfRow (2), juce::String()) << "the empty space below the entries is no row to aim at";
+}
+
+// A row shows its file's name without the folder and the extension, on the button-down colour when
+// selected, the button-over colour under the mouse, and nothing behind it otherwise.
+TEST_F (QorLobbyPageBackupTest, ARowShowsTheFileNameOnTheSelectionOrHoverColour)
+{
+    writeBackups ({ "Before the gig" });
+    QorLobbyPageBackup page (nullptr);
+    const int width = 300, height = 27;
+    const auto blank = juce::Colours::magenta;
+    const auto& lf = *cmn::getAppLookAndFeel(); // the application's, which the page draws with
+
+    const auto paintRow = [&] (int row, bool selected, bool mouseOver) {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        g.fillAll (blank);
+        page.paintListBoxItem (row, g, width, height, selected, mouseOver);
+        return image;
+    };
+    const auto expected = [&] (juce::Colour fill) {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        g.fillAll (fill);
+        g.setColour (lf.textColour);
+        g.setFont (lf.baseFont);
+        g.drawText ("Before the gig", 4, 0, width - 8, height, juce::Justification::centredLeft, true);
+        return image;
+    };
+    const auto same = [&] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    EXPECT_TRUE (same (paintRow (0, false, false), expected (blank)));
+    EXPECT_TRUE (same (paintRow (0, true, false), expected (lf.buttonDownColour)));
+    EXPECT_TRUE (same (paintRow (0, true, true), expected (lf.buttonDownColour)));
+    EXPECT_TRUE (same (paintRow (0, false, true), expected (lf.buttonOverColour)));
+    EXPECT_NE (lf.buttonDownColour, lf.buttonOverColour);
+
+    // Rows past the list paint nothing.
+    juce::Image empty (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (empty);
+    g.fillAll (blank);
+    EXPECT_TRUE (same (paintRow (1, true, true), empty));
 }
 
 TEST_F (QorLobbyPageBackupTest, ListsTheTenNewestBackupsThatStillExistNewestFirst)
@@ -471,7 +518,7 @@ TEST_F (QorLobbyPageBackupTest, LaysOutTheGroupsAndButtonsFromTheUnits)
     EXPECT_EQ (page.getImportGroup().getY(), top + 3 * x + x);
 
     // The three file buttons share 3/2 of their widest caption, centred in their groups.
-    const auto font = lookAndFeel->baseFont;
+    const auto font = cmn::getAppLookAndFeel()->baseFont;
     const int widest = juce::jmax ((int) std::ceil (font.getStringWidthFloat ("Browse for file...")),
                                    (int) std::ceil (font.getStringWidthFloat ("Import from the selected file")));
     const int fileButton = 3 * widest / 2;
