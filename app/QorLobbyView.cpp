@@ -10,6 +10,7 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "ui/lobby/AudioDevicesSetupPageScrolled.h"
 #include "ui/lobby/QorLobbyMidiSetupPage.h"
+#include "ui/lobby/QorLobbyPageBackup.h"
 #include "ui/lobby/QorLobbyPageHelp.h"
 #include "ui/lobby/QorLobbyPagePrefs.h"
 
@@ -64,7 +65,7 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
     }
     pages.add (new cmn::LobbyPageBase (TRANS ("Shortcut keys"), this, shortcutKeysPage));
     if (offersBackupPage())
-        pages.add (new cmn::LobbyPageBase (TRANS ("Backup/Restore"), this, backupRestorePage));
+        pages.add (new QorLobbyPageBackup (this, backupRestorePage));
     pages.add (new QorLobbyPageHelp (this, helpPage));
     addExitPage();
 }

@@ -53,6 +53,52 @@ bool LobbyViewBase::SheetListBox::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
+/** The keys that reach the view's window while the keyboard focus lies with a component that
+    holds the view (or nowhere): they never passed through the view, which takes them as if they
+    had. Keys typed inside the view, or in a dialog laid over it, are left alone. */
+class LobbyViewBase::WindowKeys final : public juce::KeyListener
+{
+public:
+    explicit WindowKeys (LobbyViewBase& v) : view (v) {}
+    ~WindowKeys() override { detach(); }
+
+    /** Listens on the view's window from now on (nothing while the view has none). */
+    void follow()
+    {
+        auto* top = view.getTopLevelComponent();
+        if (top == &view)
+            top = nullptr;
+        if (top == window.getComponent())
+            return;
+        detach();
+        window = top;
+        if (top != nullptr)
+            top->addKeyListener (this);
+    }
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && ! focused->isParentOf (&view))
+            return false;
+        if (! view.isShowing() || view.isCurrentlyBlockedByAnotherModalComponent())
+            return false;
+        return view.keyPressed (key);
+    }
+
+private:
+    void detach()
+    {
+        if (auto* w = window.getComponent())
+            w->removeKeyListener (this);
+        window = nullptr;
+    }
+
+    LobbyViewBase& view;
+    juce::Component::SafePointer<juce::Component> window;
+};
+
+//==============================================================================
 int LobbyViewBase::getRowHeightForUnit (int unitHeight) noexcept
 {
     return juce::jmax (1, juce::roundToInt (2.8 * unitHeight));
@@ -64,10 +110,12 @@ LobbyViewBase::LobbyViewBase() : pageList (std::make_unique<SheetListBox>())
     pageList->setRowHeight (getRowHeightForUnit (getLookAndFeelUnitHeight()));
     pageList->setModel (this);
     addAndMakeVisible (*pageList);
+    windowKeys = std::make_unique<WindowKeys> (*this);
 }
 
 LobbyViewBase::~LobbyViewBase()
 {
+    windowKeys.reset();
     masterReference.clear();
     // What the audio pages changed is stored before anything of the view goes.
     if (auto* app = AppBase::getInstance(); app != nullptr && ! app->isTornDown() && AppBase::hasAudioDeviceManager())
@@ -215,6 +263,12 @@ void LobbyViewBase::viewSwitchFinished()
     if (! isShowing() || ! pageList->isShowing())
         return;
     pageList->grabKeyboardFocus();
+}
+
+void LobbyViewBase::parentHierarchyChanged()
+{
+    ViewBase::parentHierarchyChanged();
+    windowKeys->follow();
 }
 
 void LobbyViewBase::lookAndFeelChanged()

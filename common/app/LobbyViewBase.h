@@ -20,7 +20,9 @@ class ClientWndBase;
     Pages are detached, not deleted, while another one shows, so each keeps its state for the
     life of the view. Escape and Backspace leave the lobby unless a text field has the keyboard
     focus. The destructor stores the audio device state first, so that what the audio pages
-    changed survives. Message thread only. */
+    changed survives. Escape and Backspace also leave when they reach the window without passing
+    through the lobby: after a message box over the lobby has closed, the window or the client
+    holds the keyboard focus, not the lobby. Message thread only. */
 class LobbyViewBase : public ViewBase,
                       public juce::Button::Listener,
                       public AppListBoxModel
@@ -101,12 +103,16 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
 protected:
     juce::OwnedArray<juce::Component> pages;
 
 private:
+    class WindowKeys;
+
     std::unique_ptr<SheetListBox> pageList;
+    std::unique_ptr<WindowKeys> windowKeys; // listens on the window that holds the view
     juce::Component* currentPage = nullptr;
     int listWidth = 240;
     std::unique_ptr<juce::Button> backButton;

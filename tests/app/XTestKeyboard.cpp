@@ -101,14 +101,38 @@ XTestKeyboard::~XTestKeyboard()
         XCloseDisplay (xDisplayOf (display));
 }
 
-unsigned long XTestKeyboard::findMainWindow (int pid) const
+namespace
 {
-    if (display == nullptr)
-        return 0;
-    auto* d = xDisplayOf (display);
-    Window best = None;
-    long bestArea = 0;
-    // The top-level windows, and one level down for the windows a window manager has framed.
+/** Windows come and go while the test looks at them: a request about one that has just gone fails
+    with BadWindow, which ends the process under the library's default handler. While this lives
+    such errors are ignored, and the request reads as failed. */
+class IgnoredXErrors
+{
+public:
+    explicit IgnoredXErrors (Display* d) : display (d)
+    {
+        XSync (display, False);
+        previous = XSetErrorHandler (ignore);
+    }
+    ~IgnoredXErrors()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+    }
+
+private:
+    static int ignore (Display*, XErrorEvent*) { return 0; }
+
+    Display* display;
+    XErrorHandler previous = nullptr;
+};
+
+// The viewable top-level windows of the process, from the bottom up, with their areas; one level
+// down for the windows a window manager has framed.
+std::vector<std::pair<Window, long>> xProcessWindows (Display* d, int pid)
+{
+    const IgnoredXErrors windowsMayGo (d);
+    std::vector<std::pair<Window, long>> found;
     const std::function<void (Window, int)> visit = [&] (Window parentWindow, int depth) {
         Window root = None, parent = None;
         Window* children = nullptr;
@@ -126,18 +150,55 @@ unsigned long XTestKeyboard::findMainWindow (int pid) const
                     visit (children[i], depth + 1);
                 continue;
             }
-            const long area = (long) attributes.width * attributes.height;
-            if (area > bestArea)
-            {
-                best = children[i];
-                bestArea = area;
-            }
+            found.emplace_back (children[i], (long) attributes.width * attributes.height);
         }
         if (children != nullptr)
             XFree (children);
     };
     visit (DefaultRootWindow (d), 0);
+    return found;
+}
+} // namespace
+
+unsigned long XTestKeyboard::findMainWindow (int pid) const
+{
+    if (display == nullptr)
+        return 0;
+    Window best = None;
+    long bestArea = 0;
+    for (const auto& [window, area] : xProcessWindows (xDisplayOf (display), pid))
+    {
+        if (area > bestArea)
+        {
+            best = window;
+            bestArea = area;
+        }
+    }
     return (unsigned long) best;
+}
+
+std::vector<unsigned long> XTestKeyboard::findWindowsOver (int pid, unsigned long mainWindow) const
+{
+    std::vector<unsigned long> windows;
+    if (display == nullptr)
+        return windows;
+    for (const auto& entry : xProcessWindows (xDisplayOf (display), pid))
+        if ((unsigned long) entry.first != mainWindow)
+            windows.push_back ((unsigned long) entry.first);
+    return windows;
+}
+
+juce::String XTestKeyboard::getWindowTitle (unsigned long window) const
+{
+    if (display == nullptr || window == 0)
+        return {};
+    const IgnoredXErrors windowMayGo (xDisplayOf (display));
+    XTextProperty property {};
+    if (XGetWMName (xDisplayOf (display), (Window) window, &property) == 0 || property.value == nullptr)
+        return {};
+    const juce::String title = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int) property.nitems);
+    XFree (property.value);
+    return title;
 }
 
 bool XTestKeyboard::focusWindow (unsigned long window)
@@ -256,6 +317,23 @@ bool XTestKeyboard::drag (int fromX, int fromY, int toX, int toY)
 bool XTestKeyboard::click (int x, int y, int button)
 {
     return press (x, y, button) && release (button);
+}
+
+bool XTestKeyboard::doubleClick (int x, int y)
+{
+    if (! isUsable())
+        return false;
+    auto* d = xDisplayOf (display);
+    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
+    XSync (d, False);
+    // Sent together: the server stamps them moments apart, however long this process waits.
+    for (int i = 0; i < 2; ++i)
+    {
+        XTestFakeButtonEvent (d, 1, True, CurrentTime);
+        XTestFakeButtonEvent (d, 1, False, CurrentTime);
+    }
+    XSync (d, False);
+    return true;
 }
 
 bool XTestKeyboard::press (int x, int y, int button)

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace qor::test
 {
 /**
@@ -25,6 +27,11 @@ public:
     /** The largest viewable top-level window of process pid (its main window), 0 when none; a
         window that a window manager has framed is found inside its frame. */
     unsigned long findMainWindow (int pid) const;
+    /** The other viewable top-level windows of process pid (a message box over its main window),
+        from the bottom up; empty when none shows. */
+    std::vector<unsigned long> findWindowsOver (int pid, unsigned long mainWindow) const;
+    /** The window's title (its WM_NAME); empty when it has none. */
+    juce::String getWindowTitle (unsigned long window) const;
 
     /** Moves the pointer to the window's centre and sets the input focus to it; true once the
         server reports the window holding the focus. */
@@ -49,6 +56,10 @@ public:
     /** Moves the pointer to (x, y) of the screen and presses and releases the button there (1 the
         left, 3 the right), as a hand clicks; waits until the server has processed it. */
     bool click (int x, int y, int button = 1);
+    /** Moves the pointer to (x, y) and clicks the left button twice there; the four button
+        events go to the server together, so that they come within a program's double-click time
+        however this process is scheduled. Waits until the server has processed them. */
+    bool doubleClick (int x, int y);
     /** The two halves of a click, for a test that waits between them for the program to take
         the press: the pointer moves to the point and the button goes down; then it comes up. */
     bool press (int x, int y, int button = 1);

@@ -459,6 +459,59 @@ INSTANTIATE_TEST_SUITE_P (
                        KeyCase { "OtherKeyOnTheList", 'q', false, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// After a message box over the lobby has closed, the keyboard focus lies with the window (or the
+// client) that holds the lobby, where the keys never pass through the lobby: Escape and Backspace
+// still leave from there, once. Keys typed inside the lobby, or in a dialog laid over it, are the
+// lobby's or the dialog's own.
+TEST_F (LobbyViewTest, EscapeStillLeavesWhenTheWindowHoldingTheLobbyHasTheFocus)
+{
+    struct Case
+    {
+        const char* where;
+        int keyCode;
+        int backPresses;
+    };
+    const Case cases[] = {
+        { "window", juce::KeyPress::escapeKey, 1 },
+        { "window", juce::KeyPress::backspaceKey, 1 },
+        { "window", 'q', 0 },
+        { "nowhere", juce::KeyPress::escapeKey, 1 },
+        { "list", juce::KeyPress::escapeKey, 1 },
+        { "dialog", juce::KeyPress::escapeKey, 0 },
+        { "hidden lobby", juce::KeyPress::escapeKey, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        TestLobby lobby;
+        putOnScreen (lobby);
+        window.setWantsKeyboardFocus (true); // as a main window does
+        juce::TextButton dialog ("A dialog over the lobby");
+        window.addAndMakeVisible (dialog);
+        dialog.setBounds (300, 200, 200, 100);
+
+        const juce::String where (c.where);
+        if (where == "window" || where == "hidden lobby")
+            window.grabKeyboardFocus();
+        else if (where == "nowhere")
+            juce::Component::unfocusAllComponents();
+        else if (where == "list")
+            lobby.viewSwitchFinished();
+        else
+            dialog.grabKeyboardFocus();
+        if (where == "hidden lobby")
+            lobby.setVisible (false);
+
+        window.getPeer()->handleKeyPress (juce::KeyPress (c.keyCode));
+        EXPECT_EQ (lobby.backPresses, c.backPresses);
+
+        window.removeChildComponent (&dialog);
+        window.removeChildComponent (&lobby);
+        window.removeFromDesktop();
+        window.setWantsKeyboardFocus (false);
+    }
+}
+
 // A press and release of the mouse on a row, through the window's peer as the system delivers them.
 TEST_F (LobbyViewTest, AClickOnARowShowsItsPage)
 {
