@@ -7,6 +7,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "ui/lobby/AudioDevicesSetupPageScrolled.h"
+#include "ui/lobby/LobbyKeyMappingPage.h"
 #include "ui/lobby/QorLobbyMidiSetupPage.h"
 
 namespace qor
@@ -55,7 +56,7 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
         pages.add (new cmn::LobbyPageBase (TRANS ("Audio"), this, audioPage));
         pages.add (new cmn::LobbyPageBase (TRANS ("MIDI"), this, midiPage));
     }
-    pages.add (new cmn::LobbyPageBase (TRANS ("Shortcut keys"), this, shortcutKeysPage));
+    pages.add (new cmn::LobbyKeyMappingPage (TRANS ("Shortcut keys"), this, shortcutKeysPage));
     if (offersBackupPage())
         pages.add (new cmn::LobbyPageBase (TRANS ("Backup/Restore"), this, backupRestorePage));
     pages.add (new cmn::LobbyPageBase (TRANS ("Help"), this, helpPage));
