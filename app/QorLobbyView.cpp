@@ -49,7 +49,7 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
     {
         audioDevicesPage = new cmn::AudioDevicesSetupPageScrolled (this, audioPage, devices);
         pages.add (audioDevicesPage);
-        pages.add (new QorLobbyMidiSetupPage (this, midiPage, *devices));
+        pages.add (new QorLobbyMidiSetupPage (this, midiPage, *devices, midiCtrlManager.lock().get()));
     }
     else
     {

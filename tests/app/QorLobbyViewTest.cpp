@@ -274,4 +274,21 @@ TEST_F (QorLobbyViewTest, TheShortcutKeysPageEditsTheApplicationsKeys)
     lobby.reset();
     client.reset();
 }
+// The MIDI page's assignment tree edits the mapping set of the application's controller manager.
+TEST_F (QorLobbyViewTest, TheMidiPagesTreeEditsTheApplicationsControllerAssignments)
+{
+    auto client = makeClient();
+    client->deviceOpened();
+    auto lobby = openLobby (*client, QorLobbyView::midiPage);
+    ASSERT_NE (lobby, nullptr);
+    auto* page = dynamic_cast<qor::QorLobbyMidiSetupPage*> (lobby->getCurrentLobbyPage());
+    ASSERT_NE (page, nullptr);
+    auto& tree = page->getContent().getAssignTree();
+    EXPECT_EQ (tree.getManager(), &midi());
+    ASSERT_NE (midi().getMappingSet(), nullptr);
+    EXPECT_EQ (tree.getMappingSet(), midi().getMappingSet());
+    EXPECT_TRUE (tree.getClearButton().isEnabled());
+    lobby.reset();
+    client.reset();
+}
 } // namespace

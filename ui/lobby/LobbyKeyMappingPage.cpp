@@ -291,8 +291,12 @@ void LobbyKeyMappingPage::ShortcutKeysEditor::TopLevelItem::buttonClicked (juce:
     juce::WeakReference<ShortcutKeysEditor> editor (&owner);
     app->showAskUser (TRANS ("Are you sure you want to reset all the key assignemets to their default state?"),
                       juce::ModalCallbackFunction::create ([editor] (int result) {
-                          if (auto* e = editor.get(); e != nullptr && result != 0)
+                          auto* e = editor.get();
+                          if (e == nullptr)
+                              return;
+                          if (result != 0)
                               e->keyMappings.resetToDefaultMappings();
+                          Layout::returnFocusAfterDialog (e->tree);
                       }),
                       TRANS ("Reset"));
 }
