@@ -9,6 +9,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "ui/lobby/AudioDevicesSetupPageScrolled.h"
+#include "ui/lobby/LobbyKeyMappingPage.h"
 #include "ui/lobby/QorLobbyMidiSetupPage.h"
 #include "ui/lobby/QorLobbyPageBackup.h"
 #include "ui/lobby/QorLobbyPageHelp.h"
@@ -56,14 +57,14 @@ void QorLobbyView::createPages (int, cmn::ClientWndBase&)
     {
         audioDevicesPage = new cmn::AudioDevicesSetupPageScrolled (this, audioPage, devices);
         pages.add (audioDevicesPage);
-        pages.add (new QorLobbyMidiSetupPage (this, midiPage, *devices));
+        pages.add (new QorLobbyMidiSetupPage (this, midiPage, *devices, midiCtrlManager.lock().get()));
     }
     else
     {
         pages.add (new cmn::LobbyPageBase (TRANS ("Audio"), this, audioPage));
         pages.add (new cmn::LobbyPageBase (TRANS ("MIDI"), this, midiPage));
     }
-    pages.add (new cmn::LobbyPageBase (TRANS ("Shortcut keys"), this, shortcutKeysPage));
+    pages.add (new cmn::LobbyKeyMappingPage (TRANS ("Shortcut keys"), this, shortcutKeysPage));
     if (offersBackupPage())
         pages.add (new QorLobbyPageBackup (this, backupRestorePage));
     pages.add (new QorLobbyPageHelp (this, helpPage));

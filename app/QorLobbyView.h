@@ -18,8 +18,9 @@ class QorMidiCtrlManager;
     The product's preferences lobby: the pages Preferences, Audio, MIDI, Shortcut keys,
     Backup/Restore (only when the lobby is opened from the editor page with a device open), Help
     and the quit page. The Audio and MIDI pages work on the application's audio device manager,
-    the Backup/Restore page on the device manager of the editor page; the Preferences page stores
-    the backup name template through the application adapter.
+    the Backup/Restore page on the device manager of the editor page, the Shortcut keys page on
+    the key mappings of its command manager; the Preferences page stores the backup name template
+    through the application adapter.
 
     While a lobby view exists, the MIDI controller manager turns no controller message into a
     command (so that moving a pedal while the lobby is open changes nothing): the view raises the

@@ -11,6 +11,7 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/MessagePump.h"
+#include "ui/lobby/LobbyKeyMappingPage.h"
 #include "ui/lobby/QorLobbyMidiSetupPage.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,7 @@ TEST_F (QorLobbyViewTest, BackupRestoreIsListedOnlyWhenOpenedFromTheEditorWithAD
         ASSERT_NE (shown, nullptr);
         EXPECT_EQ (shown->pageId, c.offersBackup ? QorLobbyView::backupRestorePage : QorLobbyView::preferencesPage);
         EXPECT_NE (dynamic_cast<qor::QorLobbyMidiSetupPage*> (lobby->getPage (2)), nullptr) << "the MIDI page lists the MIDI inputs";
+        EXPECT_NE (dynamic_cast<cmn::LobbyKeyMappingPage*> (lobby->getPage (3)), nullptr) << "the shortcut keys page";
         lobby.reset();
         client.reset();
     }
@@ -239,5 +241,54 @@ TEST_F (QorLobbyViewTest, AControllerMappedToNextPresetChangesNothingWhileTheLob
     ASSERT_TRUE (move());
     EXPECT_EQ (manager()->getCurrentCell(), 11) << "after leaving, the controller steps again";
     midi().removeListener (&heard);
+}
+// The shortcut keys page works on the application's command table: its categories in the table's
+// order without the hidden commands, and a key given there is the application's at once.
+TEST_F (QorLobbyViewTest, TheShortcutKeysPageEditsTheApplicationsKeys)
+{
+    auto client = makeClient();
+    client->setSize (1366, 800);
+    auto lobby = openLobby (*client, QorLobbyView::shortcutKeysPage);
+    ASSERT_NE (lobby, nullptr);
+    auto* page = dynamic_cast<cmn::LobbyKeyMappingPage*> (lobby->getCurrentLobbyPage());
+    ASSERT_NE (page, nullptr);
+    auto& manager = QorMain::getInstance()->getCommandManager();
+    EXPECT_EQ (page->getKeyMappings(), manager.getKeyMappings());
+    ASSERT_NE (page->getEditor(), nullptr);
+
+    juce::StringArray categories;
+    auto& root = page->getEditor()->getRootItem();
+    for (int i = 0; i < root.getNumSubItems(); ++i)
+        categories.add (dynamic_cast<cmn::LobbyKeyMappingPage::ShortcutKeysEditor::CategoryItem&> (*root.getSubItem (i)).getCategory());
+    EXPECT_EQ (categories, juce::StringArray ({ "General", "Preset", "Tools : Rhythm player", "Tools : Loop station",
+                                                "Tools : Backing track", "Tools : Ideas recorder" }));
+    const auto options = qor::toCommandID (qor::QorCommandId::Options);
+    EXPECT_TRUE (page->shouldCommandBeIncluded (options));
+    EXPECT_FALSE (page->shouldCommandBeIncluded (qor::toCommandID (qor::QorCommandId::Editor))) << "hidden from the key editor";
+
+    const juce::KeyPress ctrlShiftK ('k', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+    cmn::LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton add (*page->getEditor(), options, {}, -1);
+    add.setNewKey (ctrlShiftK, false);
+    EXPECT_EQ (manager.getKeyMappings()->findCommandForKeyPress (ctrlShiftK), options);
+    manager.getKeyMappings()->resetToDefaultMappings();
+    lobby.reset();
+    client.reset();
+}
+// The MIDI page's assignment tree edits the mapping set of the application's controller manager.
+TEST_F (QorLobbyViewTest, TheMidiPagesTreeEditsTheApplicationsControllerAssignments)
+{
+    auto client = makeClient();
+    client->deviceOpened();
+    auto lobby = openLobby (*client, QorLobbyView::midiPage);
+    ASSERT_NE (lobby, nullptr);
+    auto* page = dynamic_cast<qor::QorLobbyMidiSetupPage*> (lobby->getCurrentLobbyPage());
+    ASSERT_NE (page, nullptr);
+    auto& tree = page->getContent().getAssignTree();
+    EXPECT_EQ (tree.getManager(), &midi());
+    ASSERT_NE (midi().getMappingSet(), nullptr);
+    EXPECT_EQ (tree.getMappingSet(), midi().getMappingSet());
+    EXPECT_TRUE (tree.getClearButton().isEnabled());
+    lobby.reset();
+    client.reset();
 }
 } // namespace

@@ -13,9 +13,11 @@ constexpr int midiModeMinInputChannels = 2;
 constexpr int midiInputsPartId = 0;
 } // namespace
 
-QorLobbyMidiSetupComp::QorLobbyMidiSetupComp (cmn::LobbyViewBase* lobby, juce::AudioDeviceManager& manager)
+QorLobbyMidiSetupComp::QorLobbyMidiSetupComp (cmn::LobbyViewBase* lobby, juce::AudioDeviceManager& manager,
+                                              QorMidiCtrlManager* midiCtrlManager)
     : midiInputsPart ({}, midiInputsPartId, lobby, manager, midiModeMinInputChannels, false, true),
-      assignLabel ({}, TRANS ("MIDI controller(s) assignments:"))
+      assignLabel ({}, TRANS ("MIDI controller(s) assignments:")),
+      assignTree (midiCtrlManager)
 {
     addAndMakeVisible (midiInputsPart);
 
@@ -24,6 +26,7 @@ QorLobbyMidiSetupComp::QorLobbyMidiSetupComp (cmn::LobbyViewBase* lobby, juce::A
     assignLabel.setJustificationType (juce::Justification::centredLeft);
     assignLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (assignLabel);
+    addAndMakeVisible (assignTree);
 }
 
 QorLobbyMidiSetupComp::~QorLobbyMidiSetupComp() = default;
@@ -51,5 +54,6 @@ void QorLobbyMidiSetupComp::resized()
     take (gap);
 
     assignTreeArea = { 0, y, w, h - y };
+    assignTree.setBounds (assignTreeArea);
 }
 } // namespace qor

@@ -2,6 +2,7 @@
 
 #include "common/ui/widgets/AppLabel.h"
 #include "ui/lobby/LobbyAudioDevicesPage.h"
+#include "ui/lobby/QorLobbyMidiAssign.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,19 +17,21 @@ namespace qor
 /**
     The content of the lobby's "MIDI" page, from the top: the list of MIDI inputs (the audio
     devices page in its MIDI-inputs mode, which sets its own height from its rows), the caption
-    "MIDI controller(s) assignments:" and, below it, the area of the controller assignment tree,
-    which takes the rest of the height. The tree is not built yet: its area stays empty. Message
-    thread only.
+    "MIDI controller(s) assignments:" and, below it, the controller assignment tree
+    (QorLobbyMidiAssign), which takes the rest of the height. Message thread only.
 */
 class QorLobbyMidiSetupComp : public juce::Component
 {
 public:
-    /** lobby: the owning lobby view (may be null); manager: whose MIDI inputs are listed. */
-    QorLobbyMidiSetupComp (cmn::LobbyViewBase* lobby, juce::AudioDeviceManager& manager);
+    /** lobby: the owning lobby view (may be null); manager: whose MIDI inputs are listed;
+        midiCtrlManager: whose controller assignments the tree edits (may be null). */
+    QorLobbyMidiSetupComp (cmn::LobbyViewBase* lobby, juce::AudioDeviceManager& manager,
+                           QorMidiCtrlManager* midiCtrlManager = nullptr);
     ~QorLobbyMidiSetupComp() override;
 
     cmn::LobbyAudioDevicesPage& getMidiInputsPart() noexcept { return midiInputsPart; }
     juce::Label& getAssignLabel() noexcept { return assignLabel; }
+    QorLobbyMidiAssign& getAssignTree() noexcept { return assignTree; }
     /** Where the assignment tree goes, in this component's coordinates. */
     juce::Rectangle<int> getAssignTreeArea() const noexcept { return assignTreeArea; }
 
@@ -37,6 +40,7 @@ public:
 private:
     cmn::LobbyAudioDevicesPage midiInputsPart;
     cmn::AppLabel assignLabel;
+    QorLobbyMidiAssign assignTree;
     juce::Rectangle<int> assignTreeArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorLobbyMidiSetupComp)

@@ -6,9 +6,10 @@
 
 namespace qor
 {
-QorLobbyMidiSetupPage::QorLobbyMidiSetupPage (cmn::LobbyViewBase* owningView, int id, juce::AudioDeviceManager& manager)
+QorLobbyMidiSetupPage::QorLobbyMidiSetupPage (cmn::LobbyViewBase* owningView, int id, juce::AudioDeviceManager& manager,
+                                              QorMidiCtrlManager* midiCtrlManager)
     : cmn::LobbyPageBase (TRANS ("MIDI"), owningView, id),
-      content (owningView, manager)
+      content (owningView, manager, midiCtrlManager)
 {
     addAndMakeVisible (content);
 }

@@ -13,8 +13,10 @@ namespace qor
 class QorLobbyMidiSetupPage : public cmn::LobbyPageBase
 {
 public:
-    /** manager: the device manager whose MIDI inputs the page lists (the application's). */
-    QorLobbyMidiSetupPage (cmn::LobbyViewBase* owningView, int id, juce::AudioDeviceManager& manager);
+    /** manager: the device manager whose MIDI inputs the page lists (the application's);
+        midiCtrlManager: whose controller assignments it edits (the application's; may be null). */
+    QorLobbyMidiSetupPage (cmn::LobbyViewBase* owningView, int id, juce::AudioDeviceManager& manager,
+                           QorMidiCtrlManager* midiCtrlManager = nullptr);
 
     QorLobbyMidiSetupComp& getContent() noexcept { return content; }
 

@@ -112,6 +112,7 @@ TEST_F (QorLobbyMidiSetupPageTest, TheCaptionSitsBetweenTheInputsAndTheTreeAreaW
         EXPECT_EQ (comp.getMidiInputsPart().getPosition(), juce::Point<int> (0, 0)) << c.height;
         EXPECT_EQ (comp.getAssignLabel().getBounds(), c.caption) << "height " << c.height;
         EXPECT_EQ (comp.getAssignTreeArea(), c.tree) << "height " << c.height;
+        EXPECT_EQ (comp.getAssignTree().getBounds(), c.tree) << "the assignment tree fills its area";
     }
 
     // A column narrower than the caption's indent gives the caption no width.
