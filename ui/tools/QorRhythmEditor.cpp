@@ -342,7 +342,9 @@ void QorRhythmEditor::updateControls (const QorRhythmPattern& pattern)
     if (eqWasVisible != isDrums)
         repaint(); // the equaliser's panel is painted for the drums only
 
-    tempoSlider->setValue (pattern.bpm, juce::sendNotificationAsync);
+    // Without notification, like every other control here: a notification still on its way when
+    // the page switches between metronome and drums would write this tempo into the other record.
+    tempoSlider->setValue (pattern.bpm, juce::dontSendNotification);
 
     for (int i = 0; i < typeButtons->getButtons().size(); ++i)
         typeButtons->getButtons()[i]->setToggleState (i + 1 == pattern.typeId, juce::dontSendNotification);

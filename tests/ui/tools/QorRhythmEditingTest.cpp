@@ -536,6 +536,28 @@ TEST_F (RhythmEditing, TheBeatReadoutFollowsLengthAndMetreNotTempo)
     EXPECT_EQ (p.getBeatIndicator(), nullptr);
 }
 
+TEST_F (RhythmEditing, SwitchingAtOnceKeepsEachTypesTempo)
+{
+    // The drums chosen before anything posted by the page's construction was delivered: the
+    // groove plays at its own tempo, the metronome keeps its.
+    page = std::make_unique<QorRhythmEditor> (QorToolsEditor::Services { transport, nullptr, nullptr });
+    page->svgButtonClicked (QorRhythmEditor::drumsSelected);
+    deliver();
+    const auto groove = *QorRhythmPatterns::getDefaultDrumsPattern();
+    EXPECT_EQ (player().getPattern().id, groove.id);
+    EXPECT_EQ (player().getPattern().bpm, groove.bpm);
+    EXPECT_EQ (page->getTempoSlider().getValue(), (double) groove.bpm);
+    EXPECT_EQ (page->metronomePattern.bpm, 120);
+
+    // And back, with the report of the drums not yet delivered.
+    page->svgButtonClicked (QorRhythmEditor::metronomeSelected);
+    page->svgButtonClicked (QorRhythmEditor::drumsSelected);
+    page->svgButtonClicked (QorRhythmEditor::metronomeSelected);
+    deliver();
+    EXPECT_EQ (player().getPattern().bpm, 120);
+    EXPECT_EQ (page->drumsPattern.bpm, groove.bpm);
+}
+
 TEST_F (RhythmEditing, ControlsFollowAPatternTheyDidNotSend)
 {
     auto& p = makePage();
