@@ -7,10 +7,10 @@
 // The taps are real key presses at their times, and the program measures a tap when its message
 // loop reads the key. On the shared, loaded machine a key reaches it 0 to 50 ms after the press
 // (now and then 150 ms): over the five intervals of six taps that moves the tempo by up to 13 bpm.
-// So the player taps as long as the counter remembers (21 taps, 20 intervals), where such a delay
-// moves the mean by less than 2 bpm; the fifth tap already sets a tempo, the last one sets the
-// one checked. The clicks are checked on their median interval against the tempo the program
-// reported.
+// So the player taps on until the counter holds its last 20 intervals without the first one (the
+// first key after a pause is the one most often read late): 23 taps, where such a delay moves the
+// mean by less than 2 bpm. The fifth tap already sets a tempo, the last one sets the one checked.
+// The clicks are checked on their median interval against the tempo the program reported.
 #include "tests/app/CaptureOnsets.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ using qor::test::waitForLineFrom;
 using qor::test::waitForMainWindow;
 using qor::test::writeSilentInput;
 
-constexpr int tapCount = 21;
+constexpr int tapCount = 23;
 constexpr int tapIntervalMs = 400;
 constexpr int tappedBpm = 60000 / tapIntervalMs;
 constexpr auto patternLine = "rhythm pattern 101 ";
