@@ -558,6 +558,20 @@ TEST_F (RhythmEditing, SwitchingAtOnceKeepsEachTypesTempo)
     EXPECT_EQ (page->drumsPattern.bpm, groove.bpm);
 }
 
+TEST_F (RhythmEditing, AChoiceInABoxGivesTheKeyboardBackToThePage)
+{
+    auto& p = makePage();
+    p.addToDesktop (0);
+    p.setVisible (true);
+    auto& sounds = p.getSoundBox();
+    sounds.grabKeyboardFocus();
+    ASSERT_TRUE (sounds.hasKeyboardFocus (true));
+    sounds.setSelectedId (sounds.getItemId (1), juce::sendNotificationSync);
+    EXPECT_TRUE (p.hasKeyboardFocus (false)) << "the application's shortcuts reach it again";
+    deliver();
+    EXPECT_EQ (player().getPattern().id, 201);
+}
+
 TEST_F (RhythmEditing, ControlsFollowAPatternTheyDidNotSend)
 {
     auto& p = makePage();
