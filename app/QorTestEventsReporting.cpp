@@ -65,6 +65,11 @@ public:
         QorTestEvents::report ("rhythm started " + juce::String (pattern.id) + " " + juce::String (pattern.bpm));
     }
     void rhythmPlaybackStopped() override { QorTestEvents::report ("rhythm stopped"); }
+    void rhythmPlayerDataChanged() override
+    {
+        const auto pattern = QorRhythmPattern::fromPlayer (transport != nullptr ? transport->getRhythmPlayer().get() : nullptr);
+        QorTestEvents::report ("rhythm pattern " + juce::String (pattern.id) + " " + juce::String (pattern.bpm));
+    }
 
     void looperStarted() override { reportLooper(); }
     void looperStopped() override { reportLooper(); }

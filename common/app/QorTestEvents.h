@@ -73,7 +73,8 @@ public:
     static void followHistoryWindow (juce::Component& window);
     /** Reports every master level the transport takes ("master level <dB>", whole dB), the
         ideas recorder's starts and stops ("recording started", "recording stopped"), the
-        rhythm player's ("rhythm started <pattern id> <bpm>", "rhythm stopped") and the looper's
+        rhythm player's ("rhythm started <pattern id> <bpm>", "rhythm stopped", and "rhythm
+        pattern <pattern id> <bpm>" at each change of its pattern) and the looper's
         state and layer count at each of its starts, stops and data changes ("looper state <n>
         layers <k>"). */
     static void followTransport (QorTransport& transport);

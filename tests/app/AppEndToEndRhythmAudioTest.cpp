@@ -6,7 +6,7 @@
 // The null device's blocks and the sequencer follow the clock, but a loaded machine can delay
 // either now and then: the clicks are checked on their median interval and on most intervals,
 // the groove's beats within a margin of their grid.
-#include "tests/app/EndToEndSandbox.h"
+#include "tests/app/CaptureOnsets.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,6 +19,10 @@
 namespace
 {
 using qor::test::capturedSamples;
+using qor::test::envelopeStep;
+using qor::test::findOnsets;
+using qor::test::peakEnvelope;
+using qor::test::readMonoCapture;
 using qor::test::ChildProgram;
 using qor::test::lineTimeoutMs;
 using qor::test::rate;
@@ -30,28 +34,6 @@ using qor::test::writeSilentInput;
 
 constexpr double clickPeriod = 0.5;   // pattern 101: 120 bpm
 constexpr double grooveBeat = 0.75;   // groove 1201: 80 bpm, 4/4
-constexpr int envelopeStep = 44;      // 1 ms at 44.1 kHz
-
-/** The capture mixed to mono. */
-std::vector<float> readMonoCapture (const juce::File& file)
-{
-    const auto audio = readCapture (file);
-    std::vector<float> mono ((size_t) audio.getNumSamples(), 0.0f);
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            mono[(size_t) i] += audio.getSample (c, i) / (float) audio.getNumChannels();
-    return mono;
-}
-
-/** The peak of each 1 ms step. */
-std::vector<float> peakEnvelope (const std::vector<float>& x)
-{
-    std::vector<float> env (x.size() / envelopeStep, 0.0f);
-    for (size_t s = 0; s < env.size(); ++s)
-        for (int i = 0; i < envelopeStep; ++i)
-            env[s] = std::max (env[s], std::abs (x[s * envelopeStep + (size_t) i]));
-    return env;
-}
 
 /** The RMS of each 10 ms step after a fourth-order low-pass (below 150 Hz) or high-pass (above
     5 kHz). */
@@ -75,21 +57,6 @@ std::vector<float> bandEnvelope (const std::vector<float>& x, bool low)
         env[s] = (float) std::sqrt (sum / step);
     }
     return env;
-}
-
-/** The onsets (in 1 ms steps) from `from` to `to`: a step whose peak is at least 0.01 and 2.5
-    times every peak from 30 to 10 ms before it (the click's attack takes a few milliseconds), at
-    least 100 ms after the last onset. */
-std::vector<int> findOnsets (const std::vector<float>& env, int from, int to)
-{
-    std::vector<int> onsets;
-    for (int s = std::max (from, 30); s < std::min (to, (int) env.size()); ++s)
-    {
-        const float before = *std::max_element (env.begin() + s - 30, env.begin() + s - 10);
-        if (env[(size_t) s] >= 0.01f && env[(size_t) s] >= 2.5f * before && (onsets.empty() || s - onsets.back() >= 100))
-            onsets.push_back (s);
-    }
-    return onsets;
 }
 
 float peakAfter (const std::vector<float>& env, int onset, int steps)

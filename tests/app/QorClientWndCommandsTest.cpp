@@ -920,15 +920,33 @@ TEST_F (QorClientWndCommandsTest, ToolPageCommandsReachTheRhythmAndBackingTrackP
     ASSERT_NE (rhythm, nullptr);
     ASSERT_NE (player, nullptr);
 
-    const int taps = rhythm->taps;
-    EXPECT_TRUE (invoke (QorCommandId::TapTempo));
-    EXPECT_EQ (rhythm->taps, taps + 1);
+    // Five taps 400 ms apart on the page's clock, the first after a pause: the fifth sets 150 bpm.
+    double now = 0.0;
+    rhythm->setTapClock ([&now] { return now; });
+    now = 2500.0;
+    for (int tap = 0; tap < 5; ++tap, now += 400.0)
+    {
+        EXPECT_EQ (rhythm->metronomePattern.bpm, 120) << tap;
+        EXPECT_TRUE (invoke (QorCommandId::TapTempo));
+    }
+    EXPECT_EQ (rhythm->metronomePattern.bpm, 150);
+    EXPECT_EQ (rhythm->getTapCounter().getIntervals().size(), 4u);
+    rhythm->setTapClock ({});
 
+    // From the drums while stopped, "Toggle metronome" switches and starts; "Toggle drums" then
+    // switches back and keeps playing, and a second one stops.
+    auto rhythmTransport = QorMain::getAdapter()->getTransport();
     rhythm->currentTypeId = qor::QorRhythmEditor::drumsSelected;
     EXPECT_TRUE (invoke (QorCommandId::ToggleMetronome));
     EXPECT_EQ (rhythm->currentTypeId, qor::QorRhythmEditor::metronomeSelected);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return rhythm->isStarted(); }));
     EXPECT_TRUE (invoke (QorCommandId::ToggleDrums));
     EXPECT_EQ (rhythm->currentTypeId, qor::QorRhythmEditor::drumsSelected);
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return rhythm->getStyleBox().isVisible(); }));
+    EXPECT_TRUE (rhythmTransport->isRhythmPlaybackStarted());
+    EXPECT_EQ (rhythmTransport->getRhythmPlayer()->getPattern().id, rhythm->drumsPattern.id);
+    EXPECT_TRUE (invoke (QorCommandId::ToggleDrums));
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! rhythm->isStarted(); }));
 
     const std::vector<std::pair<QorCommandId, juce::String>> backing {
         { QorCommandId::RestartFromBeginning, "restart" }, { QorCommandId::ToggleAudioLoop, "toggleLoop" }, { QorCommandId::AssignLoopStart, "loopStart" }, { QorCommandId::AssignLoopEnd, "loopEnd" },

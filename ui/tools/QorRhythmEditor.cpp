@@ -115,12 +115,7 @@ QorRhythmEditor::QorRhythmEditor (Services s)
       metronomePattern (QorRhythmPatterns::getDefaultPattern()),
       drumsPattern (*QorRhythmPatterns::getDefaultDrumsPattern())
 {
-    tapCounter.minBpm = QorRhythmSettings::minBpm;
-    tapCounter.maxBpm = QorRhythmSettings::maxBpm;
-    tapCounter.minIntervalMs = 187.5;
-    tapCounter.maxIntervalMs = 2000.0;
-    tapCounter.resetGapMs = 60000.0 / 29.0;
-    tapCounter.maxIntervals = 20;
+    setUpTapCounter();
 
     QorRhythmSettings settings;
     settings.load (QorRhythmSettings::getDefaultFile());
@@ -347,7 +342,9 @@ void QorRhythmEditor::updateControls (const QorRhythmPattern& pattern)
     if (eqWasVisible != isDrums)
         repaint(); // the equaliser's panel is painted for the drums only
 
-    tempoSlider->setValue (pattern.bpm, juce::sendNotificationAsync);
+    // Without notification, like every other control here: a notification still on its way when
+    // the page switches between metronome and drums would write this tempo into the other record.
+    tempoSlider->setValue (pattern.bpm, juce::dontSendNotification);
 
     for (int i = 0; i < typeButtons->getButtons().size(); ++i)
         typeButtons->getButtons()[i]->setToggleState (i + 1 == pattern.typeId, juce::dontSendNotification);
@@ -418,26 +415,90 @@ void QorRhythmEditor::updateBeatIndicator (bool running)
 }
 
 //==============================================================================
-void QorRhythmEditor::selectType (int type)
+void QorRhythmEditor::setUpTapCounter()
 {
-    if (type != metronomeSelected && type != drumsSelected)
-        return;
-    currentTypeId = type;
-    applyCurrentPattern();
-    updateControls (getCurrentPattern());
+    tapCounter.minBpm = QorRhythmSettings::minBpm;
+    tapCounter.maxBpm = QorRhythmSettings::maxBpm;
+    tapCounter.minIntervalMs = 187.5;
+    tapCounter.maxIntervalMs = 2000.0;
+    tapCounter.resetGapMs = 60000.0 / 29.0;
+    tapCounter.maxIntervals = 20;
+}
+
+void QorRhythmEditor::setTapClock (cmn::TapCounter::Clock clock)
+{
+    tapCounter = cmn::TapCounter (std::move (clock));
+    setUpTapCounter();
+}
+
+int QorRhythmEditor::stepValue (const juce::Slider& slider)
+{
+    return juce::roundToInt (slider.getValue());
+}
+
+void QorRhythmEditor::selectPattern (int patternId)
+{
+    const auto current = getCurrentPattern();
+    auto chosen = QorRhythmPatterns::getPatternById (patternId);
+
+    // Only a record of the same kind hands its settings on: a groove brings its own tempo, metre
+    // and bars, and the metronome has no equaliser.
+    if (current.typeId == metronomeSelected && chosen.typeId == metronomeSelected)
+    {
+        chosen.bpm = current.bpm;
+        chosen.numerator = current.numerator;
+        chosen.denominator = current.denominator;
+        chosen.accent = current.accent;
+    }
+    else if (current.typeId == drumsSelected && chosen.typeId == drumsSelected)
+    {
+        chosen.bassDb = current.bassDb;
+        chosen.trebleDb = current.trebleDb;
+    }
+    chosen.gainDb = current.gainDb;
+    chosen.pan = current.pan;
+    chosen.reverb = current.reverb;
+
+    currentTypeId = chosen.typeId == drumsSelected ? drumsSelected : metronomeSelected;
+    getCurrentPattern() = chosen;
     updateBeatIndicator (isStarted());
 }
 
 void QorRhythmEditor::applyCurrentPattern()
 {
-    QorToolHelpers::setPattern (getRhythmPlayer(), getCurrentPattern());
+    auto* player = getRhythmPlayer();
+    const auto change = QorToolHelpers::setPattern (player, getCurrentPattern());
+    if (player == nullptr || change.applies || player->getPattern() == getCurrentPattern())
+        return;
+
+    juce::Component::SafePointer<QorRhythmEditor> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr)
+            safe->syncFromPlayer();
+    });
+}
+
+void QorRhythmEditor::syncFromPlayer()
+{
+    auto* player = getRhythmPlayer();
+    if (player == nullptr)
+        return;
+    const auto played = QorRhythmPattern::fromPlayer (player);
+    if (played.typeId != metronomeSelected && played.typeId != drumsSelected)
+        return;
+
+    currentTypeId = played.typeId;
+    getCurrentPattern() = played;
+    updateControls (played);
+    updateBeatIndicator (isStarted());
 }
 
 void QorRhythmEditor::toggle (int type)
 {
     if (currentTypeId != type)
     {
-        selectType (type);
+        svgButtonClicked (type);
         if (! isStarted())
             startClicked();
     }
@@ -463,10 +524,20 @@ void QorRhythmEditor::toggleDrums()
 
 void QorRhythmEditor::tapTempo()
 {
-    // The counter measures the taps; the measured tempo is not applied yet.
-    ++taps;
-    tapCounter.resetIfIdle (getCurrentPattern().bpm);
-    tapCounter.tap();
+    if (tapButton == nullptr)
+        return;
+
+    const auto before = getCurrentPattern().bpm;
+    tapCounter.resetIfIdle (before);
+    const auto measured = juce::roundToInt (tapCounter.tap());
+    if (measured >= QorRhythmSettings::minBpm && measured != before)
+    {
+        // As typed into the tempo box. The box may still show a value the player has not
+        // reported back yet, so the record is set here rather than through its notification.
+        tempoSlider->setValue (measured, juce::dontSendNotification);
+        getCurrentPattern().bpm = juce::jlimit (QorRhythmSettings::minBpm, QorRhythmSettings::maxBpm, measured);
+        applyCurrentPattern();
+    }
 }
 
 //==============================================================================
@@ -511,21 +582,139 @@ void QorRhythmEditor::updateButtonTooltips()
 void QorRhythmEditor::buttonClicked (juce::Button* button)
 {
     if (button == tapButton.get())
+    {
         tapTempo();
+    }
+    else if (button == accentSwitch.get())
+    {
+        // The switch shows the new state once the player reports it.
+        getCurrentPattern().accent = ! accentSwitch->getToggleState();
+        applyCurrentPattern();
+    }
     else
+    {
         QorToolsEditor::buttonClicked (button);
+    }
 }
 
 void QorRhythmEditor::svgButtonClicked (int buttonId)
 {
-    selectType (buttonId);
+    // The controls switch over when the player reports the new pattern.
+    if (buttonId == currentTypeId || (buttonId != metronomeSelected && buttonId != drumsSelected))
+        return;
+    currentTypeId = buttonId;
+    applyCurrentPattern();
 }
 
-// Editing a pattern from these controls is not built yet: they show the current pattern.
-void QorRhythmEditor::comboBoxChanged (juce::ComboBox*) {}
-void QorRhythmEditor::sliderValueChanged (juce::Slider*) {}
-void QorRhythmEditor::panSliderValueChanged (cmn::PanSlider*, float) {}
-void QorRhythmEditor::meterGainChanged (cmn::LevelWatcher::MeterCompBase*, float) {}
+void QorRhythmEditor::comboBoxChanged (juce::ComboBox* box)
+{
+    int patternId = 0;
+    if (box == soundBox.get() || box == styleBox.get())
+    {
+        const auto& catalogue = QorRhythmPatterns::getInstance();
+        auto category = catalogue.findCategory (box->getSelectedId());
+        if (category == nullptr || category->patterns.empty())
+        {
+            // An id that names no category: the first pattern of the default pattern's category
+            // for the current type.
+            const auto fallback = currentTypeId == metronomeSelected ? QorRhythmPatterns::getDefaultPattern().categoryId
+                                : currentTypeId == drumsSelected     ? QorRhythmPatterns::getDefaultDrumsPattern()->categoryId
+                                                                     : 0;
+            category = catalogue.findCategory (fallback);
+        }
+        patternId = category != nullptr && ! category->patterns.empty() ? category->patterns.front()->id
+                                                                         : QorRhythmPatterns::getDefaultPattern().id;
+    }
+    else if (box == grooveBox.get())
+    {
+        patternId = box->getSelectedId();
+    }
+    else
+    {
+        return;
+    }
+
+    selectPattern (patternId);
+    applyCurrentPattern();
+
+    // The box lets the keyboard go, so that the application's shortcuts reach it again.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void QorRhythmEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == nullptr || ! slider->isVisible())
+        return;
+
+    auto& pattern = getCurrentPattern();
+    if (slider == tempoSlider.get())
+    {
+        const auto value = stepValue (*slider);
+        if (value == pattern.bpm)
+            return;
+        pattern.bpm = juce::jlimit (QorRhythmSettings::minBpm, QorRhythmSettings::maxBpm, value);
+    }
+    else if (slider == numeratorSlider.get() || slider == denominatorSlider.get())
+    {
+        const bool isNumerator = slider == numeratorSlider.get();
+        auto& field = isNumerator ? pattern.numerator : pattern.denominator;
+        const auto value = stepValue (*slider);
+        if (value == field)
+            return;
+        const auto limited = isNumerator ? juce::jlimit (1, QorRhythmSettings::maxNumerator, value)
+                                         : QorRhythmSettings::snapDenominatorDown (value);
+        if (limited != value)
+            slider->setValue (limited, juce::dontSendNotification);
+        if (limited == field)
+            return;
+        field = limited;
+    }
+    else if (slider == bassSlider.get() || slider == trebleSlider.get())
+    {
+        auto& field = slider == bassSlider.get() ? pattern.bassDb : pattern.trebleDb;
+        const auto value = (double) stepValue (*slider);
+        if (value == field)
+            return;
+        field = value;
+    }
+    else if (slider == reverbSlider.get())
+    {
+        const auto maximum = slider->getMaximum();
+        const auto value = stepValue (*slider);
+        if (juce::roundToInt (pattern.reverb * maximum) == value)
+            return;
+        pattern.reverb = (float) (value / maximum);
+    }
+    else
+    {
+        return;
+    }
+    applyCurrentPattern();
+}
+
+void QorRhythmEditor::panSliderValueChanged (cmn::PanSlider* slider, float value)
+{
+    if (slider != panSlider.get() || ! slider->isVisible())
+        return;
+    auto& pattern = getCurrentPattern();
+    const auto pan = value / 100.0f;
+    if (pan == pattern.pan)
+        return;
+    pattern.pan = pan;
+    applyCurrentPattern();
+}
+
+void QorRhythmEditor::meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB)
+{
+    if (meter == nullptr || meter != levelMeter.get())
+        return;
+    auto& pattern = getCurrentPattern();
+    if ((double) dB == pattern.gainDb)
+        return;
+    pattern.gainDb = dB;
+    applyCurrentPattern();
+}
 
 //==============================================================================
 void QorRhythmEditor::layoutBody (juce::Rectangle<int>&, juce::Rectangle<int>& levelRest, juce::Rectangle<int>& body)

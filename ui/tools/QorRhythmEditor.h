@@ -76,18 +76,32 @@ public:
     QorRhythmPlayer* getRhythmPlayer() const;
 
     /** Shows a pattern in the controls: the group of its type, its tempo, its sound or its style
-        and groove, its metre and accent, and its mix. */
+        and groove, its metre and accent, and its mix. Sets them without notification, so showing
+        a pattern never applies one. */
     void updateControls (const QorRhythmPattern& pattern);
+    /** Makes a catalogue pattern current: a new sound keeps the metronome's tempo, metre and
+        accent, a new groove the drums' bass and treble, and both keep gain, pan and reverb. An id
+        that names no pattern gives pattern 101. The player is not told (the caller applies). */
+    void selectPattern (int patternId);
+    /** Copies the player's pattern into the record of its type and shows it: the controls end on
+        what the player plays, after its own limits. */
+    void syncFromPlayer();
     /** Makes, keeps, replaces or removes the bar and beat readout: it exists while the rhythm
         runs, made for the current pattern's length and metre. */
     void updateBeatIndicator (bool running);
 
-    /** Metronome shown: start or stop it; drums shown: switch to the metronome and start. */
+    /** Metronome selected: start or stop it; drums selected: switch to the metronome and start
+        it when the rhythm is not running (a running rhythm goes on with the metronome). */
     void toggleMetronome();
     /** As toggleMetronome with the roles of drums and metronome exchanged. */
     void toggleDrums();
-    /** A tap, from the tap button or its command: counted into the tap counter. */
+    /** A tap, from the tap button or its command: from the fifth tap in a row on, the measured
+        tempo becomes the current pattern's, as if typed into the tempo box. A pause of more than
+        60000 / 29 ms starts the count again. */
     void tapTempo();
+    /** Replaces the tap counter's clock (milliseconds), keeping its limits; the counter starts
+        afresh from the clock's present time. */
+    void setTapClock (cmn::TapCounter::Clock clock);
 
     //==============================================================================
     juce::String getTitle() const override;
@@ -102,6 +116,7 @@ public:
 
     void rhythmPlaybackStarted() override { setStarted (true); }
     void rhythmPlaybackStopped() override { setStarted (false); }
+    void rhythmPlayerDataChanged() override { syncFromPlayer(); }
 
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* box) override;
@@ -116,8 +131,6 @@ public:
     // The page's state, open to the tools panel (its rhythm level command writes both gains).
     int currentTypeId = metronomeSelected;
     QorRhythmPattern metronomePattern, drumsPattern;
-    /** Taps received. */
-    int taps = 0;
 
     // ---- Inspection ----
     const cmn::TapCounter& getTapCounter() const noexcept { return tapCounter; }
@@ -153,10 +166,14 @@ private:
                                                            const juce::String& suffix, int stripResource);
     void createControls();
     void createLevelMeter();
-    /** Makes a type current, hands its pattern to the player and shows it. */
-    void selectType (int type);
+    void setUpTapCounter();
+    /** Hands the whole current record to the player. When the player keeps its pattern although
+        the record differs (a value beyond the player's limits that it already plays clamped),
+        nothing reports back, so the page takes the player's pattern back itself, posted. */
     void applyCurrentPattern();
     void toggle (int type);
+    /** The rounded value of a step-1 slider. */
+    static int stepValue (const juce::Slider& slider);
 
     cmn::TapCounter tapCounter;
     std::shared_ptr<cmn::LevelWatcher> levelWatcher;

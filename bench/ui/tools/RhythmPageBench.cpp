@@ -1,7 +1,9 @@
 // The rhythm page on a transport of its own: building it (the controls made, its boxes filled and
 // its first layout), switching it between the metronome and the drums (the player handed the
-// pattern, the controls shown), and reading and writing its settings file. Each reports the
-// median and the worst of 100 runs, in microseconds.
+// pattern, the controls shown once its report came back), and reading and writing its settings
+// file. Each reports the median and the worst of 100 runs, in microseconds. The round trip of a
+// control change (the page applies the pattern, the player reports it, the page shows it) is
+// timed over 200 changes, with and without a rebuild of the groove's track.
 #include "common/audio/DeviceCallbackChain.h"
 #include "transport/QorRhythmPatterns.h"
 #include "transport/QorTransport.h"
@@ -18,6 +20,16 @@
 namespace
 {
 constexpr int runs = 100;
+constexpr int roundTrips = 200;
+
+/** Runs the message loop a message at a time until done() holds. */
+template <typename Done>
+void pumpUntil (Done&& done)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    while (! done())
+        mm->runDispatchLoopUntil (0);
+}
 
 /** Runs `body` 100 times, timing each, and reports the median and the worst. */
 template <typename Body>
@@ -64,8 +76,56 @@ void BM_SwitchMetronomeAndDrums (benchmark::State& state)
     timeRuns (state, [&]
     {
         page.svgButtonClicked (type);
+        const bool drums = type == qor::QorRhythmEditor::drumsSelected;
+        pumpUntil ([&] { return page.getStyleBox().isVisible() == drums; });
         type = 3 - type;
-        benchmark::DoNotOptimize (page.getStyleBox().getNumItems());
+    });
+}
+
+/** The accent switch: the player takes the new accent in place, no track is rebuilt. */
+void BM_ControlChangeShownWithoutRebuild (benchmark::State& state)
+{
+    RhythmBench bench;
+    qor::QorRhythmEditor page ({ bench.transport, nullptr, nullptr });
+    page.setBounds (0, 0, 1000, 240);
+    auto& accent = page.getAccentSwitch();
+    timeRuns (state, [&]
+    {
+        const bool wanted = ! accent.getToggleState();
+        page.buttonClicked (&accent);
+        pumpUntil ([&] { return accent.getToggleState() == wanted; });
+    });
+}
+
+/** A groove chosen in the groove box: the player rebuilds the track; the page shows the groove's
+    tempo once the report is back. */
+void BM_ControlChangeShownWithRebuild (benchmark::State& state)
+{
+    RhythmBench bench;
+    qor::QorRhythmEditor page ({ bench.transport, nullptr, nullptr });
+    page.setBounds (0, 0, 1000, 240);
+    page.svgButtonClicked (qor::QorRhythmEditor::drumsSelected);
+    pumpUntil ([&] { return page.getGrooveBox().isVisible(); });
+
+    // Two grooves of the style at different tempi, so that the tempo box tells them apart.
+    const auto style = qor::QorRhythmPatterns::getInstance().findCategory (page.drumsPattern.categoryId);
+    std::vector<std::shared_ptr<const qor::QorRhythmPattern>> grooves { style->patterns.front() };
+    for (const auto& groove : style->patterns)
+        if (grooves.size() < 2 && groove->bpm != grooves.front()->bpm)
+            grooves.push_back (groove);
+    if (grooves.size() < 2)
+    {
+        state.SkipWithError ("no two grooves of the style differ in tempo");
+        return;
+    }
+
+    size_t next = 0;
+    timeRuns (state, [&]
+    {
+        const auto& groove = *grooves[next];
+        next = 1 - next;
+        page.getGrooveBox().setSelectedId (groove.id, juce::sendNotificationSync);
+        pumpUntil ([&] { return page.getTempoSlider().getValue() == groove.bpm; });
     });
 }
 
@@ -108,5 +168,7 @@ void BM_SaveRhythmCfg (benchmark::State& state)
 
 BENCHMARK (BM_BuildRhythmPage)->Iterations (runs)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SwitchMetronomeAndDrums)->Iterations (runs)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ControlChangeShownWithoutRebuild)->Iterations (roundTrips)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ControlChangeShownWithRebuild)->Iterations (roundTrips)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LoadRhythmCfg)->Iterations (runs)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SaveRhythmCfg)->Iterations (runs)->UseManualTime()->Unit (benchmark::kMicrosecond);

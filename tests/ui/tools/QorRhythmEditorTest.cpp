@@ -322,10 +322,14 @@ TEST_F (RhythmPage, ControlsAreSetUpAsTheyShow)
     EXPECT_EQ (tap->getTooltip(), "Tap tempo");
 
     // A click and the command are the same tap, each registered with the counter.
+    double now = 0.0;
+    p.setTapClock ([&now] { return now; });
+    now = 300.0;
     tap->triggerClick();
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return p.taps == 1; }));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return p.getTapCounter().getIntervals().size() == 1; }));
+    now = 700.0;
     p.tapTempo();
-    EXPECT_EQ (p.taps, 2);
+    EXPECT_EQ (p.getTapCounter().getIntervals(), (std::vector<double> { 300.0, 400.0 }));
     EXPECT_EQ (p.getTapCounter().minBpm, 30.0);
     EXPECT_EQ (p.getTapCounter().maxBpm, 320.0);
     EXPECT_EQ (p.getTapCounter().maxIntervals, 20);
@@ -348,12 +352,18 @@ TEST_F (RhythmPage, ControlsAreSetUpAsTheyShow)
     EXPECT_EQ (p.getTempoSlider().getMaximum(), 320.0);
     EXPECT_EQ (p.getNumeratorSlider().getMaximum(), 32.0);
 
-    // A click on the accent switch asks for the change; by itself the switch keeps its state.
+    // A click on the accent switch asks for the change; the switch shows it once the player
+    // reports it, not before.
     auto& accent = p.getAccentSwitch();
     ASSERT_TRUE (accent.getToggleState());
-    accent.triggerClick();
-    deliverPosts();
+    p.buttonClicked (&accent);
+    EXPECT_FALSE (p.metronomePattern.accent);
     EXPECT_TRUE (accent.getToggleState());
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! accent.getToggleState(); }));
+    EXPECT_FALSE (transport->getRhythmPlayer()->getPattern().accent);
+    accent.triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return accent.getToggleState(); }));
+    EXPECT_TRUE (p.metronomePattern.accent);
     EXPECT_EQ (accent.getTooltip(), "First beat accented");
     EXPECT_TRUE (p.getTypeButtons().getButtons()[0]->getTooltip() == "Metronome");
     EXPECT_TRUE (p.getTypeButtons().getButtons()[1]->getTooltip() == "Drums");

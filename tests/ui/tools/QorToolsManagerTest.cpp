@@ -1,6 +1,7 @@
 #include "ui/tools/QorToolsManager.h"
 
 #include "common/audio/DeviceCallbackChain.h"
+#include "common/meters/GainLevelMeter.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/TabbedPagesBar.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
@@ -155,11 +156,13 @@ struct MidiCase
     std::function<void (QorToolsManager&, QorTransport&)> setup;
     std::vector<std::string> transportEvents;
     std::vector<juce::String> pageCommands;
-    int taps;
+    size_t tapIntervals; // the rhythm page's tap counter's recorded intervals
 };
 
 class MidiCommands : public ToolsPanel, public testing::WithParamInterface<MidiCase>
 {
+public:
+    double tapNow = 1000.0; // the rhythm page's tap clock, ms
 };
 
 TEST_P (MidiCommands, ReachThePlayersAndPages)
@@ -171,11 +174,14 @@ TEST_P (MidiCommands, ReachThePlayersAndPages)
         deliverToolsPanelPosts();
         log.events.clear();
     }
+    // Half a second since the counter's last tap: a tap now records one interval.
+    panel->getRhythmEditor()->setTapClock ([this] { return tapNow; });
+    tapNow += 500.0;
     panel->midiCtrlCommand (c.id, c.value);
     deliverToolsPanelPosts();
     EXPECT_EQ (log.events, c.transportEvents);
     EXPECT_EQ (panel->getPlayerEditor()->commandsRun, c.pageCommands);
-    EXPECT_EQ (panel->getRhythmEditor()->taps, c.taps);
+    EXPECT_EQ (panel->getRhythmEditor()->getTapCounter().getIntervals().size(), c.tapIntervals);
 }
 
 const auto startRhythm = [] (QorToolsManager&, QorTransport& t) { t.getRhythmPlayer()->start(); };
@@ -246,6 +252,12 @@ TEST_F (ToolsPanel, RhythmLevelCommandSetsBothPatternsAndAppliesTheCurrentOne)
         EXPECT_NEAR (page->drumsPattern.gainDb, r.dB, 1.0e-4) << r.value;
         EXPECT_EQ (transport->getRhythmPlayer()->getPattern(), QorPatternChange::clamp (page->metronomePattern)) << r.value;
     }
+    // The page's level meter shows what the player took once its report arrives.
+    auto* meter = panel->getRhythmEditor()->getLevelMeter();
+    ASSERT_NE (meter, nullptr);
+    const auto expected = QorToolsManager::midiValueToLevelDb (50);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return std::abs (meter->getGainSliderValueDB() - expected) < 0.05f; }));
+
     panel->getRhythmEditor()->currentTypeId = QorRhythmEditor::drumsSelected;
     panel->midiCtrlCommand (QorToolsManager::rhythmPlaybackLevel, 90);
     EXPECT_EQ (transport->getRhythmPlayer()->getPattern().id, panel->getRhythmEditor()->drumsPattern.id);
