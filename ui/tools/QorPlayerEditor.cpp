@@ -1,6 +1,7 @@
 #include "ui/tools/QorPlayerEditor.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/TestControlNames.h"
 #include "common/dsp/MultiBandEQ.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
@@ -22,6 +23,12 @@ namespace qor
 {
 namespace
 {
+std::function<void (RecentFileSelector&)>& recentPickerWatcher()
+{
+    static std::function<void (RecentFileSelector&)> watcher;
+    return watcher;
+}
+
 constexpr int rateItems[] = { 20, 25, 30, 40, 50, 60, 70, 80, 90, 100, 110, 125, 150, 175, 200 };
 
 juce::Font baseFontFor (const cmn::BaseLookAndFeel* lf)
@@ -64,6 +71,7 @@ QorPlayerEditor::QorPlayerEditor (Services s) : QorToolsEditor (std::move (s), f
     addAndMakeVisible (*recentLabel);
     recentButton = makeButton (std::make_unique<cmn::SvgDrawableButton> (recentResource, 85));
     recentButton->setTooltip (TRANS ("Recent audio"));
+    cmn::TestControlNames::set (*recentButton, "backing recent");
     addAndMakeVisible (*recentButton);
 
     panSlider = std::make_unique<cmn::PanSlider>();
@@ -101,6 +109,7 @@ QorPlayerEditor::QorPlayerEditor (Services s) : QorToolsEditor (std::move (s), f
 
     rateBox = std::make_unique<cmn::AppComboBox> (juce::String());
     rateBox->setTooltip (TRANS ("Playback rate"));
+    cmn::TestControlNames::set (*rateBox, "backing rate");
     rateBox->setWantsKeyboardFocus (false);
     rateBox->addSectionHeading (TRANS ("Playback rate"));
     rateBox->addSeparator();
@@ -272,6 +281,11 @@ void QorPlayerEditor::postOpenAction()
     });
 }
 
+void QorPlayerEditor::setRecentPickerWatcher (std::function<void (RecentFileSelector&)> watcher)
+{
+    recentPickerWatcher() = std::move (watcher);
+}
+
 void QorPlayerEditor::showRecentFiles()
 {
     auto* selector = new RecentFileSelector (QorToolHelpers::audioFolderKey);
@@ -284,6 +298,8 @@ void QorPlayerEditor::showRecentFiles()
     selector->addListener (this);
     recentSelector = selector;
     new cmn::CallOutDialog::Callback (TRANS ("Open recent audio file"), selector, {}, nullptr);
+    if (recentPickerWatcher())
+        recentPickerWatcher() (*selector);
 }
 
 void QorPlayerEditor::userHasSelectedRecentFile (const cmn::FileURL& file)
@@ -423,6 +439,7 @@ void QorPlayerEditor::audioPlayerDataChanged()
         timeline = std::move (newTimeline);
         loopButton->setToggleState (timeline->isLooping(), juce::dontSendNotification);
         timeline->addTimelineListener (this);
+        cmn::TestControlNames::set (*timeline, "backing timeline");
         addAndMakeVisible (*timeline);
 
         eqButton->setToggleState (isEqualizerActive(), juce::dontSendNotification);

@@ -7,6 +7,7 @@
 #include "ui/tools/QorTimelineListener.h"
 #include "ui/tools/QorToolsEditor.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     void postOpenAction();
     /** Builds the recent-files picker for the backing tracks and shows it in a desktop call-out. */
     void showRecentFiles();
+    /** Told of every recent-files picker a page shows, once it is in its call-out (the test
+        reporting follows it); empty by default. */
+    static void setRecentPickerWatcher (std::function<void (RecentFileSelector&)> watcher);
     /** The picker the page last opened, while it is open. */
     RecentFileSelector* getOpenRecentSelector() const { return recentSelector.get(); }
 
