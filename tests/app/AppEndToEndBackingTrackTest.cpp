@@ -2,7 +2,8 @@
 // returning user would: a click on the tools panel's "Backing track" tab, on the page's Recent
 // button and on the list's first row, then Ctrl+A, two seconds of playing and Ctrl+A. The track
 // is a tone gliding upwards, so the capture tells where in the track the output came from.
-// Choosing the track again reads back its stored state: playback goes on where it stopped.
+// Choosing the track again reads back its stored state: playback goes on where it stopped. Then
+// "200%" from the rate box: the glide runs twice as fast at the track's own pitch.
 #include "tests/app/EndToEndSandbox.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,24 @@ void playFor (ChildProgram& app, qor::test::XTestKeyboard& hands, const Sandbox&
     // A short stretch of silence after the stop, so that the runs part.
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * 0.3)));
 }
+/** Opens the rate box's menu and clicks its item of that text, as the menu reports it. */
+void chooseRate (ChildProgram& app, qor::test::XTestKeyboard& hands, const juce::String& text)
+{
+    const auto mark = app.getLines().size();
+    ASSERT_TRUE (clickNamedControl (app, hands, "backing rate")) << app.getLines().joinIntoString ("\n");
+    const auto found = app.waitForLineMatching ([&text] (const juce::String& l)
+                                                { return l.startsWith ("popup-item ") && l.endsWith (" " + text); },
+                                                lineTimeoutMs, mark);
+    ASSERT_GE (found, 0) << app.getLines().joinIntoString ("\n");
+    const auto words = juce::StringArray::fromTokens (app.getLines()[found], " ", {});
+    ASSERT_GE (words.size(), 6);
+    const juce::Rectangle<int> item (words[1].getIntValue(), words[2].getIntValue(), words[3].getIntValue(), words[4].getIntValue());
+    const auto closed = app.getLines().size();
+    ASSERT_TRUE (hands.press (item.getCentreX(), item.getCentreY()));
+    ASSERT_TRUE (hands.release());
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "popup closed"; }, lineTimeoutMs, closed), 0)
+        << app.getLines().joinIntoString ("\n");
+}
 } // namespace
 
 TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhereItStopped)
@@ -195,14 +214,19 @@ TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhere
     chooseFromRecent (app, hands);
     playFor (app, hands, sandbox, window, 1.0);
 
+    // Twice the speed at the same pitch.
+    chooseRate (app, hands, "200%");
+    playFor (app, hands, sandbox, window, 2.0);
+
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 
     const auto capture = qor::test::readCapture (sandbox.capture);
     const auto runs = soundingRuns (capture);
-    ASSERT_EQ (runs.size(), 2u);
+    ASSERT_EQ (runs.size(), 3u);
     const auto first = glideOf (capture, runs[0]);
     const auto second = glideOf (capture, runs[1]);
+    const auto third = glideOf (capture, runs[2]);
     ASSERT_GE (first.size(), 10u);
     ASSERT_GE (second.size(), 5u);
 
@@ -214,8 +238,14 @@ TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhere
     EXPECT_NEAR (second.front(), stoppedHz + 0.1 * glideHzPerSecond, 20.0);
     EXPECT_NEAR (slopeOf (second) * 10.0, glideHzPerSecond, 8.0);
 
-    // The stored position is where the second run stopped, about three seconds in.
+    // At 200 %: the glide doubles per second of capture, and each moment sounds at the track's
+    // own frequency there, going on from where the second run stopped.
+    ASSERT_GE (third.size(), 10u);
+    EXPECT_NEAR (slopeOf (third) * 10.0, 2.0 * glideHzPerSecond, 10.0);
+    const auto secondStoppedHz = second.back() + 0.2 * glideHzPerSecond;
+    EXPECT_NEAR (third.front(), secondStoppedHz + 0.1 * 2.0 * glideHzPerSecond, 25.0);
+
+    // The stored position is where the third run stopped: about 3 s + 2 s at twice the speed.
     const auto pos = storedPosition (sandbox.root);
-    EXPECT_GT (pos, 2.5);
-    EXPECT_LT (pos, 5.0);
+    EXPECT_NEAR (pos, (third.back() + 0.2 * 2.0 * glideHzPerSecond - startHz) / glideHzPerSecond, 0.5);
 }
