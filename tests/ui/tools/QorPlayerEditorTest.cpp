@@ -293,6 +293,14 @@ TEST_F (PlayerEditorTest, ControlsDriveThePlayerAndTheTimeline)
     page->getPanSlider().setVisible (false);
     page->panSliderValueChanged (&page->getPanSlider(), -50.0f);
     EXPECT_NEAR (player()->pan.load(), 0.3f, 1.0e-6f);
+
+    // With a track, a press in the body opens nothing.
+    const auto at = page->getTimelineArea().getCentre().toFloat();
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, page.get(),
+                                  page.get(), juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+    page->mouseDown (press);
+    test::deliverPostedTimelineCalls();
+    EXPECT_TRUE (dialogs->requests.empty());
 }
 
 TEST_F (PlayerEditorTest, LaysTheTransportRowOutAtTheComputedMetrics)
