@@ -31,7 +31,7 @@
 #include "ui/main/QorWindowKeyboard.h"
 #include "ui/params/QorParamEditorBase.h"
 #include "ui/tools/QorRhythmEditor.h"
-#include "ui/tools/QorToolPageStandIns.h"
+#include "ui/tools/QorPlayerEditor.h"
 #include "ui/tools/QorToolsManager.h"
 
 namespace qor

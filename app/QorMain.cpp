@@ -17,6 +17,7 @@
 #include "ui/device/QorTunerWindowOpener.h"
 #include "ui/main/QorRecordingHistoryComp.h"
 #include "ui/tools/QorAuditionPopup.h"
+#include "ui/tools/QorPlayerEditor.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "online/forum/ForumConfig.h"
@@ -84,6 +85,8 @@ void QorMain::initialise()
     else
         QorRecordingHistoryComp::install();
     QorAuditionPopup::installOpener ([] (QorAuditionPopup& popup) { QorTestEvents::reportAuditionPopup (popup); });
+    if (QorTestEvents::isEnabled())
+        QorPlayerEditor::setRecentPickerWatcher ([] (RecentFileSelector& picker) { QorTestEvents::reportRecentPicker (picker); });
     cmn::ForumFormPresenter::install();
     lookAndFeel.updateColourScheme();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);

@@ -6,6 +6,7 @@
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "transport/QorTransport.h"
 #include "transport/loop/QorAudition.h"
+#include "transport/player/QorAudioPlayer.h"
 #include "ui/chain/QorEffectOnOffButton.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorEditorToolbar.h"
@@ -14,6 +15,7 @@
 #include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorListPageMechanics.h"
 #include "ui/main/QorPresetListEditor.h"
+#include "ui/main/RecentFileSelector.h"
 #include "ui/tools/QorAuditionPopup.h"
 
 #include <algorithm>
@@ -56,6 +58,12 @@ class TransportReporter final : public QorTransport::Listener
 public:
     void masterLevelChanged (float dB) override { QorTestEvents::report ("master level " + juce::String (juce::roundToInt (dB))); }
     void audioPlaybackStarted() override { QorTestEvents::report ("backing track started"); }
+    void audioPlayerDataChanged() override
+    {
+        auto player = transport != nullptr ? transport->getAudioPlayer() : nullptr;
+        if (auto file = player != nullptr ? player->getAudioFile() : nullptr; file != nullptr && file->data.getSize() > 0)
+            QorTestEvents::report ("backing track loaded " + file->name);
+    }
     void audioPlaybackStopped() override { QorTestEvents::report ("backing track stopped"); }
     void recordingStarted() override { QorTestEvents::report ("recording started"); }
     void recordingStopped() override { QorTestEvents::report ("recording stopped"); }
@@ -562,6 +570,24 @@ void QorTestEvents::reportAuditionPopup (QorAuditionPopup& popup)
         if (auto* callOut = shown->findParentComponentOfClass<cmn::CallOutDialog>())
             if (auto* dismiss = callOut->getDismissButton())
                 report ("bounds audition dismiss " + rectangleText (dismiss->getScreenBounds()));
+    });
+}
+
+void QorTestEvents::reportRecentPicker (RecentFileSelector& picker)
+{
+    if (! isEnabled())
+        return;
+    // Once the call-out has placed itself: the rows of the files tab on the screen.
+    juce::Component::SafePointer<RecentFileSelector> safe (&picker);
+    juce::MessageManager::callAsync ([safe] {
+        auto* shown = safe.getComponent();
+        if (shown == nullptr || shown->getFilesPage() == nullptr)
+            return;
+        auto& list = shown->getFilesPage()->getListBox();
+        for (int row = 0; row < shown->getNumRowsFor (shown->getFilesPage()); ++row)
+            report ("bounds recent row " + juce::String (row) + " "
+                    + rectangleText (list.localAreaToGlobal (list.getRowPosition (row, true))));
+        report ("recent picker opened");
     });
 }
 

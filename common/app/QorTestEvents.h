@@ -16,6 +16,7 @@ namespace qor
 class QorTransport;
 class QorAudition;
 class QorAuditionPopup;
+class RecentFileSelector;
 
 /** Lifecycle lines for tests that drive the real application: with QOR_TEST_EVENTS set, each
     step a test waits on (a page shown, the device opened, the current cell changed, shut-down)
@@ -85,5 +86,7 @@ public:
         Play buttons and its call-out's dismiss button lie ("bounds audition record|play|dismiss x
         y w h"), and "audition popup closed" when it goes. */
     static void reportAuditionPopup (QorAuditionPopup& popup);
+    /** The rows of an open recent-files picker ("bounds recent row <i>"), once it is placed. */
+    static void reportRecentPicker (RecentFileSelector& picker);
 };
 } // namespace qor

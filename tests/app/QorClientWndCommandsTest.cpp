@@ -39,7 +39,7 @@
 #include "ui/main/QorUndonableAction.h"
 #include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorAuditionPopup.h"
-#include "ui/tools/QorToolPageStandIns.h"
+#include "ui/tools/QorPlayerEditor.h"
 #include "ui/tools/QorToolsManager.h"
 
 #include <gtest/gtest.h>

@@ -243,6 +243,23 @@ void RecentFileSelector::paintListBoxItemFilesList (juce::Component* page, int r
     }
 }
 
+void RecentFileSelector::closeWhenMouseIsUp (RecentFileSelector* selector)
+{
+    // A row is chosen on the press: the dialog goes only once the button is up again, so that
+    // the release still reaches a window and the next click counts as a click.
+    juce::WeakReference<RecentFileSelector> weakSelector (selector);
+    juce::Timer::callAfterDelay (closeCheckMs, [weakSelector] {
+        auto* s = weakSelector.get();
+        if (s == nullptr)
+            return;
+        if (juce::Desktop::getInstance().getMainMouseSource().isDragging()
+            || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+            closeWhenMouseIsUp (s);
+        else
+            cmn::closeEnclosingDialog (s, 0);
+    });
+}
+
 void RecentFileSelector::selectedRowsChangedFilesList (juce::Component* page, int lastRowSelected)
 {
     const bool isFiles = page != nullptr && page == filesPage;
@@ -256,11 +273,7 @@ void RecentFileSelector::selectedRowsChangedFilesList (juce::Component* page, in
     // Entries are kept decoded once: they are read as they stand.
     const auto entry = cmn::RecentLists::entriesOf (list)[lastRowSelected];
 
-    juce::WeakReference<RecentFileSelector> weakSelector (this);
-    juce::MessageManager::callAsync ([weakSelector] {
-        if (auto* selector = weakSelector.get())
-            cmn::closeEnclosingDialog (selector, 0);
-    });
+    closeWhenMouseIsUp (this);
 
     if (isFiles)
     {

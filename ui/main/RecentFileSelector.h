@@ -79,8 +79,12 @@ public:
     static int tabDepthFor (int unitHeight);
     static int accentThicknessFor (int unitHeight);
 
+    /** How often a chosen row's dialog looks whether the mouse button is up, to close. */
+    static constexpr int closeCheckMs = 20;
+
 private:
     friend class RecentFilesPage;
+    static void closeWhenMouseIsUp (RecentFileSelector* selector);
 
     juce::RecentlyOpenedFilesList& recentFiles;
     juce::RecentlyOpenedFilesList& recentFolders;

@@ -10,7 +10,7 @@
 #include "ui/tools/QorLooperEditor.h"
 #include "ui/tools/QorRecorderEditor.h"
 #include "ui/tools/QorRhythmEditor.h"
-#include "ui/tools/QorToolPageStandIns.h"
+#include "ui/tools/QorPlayerEditor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -160,8 +160,24 @@ TEST_F (RecentFileSelectorTest, ChoosingAFileTellsTheListenerBeforeTheDialogClos
     EXPECT_EQ (listener.openCallOutsAtCall, juce::Array<int> (1));
 
     flushSelectorMessages();
-    flushSelectorMessages();
-    EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().isEmpty(); }));
+}
+
+TEST_F (RecentFileSelectorTest, TheDialogStaysUntilTheMouseButtonIsUp)
+{
+    // A row is chosen on the press: closing under the held button would lose its release, and
+    // with it the player's next click.
+    addBothFiles();
+    RecordingSelectorListener listener;
+    auto* selector = showInCallOut (listener);
+    const auto before = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    selector->getFilesPage()->getListBox().selectRow (0);
+    qor::test::pumpMessagesFor (10 * RecentFileSelector::closeCheckMs);
+    EXPECT_EQ (cmn::CallOutDialog::getModalCallOuts().size(), 1);
+    juce::ModifierKeys::currentModifiers = before;
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().isEmpty(); }));
+    EXPECT_EQ (listener.events.size(), 1);
 }
 
 TEST_F (RecentFileSelectorTest, ChoosingAFolderTellsTheListener)
@@ -173,8 +189,7 @@ TEST_F (RecentFileSelectorTest, ChoosingAFolderTellsTheListener)
     selector->getFoldersPage()->getListBox().selectRow (0);
     EXPECT_EQ (listener.events, juce::StringArray ("folder:" + second.getParentDirectory().getFullPathName()));
     flushSelectorMessages();
-    flushSelectorMessages();
-    EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
+    EXPECT_TRUE (qor::test::pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().isEmpty(); }));
 }
 
 TEST_F (RecentFileSelectorTest, ClearedSelectionOrRowsOutsideDoNothing)

@@ -2,7 +2,7 @@
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorLeftSideBar.h"
 #include "ui/main/QorRightSideBar.h"
-#include "ui/tools/QorToolPageStandIns.h"
+#include "ui/tools/QorPlayerEditor.h"
 #include "ui/tools/QorToolsManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

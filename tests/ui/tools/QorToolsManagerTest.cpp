@@ -12,7 +12,7 @@
 #include "transport/QorTransport.h"
 #include "transport/QorPatternChange.h"
 #include "ui/tools/QorRhythmEditor.h"
-#include "ui/tools/QorToolPageStandIns.h"
+#include "ui/tools/QorPlayerEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -263,9 +263,20 @@ TEST_F (ToolsPanel, RhythmLevelCommandSetsBothPatternsAndAppliesTheCurrentOne)
     EXPECT_EQ (transport->getRhythmPlayer()->getPattern().id, panel->getRhythmEditor()->drumsPattern.id);
 }
 
-TEST_F (ToolsPanel, BackingTrackLevelCommandSetsTheMeterQuietlyThenThePage)
+TEST_F (ToolsPanel, BackingTrackLevelCommandDoesNothingWithoutATrack)
 {
     auto* page = panel->getPlayerEditor();
+    ASSERT_EQ (page->getGainLevelMeter(), nullptr);
+    panel->midiCtrlCommand (QorToolsManager::backingTrackLevel, 100);
+    EXPECT_EQ (transport->getAudioPlayer()->gain.load(), 1.0f);
+}
+
+TEST_F (ToolsPanel, BackingTrackLevelCommandSetsTheMeterQuietlyThenThePlayersGain)
+{
+    ASSERT_TRUE (test::loadTrack (*transport->getAudioPlayer(), makeTrack ("level.wav")));
+    auto* page = panel->getPlayerEditor();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return page->getGainLevelMeter() != nullptr; }));
+    app->getSettings()->setValue ("qor.btrack.level", 3.0);
     int meterReports = 0;
     struct Counter : cmn::LevelWatcher::MeterCompBase::Listener
     {
@@ -275,17 +286,21 @@ TEST_F (ToolsPanel, BackingTrackLevelCommandSetsTheMeterQuietlyThenThePage)
     } counter { meterReports };
     page->getGainLevelMeter()->addListener (&counter);
 
+    auto* player = transport->getAudioPlayer().get();
     panel->midiCtrlCommand (QorToolsManager::backingTrackLevel, 0);
+    EXPECT_EQ (player->gain.load(), 0.0f);
+    panel->midiCtrlCommand (QorToolsManager::backingTrackLevel, 127);
+    EXPECT_NEAR (player->gain.load(), std::pow (10.0f, 6.0f / 20.0f), 1.0e-4f);
+    EXPECT_NEAR (page->getGainLevelMeter()->getGainSliderValueDB(), 6.0f, 0.01f);
     panel->midiCtrlCommand (QorToolsManager::backingTrackLevel, 100);
     page->getGainLevelMeter()->removeListener (&counter);
 
     const auto expected = QorToolsManager::midiValueToLevelDb (100);
-    ASSERT_EQ (page->levelsApplied.size(), 2u);
-    EXPECT_EQ (page->levelsApplied[0], -100.0f);
-    EXPECT_EQ (page->levelsApplied[1], expected);
+    EXPECT_NEAR (player->gain.load(), std::pow (10.0f, expected / 20.0f), 1.0e-5f);
     EXPECT_NEAR (page->getGainLevelMeter()->getGainSliderValueDB(), expected, 0.01f);
     EXPECT_EQ (meterReports, 0);
-    EXPECT_NEAR (app->getSettings()->getDoubleValue ("qor.btrack.level"), expected, 1.0e-6);
+    // Only a finished drag of the slider becomes the default level.
+    EXPECT_EQ (app->getSettings()->getDoubleValue ("qor.btrack.level"), 3.0);
 }
 
 TEST_F (ToolsPanel, EscapeCollapsesOnlyAFloatingPanel)

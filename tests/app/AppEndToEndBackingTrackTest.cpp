@@ -1,0 +1,251 @@
+// A player opens a backing track from the recent list of the "Backing track" page, as a
+// returning user would: a click on the tools panel's "Backing track" tab, on the page's Recent
+// button and on the list's first row, then Ctrl+A, two seconds of playing and Ctrl+A. The track
+// is a tone gliding upwards, so the capture tells where in the track the output came from.
+// Choosing the track again reads back its stored state: playback goes on where it stopped. Then
+// "200%" from the rate box: the glide runs twice as fast at the track's own pitch.
+#include "tests/app/EndToEndSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <vector>
+
+namespace
+{
+using qor::test::capturedSamples;
+using qor::test::clickNamedControl;
+using qor::test::ChildProgram;
+using qor::test::lineTimeoutMs;
+using qor::test::rate;
+using qor::test::Sandbox;
+using qor::test::waitForCapture;
+using qor::test::waitForMainWindow;
+
+constexpr double trackRate = 48000.0;
+constexpr double trackSeconds = 8.0;
+constexpr double startHz = 300.0;
+constexpr double glideHzPerSecond = 50.0;
+
+/** An 8-second tone gliding from 300 to 700 Hz, at 48 kHz. */
+bool writeGlide (const juce::File& file)
+{
+    const auto frames = (int) (trackSeconds * trackRate);
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto t = i / trackRate;
+        const auto phase = juce::MathConstants<double>::twoPi * (startHz * t + 0.5 * glideHzPerSecond * t * t);
+        audio.setSample (0, i, (float) (0.5 * std::sin (phase)));
+        audio.setSample (1, i, audio.getSample (0, i));
+    }
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), trackRate, 2, 16, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, frames);
+}
+
+/** A stretch of the capture that sounds: [start, end) in samples. */
+struct Run
+{
+    int start = 0, end = 0;
+};
+
+/** The sounding stretches of the first channel, split at silences of at least 50 ms. */
+std::vector<Run> soundingRuns (const juce::AudioBuffer<float>& capture)
+{
+    std::vector<Run> runs;
+    const auto gap = (int) (0.05 * rate);
+    const auto* x = capture.getReadPointer (0);
+    int lastLoud = -gap - 1;
+    for (int i = 0; i < capture.getNumSamples(); ++i)
+    {
+        if (std::abs (x[i]) < 1.0e-3f)
+            continue;
+        if (i - lastLoud > gap)
+            runs.push_back ({ i, i + 1 });
+        runs.back().end = i + 1;
+        lastLoud = i;
+    }
+    return runs;
+}
+
+/** The tone's frequency over [start, start + length) from its rising zero crossings, placed
+    between samples by interpolation; 0 without two crossings. */
+double frequencyAt (const juce::AudioBuffer<float>& capture, int start, int length)
+{
+    const auto* x = capture.getReadPointer (0);
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (int i = juce::jmax (1, start); i < juce::jmin (capture.getNumSamples(), start + length); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const auto at = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = at;
+            else
+                ++count;
+            last = at;
+        }
+    return count > 0 ? count * rate / (last - first) : 0.0;
+}
+
+/** The frequencies of 0.1-second windows along a run, skipping its first and last 0.1 s where
+    the gain ramps. */
+std::vector<double> glideOf (const juce::AudioBuffer<float>& capture, Run run)
+{
+    std::vector<double> f;
+    const auto window = (int) (0.1 * rate);
+    for (int s = run.start + window; s + 2 * window <= run.end; s += window)
+        f.push_back (frequencyAt (capture, s, window));
+    return f;
+}
+
+/** The per-window change of the frequencies, by least squares. */
+double slopeOf (const std::vector<double>& f)
+{
+    const auto n = (double) f.size();
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < f.size(); ++i)
+    {
+        sx += (double) i;
+        sy += f[i];
+        sxx += (double) i * (double) i;
+        sxy += (double) i * f[i];
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+/** The "pos" value of the one state file (32 hexadecimal digits and "cfg") under the folder; -1
+    when there is not exactly one. */
+double storedPosition (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*.cfg"))
+        if (f.getFileNameWithoutExtension().length() == 32
+            && f.getFileNameWithoutExtension().containsOnly ("0123456789abcdef"))
+            found.add (f);
+    if (found.size() != 1)
+        return -1.0;
+    juce::PropertiesFile state (found[0], {});
+    return state.containsKey ("pos") ? state.getDoubleValue ("pos") : -1.0;
+}
+
+/** Clicks the Recent button and the list's first row, and waits for the track's loading. */
+void chooseFromRecent (ChildProgram& app, qor::test::XTestKeyboard& hands)
+{
+    const auto mark = app.getLines().size();
+    // The button's latest bounds: the page reports its controls when they move.
+    ASSERT_TRUE (clickNamedControl (app, hands, "backing recent")) << app.getLines().joinIntoString ("\n");
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "recent picker opened"; }, lineTimeoutMs, mark), 0)
+        << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (clickNamedControl (app, hands, "recent row 0", mark)) << app.getLines().joinIntoString ("\n");
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "backing track loaded glide"; }, lineTimeoutMs, mark),
+               0)
+        << app.getLines().joinIntoString ("\n");
+}
+
+/** Ctrl+A, the given seconds of capture, Ctrl+A; waits for each report. */
+void playFor (ChildProgram& app, qor::test::XTestKeyboard& hands, const Sandbox& sandbox, unsigned long window, double seconds)
+{
+    ASSERT_TRUE (hands.focusWindow (window));
+    auto mark = app.getLines().size();
+    ASSERT_TRUE (hands.pressKey ("a", { "Control_L" }));
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "backing track started"; }, lineTimeoutMs, mark), 0)
+        << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * seconds)));
+    mark = app.getLines().size();
+    ASSERT_TRUE (hands.pressKey ("a", { "Control_L" }));
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "backing track stopped"; }, lineTimeoutMs, mark), 0)
+        << app.getLines().joinIntoString ("\n");
+    // A short stretch of silence after the stop, so that the runs part.
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * 0.3)));
+}
+/** Opens the rate box's menu and clicks its item of that text, as the menu reports it. */
+void chooseRate (ChildProgram& app, qor::test::XTestKeyboard& hands, const juce::String& text)
+{
+    const auto mark = app.getLines().size();
+    ASSERT_TRUE (clickNamedControl (app, hands, "backing rate")) << app.getLines().joinIntoString ("\n");
+    const auto found = app.waitForLineMatching ([&text] (const juce::String& l)
+                                                { return l.startsWith ("popup-item ") && l.endsWith (" " + text); },
+                                                lineTimeoutMs, mark);
+    ASSERT_GE (found, 0) << app.getLines().joinIntoString ("\n");
+    const auto words = juce::StringArray::fromTokens (app.getLines()[found], " ", {});
+    ASSERT_GE (words.size(), 6);
+    const juce::Rectangle<int> item (words[1].getIntValue(), words[2].getIntValue(), words[3].getIntValue(), words[4].getIntValue());
+    const auto closed = app.getLines().size();
+    ASSERT_TRUE (hands.press (item.getCentreX(), item.getCentreY()));
+    ASSERT_TRUE (hands.release());
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "popup closed"; }, lineTimeoutMs, closed), 0)
+        << app.getLines().joinIntoString ("\n");
+}
+} // namespace
+
+TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhereItStopped)
+{
+    qor::test::XTestKeyboard hands;
+    ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    const auto track = sandbox.root.getChildFile ("glide.wav");
+    ASSERT_TRUE (writeGlide (track));
+    {
+        juce::PropertiesFile stored (sandbox.settingsFile(), {});
+        stored.setValue ("recent_qor.audio_files", track.getFullPathName());
+        ASSERT_TRUE (stored.save());
+    }
+    auto environment = sandbox.environment();
+
+    ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    const auto window = waitForMainWindow (app, hands);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (hands.focusWindow (window));
+
+    ASSERT_TRUE (clickNamedControl (app, hands, "tools tab 1")) << app.getLines().joinIntoString ("\n");
+    chooseFromRecent (app, hands);
+    playFor (app, hands, sandbox, window, 2.0);
+
+    // The same track again: its state file is written as its timeline goes and read back.
+    chooseFromRecent (app, hands);
+    playFor (app, hands, sandbox, window, 1.0);
+
+    // Twice the speed at the same pitch.
+    chooseRate (app, hands, "200%");
+    playFor (app, hands, sandbox, window, 2.0);
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    const auto capture = qor::test::readCapture (sandbox.capture);
+    const auto runs = soundingRuns (capture);
+    ASSERT_EQ (runs.size(), 3u);
+    const auto first = glideOf (capture, runs[0]);
+    const auto second = glideOf (capture, runs[1]);
+    const auto third = glideOf (capture, runs[2]);
+    ASSERT_GE (first.size(), 10u);
+    ASSERT_GE (second.size(), 5u);
+
+    // Natural speed and pitch: from 300 Hz upwards at 50 Hz per second of capture.
+    EXPECT_NEAR (slopeOf (first) * 10.0, glideHzPerSecond, 5.0);
+    EXPECT_NEAR (first.front(), startHz + 0.1 * glideHzPerSecond, 15.0);
+    // Resumed where it stopped: the second run starts at the first one's last frequency.
+    const auto stoppedHz = first.back() + 0.2 * glideHzPerSecond;
+    EXPECT_NEAR (second.front(), stoppedHz + 0.1 * glideHzPerSecond, 20.0);
+    EXPECT_NEAR (slopeOf (second) * 10.0, glideHzPerSecond, 8.0);
+
+    // At 200 %: the glide doubles per second of capture, and each moment sounds at the track's
+    // own frequency there, going on from where the second run stopped.
+    ASSERT_GE (third.size(), 10u);
+    EXPECT_NEAR (slopeOf (third) * 10.0, 2.0 * glideHzPerSecond, 10.0);
+    const auto secondStoppedHz = second.back() + 0.2 * glideHzPerSecond;
+    EXPECT_NEAR (third.front(), secondStoppedHz + 0.1 * 2.0 * glideHzPerSecond, 25.0);
+
+    // The stored position is where the third run stopped: about 3 s + 2 s at twice the speed.
+    const auto pos = storedPosition (sandbox.root);
+    EXPECT_NEAR (pos, (third.back() + 0.2 * 2.0 * glideHzPerSecond - startHz) / glideHzPerSecond, 0.5);
+}
