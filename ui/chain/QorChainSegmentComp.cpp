@@ -51,6 +51,7 @@ QorChainSegmentComp::QorChainSegmentComp (QorChainEditor& owner, std::shared_ptr
       chainEditor (owner)
 {
     effect = std::move (fx);
+    addMouseListener (&hoverRepainter, true);
     if (! isRootSegment)
     {
         const bool editable = ! owner.isReadOnly();
@@ -81,7 +82,10 @@ QorChainSegmentComp::QorChainSegmentComp (QorChainEditor& owner, std::shared_ptr
     updateTooltip();
 }
 
-QorChainSegmentComp::~QorChainSegmentComp() = default;
+QorChainSegmentComp::~QorChainSegmentComp()
+{
+    removeMouseListener (&hoverRepainter);
+}
 
 void QorChainSegmentComp::itemMenuRequested (const juce::MouseEvent&)
 {

@@ -115,7 +115,22 @@ public:
     QorChainItemMenuButton* getMenuButton() const noexcept { return menuButton.get(); }
 
 private:
+    /** Repaints the segment each time the pointer comes onto or leaves it or anything in it, so
+        that its hover frame and its rows' letters follow the pointer: the rows and items above
+        the segment take the pointer's moves themselves. */
+    class HoverRepainter : public juce::MouseListener
+    {
+    public:
+        explicit HoverRepainter (QorChainSegmentComp& segment) : owner (segment) {}
+        void mouseEnter (const juce::MouseEvent&) override { owner.repaint(); }
+        void mouseExit (const juce::MouseEvent&) override { owner.repaint(); }
+
+    private:
+        QorChainSegmentComp& owner;
+    };
+
     QorChainEditor& chainEditor;
+    HoverRepainter hoverRepainter { *this };
     std::unique_ptr<QorFavoriteButton> favoriteButton;
     std::unique_ptr<QorChainItemMenuButton> menuButton;
     std::unique_ptr<QorBypassBranchButton> bypassButtonA;

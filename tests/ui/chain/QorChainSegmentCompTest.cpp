@@ -641,6 +641,27 @@ TEST_F (SplitterSegmentTest, HoveringASplitterShowsItsLetters)
     EXPECT_TRUE (segment->showsBranchLetters());
     EXPECT_GT (differingInLetterBoxes (*segment, renderComponent (*segment), plainRender), 20);
 
+    // The hover frame goes round the Splitter, one selection thickness outside the selection
+    // frame's place, and the window does not paint it again and again while the pointer rests.
+    const auto hovered = renderComponent (*segment, "splitter_hovered");
+    const int frameInset = e.getSelectionMargin() - 2 * juce::roundToInt (e.getSelectionThickness());
+    EXPECT_NE (hovered.getPixelAt (frameInset, segment->getHeight() / 2), plainRender.getPixelAt (frameInset, segment->getHeight() / 2));
+    struct PaintCounter : public juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    } counter;
+    counter.setInterceptsMouseClicks (false, false);
+    segment->addAndMakeVisible (counter);
+    counter.setBounds (segment->getLocalBounds());
+    segment->repaint();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.paints > 0; })) << "the window never painted";
+    pumpMessagesFor (200);
+    counter.paints = 0;
+    pumpMessagesFor (300);
+    EXPECT_EQ (counter.paints, 0) << "painted again without a change";
+    segment->removeChildComponent (&counter);
+
     moveTo (itemAt<QorChainItemComp> (e, 0)->getScreenBounds().getCentre());
     ASSERT_FALSE (segment->isMouseOver (true));
     EXPECT_FALSE (segment->showsBranchLetters());
