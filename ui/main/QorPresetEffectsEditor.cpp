@@ -9,6 +9,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
 #include "ui/chain/QorChainEditor.h"
+#include "ui/chain/QorChainSegmentComp.h"
 #include "ui/chain/QorDspMeter.h"
 #include "ui/chain/QorEffectOnOffButton.h"
 #include "ui/chain/QorEffectComp.h"
@@ -188,6 +189,13 @@ juce::StringArray QorPresetEffectsEditor::makeLayoutLines() const
         if (auto* effectComp = dynamic_cast<QorEffectComp*> (items[i]); effectComp != nullptr && effectComp->effect != nullptr)
             lines.add ("chain item " + juce::String (i) + " " + QorEffectFactory::formatUsageId ((std::int32_t) effectComp->effect->typeId) + " "
                        + text (items[i]->getScreenBounds()));
+    // The bypass switches that show: effect index, row, 1 while the row processes, 0 bypassed.
+    for (int i = 0; i < items.size(); ++i)
+        if (auto* segment = dynamic_cast<QorChainSegmentComp*> (items[i]))
+            for (int branch = 0; branch < 2; ++branch)
+                if (auto* button = segment->getBypassButton (branch); button != nullptr && button->isShowing())
+                    lines.add ("bypass " + juce::String (i) + " " + juce::String (branch) + " "
+                               + (segment->isBranchBypassed (branch) ? "0 " : "1 ") + text (button->getScreenBounds()));
     lines.add ("chain view " + text (getChainViewBounds() + getScreenPosition()));
     return lines;
 }

@@ -52,6 +52,7 @@ public:
         auto preset = device->createPresetData ({});
         preset->name = "Twenty";
         auto s = factory->createEffectFromMenuItem (QorEffectFactory::splitterTypeId);
+        s->resetToDefaults(); // both rows processing, as a Splitter a player adds
         s->branches[0] = { plain (1) };
         s->branches[1] = { plain (2) };
         preset->chain.items = { plain (0), s, plain (3) };
