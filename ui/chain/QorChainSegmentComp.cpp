@@ -173,7 +173,7 @@ void QorChainSegmentComp::toggleBranchBypass (int branch)
     if (index < 0)
         return;
     if (auto* screen = findParentComponentOfClass<QorEditorManager>())
-        screen->paramValueChanged (index, parameterIndex, value);
+        screen->setEffectParamValue (index, parameterIndex, value);
     // The device tells the chain of the change later; until then the switches show what is stored.
     for (int i = 0; i < 2; ++i)
         if (auto* button = getBypassButton (i))

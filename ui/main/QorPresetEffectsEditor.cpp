@@ -63,7 +63,7 @@ void QorPresetEffectsEditor::createComponents()
     chainEditor->initialize();
     chainEditor->addListener (this);
     addAndMakeVisible (*chainEditor);
-    showSelectedEffectState();
+    refreshSelectedEffect();
 
     if (QorTestEvents::isEnabled() && chainEditor->rootSegment != nullptr)
         layoutLines = std::make_unique<QorLayoutLinesWatcher> (*chainEditor->rootSegment, [this] { return makeLayoutLines(); });
@@ -115,37 +115,122 @@ juce::Rectangle<int> QorPresetEffectsEditor::getChainItemBounds (int index) cons
 
 void QorPresetEffectsEditor::selectionChanged (cmn::ChainEditor*)
 {
-    showSelectedEffectState();
-    reportChain();
-    if (chainEditor != nullptr && ! chainEditor->isReadOnly())
+    if (chainEditor == nullptr)
+        return;
+    const int previous = shownEffectIndex;
+    const int index = getSelectedItemIndex();
+    const auto comps = getEffectComps();
+    if (juce::isPositiveAndBelow (index, comps.size()) && comps[index] != nullptr)
     {
-        const int item = getSelectedItemIndex();
-        listeners.call ([item] (Listener& l) { l.chainSelectionChanged (item); });
+        clearEffectEditor();
+        showEffectEditor (index, comps[index]->effect);
     }
+    else
+    {
+        clearEffectEditor();
+    }
+    reportChain();
+    if (previous != index && ! updatingFromDevice && ! chainEditor->isReadOnly())
+        listeners.call ([index] (Listener& l) { l.chainSelectionChanged (index); });
 }
 
 void QorPresetEffectsEditor::chainChanged (cmn::ChainEditor*)
 {
-    if (chainEditor != nullptr && ! chainEditor->isReadOnly())
-        listeners.call ([] (Listener& l) { l.presetEffectsChanged(); });
+    refreshSelectedEffect();
+    if (updatingFromDevice || chainEditor == nullptr || chainEditor->isReadOnly())
+        return;
+    listeners.call ([] (Listener& l) { l.chainChanged(); });
 }
 
-void QorPresetEffectsEditor::showSelectedEffectState()
+juce::Array<QorEffectComp*> QorPresetEffectsEditor::getEffectComps() const
 {
-    std::shared_ptr<QorEffectInfo> shown;
-    const auto items = getChainItems();
-    const int selected = getSelectedItemIndex();
-    if (juce::isPositiveAndBelow (selected, items.size()))
-        if (auto* effectComp = dynamic_cast<QorEffectComp*> (items[selected]))
-            shown = effectComp->effect;
+    juce::Array<QorEffectComp*> comps;
+    for (auto* item : getChainItems())
+        comps.add (dynamic_cast<QorEffectComp*> (item));
+    return comps;
+}
 
-    onOffButton->effect = shown;
-    if (shown != nullptr)
-        onOffButton->setOn (shown->on > 0.5f, juce::dontSendNotification);
-    onOffButton->updateControlledLed();
-    onOffButton->setVisible (shown != nullptr && ! shown->alwaysOn);
+void QorPresetEffectsEditor::refreshSelectedEffect()
+{
+    const int index = getSelectedItemIndex();
+    const auto comps = getEffectComps();
+    if (juce::isPositiveAndBelow (index, comps.size()) && comps[index] != nullptr)
+    {
+        const auto& record = comps[index]->effect;
+        if (index == shownEffectIndex && record == shownEffect)
+            updateEffectControls (record);
+        else
+        {
+            clearEffectEditor();
+            showEffectEditor (index, record);
+        }
+        return;
+    }
+    clearEffectEditor();
+}
+
+void QorPresetEffectsEditor::forgetShownEffect()
+{
+    shownEffectIndex = -1;
+    shownEffect.reset();
+    if (chainEditor == nullptr)
+        return;
+    chainEditor->resetChain();
+    if (auto* root = chainEditor->rootSegment.get())
+    {
+        int across = 0, preferred = 0, minimum = 0, maximum = 0;
+        root->getLayoutSizes (root->isVertical(), across, preferred, minimum, maximum);
+    }
+}
+
+void QorPresetEffectsEditor::showEffectEditor (int index, const std::shared_ptr<QorEffectInfo>& effect)
+{
+    if (online)
+        return;
+    shownEffectIndex = juce::jlimit (0, getChainItems().size(), index);
+    shownEffect = effect;
+    if (effect == nullptr)
+    {
+        clearEffectEditor();
+        return;
+    }
+    updateEffectControls (effect);
+}
+
+void QorPresetEffectsEditor::clearEffectEditor()
+{
+    if (online)
+        return;
+    shownEffectIndex = -1;
+    shownEffect.reset();
+    updateEffectControls (nullptr);
+}
+
+void QorPresetEffectsEditor::updateEffectControls (const std::shared_ptr<QorEffectInfo>& effect)
+{
+    const bool wasOn = onOffButton->isOn();
+    if (effect != nullptr)
+    {
+        if (onOffButton->effect != effect)
+            onOffButton->effect = effect;
+        onOffButton->setOn (effect->on > 0.5f, juce::dontSendNotification);
+        onOffButton->setVisible (! effect->alwaysOn && effect->typeId != 0);
+        onOffButton->updateControlledLed();
+        if (wasOn != onOffButton->isOn() && chainEditor != nullptr)
+            chainEditor->repaint();
+    }
+    else
+    {
+        onOffButton->effect.reset();
+        onOffButton->updateControlledLed();
+        onOffButton->setVisible (false);
+    }
     if (QorTestEvents::isEnabled())
-        QorTestEvents::report (juce::String ("effect switch ") + (shown == nullptr ? "none" : onOffButton->isOn() ? "on" : "off"));
+    {
+        const bool on = effect != nullptr && onOffButton->isOn();
+        QorTestEvents::report ("shown " + juce::String (shownEffectIndex) + (on ? " 1" : " 0"));
+        QorTestEvents::report (juce::String ("effect switch ") + (effect == nullptr ? "none" : on ? "on" : "off"));
+    }
 }
 
 void QorPresetEffectsEditor::effectSwitchToggled()
@@ -156,11 +241,11 @@ void QorPresetEffectsEditor::effectSwitchToggled()
     const bool on = onOffButton->isOn();
     shown->on = on ? 1.0f : 0.0f;
     chainEditor->repaint();
-    if (updatingFromDevice)
+    if (updatingFromDevice || chainEditor->isReadOnly())
         return;
     const int selected = getSelectedItemIndex();
     if (juce::isPositiveAndBelow (selected, getChainItems().size()))
-        listeners.call ([selected, on] (Listener& l) { l.effectStateChanged (selected, on ? 1 : 0); });
+        listeners.call ([selected, on] (Listener& l) { l.setEffectState (selected, on); });
 }
 
 void QorPresetEffectsEditor::zoomScaleChanged (cmn::ChainEditor*)
@@ -232,9 +317,76 @@ std::shared_ptr<QorPresetData> QorPresetEffectsEditor::getEditedPresetData() con
     return copy;
 }
 
-void QorPresetEffectsEditor::updateFromDevice (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags)
+void QorPresetEffectsEditor::updateFromDevice (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags)
 {
-    showPreset (preset);
+    if (chainEditor == nullptr)
+        return;
+    const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
+    if (flags.has (QorChangeFlags::structure))
+        rebuildFromDevice (preset);
+    else
+        rebindFromDevice (preset);
+}
+
+void QorPresetEffectsEditor::rebuildFromDevice (const std::shared_ptr<QorPresetData>& preset)
+{
+    bool cellSwitched = false;
+    if (chainEditor->isReadOnly())
+    {
+        if (chainEditor->viewport != nullptr)
+            chainEditor->viewport->setViewPosition (0, 0);
+    }
+    else if (preset != nullptr && preset->cellIndex != shownCell)
+    {
+        shownCell = preset->cellIndex;
+        cellSwitched = true;
+    }
+
+    // The same cell with the same effects in the same places (the device taking in an edit made
+    // here): the items stay, so that an item being pressed or dragged lives on.
+    if (! cellSwitched && ! chainEditor->isReadOnly() && rebindIfSameChain (preset))
+    {
+        refreshSelectedEffect();
+        reportChain();
+        repaint();
+        return;
+    }
+
+    {
+        const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, cellSwitched);
+        forgetShownEffect();
+        clearEffectEditor();
+        if (preset != nullptr)
+        {
+            chainEditor->updateChainFromPreset (preset);
+            if (! getChainItems().isEmpty())
+                refreshSelectedEffect();
+        }
+        resized();
+    }
+    reportChain();
+    if (layoutLines != nullptr)
+    {
+        layoutLines->forget();
+        layoutLines->update();
+    }
+    repaint();
+}
+
+void QorPresetEffectsEditor::rebindFromDevice (const std::shared_ptr<QorPresetData>& preset)
+{
+    if (preset == nullptr || preset->chain.items.isEmpty())
+        return;
+    const auto effects = QorEffectInfoSet::collectEffects (preset->chain, true);
+    const auto comps = getEffectComps();
+    const int selected = juce::jlimit (0, comps.size(), (int) preset->chainSelection);
+    for (int i = 0; i < juce::jmin (effects.size(), comps.size()); ++i)
+        if (effects[i] != nullptr && comps[i] != nullptr)
+            comps[i]->setEffect (effects[i]);
+    chainEditor->setSelectedItemIdx (selected, juce::dontSendNotification);
+    refreshSelectedEffect();
+    reportChain();
+    repaint();
 }
 
 void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags)
@@ -276,7 +428,7 @@ void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& p
     if (rebindIfSameChain (preset))
     {
         const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
-        showSelectedEffectState();
+        refreshSelectedEffect();
         reportChain();
         repaint();
         return;
@@ -284,7 +436,7 @@ void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& p
     const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, false);
     const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
     chainEditor->updateChainFromPreset (preset);
-    showSelectedEffectState();
+    refreshSelectedEffect();
     reportChain();
     if (layoutLines != nullptr)
     {

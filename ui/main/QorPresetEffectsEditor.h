@@ -14,6 +14,8 @@ namespace qor
 class QorChainEditor;
 class QorDeviceManager;
 class QorDspMeter;
+class QorEffectComp;
+class QorEffectInfo;
 class QorEffectOnOffButton;
 class QorLayoutLinesWatcher;
 class QorNamedMemBlock;
@@ -37,19 +39,32 @@ class QorPresetEffectsEditor : public juce::Component,
 public:
     static constexpr const char* checkConnectionKey = "check.ai.connection";
 
+    /** What the player did in the centre editor, in the order it happens; the editor screen
+        turns each into an undoable change, the online browser follows the parameters panel. The
+        effect index is the chain's selected flat index, the parameter index the widget's position
+        among the shown effect's parameters. Nothing is sent while the editor follows the device. */
     class Listener
     {
     public:
         virtual ~Listener() = default;
-        virtual void presetEffectsChanged() = 0;
-        virtual void chainSelectionChanged (int item) = 0;
-        virtual void effectStateChanged (int effect, int state) = 0;
-        virtual void paramEditStarted (int effect, int param, int startValue) = 0;
-        virtual void paramEditEnded (int effect, int param, int finalValue) = 0;
-        virtual void paramValueChanged (int effect, int param, int value) = 0;
-        virtual void memBlockChanged (int effect, int param, std::shared_ptr<QorNamedMemBlock> block) = 0;
-        virtual void chainItemDoubleClicked (int) {}
-        virtual void chainDragStateChanged (bool) {}
+        /** The chain's structure was edited (a drop, an add, a paste, a removal, a replace). */
+        virtual void chainChanged() {}
+        /** The selection moved to another item (the flat index). */
+        virtual void chainSelectionChanged (int) {}
+        /** The selected effect was switched on or off. */
+        virtual void setEffectState (int, bool) {}
+        /** A parameter widget starts an edit; value is the one before it. */
+        virtual void paramChangeStarted (int, int, int) {}
+        /** The edit ends; changed tells whether value differs from the one at its start. */
+        virtual void paramChangeEnded (int, int, int, bool) {}
+        /** A parameter value changed, during an edit or outside one. */
+        virtual void setEffectParamValue (int, int, int) {}
+        /** A memory-block parameter got a new block. */
+        virtual void paramMemBlockChanged (int, int, std::shared_ptr<QorNamedMemBlock>) {}
+        /** The parameters panel moved into (true) or out of the bottom bar. */
+        virtual void paramsPanelDockedChanged (bool) {}
+        /** The parameters panel was laid out; area is its local bounds. */
+        virtual void paramsPanelLaidOut (juce::Rectangle<int>) {}
     };
 
     /** transport may be null (no output rule). */
@@ -66,7 +81,10 @@ public:
     /** A copy of the current cell's edited preset with the chain shown written into it (copies of
         its effects and the chain's selection); empty without a device. */
     std::shared_ptr<QorPresetData> getEditedPresetData() const;
-    /** Rebuilds the chain from the preset, with the preset's selection. */
+    /** Follows the device. With the structure flag the chain is rebuilt: switching to another
+        cell scrolls the selected item into view, a change in the same cell keeps the scroll
+        offsets (the online browser's preview goes back to the origin). Otherwise the items take
+        the preset's records in place and its selection. Nothing goes to the listeners meanwhile. */
     void updateFromDevice (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
     /** On/off, branch view, value and binding changes: the chain is rebuilt with the new states. */
     void updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
@@ -86,6 +104,22 @@ public:
     QorDspMeter* getDspMeter() const noexcept { return dspMeter.get(); }
     /** The selected effect's on/off switch; hidden while no effect is selected. */
     QorEffectOnOffButton* getEffectOnOffButton() const noexcept { return onOffButton.get(); }
+
+    /** Shows the chain editor's selected effect: the shown parts follow its record in place when
+        it is the one shown, otherwise the shown effect changes; none without a selection. */
+    void refreshSelectedEffect();
+    /** Drops the shown effect and every item of the chain. */
+    void forgetShownEffect();
+    /** Shows the effect of that flat index (clamped to the item count). */
+    void showEffectEditor (int index, const std::shared_ptr<QorEffectInfo>& effect);
+    /** Shows no effect. */
+    void clearEffectEditor();
+    /** The header follows the effect: the on/off switch (hidden for none, an always-on one or an
+        unknown type) and its state. */
+    void updateEffectControls (const std::shared_ptr<QorEffectInfo>& effect);
+    /** The flat index of the shown effect, -1 for none. */
+    int getShownEffectIndex() const noexcept { return shownEffectIndex; }
+    std::shared_ptr<QorEffectInfo> getShownEffect() const noexcept { return shownEffect; }
 
     /** The parameter menu of a parameter, or of the selected effect's on/off switch for none; a
         parameter editor asks for it on a popup click. Nothing in this form. */
@@ -108,14 +142,18 @@ private:
     /** A selection made in the chain (a click) becomes the listeners' chainSelectionChanged. */
     void selectionChanged (cmn::ChainEditor*) override;
     /** Every structural edit of the chain (a drop, an add, a paste, a removal, a replace) becomes
-        the listeners' presetEffectsChanged: one undoable change of the current cell. */
+        the listeners' chainChanged: one undoable change of the current cell. */
     void chainChanged (cmn::ChainEditor*) override;
     void zoomScaleChanged (cmn::ChainEditor*) override;
     /** "chain <count> selected <index>". */
     void reportChain();
     juce::StringArray makeLayoutLines() const;
-    /** The on/off switch shows the selected effect (hidden for none or an always-on one). */
-    void showSelectedEffectState();
+    /** The chain rebuilt from the preset; a null preset leaves it empty. */
+    void rebuildFromDevice (const std::shared_ptr<QorPresetData>& preset);
+    /** The items take the preset's records, index by index, and its selection. */
+    void rebindFromDevice (const std::shared_ptr<QorPresetData>& preset);
+    /** The chain's effect items, depth first (splitters before their branches). */
+    juce::Array<QorEffectComp*> getEffectComps() const;
     /** The player toggled the on/off switch. */
     void effectSwitchToggled();
 
@@ -127,6 +165,9 @@ private:
     std::unique_ptr<QorDspMeter> dspMeter;
     std::unique_ptr<QorEffectOnOffButton> onOffButton;
     bool updatingFromDevice = false;
+    int shownCell = -1;
+    int shownEffectIndex = -1;
+    std::shared_ptr<QorEffectInfo> shownEffect;
     std::unique_ptr<QorLayoutLinesWatcher> layoutLines;
     bool componentsCreated = false;
 
