@@ -1,6 +1,7 @@
 #include "ui/main/QorPresetEffectsEditor.h"
 
 #include "common/app/QorTestEvents.h"
+#include "common/meters/GainLevelMeter.h"
 #include "common/ui/UiServices.h"
 #include "common/ui/chain/ChainSegment.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
@@ -17,6 +18,22 @@
 
 namespace qor
 {
+namespace
+{
+/** A slider's decibels as a linear gain: 0 at the bottom of its range. */
+float gainOfDb (float dB)
+{
+    return dB <= cmn::LevelWatcher::MeterCompBase::minGainDb ? 0.0f : juce::Decibels::decibelsToGain (dB, -1000.0f);
+}
+
+/** A linear gain as a slider's decibels: the bottom of the range for 0 or less. */
+float dbOfGain (float gain)
+{
+    return gain <= 0.0f ? cmn::LevelWatcher::MeterCompBase::minGainDb
+                        : juce::jmax (cmn::LevelWatcher::MeterCompBase::minGainDb, 20.0f * std::log10 (gain));
+}
+} // namespace
+
 QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool onlineVariant,
                                                 std::shared_ptr<QorTransport> transportToUse)
     : deviceManager (manager), online (onlineVariant), transport (std::move (transportToUse))
@@ -26,6 +43,9 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
     addChildComponent (*onOffButton);
     dspMeter = std::make_unique<QorDspMeter> (this, &deviceManager);
     addAndMakeVisible (*dspMeter);
+    inputMeter = makeMeter (deviceManager.getInputLevelWatcher(), deviceManager.getInputGain());
+    outputMeter = makeMeter (deviceManager.getOutputLevelWatcher(), deviceManager.getOutputGain());
+    deviceManager.addListener (this);
     if (transport != nullptr)
     {
         transport->addListener (this);
@@ -39,6 +59,10 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
 
 QorPresetEffectsEditor::~QorPresetEffectsEditor()
 {
+    deviceManager.removeListener (this);
+    for (auto* meter : { inputMeter.get(), outputMeter.get() })
+        if (meter != nullptr)
+            meter->removeListener (this);
     if (transport != nullptr)
         transport->removeListener (this);
     layoutLines.reset();
@@ -71,16 +95,75 @@ void QorPresetEffectsEditor::createComponents()
 
 void QorPresetEffectsEditor::resized()
 {
-    // The column at the right: the load meter above the selected effect's switch.
+    // The column at the right: the load meter, the selected effect's switch and the output meter
+    // below them; the column at the left, as wide, holds the input meter when there is one.
     const int u = cmn::getLookAndFeelUnitHeight();
     auto area = getLocalBounds();
-    auto column = area.removeFromRight (juce::jmin (area.getWidth() / 3, juce::roundToInt (5.0 * u)));
+    const int columnWidth = juce::jmin (area.getWidth() / 3, juce::roundToInt (5.0 * u));
+    auto column = area.removeFromRight (columnWidth);
     dspMeter->setBounds (column.removeFromTop (juce::roundToInt (2.5 * u)));
     onOffButton->setBounds (column.removeFromTop (4 * u));
+    if (outputMeter != nullptr)
+        outputMeter->setBounds (column.reduced (juce::jmax (0, (column.getWidth() - juce::roundToInt (2.7 * u)) / 2), 0));
+    if (inputMeter != nullptr)
+    {
+        auto left = area.removeFromLeft (juce::jmin (area.getWidth() / 2, columnWidth));
+        inputMeter->setBounds (left.reduced (juce::jmax (0, (left.getWidth() - juce::roundToInt (2.7 * u)) / 2), 0)
+                                   .withTrimmedTop (juce::roundToInt (2.5 * u)));
+    }
     if (chainEditor != nullptr)
         chainEditor->setBounds (area);
     if (layoutLines != nullptr)
         layoutLines->update();
+}
+
+std::unique_ptr<cmn::LevelWatcher::MeterCompBase> QorPresetEffectsEditor::makeMeter (const std::shared_ptr<cmn::LevelWatcher>& watcher,
+                                                                                     float gain)
+{
+    if (watcher == nullptr || watcher->getNumChannels() < 1)
+        return {};
+    auto* lookAndFeel = cmn::getAppLookAndFeel();
+    auto meter = std::make_unique<cmn::GainLevelMeter> (watcher->getNumChannels(),
+                                                        lookAndFeel != nullptr ? lookAndFeel->panelColour : juce::Colours::transparentBlack);
+    meter->setWantsKeyboardFocus (false);
+    meter->setLevelWatcher (watcher.get());
+    meter->setGainSliderVisible (true);
+    meter->setGainSliderValueDB (dbOfGain (gain), juce::dontSendNotification);
+    meter->addListener (this);
+    meter->setGainPopupDisplay (true, true, this, 2000);
+    addAndMakeVisible (*meter);
+    return meter;
+}
+
+void QorPresetEffectsEditor::meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB)
+{
+    if (meter == inputMeter.get())
+        deviceManager.setInputGain (gainOfDb (dB), true);
+    else if (meter == outputMeter.get())
+        deviceManager.setOutputGain (gainOfDb (dB), true);
+}
+
+void QorPresetEffectsEditor::meterGainDragEnded (cmn::LevelWatcher::MeterCompBase* meter, float, float endDb)
+{
+    meterGainChanged (meter, endDb);
+}
+
+void QorPresetEffectsEditor::inputGainChanged (QorDeviceManager*, float gain)
+{
+    if (inputMeter != nullptr)
+    {
+        inputMeter->setGainSliderValueDB (dbOfGain (gain), juce::dontSendNotification);
+        inputMeter->repaintMeter();
+    }
+}
+
+void QorPresetEffectsEditor::outputGainChanged (QorDeviceManager*, float gain)
+{
+    if (outputMeter != nullptr)
+    {
+        outputMeter->setGainSliderValueDB (dbOfGain (gain), juce::dontSendNotification);
+        outputMeter->repaintMeter();
+    }
 }
 
 int QorPresetEffectsEditor::getSelectedItemIndex() const noexcept

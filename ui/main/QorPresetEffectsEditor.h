@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/core/ListenerList.h"
+#include "common/meters/MeterCompBase.h"
 #include "common/ui/chain/ChainEditor.h"
 #include "engine/device/QorChangeFlags.h"
+#include "engine/device/QorDeviceManagerListener.h"
 #include "transport/QorTransport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +36,8 @@ class QorPresetData;
     long before the editor screen exists, and without that run the output would stay muted. */
 class QorPresetEffectsEditor : public juce::Component,
                                public QorTransport::Listener,
+                               public QorDeviceManagerListener,
+                               private cmn::LevelWatcher::MeterCompBase::Listener,
                                private cmn::ChainEditorListener
 {
 public:
@@ -102,6 +106,10 @@ public:
     juce::Rectangle<int> getChainViewBounds() const;
     bool isOnline() const noexcept { return online; }
     QorDspMeter* getDspMeter() const noexcept { return dspMeter.get(); }
+    /** The level meters of the interface's input and output with their gain sliders; null when
+        the device manager's watcher has no channels. */
+    cmn::LevelWatcher::MeterCompBase* getInputMeter() const noexcept { return inputMeter.get(); }
+    cmn::LevelWatcher::MeterCompBase* getOutputMeter() const noexcept { return outputMeter.get(); }
     /** The selected effect's on/off switch; hidden while no effect is selected. */
     QorEffectOnOffButton* getEffectOnOffButton() const noexcept { return onOffButton.get(); }
 
@@ -132,6 +140,10 @@ public:
     void applyOutputWarningRule();
     void deviceAboutToStart() override { applyOutputWarningRule(); }
 
+    /** The gains set elsewhere move the sliders, which send nothing back. */
+    void inputGainChanged (QorDeviceManager*, float gain) override;
+    void outputGainChanged (QorDeviceManager*, float gain) override;
+
     void resized() override;
 
 private:
@@ -148,6 +160,10 @@ private:
     /** "chain <count> selected <index>". */
     void reportChain();
     juce::StringArray makeLayoutLines() const;
+    /** A meter's slider sets the gain of its side: 0 at the slider's bottom (-100 dB or less). */
+    void meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB) override;
+    void meterGainDragEnded (cmn::LevelWatcher::MeterCompBase* meter, float startDb, float endDb) override;
+    std::unique_ptr<cmn::LevelWatcher::MeterCompBase> makeMeter (const std::shared_ptr<cmn::LevelWatcher>& watcher, float gain);
     /** The chain rebuilt from the preset; a null preset leaves it empty. */
     void rebuildFromDevice (const std::shared_ptr<QorPresetData>& preset);
     /** The items take the preset's records, index by index, and its selection. */
@@ -162,7 +178,9 @@ private:
     std::shared_ptr<QorTransport> transport;
     cmn::ListenerList<Listener> listeners;
     std::unique_ptr<QorChainEditor> chainEditor;
+    std::unique_ptr<cmn::LevelWatcher::MeterCompBase> inputMeter;
     std::unique_ptr<QorDspMeter> dspMeter;
+    std::unique_ptr<cmn::LevelWatcher::MeterCompBase> outputMeter;
     std::unique_ptr<QorEffectOnOffButton> onOffButton;
     bool updatingFromDevice = false;
     int shownCell = -1;

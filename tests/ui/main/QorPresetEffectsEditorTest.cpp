@@ -1,6 +1,7 @@
 // The centre editor following the device (a rebuild for structural changes, the items rebound for
 // a selection change, nothing echoed back while it follows) and what it tells its listeners when
 // the player edits the chain.
+#include "common/meters/GainLevelMeter.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectInfo.h"
 #include "engine/device/QorPresetData.h"
@@ -244,6 +245,54 @@ TEST_F (CentreEditorTest, APlayersSelectionAndChainEditAreSentOnce)
     chain->notifyListenersAboutChainChanged (nullptr);
     flushMessages();
     EXPECT_EQ (recorder.chainChanges, changesBefore + 1);
+}
+TEST_F (CentreEditorTest, TheMetersSlidersSetTheGainsAndFollowThemWithoutEchoes)
+{
+    ASSERT_NE (manager->getInputLevelWatcher(), nullptr);
+    ASSERT_GT (manager->getInputLevelWatcher()->getNumChannels(), 0);
+    auto& centre = makeScreen();
+    auto* input = centre.getInputMeter();
+    auto* output = centre.getOutputMeter();
+    ASSERT_NE (input, nullptr);
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ (input->getNumChannels(), manager->getInputLevelWatcher()->getNumChannels());
+    EXPECT_EQ (input->getLevelWatcher(), manager->getInputLevelWatcher().get());
+    EXPECT_EQ (output->getLevelWatcher(), manager->getOutputLevelWatcher().get());
+    for (auto* meter : { input, output })
+    {
+        EXPECT_TRUE (meter->isVisible());
+        EXPECT_FALSE (meter->getBounds().isEmpty());
+        EXPECT_TRUE (centre.getLocalBounds().contains (meter->getBounds()));
+        EXPECT_FALSE (meter->getBounds().intersects (centre.getChainEditor()->getBounds()));
+    }
+
+    struct Case
+    {
+        float dB;
+        float gain;
+    };
+    for (const auto& c : { Case { -6.0206f, 0.5f }, Case { -100.0f, 0.0f }, Case { -120.0f, 0.0f }, Case { 0.0f, 1.0f }, Case { 6.0f, 1.9953f } })
+    {
+        SCOPED_TRACE (c.dB);
+        input->setGainSliderValueDB (c.dB, juce::sendNotificationSync);
+        output->setGainSliderValueDB (c.dB, juce::sendNotificationSync);
+        flushMessages();
+        EXPECT_NEAR (manager->getInputGain(), c.gain, 1.0e-3);
+        EXPECT_NEAR (manager->getOutputGain(), c.gain, 1.0e-3);
+    }
+
+    // Gains set elsewhere move the sliders and nothing comes back.
+    for (const auto& c : { Case { -6.0206f, 0.5f }, Case { -100.0f, 0.0f }, Case { 0.0f, 1.0f } })
+    {
+        SCOPED_TRACE (c.gain);
+        manager->setInputGain (c.gain, true);
+        manager->setOutputGain (c.gain, true);
+        flushMessages();
+        EXPECT_NEAR (input->getGainSliderValueDB(), c.dB, 0.05);
+        EXPECT_NEAR (output->getGainSliderValueDB(), c.dB, 0.05);
+        EXPECT_EQ (manager->getInputGain(), c.gain);
+        EXPECT_EQ (manager->getOutputGain(), c.gain);
+    }
 }
 } // namespace
 } // namespace qor::test
