@@ -1,6 +1,7 @@
 #include "ui/main/QorPresetEffectsEditor.h"
 
 #include "common/app/QorTestEvents.h"
+#include "common/app/TestControlNames.h"
 #include "common/meters/GainLevelMeter.h"
 #include "common/ui/UiServices.h"
 #include "common/ui/chain/ChainSegment.h"
@@ -45,6 +46,12 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
     addAndMakeVisible (*dspMeter);
     inputMeter = makeMeter (deviceManager.getInputLevelWatcher(), deviceManager.getInputGain());
     outputMeter = makeMeter (deviceManager.getOutputLevelWatcher(), deviceManager.getOutputGain());
+    // The names the end-to-end tests aim at.
+    cmn::TestControlNames::set (onOffButton->getSwitch(), "onoff");
+    if (inputMeter != nullptr)
+        cmn::TestControlNames::set (*inputMeter, "input-meter");
+    if (outputMeter != nullptr)
+        cmn::TestControlNames::set (*outputMeter, "output-meter");
     deviceManager.addListener (this);
     if (transport != nullptr)
     {
