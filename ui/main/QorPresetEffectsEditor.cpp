@@ -35,6 +35,16 @@ float dbOfGain (float gain)
 }
 } // namespace
 
+QorPresetEffectsEditor::ConnectAudioInterfaceWarning::ConnectAudioInterfaceWarning()
+{
+    const int u = cmn::getLookAndFeelUnitHeight();
+    setSize (236, 4 * u + 18);
+    setOpaque (false);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // Nothing is drawn yet, so it must not take the chain's clicks.
+    setInterceptsMouseClicks (false, false);
+}
+
 QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool onlineVariant,
                                                 std::shared_ptr<QorTransport> transportToUse)
     : deviceManager (manager), online (onlineVariant), transport (std::move (transportToUse))
@@ -55,6 +65,8 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
     deviceManager.addListener (this);
     if (transport != nullptr)
     {
+        audioInterfaceWarning = std::make_unique<ConnectAudioInterfaceWarning>();
+        addChildComponent (*audioInterfaceWarning);
         transport->addListener (this);
         juce::WeakReference<QorPresetEffectsEditor> weakThis (this);
         juce::MessageManager::callAsync ([weakThis] {
@@ -120,6 +132,9 @@ void QorPresetEffectsEditor::resized()
     }
     if (chainEditor != nullptr)
         chainEditor->setBounds (area);
+    // Its arrow points at the input column.
+    if (audioInterfaceWarning != nullptr)
+        audioInterfaceWarning->setTopLeftPosition (area.getX(), area.getY() - 6);
     if (layoutLines != nullptr)
         layoutLines->update();
 }
@@ -389,10 +404,14 @@ void QorPresetEffectsEditor::applyOutputWarningRule()
         return;
     auto* settings = cmn::getUiSettings();
     const bool check = settings == nullptr || settings->getBoolValue (checkConnectionKey, true);
-    if (check)
-        transport->setOutputMute (! transport->isInputNotMicrophone(), true);
-    else
-        transport->setOutputMute (false, true);
+    const bool mute = check && ! transport->isInputNotMicrophone();
+    if (audioInterfaceWarning != nullptr)
+    {
+        audioInterfaceWarning->setVisible (mute);
+        if (mute)
+            audioInterfaceWarning->toFront (false);
+    }
+    transport->setOutputMute (mute, true);
 }
 
 std::shared_ptr<QorPresetData> QorPresetEffectsEditor::getEditedPresetData() const

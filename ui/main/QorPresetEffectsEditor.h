@@ -136,7 +136,18 @@ public:
         none; a controller lamp asks for them when clicked. Nothing in this form. */
     virtual void showControllerAssignments (const std::shared_ptr<QorParamInfo>& param);
 
-    /** Applies the output rule to the transport. */
+    /** The bubble that asks for an audio interface while the output is muted for a microphone
+        input; its size is fixed, it shows beside the input column. */
+    class ConnectAudioInterfaceWarning : public juce::Component
+    {
+    public:
+        ConnectAudioInterfaceWarning();
+    };
+
+    /** The warning; null without a transport. */
+    ConnectAudioInterfaceWarning* getAudioInterfaceWarning() const noexcept { return audioInterfaceWarning.get(); }
+
+    /** Applies the output rule to the transport, and shows the warning while it mutes. */
     void applyOutputWarningRule();
     void deviceAboutToStart() override { applyOutputWarningRule(); }
 
@@ -180,6 +191,7 @@ private:
     std::unique_ptr<QorChainEditor> chainEditor;
     std::unique_ptr<cmn::LevelWatcher::MeterCompBase> inputMeter;
     std::unique_ptr<QorDspMeter> dspMeter;
+    std::unique_ptr<ConnectAudioInterfaceWarning> audioInterfaceWarning;
     std::unique_ptr<cmn::LevelWatcher::MeterCompBase> outputMeter;
     std::unique_ptr<QorEffectOnOffButton> onOffButton;
     bool updatingFromDevice = false;

@@ -435,6 +435,11 @@ TEST_F (EditorManagerTest, TheCentreEditorAppliesTheOutputRuleOnceMadeAndAtEvery
         auto& s = make();
         EXPECT_EQ (transport->isOutputMuted(), ! c.muted) << "posted, not at once";
         ASSERT_TRUE (pumpMessagesUntil ([&] { return transport->isOutputMuted() == c.muted; })) << c.check;
+        auto* warning = s.getCentreEditor()->getAudioInterfaceWarning();
+        ASSERT_NE (warning, nullptr);
+        EXPECT_EQ (warning->isVisible(), c.muted) << "the warning shows exactly while the rule mutes";
+        EXPECT_EQ (warning->getWidth(), 236);
+        EXPECT_EQ (warning->getHeight(), 4 * 16 + 18);
 
         transport->setOutputMute (! c.muted, false);
         s.getCentreEditor()->deviceAboutToStart();
