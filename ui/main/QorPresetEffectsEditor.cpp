@@ -67,6 +67,11 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
     {
         audioInterfaceWarning = std::make_unique<ConnectAudioInterfaceWarning>();
         addChildComponent (*audioInterfaceWarning);
+        if (auto* settings = cmn::getUiSettings())
+        {
+            checkAudioInterface = settings->getBoolValue (checkConnectionKey, true);
+            settings->addChangeListener (this);
+        }
         transport->addListener (this);
         juce::WeakReference<QorPresetEffectsEditor> weakThis (this);
         juce::MessageManager::callAsync ([weakThis] {
@@ -83,7 +88,11 @@ QorPresetEffectsEditor::~QorPresetEffectsEditor()
         if (meter != nullptr)
             meter->removeListener (this);
     if (transport != nullptr)
+    {
         transport->removeListener (this);
+        if (auto* settings = cmn::getUiSettings())
+            settings->removeChangeListener (this);
+    }
     layoutLines.reset();
     onOffButton->onStateChange = nullptr;
     if (chainEditor != nullptr)
@@ -396,6 +405,18 @@ void QorPresetEffectsEditor::showParamMenu (const std::shared_ptr<QorParamInfo>&
 
 void QorPresetEffectsEditor::showControllerAssignments (const std::shared_ptr<QorParamInfo>&)
 {
+}
+
+void QorPresetEffectsEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* settings = cmn::getUiSettings();
+    if (settings == nullptr || source != settings)
+        return;
+    const bool check = settings->getBoolValue (checkConnectionKey, true);
+    if (check == checkAudioInterface)
+        return;
+    checkAudioInterface = check;
+    applyOutputWarningRule();
 }
 
 void QorPresetEffectsEditor::applyOutputWarningRule()

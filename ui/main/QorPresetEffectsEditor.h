@@ -37,6 +37,7 @@ class QorPresetData;
 class QorPresetEffectsEditor : public juce::Component,
                                public QorTransport::Listener,
                                public QorDeviceManagerListener,
+                               private juce::ChangeListener,
                                private cmn::LevelWatcher::MeterCompBase::Listener,
                                private cmn::ChainEditorListener
 {
@@ -171,6 +172,8 @@ private:
     /** "chain <count> selected <index>". */
     void reportChain();
     juce::StringArray makeLayoutLines() const;
+    /** The settings changed: the output rule runs again when "check.ai.connection" changed value. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     /** A meter's slider sets the gain of its side: 0 at the slider's bottom (-100 dB or less). */
     void meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB) override;
     void meterGainDragEnded (cmn::LevelWatcher::MeterCompBase* meter, float startDb, float endDb) override;
@@ -192,6 +195,7 @@ private:
     std::unique_ptr<cmn::LevelWatcher::MeterCompBase> inputMeter;
     std::unique_ptr<QorDspMeter> dspMeter;
     std::unique_ptr<ConnectAudioInterfaceWarning> audioInterfaceWarning;
+    bool checkAudioInterface = true;
     std::unique_ptr<cmn::LevelWatcher::MeterCompBase> outputMeter;
     std::unique_ptr<QorEffectOnOffButton> onOffButton;
     bool updatingFromDevice = false;

@@ -444,6 +444,11 @@ TEST_F (EditorManagerTest, TheCentreEditorAppliesTheOutputRuleOnceMadeAndAtEvery
         transport->setOutputMute (! c.muted, false);
         s.getCentreEditor()->deviceAboutToStart();
         EXPECT_EQ (transport->isOutputMuted(), c.muted) << c.check;
+
+        // The setting switched the other way applies at once, without a device start.
+        app->getSettings()->setValue (QorPresetEffectsEditor::checkConnectionKey, ! c.check);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return transport->isOutputMuted() == ! c.muted; })) << c.check;
+        EXPECT_EQ (warning->isVisible(), ! c.muted);
         screen.reset();
         flushMessages();
     }
