@@ -23,7 +23,8 @@ class RecentFileSelector;
     writes one line to standard error, and so does every message box ("alert " and its lines
     joined by " | "). The editor screen writes its own lines through report: "chain <count>
     selected <index>" after each rebuild and selection change of the centre's chain; after each
-    layout of it "chain item <index> <type id> x y w h" per effect and "chain view x y w h" (the
+    layout of it "chain item <index> <type id> x y w h" per effect, "bypass <index> <row> 1|0 x y w h" per
+    bypass switch that shows (1 while its row processes, 0 bypassed) and "chain view x y w h" (the
     area the items show in); and "palette <index> <type id> x y w h star x y w h" per visible
     entry of the effects page; "effect switch on|off|none" whenever the centre's on/off switch
     is set to the selected effect's state (none without a selected effect). Type ids are written as "0x" and eight hexadecimal digits, bounds in

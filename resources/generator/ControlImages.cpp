@@ -1,7 +1,7 @@
 // Small images of the controls and meters: the knob film strips of the tool pages, the parameter
 // knobs' cap, the gain slider's thumbs, the panel corner mark, the level bar, the tool tabs'
-// indicators, the image switch, the parameter switches, the DSP meter's bar and the effect on/off
-// switch with its indicator. Each is drawn at the size its manifest row fixes; the geometry scales
+// indicators, the image switch, the parameter switches, the DSP meter's bar, the effect on/off
+// switch with its indicator and the chain's branch bypass switch. Each is drawn at the size its manifest row fixes; the geometry scales
 // with that size.
 #include "resources/generator/ArtSupport.h"
 
@@ -447,6 +447,72 @@ juce::MemoryBlock onOffIndicator (const Request& r)
     return encode (r, image, { { "frame_w", image.getWidth() }, { "frame_h", image.getHeight() / 2 } });
 }
 
+// The bypass switch beside a Splitter's row: an upright toggle, two frames stacked, each 1 : 2.18
+// (44 x 96 at the manifest's size, shown at about half that). The upper frame is the bypassed
+// row: lever down, lamp dark; the lower frame the processing row: lever up, lamp lit green. The
+// body fills the middle two thirds of its frame: the switches of two rows of the chain's height
+// overlap by a sixth of a frame, and there each shows the other's clear margin.
+juce::MemoryBlock bypassSwitch (const Request& r)
+{
+    auto image = canvas (r);
+    if (image.getHeight() % 2 != 0 || image.getHeight() / 2 < image.getWidth())
+        fail (r, "a bypass switch is two upright frames, one above the other");
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth();
+        const float h = 0.5f * (float) image.getHeight();
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const bool processing = frame == 1;
+            const auto area = juce::Rectangle<float> (0.0f, (float) frame * h, w, h);
+            const auto body = area.reduced (w * 0.06f, h / 6.0f);
+            const float radius = body.getWidth() * 0.28f;
+
+            g.setColour (juce::Colours::black.withAlpha (0.45f));
+            g.fillRoundedRectangle (body.translated (0.0f, w * 0.03f), radius);
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (palette::button), body.getY(),
+                                                               juce::Colour (palette::panel), body.getBottom()));
+            g.fillRoundedRectangle (body, radius);
+            g.setColour (juce::Colour (0xff0b0c0f));
+            g.drawRoundedRectangle (body.reduced (0.5f), radius, 1.0f);
+
+            // The lamp at the top.
+            const float lampSize = body.getWidth() * 0.42f;
+            const auto lamp = juce::Rectangle<float> (lampSize, lampSize)
+                                  .withCentre ({ body.getCentreX(), body.getY() + body.getWidth() * 0.34f });
+            const auto green = juce::Colour (0xff1cd226);
+            g.setColour (juce::Colour (0xff0b0c0f));
+            g.fillEllipse (lamp.expanded (w * 0.04f));
+            g.setColour (processing ? green : green.withMultipliedBrightness (0.2f));
+            g.fillEllipse (lamp);
+            if (processing)
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.5f));
+                g.fillEllipse (lamp.reduced (lampSize * 0.3f).translated (-lampSize * 0.1f, -lampSize * 0.1f));
+            }
+
+            // The slot below it and the lever at its upper or lower end.
+            const auto slot = juce::Rectangle<float> (body.getWidth() * 0.34f, body.getHeight() * 0.46f)
+                                  .withCentre ({ body.getCentreX(), body.getY() + body.getHeight() * 0.66f });
+            g.setColour (juce::Colour (0xff0b0c0f));
+            g.fillRoundedRectangle (slot, slot.getWidth() * 0.5f);
+            g.setColour (juce::Colour (palette::frame));
+            g.drawRoundedRectangle (slot.reduced (0.5f), slot.getWidth() * 0.5f, 1.0f);
+            const float leverSize = body.getWidth() * 0.5f;
+            const float leverY = processing ? slot.getY() + leverSize * 0.35f : slot.getBottom() - leverSize * 0.35f;
+            const auto lever = juce::Rectangle<float> (leverSize, leverSize).withCentre ({ body.getCentreX(), leverY });
+            g.setColour (juce::Colours::black.withAlpha (0.4f));
+            g.fillEllipse (lever.translated (0.0f, w * 0.03f));
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xffe4e7ec), lever.getY(), juce::Colour (0xff8d939d),
+                                                               lever.getBottom()));
+            g.fillEllipse (lever.reduced (0.5f));
+            g.setColour (juce::Colour (0xff14161a));
+            g.drawEllipse (lever.reduced (0.5f), 1.0f);
+        }
+    }
+    return encode (r, image, { { "frame_w", image.getWidth() }, { "frame_h", image.getHeight() / 2 } });
+}
+
 const Registration knobReg ("knobStrip", knobStrip);
 const Registration capReg ("knobCap", knobCap);
 const Registration thumbReg ("sliderThumb", sliderThumb);
@@ -458,5 +524,6 @@ const Registration paramSwitchReg ("paramSwitch", paramSwitch);
 const Registration meterBarReg ("dspMeterBar", dspMeterBar);
 const Registration onOffSwitchReg ("onOffSwitch", onOffSwitch);
 const Registration onOffIndicatorReg ("onOffIndicator", onOffIndicator);
+const Registration bypassSwitchReg ("bypassSwitch", bypassSwitch);
 } // namespace
 } // namespace qor::resgen

@@ -2,6 +2,7 @@
 // kind at the size its consumer lays out, the icons follow the theme's recolouring and show
 // something without filling their square, and the generators stop the build on a bad source.
 #include "common/core/ResourceStore.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
 #include "resources/generator/Generator.h"
 #include "tests/common/ui/DrawingProbes.h"
 #include "tests/resources/GeneratorRefusal.h"
@@ -77,6 +78,8 @@ const std::vector<ImageCase>& imageCases()
         { 1529, "png", exactly (20, 20) },
         // Two frames, off above on, each 2.5 : 1.
         { 1533, "png", [] (int w, int h) { return h > 0 && h % 2 == 0 && 2 * w == 5 * (h / 2); } },
+        // The branch bypass switch: two upright frames, bypassed above processing.
+        { 1535, "png", exactly (44, 192) },
         { 1539, "png", exactly (256, 256) },
         { 1542, "png", exactly (44, 26) },
         { 1543, "jpeg", exactly (800, 464) },
@@ -271,6 +274,22 @@ TEST (InterfaceArt, TwoStatePicturesShowTwoDifferentStates)
     EXPECT_FALSE (samePixels (toggle, toggle, { 0, 0, toggle.getWidth(), frame }, { 0, frame, toggle.getWidth(), frame }));
 }
 
+TEST (InterfaceArt, TheBypassSwitchLightsItsLampOnlyInItsLowerProcessingFrame)
+{
+    const auto image = decode (1535);
+    ASSERT_TRUE (image.isValid());
+    const int w = image.getWidth();
+    const int h = image.getHeight() / 2;
+    EXPECT_EQ (cmn::ResourceImage::readFrameSizeChunks (cmn::getResourceData (1535), (size_t) cmn::getResourceStoredSize (1535)),
+               juce::Point<int> (w, h));
+    EXPECT_FALSE (samePixels (image, image, { 0, 0, w, h }, { 0, h, w, h }));
+    EXPECT_FALSE (hasGreen (image.getClippedImage ({ 0, 0, w, h }))) << "bypassed: the lamp is dark";
+    EXPECT_TRUE (hasGreen (image.getClippedImage ({ 0, h, w, h }))) << "processing: the lamp is lit";
+    // The corners stay transparent, so that the switch sits on the chain's background.
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (w - 1, 2 * h - 1).getAlpha(), 0);
+}
+
 TEST (InterfaceArt, IconsLoadFollowTheThemeAndShowWithoutFillingTheirSquare)
 {
     for (const auto& c : iconCases())
@@ -356,6 +375,8 @@ TEST (InterfaceArt, DrawingsOfTheWrongShapeStopTheBuildNamingTheNumber)
     expectGeneratorRefuses ("dspMeterBar", request ("png", { "3", "72", "fill" }, none)); // upright
     expectGeneratorRefuses ("onOffSwitch", request ("png", { "38", "100" }, none));        // not six frames
     expectGeneratorRefuses ("onOffIndicator", request ("png", { "38", "13" }, none));      // not two frames
+    expectGeneratorRefuses ("bypassSwitch", request ("png", { "44", "191" }, none));       // not two frames
+    expectGeneratorRefuses ("bypassSwitch", request ("png", { "96", "96" }, none));        // frames lying down
     expectGeneratorRefuses ("quickStartPage", request ("jpeg", { "800", "464" }, none)); // 4242 is no page
 }
 } // namespace

@@ -310,6 +310,17 @@ void QorChainEditor::updateChainFromPreset (const std::shared_ptr<QorPresetData>
     int across = 0, preferred = 0, minimum = 0, maximum = 0;
     rootSegment->getLayoutSizes (rootSegment->isVertical(), across, preferred, minimum, maximum);
     updateEffectIndexes();
+    updateBypassButtons();
+}
+
+void QorChainEditor::updateBypassButtons()
+{
+    if (rootSegment == nullptr)
+        return;
+    // A segment laid out before its row took it in could not see the rows above it.
+    for (const auto& item : rootSegment->getAllItems (true))
+        if (auto* segment = dynamic_cast<QorChainSegmentComp*> (item.get()))
+            segment->updateBypassButtons();
 }
 
 void QorChainEditor::updateEffectIndexes()

@@ -46,6 +46,8 @@ public:
     void updateChainFromPreset (const std::shared_ptr<QorPresetData>& preset);
     /** Writes each effect's position in the flattened list (segments included) into its record. */
     void updateEffectIndexes();
+    /** Brings every Splitter's bypass switches up to date with the tree as it now stands. */
+    void updateBypassButtons();
     /** Depth first: every effect component of the segment's rows, a segment right before its own. */
     void collectEffectComps (juce::Array<QorEffectComp*>& out, QorChainSegmentComp& segment);
 

@@ -2,7 +2,9 @@
 
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectInfo.h"
+#include "ui/chain/QorChainSegmentComp.h"
 #include "ui/chain/QorEffectComp.h"
+#include "ui/main/QorImageHolder.h"
 
 namespace qor
 {
@@ -45,6 +47,67 @@ juce::String QorActiveLedButton::getTooltip()
     if (! isEnabled())
         return {};
     return isEffectOn() ? TRANS ("Turn Off") : TRANS ("Turn On");
+}
+
+//==============================================================================
+QorBypassBranchButton::QorBypassBranchButton (QorChainSegmentComp& ownerSegment, bool readOnly, int branchIndex)
+    : juce::Button ({}), owner (ownerSegment), branch (branchIndex)
+{
+    setWantsKeyboardFocus (false);
+    setEnabled (! readOnly);
+    if (! readOnly)
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+bool QorBypassBranchButton::isBranchBypassed() const
+{
+    return owner.isBranchBypassed (branch);
+}
+
+const juce::Image& QorBypassBranchButton::getPicture()
+{
+    return getSharedImageHolder (QorSharedImage::BypassBranchOff).get (picture);
+}
+
+juce::Rectangle<int> QorBypassBranchButton::placeFrame (int w, int h, int fw, int fh)
+{
+    if (w <= 0 || h <= 0 || fw <= 0 || fh <= 0)
+        return {};
+    const double width = w, height = h, frameWidth = fw, frameHeight = fh;
+    double dw = 0.0, dh = 0.0;
+    if (width < height * frameWidth / frameHeight)
+    {
+        dw = width;
+        dh = width * frameHeight / frameWidth;
+    }
+    else
+    {
+        dw = height * frameWidth / frameHeight;
+        dh = height;
+    }
+    return { juce::roundToInt ((width - dw) / 2.0), juce::roundToInt ((height - dh) / 2.0), juce::roundToInt (dw),
+             juce::roundToInt (dh) };
+}
+
+void QorBypassBranchButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto& image = getPicture();
+    const int fw = image.getWidth();
+    const int fh = image.getHeight() / 2;
+    const auto target = placeFrame (getWidth(), getHeight(), fw, fh);
+    if (target.isEmpty())
+        return;
+    // The upper half shows the bypassed state, the lower half the processing one.
+    const int sourceY = isBranchBypassed() ? 0 : fh;
+    g.setOpacity (1.0f);
+    g.drawImage (image, target.getX(), target.getY(), target.getWidth(), target.getHeight(), 0, sourceY, fw, fh);
+}
+
+juce::String QorBypassBranchButton::getTooltip()
+{
+    if (! isEnabled())
+        return {};
+    return TRANS ("Processing / Bypass");
 }
 
 //==============================================================================

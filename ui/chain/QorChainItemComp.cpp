@@ -5,6 +5,7 @@
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorGroupInfo.h"
 #include "ui/chain/QorChainEditor.h"
+#include "ui/chain/QorChainSegmentComp.h"
 
 #include <cmath>
 
@@ -247,7 +248,34 @@ void QorChainItemComp::itemMenuRequested (const juce::MouseEvent&)
 
 void QorChainItemComp::itemDoubleClicked (const juce::MouseEvent&)
 {
-    if (editor.editMode)
+    if (! editor.editMode)
+        return;
+    // In a bypassed row the effect is silent whatever its own state: the row comes back instead.
+    int branch = -1;
+    if (auto* splitter = QorChainSegmentComp::findBypassedBranchAbove (*this, branch))
+        splitter->toggleBranchBypass (branch);
+    else
         toggleOnOff();
+}
+
+bool QorChainItemComp::isVeiled() const
+{
+    int branch = -1;
+    return QorChainSegmentComp::findBypassedBranchAbove (*this, branch) != nullptr;
+}
+
+void QorChainItemComp::paintOverChildren (juce::Graphics& g)
+{
+    const auto content = getContentArea();
+    if (content.isEmpty() || ! isVeiled())
+        return;
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+    g.fillRect (content);
+    // A bar across the middle: the row is switched out of the signal.
+    const float thickness = editor.getItemFrameThickness (false);
+    const float margin = (float) editor.getSelectionMargin();
+    g.setColour (brightenedFrameColour (editor.getItemFrameColour (false)));
+    g.fillRect (juce::Rectangle<float> (margin, margin + (float) content.getHeight() / 2.0f - thickness / 2.0f,
+                                        (float) content.getWidth(), thickness));
 }
 } // namespace qor

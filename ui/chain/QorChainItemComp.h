@@ -41,7 +41,11 @@ public:
     void paintContent (juce::Graphics& g, int width, int height, bool isMouseOver, bool isButtonDown) override;
     void paintBackground (juce::Graphics& g, int width, int height, bool isMouseOver, bool isButtonDown) override;
     void dragOverlayStateChanged() override;
+    /** The veil over the content of an item in a bypassed row. */
+    void paintOverChildren (juce::Graphics& g) override;
     void beingDraggedChanged() override;
+    /** Inside a bypassed row (at any depth) brings that row back into processing; elsewhere
+        switches the effect. */
     void itemDoubleClicked (const juce::MouseEvent& e) override;
     /** A right click opens the item menu at the mouse. */
     void itemMenuRequested (const juce::MouseEvent& e) override;
@@ -57,6 +61,9 @@ public:
         juce::Rectangle<int> led, menu;
     };
     static ButtonPlaces placeButtons (juce::Rectangle<int> contentArea);
+
+    /** Whether a row holding the item, at any depth below the root, is bypassed. */
+    bool isVeiled() const;
 
     /** Shows each button as the state asks: the lamp on chain items, the star on palette entries,
         the menu button on both; none while being dragged. */

@@ -27,7 +27,7 @@ void QorEffectComp::toggleOnOff()
     if (index < 0)
         return;
     if (auto* screen = item->findParentComponentOfClass<QorEditorManager>())
-        screen->effectStateChanged (index, effect->on > 0.5f ? 0 : 1);
+        screen->setEffectState (index, effect->on <= 0.5f);
 }
 
 void QorEffectComp::toggleFavorite()

@@ -169,13 +169,13 @@ public:
     void cellSelected (int cell) override;
     void presetNameChanged (const juce::String& name) override;
     void presetDescriptionChanged (const juce::String& text) override;
-    void presetEffectsChanged() override;
+    void chainChanged() override;
     void chainSelectionChanged (int item) override;
-    void effectStateChanged (int effect, int state) override;
-    void paramEditStarted (int effect, int param, int startValue) override;
-    void paramEditEnded (int effect, int param, int finalValue) override;
-    void paramValueChanged (int effect, int param, int value) override;
-    void memBlockChanged (int effect, int param, std::shared_ptr<QorNamedMemBlock> block) override;
+    void setEffectState (int effect, bool on) override;
+    void paramChangeStarted (int effect, int param, int value) override;
+    void paramChangeEnded (int effect, int param, int value, bool changed) override;
+    void setEffectParamValue (int effect, int param, int value) override;
+    void paramMemBlockChanged (int effect, int param, std::shared_ptr<QorNamedMemBlock> block) override;
     void bpmValuesChanged (int syncMode, int bpm) override;
 
     // Drops

@@ -466,7 +466,7 @@ void QorEditorManager::presetDescriptionChanged (const juce::String& text)
         undoManager->changePresetDescription (cell, text);
 }
 
-void QorEditorManager::presetEffectsChanged()
+void QorEditorManager::chainChanged()
 {
     if (undoManager == nullptr || centreEditor == nullptr)
         return;
@@ -481,20 +481,21 @@ void QorEditorManager::chainSelectionChanged (int item)
         undoManager->changeChainSelection (cell, item);
 }
 
-void QorEditorManager::effectStateChanged (int effect, int state)
+void QorEditorManager::setEffectState (int effect, bool on)
 {
+    const int state = on ? 1 : 0;
     const int cell = deviceManager->getCurrentCell();
     const int current = deviceManager->getCellEffectState (cell, effect);
     if (undoManager != nullptr && current >= 0 && current != state)
         undoManager->changeEffectState (cell, effect, state);
 }
 
-void QorEditorManager::paramEditStarted (int, int, int startValue)
+void QorEditorManager::paramChangeStarted (int, int, int value)
 {
-    gestureStartValue = startValue;
+    gestureStartValue = value;
 }
 
-void QorEditorManager::paramValueChanged (int effect, int param, int value)
+void QorEditorManager::setEffectParamValue (int effect, int param, int value)
 {
     const int cell = deviceManager->getCurrentCell();
     const int current = editsParamValue (*deviceManager, cell, effect, param);
@@ -509,15 +510,16 @@ void QorEditorManager::paramValueChanged (int effect, int param, int value)
     deviceManager->setCellEffectParamValue (cell, effect, param, value, this);
 }
 
-void QorEditorManager::paramEditEnded (int effect, int param, int finalValue)
+void QorEditorManager::paramChangeEnded (int effect, int param, int value, bool changed)
 {
     const int start = std::exchange (gestureStartValue, -1);
     const int cell = deviceManager->getCurrentCell();
-    if (undoManager != nullptr && editsParamValue (*deviceManager, cell, effect, param) >= 0 && finalValue != start)
-        undoManager->changeEffectParam (cell, effect, param, finalValue, start);
+    // An edit that ends where it started records nothing.
+    if (undoManager != nullptr && changed && editsParamValue (*deviceManager, cell, effect, param) >= 0 && value != start)
+        undoManager->changeEffectParam (cell, effect, param, value, start);
 }
 
-void QorEditorManager::memBlockChanged (int effect, int param, std::shared_ptr<QorNamedMemBlock> block)
+void QorEditorManager::paramMemBlockChanged (int effect, int param, std::shared_ptr<QorNamedMemBlock> block)
 {
     if (undoManager != nullptr)
         undoManager->changeEffectParamMemBlock (deviceManager->getCurrentCell(), effect, param, std::move (block));

@@ -58,12 +58,11 @@ void ChainItemComp::ItemDragAndDropOverlayComponent::paint (juce::Graphics& g)
     if (! overAChild)
         return;
 
-    // A segment's branches lie above this overlay: the segment draws the frame over them.
+    // A segment's branches lie above this overlay: the segment draws the frame over them, in
+    // this same paint (its paintOverChildren follows its children's paint). Asking for another
+    // paint here would paint again and again for as long as the pointer rests there.
     if (auto* segment = dynamic_cast<ChainSegment*> (&item))
-    {
         segment->requestHoverFrame();
-        segment->repaint();
-    }
     else
     {
         item.paintHoverFrame (g);

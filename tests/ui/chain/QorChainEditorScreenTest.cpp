@@ -52,6 +52,7 @@ public:
         auto preset = device->createPresetData ({});
         preset->name = "Twenty";
         auto s = factory->createEffectFromMenuItem (QorEffectFactory::splitterTypeId);
+        s->resetToDefaults(); // both rows processing, as a Splitter a player adds
         s->branches[0] = { plain (1) };
         s->branches[1] = { plain (2) };
         preset->chain.items = { plain (0), s, plain (3) };
@@ -85,8 +86,9 @@ TEST_F (ChainScreenTest, TheCentreShowsTheCellsChainForEditingAndFollowsCellSwit
     EXPECT_FALSE (chain->isReadOnly());
     EXPECT_TRUE (chain->editMode);
     // The chain fills the centre but for the column at its right (5 unit heights) where the load
-    // meter and the selected effect's switch stand.
-    EXPECT_EQ (chain->getBounds(), centre->getLocalBounds().withTrimmedRight (80));
+    // meter, the selected effect's switch and the output meter stand, and the input meter's column
+    // at its left.
+    EXPECT_EQ (chain->getBounds(), centre->getLocalBounds().withTrimmedRight (80).withTrimmedLeft (centre->getInputMeter() != nullptr ? 80 : 0));
     ASSERT_NE (centre->getDspMeter(), nullptr);
     EXPECT_EQ (centre->getDspMeter()->getBounds(), juce::Rectangle<int> (centre->getWidth() - 80, 0, 80, 40));
 

@@ -174,7 +174,8 @@ TEST_F (EditorEditsTest, EachFlagRefreshesItsPanels)
                            Case { "description", 0x80, false, true, false, false, false },
                            Case { "tempo", 0x100, false, false, true, false, false },
                            Case { "chain", 0x2, false, false, false, false, true },
-                           Case { "selection", 0x20, false, false, false, false, true },
+                           // A selection alone rebinds the items shown: the chain is not rebuilt.
+                           Case { "selection", 0x20, false, false, false, false, false },
                            Case { "states", 0x4, false, false, false, false, true },
                            Case { "assignments", 0x400, false, false, false, false, true },
                            Case { "tuner", 0x200, false, false, false, false, false },
@@ -436,26 +437,26 @@ TEST_F (EditorEditsTest, AKnobGestureIsOneStepWhileEveryValueReachesTheDevice)
     flushMessages();
     screen->applied.clear();
 
-    screen->paramEditStarted (e, p, 3);
+    screen->paramChangeStarted (e, p, 3);
     for (int v = 4; v <= 9; ++v)
     {
-        screen->paramValueChanged (e, p, v);
+        screen->setEffectParamValue (e, p, v);
         EXPECT_EQ (paramValue (e, p), v);
     }
     flushMessages();
     EXPECT_FALSE (screen->getUndoManager()->canUndo());
     EXPECT_TRUE (screen->applied.empty()) << "the screen is not told of its own writes";
 
-    screen->paramEditEnded (e, p, 9);
+    screen->paramChangeEnded (e, p, 9, true);
     EXPECT_EQ (paramValue (e, p), 9);
     ASSERT_TRUE (screen->getUndoManager()->undo());
     EXPECT_EQ (paramValue (e, p), 3);
     EXPECT_FALSE (screen->getUndoManager()->canUndo()) << "one step";
 
     // Outside a gesture every change is its own step.
-    screen->paramValueChanged (e, p, 1);
-    screen->paramValueChanged (e, p, 0);
-    screen->paramValueChanged (e, p, 0);
+    screen->setEffectParamValue (e, p, 1);
+    screen->setEffectParamValue (e, p, 0);
+    screen->setEffectParamValue (e, p, 0);
     EXPECT_EQ (paramValue (e, p), 0);
     ASSERT_TRUE (screen->getUndoManager()->undo());
     EXPECT_EQ (paramValue (e, p), 1);
@@ -464,9 +465,19 @@ TEST_F (EditorEditsTest, AKnobGestureIsOneStepWhileEveryValueReachesTheDevice)
     EXPECT_FALSE (screen->getUndoManager()->canUndo());
 
     // A missing parameter records nothing.
-    screen->paramValueChanged (999, 0, 1);
-    screen->paramEditStarted (999, 0, 1);
-    screen->paramEditEnded (999, 0, 2);
+    screen->setEffectParamValue (999, 0, 1);
+    screen->paramChangeStarted (999, 0, 1);
+    screen->paramChangeEnded (999, 0, 2, true);
+    EXPECT_FALSE (screen->getUndoManager()->canUndo());
+
+    // A gesture that comes back to where it started records nothing, though the device followed it.
+    ASSERT_EQ (paramValue (e, p), 3);
+    screen->paramChangeStarted (e, p, 3);
+    screen->setEffectParamValue (e, p, 5);
+    EXPECT_EQ (paramValue (e, p), 5);
+    screen->setEffectParamValue (e, p, 3);
+    screen->paramChangeEnded (e, p, 3, false);
+    EXPECT_EQ (paramValue (e, p), 3);
     EXPECT_FALSE (screen->getUndoManager()->canUndo());
 }
 
@@ -491,8 +502,8 @@ TEST_F (EditorEditsTest, ToggleTurnsOffAndOnAndResetRestoresTheDefaultsInOneStep
     const auto effect = QorEffectInfoSet::collectEffects (device->getEditedPreset()->chain, true)[e];
     for (int i = 0; i < (int) effect->parameters.size(); ++i)
         if (const auto& info = effect->parameters[(size_t) i]; info->type != QorParamInfo::typeMemoryBlock && info->maximum > 0)
-            screen->paramValueChanged (e, i, info->defaultStep == 0 ? 1 : 0);
-    screen->effectStateChanged (e, 0);
+            screen->setEffectParamValue (e, i, info->defaultStep == 0 ? 1 : 0);
+    screen->setEffectState (e, false);
     screen->setChangedFlag (false);
 
     screen->resetEffectParams (e);

@@ -435,10 +435,20 @@ TEST_F (EditorManagerTest, TheCentreEditorAppliesTheOutputRuleOnceMadeAndAtEvery
         auto& s = make();
         EXPECT_EQ (transport->isOutputMuted(), ! c.muted) << "posted, not at once";
         ASSERT_TRUE (pumpMessagesUntil ([&] { return transport->isOutputMuted() == c.muted; })) << c.check;
+        auto* warning = s.getCentreEditor()->getAudioInterfaceWarning();
+        ASSERT_NE (warning, nullptr);
+        EXPECT_EQ (warning->isVisible(), c.muted) << "the warning shows exactly while the rule mutes";
+        EXPECT_EQ (warning->getWidth(), 236);
+        EXPECT_EQ (warning->getHeight(), 4 * 16 + 18);
 
         transport->setOutputMute (! c.muted, false);
         s.getCentreEditor()->deviceAboutToStart();
         EXPECT_EQ (transport->isOutputMuted(), c.muted) << c.check;
+
+        // The setting switched the other way applies at once, without a device start.
+        app->getSettings()->setValue (QorPresetEffectsEditor::checkConnectionKey, ! c.check);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return transport->isOutputMuted() == ! c.muted; })) << c.check;
+        EXPECT_EQ (warning->isVisible(), ! c.muted);
         screen.reset();
         flushMessages();
     }
