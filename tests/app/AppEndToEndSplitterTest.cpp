@@ -17,6 +17,7 @@ using qor::test::capturedSamples;
 using qor::test::ChildProgram;
 using qor::test::inputSeconds;
 using qor::test::lineTimeoutMs;
+using qor::test::loopAlignedStart;
 using qor::test::rate;
 using qor::test::readCapture;
 using qor::test::Sandbox;
@@ -35,14 +36,6 @@ juce::Rectangle<int> latestBounds (const ChildProgram& app, const juce::String& 
         if (lines[i].startsWith (prefix))
             return trailingRectangle (lines[i]);
     return {};
-}
-
-/** The first sample from `earliest` on that lies a whole number of input loops after `start`, so
-    that the stretches compared hold the same places of the looped recording. */
-juce::int64 alignedStart (juce::int64 start, juce::int64 earliest, juce::int64 loop)
-{
-    const auto loops = (earliest - start + loop - 1) / loop;
-    return start + std::max<juce::int64> (loops, 0) * loop;
 }
 
 /** Presses the button at the point, holds it until the program took the press, releases it. */
@@ -95,7 +88,7 @@ TEST (ApplicationEndToEndSplitter, ARowsSwitchSilencesItADoubleClickBringsItBack
     ASSERT_FALSE (switchB.isEmpty());
     ASSERT_TRUE (clickAndHoldUntilTaken (app, hands, switchB.getCentre()));
     ASSERT_GE (waitForLineFrom (app, "bypass 1 1 0 ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    const auto bypassedStart = alignedStart (firstStart, capturedSamples (sandbox.capture) + settle, loop);
+    const auto bypassedStart = loopAlignedStart (firstStart, capturedSamples (sandbox.capture) + settle, loop);
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, bypassedStart + loop));
 
     // A double click on the Comet, veiled in the bypassed row: the row processes again. The two
@@ -108,7 +101,7 @@ TEST (ApplicationEndToEndSplitter, ARowsSwitchSilencesItADoubleClickBringsItBack
     ASSERT_TRUE (hands.click (centre.x, centre.y));
     ASSERT_TRUE (hands.click (centre.x, centre.y));
     ASSERT_GE (waitForLineFrom (app, "bypass 1 1 1 ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    const auto restoredStart = alignedStart (firstStart, capturedSamples (sandbox.capture) + settle, loop);
+    const auto restoredStart = loopAlignedStart (firstStart, capturedSamples (sandbox.capture) + settle, loop);
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, restoredStart + loop));
 
     // The switch again, then Ctrl+Z: bypassed, then processing again.
