@@ -13,6 +13,7 @@
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace chainEndToEnd
 {
@@ -138,7 +139,11 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
     ASSERT_NE (window, 0u) << "the program's window never showed";
     ASSERT_TRUE (pointer.focusWindow (window));
     ASSERT_TRUE (openEffectsPage (app, pointer)) << app.getLines().joinIntoString ("\n");
-    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("palette "); }, lineTimeoutMs), 0)
+    // The palette's lines come one by one once the side bar rests: wait for the Booster's own.
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) {
+        const auto words = juce::StringArray::fromTokens (l, " ", {});
+        return words.size() > 2 && words[0] == "palette" && (juce::int32) words[2].getHexValue32() == boosterTypeId;
+    }, lineTimeoutMs), 0)
         << app.getLines().joinIntoString ("\n");
     ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("chain view "); }, lineTimeoutMs), 0);
 
@@ -172,6 +177,27 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
     ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("chain item 4 "); }, lineTimeoutMs, beforeDrop), 0)
         << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (pointer.move (boundary.x, boundary.y));
+
+    // The chain can move under the pointer while the entry is dragged (a side bar floating over
+    // it folds away as the drag starts): steered by the latest layout until the Booster's place
+    // lies second, the pointer lets go there.
+    const auto steerDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
+    for (;;)
+    {
+        const auto now = latestReports (app, "chain item ");
+        if (now.count (1) != 0 && now.at (1).type == boosterTypeId)
+            break;
+        ASSERT_LT (juce::Time::getMillisecondCounter(), steerDeadline) << "the Booster never lay second\n" << app.getLines().joinIntoString ("\n");
+        std::vector<juce::Rectangle<int>> others;
+        for (int i = 0; i < 5; ++i)
+            if (now.count (i) != 0 && now.at (i).type != boosterTypeId)
+                others.push_back (now.at (i).bounds);
+        if (others.size() >= 2)
+        {
+            ASSERT_TRUE (pointer.move ((others[0].getRight() + others[1].getX()) / 2 + 12, others[0].getCentreY()));
+        }
+        app.readFor (100);
+    }
     ASSERT_TRUE (pointer.release());
     ASSERT_TRUE (app.waitForLine ("chain 5 selected 1", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
 
