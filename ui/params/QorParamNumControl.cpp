@@ -522,6 +522,8 @@ void QorParamNumControl::setPopupDisplayEnabled (bool shouldShowOnMouseDrag, juc
 
 bool QorParamNumControl::isPopupDisplayEnabled() const noexcept { return pimpl->popupDisplayEnabled; }
 
+juce::Component* QorParamNumControl::getPopupDisplayParent() const noexcept { return pimpl->parentForPopupDisplay; }
+
 void QorParamNumControl::setScrollWheelEnabled (bool enabled) { pimpl->scrollWheelEnabled = enabled; }
 
 void QorParamNumControl::setVelocityModeParameters (double sensitivity, int threshold, double offset,

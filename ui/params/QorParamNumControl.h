@@ -80,6 +80,8 @@ public:
     /** The bubble while dragging: a child of parent, or a temporary desktop window without one. */
     void setPopupDisplayEnabled (bool shouldShowOnMouseDrag, juce::Component* parent);
     bool isPopupDisplayEnabled() const noexcept;
+    /** The bubble's parent; null for a desktop window. */
+    juce::Component* getPopupDisplayParent() const noexcept;
 
     void setScrollWheelEnabled (bool enabled);
     void setVelocityModeParameters (double sensitivity, int threshold, double offset, bool userCanPressKeyToSwapMode);
