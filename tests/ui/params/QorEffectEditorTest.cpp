@@ -202,7 +202,8 @@ TEST_F (EffectEditorTest, FootswitchAndLampClicksFlipTheSwitchWithNotification)
 TEST_F (EffectEditorTest, LayoutPlacesButtonsAndEditorsFromTheirStripsAndTheOwnersButtonsAtTheTopRight)
 {
     owner.onOff.setBounds (10, 10, 60, 60);
-    panel = makeTestPanel (owner, effect);
+    // The switch (index 1) has a strip whose picture does not load: placed all the same.
+    panel = makeTestPanel (owner, effect, [] (TestPanel& p) { p.strips[1] = { 0, { 0.5, 0.5, 0.1, 0.1 }, { 0, 0, 10, 10 } }; });
     panel->setBounds (0, 30, 432, 450);
 
     EXPECT_EQ (owner.onOff.getBounds(), juce::Rectangle<int> (0, 0, 0, 0)) << "the panel switches the effect instead";
@@ -210,7 +211,9 @@ TEST_F (EffectEditorTest, LayoutPlacesButtonsAndEditorsFromTheirStripsAndTheOwne
     EXPECT_EQ (panel->getSpecialButton (QorEffectEditor::ledId)->getBounds(), juce::Rectangle<int> (182, 9, 59, 53));
     ASSERT_EQ (owner.paramEditors.size(), 5u);
     EXPECT_EQ (owner.paramEditors[0]->getBounds(), juce::Rectangle<int> (155, 60, 117, 117));
-    for (size_t i = 1; i < owner.paramEditors.size(); ++i)
+    EXPECT_EQ (owner.paramEditors[2]->getBounds(), juce::Rectangle<int> (216, 225, 44, 45));
+    EXPECT_FALSE (owner.paramEditors[2]->isOpaque()) << "the panel shows through";
+    for (size_t i : { 1, 3, 4 })
         EXPECT_EQ (owner.paramEditors[i]->getBounds(), juce::Rectangle<int> (0, 0, 0, 0)) << "no strip, no size: " << i;
     // A knob without picture still follows its parameter.
     owner.paramEditors[1]->setValue (7);
@@ -393,6 +396,16 @@ TEST_F (EffectEditorTest, TheMakersHandTheirEditorsToTheOwnerInOrderOnceRegister
     EXPECT_EQ (owner.editorValueChanges, 1);
     flushMessages();
     EXPECT_EQ (owner.editorChangeMessages, 1);
+
+    // A panel with a selector for the memory block gets the impulse selector there instead.
+    panel.reset();
+    owner.paramEditors.clear();
+    panel = makeTestPanel (owner, effect, [] (TestPanel& p) { p.memBlockSelector = true; });
+    ASSERT_EQ (owner.paramEditors.size(), 5u);
+    auto* selector = dynamic_cast<QorParamEditorMemBlock*> (owner.paramEditors[4].get());
+    ASSERT_NE (selector, nullptr);
+    EXPECT_TRUE (selector->isOpaque()) << "no strip";
+    EXPECT_EQ (selector->getValue(), effect->parameters[4]->memoryBlock->getHash());
 }
 
 TEST_F (EffectEditorTest, AParameterValueIsPostedForTheSelectedEffectUnlessThePanelIsGone)
