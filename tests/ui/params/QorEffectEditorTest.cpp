@@ -213,7 +213,7 @@ TEST_F (EffectEditorTest, LayoutPlacesButtonsAndEditorsFromTheirStripsAndTheOwne
     EXPECT_EQ (owner.paramEditors[0]->getBounds(), juce::Rectangle<int> (155, 60, 117, 117));
     EXPECT_EQ (owner.paramEditors[2]->getBounds(), juce::Rectangle<int> (216, 225, 44, 45));
     EXPECT_FALSE (owner.paramEditors[2]->isOpaque()) << "the panel shows through";
-    for (size_t i : { 1, 3, 4 })
+    for (size_t i : { 1u, 3u, 4u })
         EXPECT_EQ (owner.paramEditors[i]->getBounds(), juce::Rectangle<int> (0, 0, 0, 0)) << "no strip, no size: " << i;
     // A knob without picture still follows its parameter.
     owner.paramEditors[1]->setValue (7);
