@@ -8,6 +8,7 @@
 #include "tests/ui/params/ParamEditorFixture.h"
 #include "ui/params/QorParamEditorNum.h"
 #include "ui/params/QorParamEditorTime.h"
+#include "ui/params/QorParamNumControlLabel.h"
 
 #include <gtest/gtest.h>
 
