@@ -89,6 +89,46 @@ TEST_F (EffectsTreeTest, RowHeightsFollowTheUnitAndTheIconIsTheCataloguePictureW
     EXPECT_FALSE (effectRow (plainA)->getIcon().isValid());
 }
 
+TEST_F (EffectsTreeTest, AnEffectRowDrawsTheLeftFrameOfItsPictureInASquareThenItsName)
+{
+    auto& tree = makeTree();
+    // A two-frame picture: the lit frame red, the dark one blue.
+    juce::Image icon (juce::Image::ARGB, 32, 12, true);
+    icon.clear ({ 0, 0, 16, 12 }, juce::Colours::red);
+    icon.clear ({ 16, 0, 16, 12 }, juce::Colours::blue);
+    Tree::EffectTreeItem row (tree, effectAt (plainA), icon, plainA);
+
+    juce::Image canvas (juce::Image::ARGB, 400, 27, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (canvas);
+        row.paintItem (g, 400, 27);
+    }
+    // Margin 13 / 2 = 6, then a 27-pixel square: the 16 x 12 frame fitted is 27 x 20, centred.
+    const int margin = 6, side = 27;
+    int red = 0, blue = 0, leftOfText = 0;
+    for (int y = 0; y < 27; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            const auto p = canvas.getPixelAt (x, y);
+            red += (p.getRed() > 200 && p.getBlue() < 50) ? 1 : 0;
+            blue += (p.getBlue() > 200 && p.getRed() < 50) ? 1 : 0;
+            if (x < margin || (x >= margin + side && x < margin + side + 9))
+                leftOfText += p.getAlpha() > 0 ? 1 : 0;
+        }
+    EXPECT_GT (red, 27 * 19);
+    EXPECT_LE (red, 27 * 21);
+    EXPECT_EQ (blue, 0) << "only the lit frame shows";
+    EXPECT_EQ (canvas.getPixelAt (margin + side / 2, 1).getAlpha(), 0) << "fitted, not stretched";
+    EXPECT_EQ (leftOfText, 0) << "the margin and the gap of height / 3 stay clear";
+
+    // The name follows the gap, in the text colour.
+    int text = 0;
+    for (int y = 0; y < 27; ++y)
+        for (int x = margin + side + 9; x < 400; ++x)
+            text += canvas.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT (text, 0);
+}
+
 TEST_F (EffectsTreeTest, CollapsingDropsTheRowsAndReopeningRebuildsThemFromTheEffect)
 {
     makeTree();
@@ -275,7 +315,9 @@ TEST_F (EffectsTreeTest, PreselectionSelectsTheNamedRowWithoutTellingTheChain)
         EXPECT_EQ (selected != nullptr ? selected->getUniqueName() : juce::String(), juce::String (c.selected));
         EXPECT_EQ (tree.getNumSelectedItems(), juce::String (c.selected).isEmpty() ? 0 : 1);
         if (selected != nullptr && dynamic_cast<Tree::EffectTreeItem*> (selected) != nullptr)
+        {
             EXPECT_TRUE (selected->isOpen());
+        }
         settle();
         EXPECT_EQ (preset->chainSelection, chainSelection);
     }
