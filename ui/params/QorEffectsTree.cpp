@@ -19,7 +19,7 @@ namespace qor
 {
 namespace
 {
-constexpr int treeIndent = 12;
+constexpr int effectsTreeIndent = 12;
 
 /** The first binding of the list MIDI controllers drive whose target is target: its slot, or -1
     (also for a binding stored with a negative slot). found tells whether there is one at all. */
@@ -40,13 +40,13 @@ int firstSlotOfTarget (QorEffectInfo& effect, int target, bool* found = nullptr)
     return -1;
 }
 
-bool isValidSlot (int slot) noexcept
+bool isControlSlot (int slot) noexcept
 {
     return slot >= 0 && slot < QorMidiCtrlManager::numControlSlots;
 }
 
 /** Whether a parameter gets a row: it may be bound and shows. */
-bool getsRow (const QorParamInfo* param) noexcept
+bool parameterGetsRow (const QorParamInfo* param) noexcept
 {
     return param != nullptr && ! param->invisible && param->automatable && param->memoryBlock == nullptr
            && param->type != QorParamInfo::typeMemoryBlock;
@@ -78,7 +78,7 @@ void QorEffectsTree::buildItems()
     setRootItemVisible (false);
     setDefaultOpenness (true);
     setRootItem (root.get());
-    setIndentSize (treeIndent);
+    setIndentSize (effectsTreeIndent);
     root->rebuildItems();
     preselect();
     setOpaque (true);
@@ -146,10 +146,10 @@ void QorEffectsTree::assignController (const std::shared_ptr<QorEffectInfo>& eff
     const int oldSlot = firstSlotOfTarget (*effect, target);
 
     // The row's slot goes, with every other target of this effect that slot drove.
-    if (isValidSlot (oldSlot))
+    if (isControlSlot (oldSlot))
         effect->removeCtrlBindings (effect->ctrlBindings2, effect->ctrlLock2, oldSlot);
 
-    if (isValidSlot (newSlot))
+    if (isControlSlot (newSlot))
     {
         // A slot drives one target in the whole preset.
         for (const auto& other : getFlattenedChain())
@@ -400,7 +400,7 @@ void QorEffectsTree::EffectTreeItem::itemOpennessChanged (bool isNowOpen)
         if (! effect->alwaysOn && effect->typeId != 0)
             addSubItem (new ParamTreeItem (tree, effect, flatIndex, onOffRow));
         for (size_t k = 0; k < effect->parameters.size(); ++k)
-            if (getsRow (effect->parameters[k].get()))
+            if (parameterGetsRow (effect->parameters[k].get()))
                 addSubItem (new ParamTreeItem (tree, effect, flatIndex, (int) k));
     }
     tree.resized();
@@ -534,7 +534,7 @@ void QorEffectsTree::AssignComponent::updateSelector()
     {
         display = QorMidiCtrlManager::getControlCommandName (current);
         // A slot outside the commands' range has no controllers of its own.
-        if (isValidSlot (current))
+        if (isControlSlot (current))
             display << "\r\n" << tree.getControllersText (QorMidiCtrlManager::firstControlCommand + current);
     }
     selector->setDisplayText (display);

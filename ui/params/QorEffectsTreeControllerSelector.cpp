@@ -7,12 +7,12 @@ namespace qor
 namespace
 {
 /** round (1.7 u): an effect row, and a one-line popup row. */
-int oneLineHeight()
+int popupOneLineHeight()
 {
     return juce::roundToInt (1.7 * cmn::getLookAndFeelUnitHeight());
 }
 
-juce::Colour textColourOf (const cmn::BaseLookAndFeel* lf)
+juce::Colour selectorTextColour (const cmn::BaseLookAndFeel* lf)
 {
     return lf != nullptr ? lf->textColour : juce::Colours::black;
 }
@@ -122,7 +122,7 @@ void QorEffectsTree::ControllerSelector::paint (juce::Graphics& g)
         }
     }
 
-    const auto textColour = textColourOf (lf);
+    const auto textColour = selectorTextColour (lf);
     const int c = width - a;
     const int m = juce::jmin (juce::jmin (c, height) / 4 + 2, juce::roundToInt (0.6 * textFont.getHeight()));
     const int f = juce::jmin (4, juce::roundToInt (0.3 * height));
@@ -205,7 +205,7 @@ QorEffectsTree::ControllerSelector::MidiMenuComponent::~MidiMenuComponent() = de
 
 void QorEffectsTree::ControllerSelector::MidiMenuComponent::getIdealSize (int& idealWidth, int& idealHeight)
 {
-    const int standard = secondText.isNotEmpty() ? juce::roundToInt (oneLineHeight() * 1.25) : oneLineHeight();
+    const int standard = secondText.isNotEmpty() ? juce::roundToInt (popupOneLineHeight() * 1.25) : popupOneLineHeight();
     getLookAndFeel().getIdealPopupMenuItemSize (mainText, false, standard, idealWidth, idealHeight);
 }
 
@@ -215,10 +215,10 @@ void QorEffectsTree::ControllerSelector::MidiMenuComponent::paint (juce::Graphic
     if (isItemHighlighted() && lf != nullptr)
         g.fillAll (lf->buttonOverColour);
 
-    const auto textColour = textColourOf (lf);
+    const auto textColour = selectorTextColour (lf);
     const int width = getWidth();
     const int height = getHeight();
-    const int s = oneLineHeight();
+    const int s = popupOneLineHeight();
     const int l = juce::jmin (width, s);
 
     if (ticked)

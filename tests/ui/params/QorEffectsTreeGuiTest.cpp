@@ -41,7 +41,7 @@ std::vector<MenuRow*> openMenuRows()
 }
 
 /** Counts the pixels of an image that are not fully transparent. */
-int paintedPixels (const juce::Image& image)
+int countPaintedPixels (const juce::Image& image)
 {
     int n = 0;
     for (int y = 0; y < image.getHeight(); ++y)
@@ -50,7 +50,7 @@ int paintedPixels (const juce::Image& image)
     return n;
 }
 
-juce::Image render (juce::Component& c)
+juce::Image renderSelector (juce::Component& c)
 {
     juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
     juce::Graphics g (image);
@@ -234,21 +234,21 @@ TEST_F (EffectsTreeGuiTest, AnUnboundSelectorShowsNothingUntilTheMouseIsOverIt)
     ASSERT_NE (bound, nullptr);
 
     EXPECT_FALSE (unbound->isHot());
-    EXPECT_EQ (paintedPixels (render (*unbound)), 0);
+    EXPECT_EQ (countPaintedPixels (renderSelector (*unbound)), 0);
 
     // Idle and bound: its text, no fill (the corners stay clear).
-    const auto idle = render (*bound);
-    EXPECT_GT (paintedPixels (idle), 0);
+    const auto idle = renderSelector (*bound);
+    EXPECT_GT (countPaintedPixels (idle), 0);
     EXPECT_EQ (idle.getPixelAt (1, 1).getAlpha(), 0);
     EXPECT_EQ (idle.getPixelAt (idle.getWidth() - 2, idle.getHeight() / 2).getAlpha(), 0) << "no arrow";
 
     sendMouseEnter (*unbound, { 5.0f, 5.0f });
     EXPECT_TRUE (unbound->isHot());
-    const auto hover = render (*unbound);
-    EXPECT_EQ (paintedPixels (hover), hover.getWidth() * hover.getHeight()) << "filled and framed";
+    const auto hover = renderSelector (*unbound);
+    EXPECT_EQ (countPaintedPixels (hover), hover.getWidth() * hover.getHeight()) << "filled and framed";
     sendMouseExit (*unbound, { -5.0f, -5.0f });
     EXPECT_FALSE (unbound->isHot());
-    EXPECT_EQ (paintedPixels (render (*unbound)), 0);
+    EXPECT_EQ (countPaintedPixels (renderSelector (*unbound)), 0);
 }
 } // namespace
 } // namespace qor::test
