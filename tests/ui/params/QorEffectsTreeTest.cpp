@@ -265,6 +265,31 @@ INSTANTIATE_TEST_SUITE_P (
         return juce::String (info.param.name).replaceCharacter (' ', '_').removeCharacters ("\"()").toStdString();
     });
 
+TEST_F (EffectsTreeTest, ARowScrolledIntoViewLaterShowsTheStateOfTheMomentItIsMade)
+{
+    auto& tree = makeTree();
+    tree.setBounds (0, 0, 600, 120);
+    settle();
+    auto* dSwitch = paramRow (plainD, Tree::onOffRow);
+    ASSERT_NE (dSwitch, nullptr);
+    ASSERT_EQ (dSwitch->getComponent(), nullptr) << "D's rows are out of view";
+
+    // A's switch takes slot 2 from D's switch, whose row has no component to refresh.
+    auto* aSwitch = selectorOf (plainA, Tree::onOffRow);
+    ASSERT_NE (aSwitch, nullptr);
+    aSwitch->setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (aSwitch->getMainText(), "Control 3");
+
+    tree.scrollToKeepItemVisible (dSwitch);
+    settle();
+    auto* shown = selectorOf (plainD, Tree::onOffRow);
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getSelectedId(), 0);
+    EXPECT_EQ (shown->getMainText(), "");
+    EXPECT_EQ (shown->getItemText (3).upToFirstOccurrenceOf ("\r\n", false, false),
+               "Control 3 - " + effectAt (plainA)->name + " / On/Off");
+}
+
 TEST_F (EffectsTreeTest, ASlotOutsideTheCommandsIsRewrittenNotDoubled)
 {
     auto preset0 = makePreset();
