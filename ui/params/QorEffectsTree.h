@@ -111,6 +111,12 @@ public:
         device is open; none otherwise. */
     juce::Image getIconFor (const QorEffectInfo& effect) const;
 
+    /** The slot of the first binding of the list MIDI controllers drive whose target is target,
+        -1 without one; taken under the effect's lock. */
+    static int findSlotOfTarget (QorEffectInfo& effect, int target);
+    /** A slot of one of the eight controller commands. */
+    static bool isControlSlot (int slot) noexcept;
+
     /** Row heights: round (1.7 u) for an effect, round (round (1.7 u) * 1.25) for a parameter. */
     static int getEffectRowHeight();
     static int getParamRowHeight();
