@@ -21,6 +21,10 @@ public:
     /** The open popup takes over the hover look at once. */
     void showPopup() override;
 
+protected:
+    /** For a subclass that shows its own popup: the box loses its hover look as the popup opens. */
+    void clearMouseOver() noexcept { mouseOver = false; }
+
 private:
     juce::Label* findLabel() const;
 
