@@ -94,6 +94,7 @@ public:
     static juce::Image makeAvatarImage (const juce::Image& picture);
 
     // The parts, for the browser and for tests.
+    QorDeviceManager& getDeviceManager() const noexcept { return *deviceManager; }
     cmn::SvgDrawableButton& getButton (Tool tool) const { return *buttons[(size_t) tool]; }
     juce::ImageButton& getAvatarButton() const { return *avatarButton; }
     juce::HyperlinkButton& getUserNameLink() const { return *userNameLink; }

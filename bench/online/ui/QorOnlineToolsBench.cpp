@@ -6,6 +6,7 @@
 
 #include "common/app/MasterLevelWatcher.h"
 #include "common/audio/DeviceCallbackChain.h"
+#include "common/meters/MeterComp.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/midi/QorMidiCtrlManager.h"
