@@ -9,6 +9,7 @@
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
 #include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorOnlineBrowserInterface.h"
 #include "ui/main/QorRightSideBar.h"
 #include "ui/main/QorUndoManager.h"
 
@@ -134,9 +135,12 @@ void QorEditorManager::lobbyVisibilityChanged (bool lobbyShown)
 
 void QorEditorManager::viewSwitched (bool leaving)
 {
-    if (leaving || toolbar == nullptr)
+    if (leaving)
         return;
-    toolbar->updateCommandTooltips();
+    if (toolbar != nullptr)
+        toolbar->updateCommandTooltips();
+    if (auto* browser = dynamic_cast<QorOnlineBrowserInterface*> (onlineBrowser.get()))
+        browser->updateCommandTooltips();
 }
 
 //==============================================================================

@@ -88,7 +88,8 @@ public:
         when the caller may go on. quitting: the application is about to close. */
     virtual bool askToSaveChanges (bool quitting);
     void lobbyVisibilityChanged (bool lobbyShown) override;
-    /** With false (the screen became the current page) the command tooltips follow remapped keys. */
+    /** With false (the screen became the current page) the command tooltips of the toolbar and,
+        while it exists, of the online browser's toolbar follow remapped keys. */
     void viewSwitched (bool leaving);
 
     //==============================================================================
@@ -115,6 +116,8 @@ public:
     //==============================================================================
     // The parts
     QorEditorToolbar* getToolbar() const noexcept { return toolbar.get(); }
+    /** What the application handed the screen (the online browser makes its toolbar from it). */
+    const Services& getServices() const noexcept { return services; }
     QorLeftSideBar* getLeftSideBar() const noexcept { return leftSideBar.get(); }
     QorRightSideBar* getRightSideBar() const noexcept { return rightSideBar.get(); }
     QorEffectsListEditor* getEffectsListEditor() const noexcept { return effectsListEditor.get(); }
