@@ -396,6 +396,58 @@ juce::Point<int> XTestKeyboard::getPointerPosition() const
     return { rootX, rootY };
 }
 
+juce::Image XTestKeyboard::grabScreen (juce::Rectangle<int> area) const
+{
+    if (display == nullptr)
+        return {};
+    auto* d = xDisplayOf (display);
+    const Window root = DefaultRootWindow (d);
+    XWindowAttributes rootAttributes {};
+    if (XGetWindowAttributes (d, root, &rootAttributes) == 0)
+        return {};
+    area = area.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
+    if (area.isEmpty())
+        return {};
+
+    // Everything sent before (clicks, a program's drawing) is processed before the read.
+    XSync (d, False);
+    XImage* pixels = XGetImage (d, root, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                                (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return {};
+
+    // The visual's channel masks say where red, green and blue lie in a pixel.
+    const auto shiftOf = [] (unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1ul) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    };
+    const auto channel = [&] (unsigned long pixel, unsigned long mask) -> juce::uint8 {
+        if (mask == 0)
+            return 0;
+        const unsigned long maximum = mask >> shiftOf (mask);
+        return (juce::uint8) (((pixel & mask) >> shiftOf (mask)) * 255ul / maximum);
+    };
+
+    juce::Image picture (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+    {
+        juce::Image::BitmapData out (picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const unsigned long pixel = XGetPixel (pixels, x, y);
+                out.setPixelColour (x, y, juce::Colour (channel (pixel, pixels->red_mask), channel (pixel, pixels->green_mask),
+                                                        channel (pixel, pixels->blue_mask)));
+            }
+    }
+    XDestroyImage (pixels);
+    return picture;
+}
+
 bool XTestKeyboard::closeWindow (unsigned long window)
 {
     if (display == nullptr || window == 0)

@@ -75,6 +75,12 @@ public:
         (-1, -1) without a display). */
     juce::Point<int> getPointerPosition() const;
 
+    /** The screen's pixels in the area (screen coordinates), read from the root window as the X
+        server holds them now (XGetImage), as an opaque ARGB picture of the area's size; the part
+        of the area that lies off the screen is cut away. A null picture without a display or
+        when nothing of the area lies on the screen. */
+    juce::Image grabScreen (juce::Rectangle<int> area) const;
+
     /** Asks the window to close as a window manager does when its close button is clicked (the
         WM_DELETE_WINDOW message of the WM_PROTOCOLS client message); the program must have
         started after this object was made, which makes those atoms as a window manager does. */

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/params/QorEffectEditor.h"
+
+namespace qor
+{
+/** The picture panel of the "Edgedrive" pedal: drive, tone and level. [message] */
+class QorEdgeDriveEditor : public QorEffectEditor
+{
+public:
+    using QorEffectEditor::QorEffectEditor;
+
+    int getBackgroundImage() override;
+    std::unique_ptr<QorControlImageStrip> createControlImageStrip (int controlId) override;
+    void createControls() override;
+};
+} // namespace qor
