@@ -109,6 +109,24 @@ juce::Slider* findVisibleSlider (juce::Component& parent)
     return nullptr;
 }
 
+/** The window the reporter has just found showing (not minimised) for the look it takes now. */
+const juce::Component* shownWindow = nullptr;
+
+/** Whether the component shows. Within the window found showing, visibility up to it decides,
+    without asking the window system once per component whether the window is minimised (a round
+    trip to the display each time, which every look would repeat). */
+bool shows (const juce::Component& c)
+{
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    {
+        if (! p->isVisible())
+            return false;
+        if (p == shownWindow)
+            return true;
+    }
+    return c.isShowing();
+}
+
 /** The first showing descendant of that class, or null. */
 template <typename Wanted>
 Wanted* findShowing (juce::Component* parent)
@@ -117,7 +135,7 @@ Wanted* findShowing (juce::Component* parent)
         return nullptr;
     for (auto* child : parent->getChildren())
     {
-        if (auto* found = dynamic_cast<Wanted*> (child); found != nullptr && found->isShowing())
+        if (auto* found = dynamic_cast<Wanted*> (child); found != nullptr && shows (*found))
             return found;
         if (auto* found = findShowing<Wanted> (child))
             return found;
@@ -208,7 +226,7 @@ private:
                             juce::Rectangle<int> local = {})
     {
         const auto key = "control " + name;
-        if (c == nullptr || ! c->isShowing())
+        if (c == nullptr || ! shows (*c))
             lines.push_back ({ key, key + " none" });
         else
             lines.push_back ({ key, key + " " + rectangleText (local.isEmpty() ? c->getScreenBounds()
@@ -224,7 +242,7 @@ private:
         {
             auto& bar = panel->getPages().getTabbedButtonBar();
             for (auto* button : { bar.collapseButton.get(), bar.expandButton.get() })
-                if (button != nullptr && button->isShowing())
+                if (button != nullptr && shows (*button))
                     fold = button;
         }
         addControl (lines, name + "-fold", fold);
@@ -259,7 +277,7 @@ private:
             }
         }
         if (auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-            focused != nullptr && focused->isShowing())
+            focused != nullptr && shows (*focused))
             return line ("other", *focused);
         return "editing none";
     }
@@ -299,7 +317,7 @@ private:
 
         juce::Component *row = nullptr, *rowMenu = nullptr;
         if (auto* list = editor.getPresetListEditor())
-            if (auto& box = list->getListBox(); box.isShowing())
+            if (auto& box = list->getListBox(); shows (box))
                 if ((row = box.getComponentForRowNumber (box.getSelectedRow (0))) != nullptr)
                     rowMenu = QorListPageMechanics::menuButtonOf (row);
         addControl (lines, "preset-row", row);
@@ -412,7 +430,10 @@ private:
             return;
         if (! evenWhileMoving && panelsMove (*editor))
             return;
-        for (const auto& line : collect (*editor))
+        shownWindow = editor->getTopLevelComponent();
+        const auto lines = collect (*editor);
+        shownWindow = nullptr;
+        for (const auto& line : lines)
         {
             auto& last = reported[line.key];
             if (last != line.text)

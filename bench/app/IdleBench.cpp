@@ -4,8 +4,9 @@
 // DI looping with the window shown (the meters move), the same minimised. Each phase reports the
 // process's CPU time (user + system of every thread, from /proc), as seconds and as a share of one
 // core, the threads that spent it, the window's paints per second (the program reports each
-// paint under QOR_TEST_EVENTS) and the resident memory at the phase's end. Run it under xvfb-run
-// (it opens the main window):
+// paint under QOR_TEST_EVENTS), the wake-ups per second (voluntary context switches of all its
+// threads: steadier than CPU time on a loaded machine) and the resident memory at the phase's
+// end. Run it under xvfb-run (it opens the main window):
 //
 //     xvfb-run -a build/bench/app_idle_bench [--seconds 20] [--app <program>] [--software-rendering] [--areas]
 //
@@ -60,6 +61,22 @@ std::map<int, long long> threadTicks (int pid)
     return result;
 }
 
+/** Voluntary context switches per thread of the process (each one a thread going to sleep, so
+    about one wake-up), keyed by thread id. */
+std::map<int, long long> threadSleeps (int pid)
+{
+    std::map<int, long long> result;
+    for (const auto& entry : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        juce::StringArray status;
+        status.addLines (entry.getChildFile ("status").loadFileAsString());
+        for (const auto& line : status)
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                result[entry.getFileName().getIntValue()] = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    }
+    return result;
+}
+
 /** The label a thread is reported under: the message thread, the renderer's worker pool as one
     entry, every other thread by its name and id. */
 juce::String threadLabel (int pid, int tid)
@@ -78,6 +95,7 @@ struct PhaseResult
     double seconds = 0.0;
     double cpuSeconds = 0.0;
     double paintsPerSecond = 0.0;
+    double wakeUpsPerSecond = 0.0;               // voluntary context switches of every thread
     juce::String residentMemory;                // VmRSS at the phase's end
     std::map<juce::String, int> paintedAreas; // "x y w h" on the screen, and how often
     std::vector<std::pair<juce::String, double>> threads; // label, CPU seconds
@@ -98,6 +116,7 @@ PhaseResult measure (ChildProgram& app, const juce::String& name, int seconds)
     const auto statFile = juce::File ("/proc/" + juce::String (pid) + "/stat");
     PhaseResult result;
     const auto threadsBefore = threadTicks (pid);
+    const auto sleepsBefore = threadSleeps (pid);
     const auto before = cpuTicksOf (statFile);
     const int linesBefore = app.getLines().size();
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -105,6 +124,10 @@ PhaseResult measure (ChildProgram& app, const juce::String& name, int seconds)
     const auto after = cpuTicksOf (statFile);
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     const auto threadsAfter = threadTicks (pid);
+    long long sleeps = 0;
+    for (const auto& [tid, count] : threadSleeps (pid))
+        if (const auto it = sleepsBefore.find (tid); it != sleepsBefore.end())
+            sleeps += count - it->second;
     juce::StringArray status;
     status.addLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString());
     for (const auto& line : status)
@@ -122,6 +145,7 @@ PhaseResult measure (ChildProgram& app, const juce::String& name, int seconds)
             ++result.paintedAreas[line.fromFirstOccurrenceOf ("paint ", false, false)];
         }
     result.paintsPerSecond = paints / elapsed;
+    result.wakeUpsPerSecond = (double) sleeps / elapsed;
 
     std::map<juce::String, double> byLabel;
     for (const auto& [tid, ticks] : threadsAfter)
@@ -267,14 +291,15 @@ int main (int argc, char** argv)
     const bool ok = runProgram (program, false, softwareRendering, seconds, results)
                     && runProgram (program, true, softwareRendering, seconds, results);
 
-    std::printf ("%-26s %8s %9s %9s %10s   %s\n", "phase", "CPU s", "% core", "paints/s", "resident", "threads (CPU s)");
+    std::printf ("%-26s %8s %9s %9s %10s %10s   %s\n", "phase", "CPU s", "% core", "paints/s", "wake-ups/s", "resident",
+                 "threads (CPU s)");
     for (const auto& r : results)
     {
         juce::StringArray threads;
         for (size_t i = 0; i < r.threads.size() && i < 4; ++i)
             threads.add (r.threads[i].first + " " + juce::String (r.threads[i].second, 2));
-        std::printf ("%-26s %8.2f %9.2f %9.1f %10s   %s\n", r.name.toRawUTF8(), r.cpuSeconds, 100.0 * r.cpuSeconds / r.seconds,
-                     r.paintsPerSecond, r.residentMemory.toRawUTF8(), threads.joinIntoString (", ").toRawUTF8());
+        std::printf ("%-26s %8.2f %9.2f %9.1f %10.0f %10s   %s\n", r.name.toRawUTF8(), r.cpuSeconds, 100.0 * r.cpuSeconds / r.seconds,
+                     r.paintsPerSecond, r.wakeUpsPerSecond, r.residentMemory.toRawUTF8(), threads.joinIntoString (", ").toRawUTF8());
         if (listAreas)
             for (const auto& [area, count] : r.paintedAreas)
                 std::printf ("    painted %5d x  %s\n", count, area.toRawUTF8());

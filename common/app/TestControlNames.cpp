@@ -20,14 +20,27 @@ juce::String TestControlNames::get (const juce::Component& control)
     return control.getProperties()[nameProperty].toString();
 }
 
+namespace
+{
+/** Below a showing component a descendant shows exactly when it and its parents up to there are
+    visible: asking each one whether it shows would ask the window system, once per component,
+    whether the window is minimised. */
+void forEachVisible (juce::Component& component,
+                     const std::function<void (const juce::String&, juce::Component&)>& visitor)
+{
+    if (! component.isVisible())
+        return;
+    if (const auto name = TestControlNames::get (component); name.isNotEmpty())
+        visitor (name, component);
+    for (auto* child : component.getChildren())
+        forEachVisible (*child, visitor);
+}
+} // namespace
+
 void TestControlNames::forEachShowing (juce::Component& root,
                                        const std::function<void (const juce::String&, juce::Component&)>& visitor)
 {
-    if (! root.isShowing())
-        return;
-    if (const auto name = get (root); name.isNotEmpty())
-        visitor (name, root);
-    for (auto* child : root.getChildren())
-        forEachShowing (*child, visitor);
+    if (root.isShowing())
+        forEachVisible (root, visitor);
 }
 } // namespace cmn

@@ -185,7 +185,14 @@ void LevelWatcher::stop()
     started = false;
 }
 
-void LevelWatcher::appendToRing (Channel& ch, const float* samples, int count) noexcept
+int LevelWatcher::pendingIn (const Channel& ch) noexcept
+{
+    const int read = ch.readIndex.load (std::memory_order_acquire);
+    const int write = ch.writeIndex.load (std::memory_order_acquire);
+    return ((write - read) % ringSize + ringSize) % ringSize;
+}
+
+int LevelWatcher::appendToRing (Channel& ch, const float* samples, int count) noexcept
 {
     const int write = ch.writeIndex.load (std::memory_order_relaxed);
     const int read = ch.readIndex.load (std::memory_order_acquire);
@@ -197,6 +204,7 @@ void LevelWatcher::appendToRing (Channel& ch, const float* samples, int count) n
     for (int i = first; i < n; ++i)
         ch.ring[i - first].store (samples[i], std::memory_order_relaxed);
     ch.writeIndex.store ((write + n) % ringSize, std::memory_order_release);
+    return ringSize - 1 - freeSpace + n;
 }
 
 void LevelWatcher::pushSamples (const juce::AudioBuffer<float>& block) noexcept
@@ -216,8 +224,14 @@ void LevelWatcher::pushChannelSamples (const float* samples, int count, int chan
     pushesInProgress.fetch_add (1);   // seq_cst: pairs with stop's lowering of the flag
     if (active.load() != 0)
     {
-        appendToRing (channels[(size_t) channel], samples, count);
-        if (auto* flag = wakeUp.load (std::memory_order_acquire))
+        // The worker measures whole blocks only: it is woken once a channel holds one, not for
+        // every push (at small buffer sizes that spares dozens of futex wake-ups per measured
+        // block).
+        bool blockPending = appendToRing (channels[(size_t) channel], samples, count) >= calcBlockSize;
+        for (int c = 0; c < numChannels && ! blockPending; ++c)
+            blockPending = pendingIn (channels[(size_t) c]) >= calcBlockSize;
+        auto* flag = blockPending ? wakeUp.load (std::memory_order_acquire) : nullptr;
+        if (flag != nullptr)
         {
             flag->store (1, std::memory_order_release);
             flag->notify_one();

@@ -27,7 +27,8 @@ namespace cmn
     The sample rings are allocated with the watcher and live as long as it does: start and stop
     only reset their indices, and stop waits until no push is in progress, so a push that passed
     its test of the active flag never writes into freed or reset memory. The audio thread wakes the
-    worker through an atomic flag (futex wake), never a lock.
+    worker through an atomic flag (futex wake), never a lock, and only once a channel holds a whole
+    block to measure.
 */
 class LevelWatcher
 {
@@ -110,7 +111,10 @@ public:
 private:
     struct Channel;
 
-    void appendToRing (Channel& ch, const float* samples, int count) noexcept;
+    /** [any] The samples waiting in the channel's ring. */
+    static int pendingIn (const Channel& ch) noexcept;
+    /** [audio] Appends what fits; returns the samples then pending in the ring. */
+    int appendToRing (Channel& ch, const float* samples, int count) noexcept;
     void clearChannelState (Channel& ch) noexcept;
     void measure();   // [calc] one block per channel with enough pending samples
 

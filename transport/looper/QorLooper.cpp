@@ -49,6 +49,7 @@ QorLooper::~QorLooper()
         l->finishPendingWrite();
     deleteLoopFile (nextLoopFile);
     writeConfiguration();
+    stopTimer();   // the stop above restarted the poll with its hand-over
     delete live;
     live = nullptr;
     endedLayer.reset();
@@ -70,6 +71,7 @@ void QorLooper::publish()
     next->position = positionToSet;
     next->recordingSerial = recordingSerial;
     next->serial = ++serial;
+    keepPolling();
 
     if (! deviceRunning)
     {
@@ -209,6 +211,7 @@ void QorLooper::start()
     }
 
     watchingInput.store (isWaitingState (state.load()));
+    keepPolling();
     notifyAboutStarted();
     notifyAboutDataHasChanged();
 }
@@ -467,6 +470,18 @@ void QorLooper::pollAudioThread()
         lastReportedSecond = second;
         notifyAboutTimePosChanged (second, true);
     }
+
+    // A stopped looper with nothing in the audio thread's hands has nothing to take over: the poll
+    // rests until the next hand-over or start wakes it, so an unused looper costs no wake-ups.
+    if (! running && recordingLayer == nullptr && endedLayer == nullptr && ! isWaitingState (state.load())
+        && takenSerial.load() >= serial && released.load() == nullptr && mailbox.load() == nullptr)
+        stopTimer();
+}
+
+void QorLooper::keepPolling()
+{
+    if (! isTimerRunning())
+        startTimer (pollIntervalMs);
 }
 
 //==============================================================================

@@ -114,8 +114,11 @@ public:
     juce::String makeUniqueLoopFile (const juce::File& folder);
 
     /** Takes over what the audio thread left: released hand-overs, an ended recording, a threshold
-        crossing, the position's whole seconds. The timer runs it every 20 ms. */
+        crossing, the position's whole seconds. The timer runs it every 20 ms from a hand-over or a
+        start until the looper is stopped and the audio thread holds nothing more. */
     void pollAudioThread();
+    /** Whether the poll runs (it rests while the looper is stopped and idle). */
+    bool isPolling() const noexcept { return isTimerRunning(); }
 
     // ---- Read access (message thread) ----
     int getState() const noexcept { return state.load(); }
@@ -170,6 +173,8 @@ private:
     };
 
     void timerCallback() override { pollAudioThread(); }
+    /** [message] Runs the poll if it rests. */
+    void keepPolling();
 
     /** Restores settings and layers from "looper.cfg" (QorLooperConfig.cpp); false when nothing
         was read. */

@@ -34,14 +34,21 @@ void QorDspMeter::timerCallback()
     if (load == loadPercent)
         return;
     loadPercent = load;
-    // A minimised window paints nothing; it is painted whole, with the last load, once restored.
+    // A minimised window paints nothing: the poll rests until it is restored and painted whole,
+    // with the last load, which resumes it.
     if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())
+    {
+        stopTimer();
         return;
+    }
     repaint();
 }
 
 void QorDspMeter::paint (juce::Graphics& g)
 {
+    if (! isTimerRunning())
+        startTimer (pollIntervalMs);
+
     const int w = getWidth();
     const int h = getHeight();
     const int percent = juce::jlimit (0, 100, loadPercent);

@@ -9,8 +9,9 @@ class QorPresetEffectsEditor;
 
 /** The small gauge of how much of the audio time budget the effects chain takes: the load in
     percent ("37 %") above a thin bar drawn from two pictures in the bottom quarter. It polls the
-    device manager's load ten times a second and repaints only when the figure changed (and not
-    while its window is minimised); a load outside 0..100 shows clamped. [message] */
+    device manager's load ten times a second and repaints only when the figure changed; a change
+    found while its window is minimised stops the poll until the next paint. A load outside 0..100
+    shows clamped. [message] */
 class QorDspMeter : public juce::Component,
                     public juce::SettableTooltipClient,
                     public juce::Timer
@@ -25,7 +26,7 @@ public:
     QorDspMeter (QorPresetEffectsEditor* hostEditor, QorDeviceManager* deviceManager);
     ~QorDspMeter() override;
 
-    /** Reads the load and repaints when it changed, unless the window is minimised. */
+    /** Reads the load and repaints when it changed; stops polling when the window is minimised. */
     void timerCallback() override;
 
     void paint (juce::Graphics& g) override;

@@ -141,6 +141,38 @@ struct LooperRig : public ::testing::Test
 };
 } // namespace
 
+TEST_F (LooperRig, ThePollRestsWhileTheLooperIsStoppedAndIdle)
+{
+    startDevice (44100.0, 512);
+    cycle (512);
+    looper->pollAudioThread();
+    EXPECT_FALSE (looper->isPolling()) << "a stopped looper without hand-overs polls nothing";
+
+    const auto takeOver = [this] {
+        cycles (2048, 512);
+        looper->pollAudioThread();
+    };
+    struct Step
+    {
+        bool stopInstead;
+        bool autostart;
+        bool pollsAfter;
+    };
+    // Record, play, overdub, play, stop, wait for a signal, stop again.
+    const Step walk[] = { { false, false, true }, { false, false, true }, { false, false, true },
+                          { false, false, true }, { true, false, false }, { false, true, true },
+                          { true, false, false } };
+    for (const auto& s : walk)
+    {
+        looper->startOnSignal = s.autostart;
+        s.stopInstead ? looper->stop() : looper->start();
+        EXPECT_TRUE (looper->isPolling()) << "every press wakes the poll, state " << looper->getState();
+        takeOver();
+        EXPECT_EQ (looper->isPolling(), s.pollsAfter) << "state " << looper->getState();
+    }
+    EXPECT_EQ (looper->getLayers().size(), 2u);
+}
+
 TEST_F (LooperRig, StatesWalkedByStartAndStop)
 {
     startDevice (44100.0, 512);

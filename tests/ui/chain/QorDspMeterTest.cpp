@@ -178,6 +178,17 @@ TEST_F (DspMeterTest, RepaintsOnlyWhenThePolledLoadChanged)
     meter.setCachedComponentImage (nullptr);
 }
 
+TEST_F (DspMeterTest, APaintResumesAPollThatRested)
+{
+    FakeLoadMeter meter;
+    meter.setSize (100, 40);
+    meter.stopTimer();   // as a change found while the window was minimised leaves it
+    meter.load = 40;
+    renderComponent (meter, "dsp-meter-resumed");
+    EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_EQ (meter.getTimerInterval(), QorDspMeter::pollIntervalMs);
+}
+
 // On a real device manager driven block by block: the meter shows the figure the manager
 // computed for the last block, and 0 once the audio stopped.
 using DspMeterOnDevice = PanelFixture;
