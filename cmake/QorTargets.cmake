@@ -3,6 +3,15 @@
 
 set(QOR_WARNINGS -Wall -Wextra)
 
+# Linking: about a hundred and fifty programs (the test programs, benchmarks and tools) each link
+# JUCE and most of our libraries. The LLVM linker (scripts/setup.sh installs it) links them in a
+# fraction of the default linker's processor time; without it the default linker is used.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QOR_HAVE_LLD)
+if(QOR_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # qor_add_library(<name> SOURCES ... [LINK ...])
 function(qor_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build ccache
+  lld  # links the programs in a fraction of the default linker's time
   juce-modules-source
   libfftw3-dev libzita-resampler-dev librubberband-dev libsamplerate0-dev
   libasound2-dev libjack-jackd2-dev
