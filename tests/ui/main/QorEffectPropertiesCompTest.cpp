@@ -62,6 +62,7 @@ TEST_F (EffectPropertiesLayout, EveryRowPresentStacksFromTheDescriptionDown)
     EXPECT_EQ (comp.getDescriptionLabel()->getBounds(), juce::Rectangle<int> (-4, 8, 388, 54));
     EXPECT_EQ (comp.getDescriptionLabel()->getJustificationType(), juce::Justification (juce::Justification::centred));
     EXPECT_EQ (comp.getDescriptionLabel()->getText(), "Evens out the level");
+    EXPECT_EQ (comp.getDescriptionLabel()->getMinimumHorizontalScale(), 1.0f) << "never squeezed";
 
     struct Row
     {
