@@ -1,5 +1,7 @@
 #include "common/app/QorTestEvents.h"
 
+#include "common/app/TestControlNames.h"
+
 #include <cstdio>
 
 namespace qor
@@ -16,5 +18,16 @@ void QorTestEvents::report (const juce::String& line)
         return;
     std::fprintf (stderr, "%s\n", line.toRawUTF8());
     std::fflush (stderr);
+}
+
+void QorTestEvents::reportNamedControls (juce::Component& root)
+{
+    if (! isEnabled())
+        return;
+    cmn::TestControlNames::forEachShowing (root, [] (const juce::String& name, juce::Component& control) {
+        const auto r = control.getScreenBounds();
+        report ("bounds " + name + " " + juce::String (r.getX()) + " " + juce::String (r.getY()) + " "
+                + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()));
+    });
 }
 } // namespace qor

@@ -37,6 +37,11 @@ class QorTestEvents
 public:
     static bool isEnabled();
     static void report (const juce::String& line);
+    /** Reports where each named control that shows inside the root (the root included) lies on
+        the screen: "bounds <name> x y w h", names registered with cmn::TestControlNames. The
+        editor screen reports so the properties bubble of an effect once it shows, followed by
+        "properties <type id> <rows>" (the type id in decimal, the number of cells listed). */
+    static void reportNamedControls (juce::Component& root);
     /** The message boxes of the application, each reported before it shows. */
     static std::unique_ptr<cmn::AlertPresenter> createReportingAlertPresenter();
     /** Reports, from now on and whenever they change, where the player finds what tests aim at

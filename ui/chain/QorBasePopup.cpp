@@ -1,12 +1,22 @@
 #include "ui/chain/QorBasePopup.h"
 
 #include "common/ui/dialogs/CloseEnclosingDialog.h"
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 namespace qor
 {
 QorBasePopup::QorBasePopup (std::weak_ptr<QorDevice> d) : device (std::move (d))
 {
+    setOpaque (true);
     setWantsKeyboardFocus (true);
+}
+
+void QorBasePopup::paint (juce::Graphics& g)
+{
+    if (const auto* lf = cmn::getAppLookAndFeel())
+        g.fillAll (lf->panelColour);
+    else
+        g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 QorBasePopup::~QorBasePopup() = default;

@@ -8,9 +8,11 @@ namespace qor
 {
 class QorDevice;
 
-/** Base of the application's popups (shown as call-out or dialog content): keeps a weak
-    reference to the device it edits, closes on the keys of the command that opened it, so the
-    same key toggles the popup, and can close itself asynchronously. [message] */
+/** Base of the application's popups (shown as call-out or dialog content): opaque, filled with
+    the look-and-feel's panel colour wherever a subclass draws nothing, keeps a weak reference to
+    the device it edits, closes on the keys of the command that opened it, so the same key toggles
+    the popup, and can close itself asynchronously. A subclass takes the keys once, when it is
+    made: remapping the command later leaves an open popup as it is. [message] */
 class QorBasePopup : public juce::Component
 {
 public:
@@ -25,7 +27,11 @@ public:
     void setCloseKeys (const juce::Array<juce::KeyPress>& keys) { closeKeys = keys; }
     const juce::Array<juce::KeyPress>& getCloseKeys() const noexcept { return closeKeys; }
 
-    /** One of the close keys closes the popup (asynchronously) and is consumed. */
+    /** Fills the popup with the panel colour; subclasses paint their face over it. */
+    void paint (juce::Graphics& g) override;
+
+    /** One of the close keys closes the popup (asynchronously) and is consumed; any other key
+        travels on. */
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** Closes the popup from the message loop; nothing happens if it is gone by then. */

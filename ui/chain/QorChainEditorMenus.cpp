@@ -11,7 +11,6 @@
 #include "ui/chain/QorChainSegmentComp.h"
 #include "ui/chain/QorEffectComp.h"
 #include "ui/main/QorEditorManager.h"
-#include "ui/main/QorEffectProperties.h"
 #include "ui/main/QorPopupMenus.h"
 
 namespace qor
@@ -357,9 +356,8 @@ void QorChainEditor::handleItemMenuResult (int result, const std::shared_ptr<cmn
         }
         case propertiesItemId:
         {
-            auto* screen = findParentComponentOfClass<QorEditorManager>();
-            QorEffectProperties::show (effectComp->effect, getPropertiesTargetArea (*item),
-                                       screen != nullptr ? screen->getDeviceManager() : nullptr);
+            if (auto* screen = findParentComponentOfClass<QorEditorManager>())
+                screen->showEffectProperties (effectComp->effect, getPropertiesTargetArea (*item));
             return;
         }
         default:

@@ -21,6 +21,7 @@
 namespace qor
 {
 class QorBaseEditor;
+class QorEffectInfo;
 class QorEffectsListEditor;
 class QorLeftSideBar;
 class QorPresetData;
@@ -260,6 +261,12 @@ public:
     void saveEditedPresetToCell (int target, const std::shared_ptr<QorPresetData>& preset);
     void toggleEffectState (int effect);
     void resetEffectParams (int effect);
+
+    /** The properties bubble of an effect (QorEffectProperties.cpp): its record, built from the
+        open device, shown in a call-out titled with the effect's name that points at the target
+        area (screen coordinates); the content acts on this screen. Nothing without an effect or
+        an open device; returns whether the bubble opened. */
+    bool showEffectProperties (const std::shared_ptr<QorEffectInfo>& effect, juce::Rectangle<int> targetArea);
     void updateCurrentPresetCtrlAssignments (const std::shared_ptr<QorPresetData>& preset);
 
 private:

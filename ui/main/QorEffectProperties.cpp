@@ -1,5 +1,6 @@
 #include "ui/main/QorEffectProperties.h"
 
+#include "common/app/QorTestEvents.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectInfo.h"
@@ -9,6 +10,7 @@
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
+#include "ui/main/QorEditorManager.h"
 #include "ui/main/QorEffectPropertiesComp.h"
 
 namespace qor
@@ -79,14 +81,31 @@ juce::String QorEffectProperties::titleFor (const juce::String& effectName)
     return TRANS ("\"_ENAME_\" properties").replace ("_ENAME_", effectName);
 }
 
-bool QorEffectProperties::show (const std::shared_ptr<QorEffectInfo>& effect, juce::Rectangle<int> targetArea,
-                                const QorDeviceManager* manager)
+//==============================================================================
+// The editor screen's side of the properties bubble.
+
+bool QorEditorManager::showEffectProperties (const std::shared_ptr<QorEffectInfo>& effect, juce::Rectangle<int> targetArea)
 {
-    auto record = buildFor (effect, manager);
+    auto record = QorEffectProperties::buildFor (effect, deviceManager.get());
     if (record == nullptr)
         return false;
+    auto* content = new QorEffectPropertiesComp (this, record);
     // The call-out owns the content and deletes it with itself.
-    new cmn::CallOutDialog::Callback (titleFor (record->name), new QorEffectPropertiesComp (record), targetArea, nullptr);
+    new cmn::CallOutDialog::Callback (QorEffectProperties::titleFor (record->name), content, targetArea, nullptr);
+
+    if (QorTestEvents::isEnabled())
+    {
+        // Once the call-out has placed and shown it: where its list and button are, then that it
+        // opened.
+        juce::MessageManager::callAsync ([shown = juce::Component::SafePointer<juce::Component> (content), record] {
+            if (auto* c = shown.getComponent())
+            {
+                QorTestEvents::reportNamedControls (*c);
+                QorTestEvents::report ("properties " + juce::String (record->typeId) + " "
+                                       + juce::String ((int) record->presets.size()));
+            }
+        });
+    }
     return true;
 }
 } // namespace qor

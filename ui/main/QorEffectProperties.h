@@ -56,14 +56,8 @@ public:
     static std::shared_ptr<QorEffectProperties> buildFor (const std::shared_ptr<QorEffectInfo>& effect,
                                                           const QorDeviceManager* manager);
 
-    /** The bubble's title: "\"_ENAME_\" properties" translated, with the effect's name put in. */
+    /** The bubble's title: "\"_ENAME_\" properties" translated, with the effect's name put in.
+        The editor screen shows the bubble (QorEditorManager::showEffectProperties). */
     static juce::String titleFor (const juce::String& effectName);
-
-    /** Shows the record in a call-out pointing at the target area (screen coordinates); the
-        call-out owns its content and closes itself. Nothing for no effect or no open device;
-        returns whether a bubble was opened. The editor screen's "Properties" menu entry calls
-        this. */
-    static bool show (const std::shared_ptr<QorEffectInfo>& effect, juce::Rectangle<int> targetArea,
-                      const QorDeviceManager* manager);
 };
 } // namespace qor

@@ -14,6 +14,8 @@ AppListBoxModel::RowComponent::RowComponent (AppListBoxModel& m)
     : model (m), state (m.state)
 {
     ++state->liveRowComponents;
+    // The cursor the list's own row takes from the model (getMouseCursorForRow).
+    setMouseCursor (juce::MouseCursor::ParentCursor);
 }
 
 AppListBoxModel::RowComponent::~RowComponent()

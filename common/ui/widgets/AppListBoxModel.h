@@ -9,7 +9,8 @@ namespace cmn
 /** A list model whose rows know when the mouse is over them. Its row components (handed out by
     refreshComponentForRow) set their hover flag on mouse enter, clear it on mouse exit, repaint
     each time and paint through the six-argument paintListBoxItem; every other mouse event goes
-    on to the list's own row handling, so selection, clicks and drags work as usual. */
+    on to the list's own row handling, so selection, clicks and drags work as usual; they show
+    the cursor the model gives the row (getMouseCursorForRow). */
 class AppListBoxModel : public juce::ListBoxModel
 {
 public:

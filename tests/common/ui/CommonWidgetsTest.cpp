@@ -1,6 +1,7 @@
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/widgets/AppComboBox.h"
 #include "common/ui/widgets/AppListBox.h"
+#include "common/ui/widgets/AppListBoxModel.h"
 #include "common/ui/widgets/AppStringListBox.h"
 #include "common/ui/widgets/AppTabbedComponent.h"
 #include "common/ui/widgets/AppTextEditor.h"
@@ -163,6 +164,32 @@ TEST_F (StringList, RowsTrackTheMouseAndReportToEveryListener)
     list.removeListener (&second);
     list.selectRow (2);
     EXPECT_EQ (first.selections, second.selections + 1);
+}
+
+TEST_F (StringList, RowsShowTheCursorTheModelGivesThem)
+{
+    struct HandRows : cmn::AppListBoxModel
+    {
+        int getNumRows() override { return 3; }
+        void paintListBoxItem (int, juce::Graphics&, int, int, bool, bool) override {}
+        using cmn::AppListBoxModel::paintListBoxItem;
+        juce::MouseCursor getMouseCursorForRow (int row) override
+        {
+            return row == 1 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
+        }
+    } model;
+    cmn::AppListBox hands;
+    hands.setModel (&model);
+    hands.setBounds (0, 0, 200, 120);
+    hands.updateContent();
+    for (const int row : { 0, 1, 2 })
+    {
+        auto* rowComp = hands.getComponentForRowNumber (row);
+        ASSERT_NE (rowComp, nullptr) << row;
+        const auto shown = rowComp->getLookAndFeel().getMouseCursorFor (*rowComp);
+        EXPECT_EQ (shown == juce::MouseCursor::PointingHandCursor, row == 1) << row;
+    }
+    hands.setModel (nullptr);
 }
 
 TEST_F (StringList, RowsArePaintedOnceInTheList)

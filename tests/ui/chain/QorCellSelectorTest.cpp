@@ -275,4 +275,46 @@ TEST_F (CellSelectorTest, RowsPaintTheMarkerAndDimEmptyCells)
     EXPECT_GE (firstInk, 4);
     EXPECT_LT (firstInk, 9) << "text, not the marker column";
 }
+
+TEST_F (CellSelectorTest, AHoveredRowTakesTheOverColourUnderTheSelectionsAndThePanelIsOpaque)
+{
+    auto s = make (manager.get());
+    const int w = 300, h = 27;
+    struct Case
+    {
+        bool selected, over;
+        juce::Colour fill;
+    };
+    for (const auto& c : { Case { false, true, lookAndFeel->buttonOverColour }, Case { true, true, lookAndFeel->buttonDownColour },
+                           Case { true, false, lookAndFeel->buttonDownColour }, Case { false, false, juce::Colour() } })
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (image);
+            s->paintListBoxItem (4, g, w, h, c.selected, c.over);
+        }
+        EXPECT_EQ (image.getPixelAt (w - 2, 1), c.fill) << c.selected << c.over;
+    }
+
+    EXPECT_TRUE (s->isOpaque());
+    juce::Image panel (juce::Image::ARGB, s->getWidth(), s->getHeight(), true);
+    {
+        juce::Graphics g (panel);
+        s->paint (g);
+    }
+    EXPECT_EQ (panel.getPixelAt (2, 2), lookAndFeel->panelColour);
+}
+
+TEST_F (CellSelectorTest, ADoubleClickInACallOutReportsItsRowAndCloses)
+{
+    auto owned = make (manager.get());
+    auto* s = owned.get();
+    juce::WeakReference<QorCellSelector> weak (s);
+    new cmn::CallOutDialog::Callback ("Pick", owned.release(), {}, nullptr);
+    s->getListBox().selectRow (17);
+    s->listBoxItemDoubleClicked (17, mouseDownOn (*s, {}));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return weak.get() == nullptr; }));
+    EXPECT_EQ (recorder.choices, (std::vector<std::pair<int, QorCommandId>> { { 17, QorCommandId::SaveChainAsPreset } }));
+    EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
+}
 } // namespace qor::test

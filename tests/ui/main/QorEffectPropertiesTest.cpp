@@ -1,11 +1,9 @@
-// The effect properties record and its bubble, against a real device manager with an open device
-// and its real effect catalogue. The bubble runs under a virtual display.
+// The effect properties record, against a real device manager with an open device and its real
+// effect catalogue.
 #include "tests/ui/main/UndoTestOwner.h"
 
-#include "common/ui/dialogs/CallOutDialog.h"
 #include "effects/model/QorEffectFactory.h"
 #include "ui/main/QorEffectProperties.h"
-#include "ui/main/QorEffectPropertiesComp.h"
 
 using namespace qor;
 using qor::test::flushMessages;
@@ -15,13 +13,6 @@ namespace
 class QorEffectPropertiesTest : public test::UndoFixture
 {
 protected:
-    void TearDown() override
-    {
-        cmn::CallOutDialog::dismissAllModalCallOuts();
-        flushMessages();
-        UndoFixture::TearDown();
-    }
-
     QorEffectProperties::CellReader cellsOfDevice() const
     {
         return [d = device] (int cell) { return d->getCell (cell); };
@@ -100,46 +91,16 @@ TEST_F (QorEffectPropertiesTest, ProcessingAndFavouriteTable)
     EXPECT_EQ (QorEffectProperties::build (*makeEffect (2), nullptr, {}, 1)->favourite, "no");
 }
 
-TEST_F (QorEffectPropertiesTest, NoEffectOrNoOpenDeviceShowsNothing)
+TEST_F (QorEffectPropertiesTest, NoEffectOrNoOpenDeviceBuildsNothing)
 {
     EXPECT_EQ (QorEffectProperties::buildFor (nullptr, manager.get()), nullptr);
     EXPECT_EQ (QorEffectProperties::buildFor (makeEffect (0), nullptr), nullptr);
-    EXPECT_FALSE (QorEffectProperties::show (nullptr, { 10, 10, 40, 20 }, manager.get()));
 
     const auto shown = makeEffect (0);
     device.reset();
     manager->closeDevice();
     flushMessages();
     EXPECT_EQ (QorEffectProperties::buildFor (shown, manager.get()), nullptr);
-    EXPECT_FALSE (QorEffectProperties::show (shown, { 10, 10, 40, 20 }, manager.get()));
-    EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
-}
-
-TEST_F (QorEffectPropertiesTest, BubbleIsTitledWithTheNameAndShowsTheRows)
-{
-    const auto shown = makeEffect (0);
-    putPreset (12, { makeEffect (0) }, "Clean Twelve");
-    ASSERT_TRUE (QorEffectProperties::show (shown, { 200, 200, 60, 24 }, manager.get()));
-
-    const auto callOuts = cmn::CallOutDialog::getModalCallOuts();
-    ASSERT_EQ (callOuts.size(), 1);
-    EXPECT_EQ (callOuts[0]->getName(), "\"" + shown->name + "\" properties");
-    EXPECT_EQ (callOuts[0]->getTargetArea(), juce::Rectangle<int> (200, 200, 60, 24));
-    auto* content = dynamic_cast<QorEffectPropertiesComp*> (&callOuts[0]->getContent());
-    ASSERT_NE (content, nullptr);
-    const auto rows = content->getRowTexts();
-    ASSERT_EQ (rows.size(), 7);
-    EXPECT_TRUE (rows[0].startsWith ("Category: "));
-    EXPECT_EQ (rows[1], "DSP required: ");
-    EXPECT_TRUE (rows[2] == "Processing: Mono" || rows[2] == "Processing: Stereo") << rows[2];
-    EXPECT_EQ (rows[3], "Version: ");
-    EXPECT_EQ (rows[4], "Installed: ");
-    EXPECT_TRUE (rows[5].contains ("Clean Twelve")) << rows[5];
-    EXPECT_TRUE (rows[6] == "Favorite: no" || rows[6] == "Favorite: yes") << rows[6];
-
-    cmn::CallOutDialog::dismissAllModalCallOuts();
-    flushMessages();
-    EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
 }
 
 TEST (QorEffectPropertiesTitle, NameReplacesThePlaceholder)
