@@ -258,6 +258,11 @@ public:
     void toggleEffectState (int effect);
     void resetEffectParams (int effect);
     void updateCurrentPresetCtrlAssignments (const std::shared_ptr<QorPresetData>& preset);
+    /** Opens the controller-assignment window on preset (a copy the window keeps), with the row
+        (rowCode -2 the effect's own row, -1 its on/off row, k its parameter k) of the effect at
+        flattened index effectIndex preselected; nothing without a preset or outside the editor
+        mode. What the centre editor's lamps and parameter menu call. */
+    void showControllerAssignments (std::shared_ptr<QorPresetData> preset, int effectIndex, int rowCode);
 
 private:
     SavePrompt makeSavePrompt (bool quitting) const;
