@@ -182,6 +182,30 @@ TEST_F (QorPresetAutoCompGuiTest, LaysOutHeaderTreeButtonsAndOk)
     EXPECT_EQ (image.getPixelAt (194, 100), lookAndFeel->frameColour);
 }
 
+// A main client window smaller than the window cuts it down to its width and height.
+TEST_F (QorPresetAutoCompGuiTest, IsNoLargerThanTheMainClient)
+{
+    struct Case
+    {
+        int clientW, clientH, w, h;
+    };
+    for (const auto& c : { Case { 300, 900, 300, 416 }, Case { 900, 250, 494, 250 }, Case { 200, 100, 200, 100 } })
+    {
+        SCOPED_TRACE (juce::String (c.clientW) + " x " + juce::String (c.clientH));
+        juce::Component client;
+        client.setSize (c.clientW, c.clientH);
+        app->setMainClient (&client);
+        auto& w = open (plainA, QorEffectsTree::effectRow);
+        EXPECT_EQ (w.getWidth(), c.w);
+        EXPECT_EQ (w.getHeight(), c.h);
+        // The OK button stays inside, the tree above it.
+        EXPECT_TRUE (w.getLocalBounds().contains (w.getOkButton().getBounds()));
+        EXPECT_LE (w.getTree().getBottom(), w.getOkButton().getY());
+        window.reset();
+        app->setMainClient (nullptr);
+    }
+}
+
 // Every way of closing: what reaches the cell, and that it is one undoable step.
 TEST_F (QorPresetAutoCompGuiTest, ClosingAppliesOnlyChangedBindingsToTheCellTheyCameFrom)
 {
