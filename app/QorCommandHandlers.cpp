@@ -248,9 +248,18 @@ void QorCommandHandlers::perform (QorCommandId command)
                     audition->triggerClick();
             break;
 
+        case QorCommandId::ControllerAssign: // the controller window on the preset as edited
+            if (editorMode && editor->getCentreEditor() != nullptr)
+                if (auto preset = editor->getCentreEditor()->getEditedPresetData())
+                {
+                    const int selected = preset->chainSelection;
+                    editor->showControllerAssignments (std::move (preset), selected, -2);
+                }
+            break;
+
         // ShowDevicesScanLog: this platform's audio layer keeps no device scan log, so there is
-        // nothing to show. ControllerAssign acts once its window exists; EffectDragStarted
-        // and EffectDragEnded only mark drags. The window handles the rest itself.
+        // nothing to show. EffectDragStarted and EffectDragEnded only mark drags. The window
+        // handles the rest itself.
         default:
             break;
     }

@@ -37,6 +37,8 @@
 #include "ui/main/QorPresetListEditor.h"
 #include "ui/main/QorUndoManager.h"
 #include "ui/main/QorUndonableAction.h"
+#include "ui/params/QorEffectsTree.h"
+#include "ui/params/QorPresetAutoComp.h"
 #include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorAuditionPopup.h"
 #include "ui/tools/QorPlayerEditor.h"
@@ -1022,6 +1024,59 @@ TEST_F (QorClientWndCommandsTest, SelectedEffectOptionsOpensTheSelectedEffectsMe
 }
 
 //==============================================================================
+namespace
+{
+// The controller-assignment window inside the call-out now open, if any.
+qor::QorPresetAutoComp* openControllerWindow()
+{
+    for (auto* callOut : cmn::CallOutDialog::getModalCallOuts())
+    {
+        std::function<qor::QorPresetAutoComp* (juce::Component&)> find = [&find] (juce::Component& c) -> qor::QorPresetAutoComp* {
+            if (auto* w = dynamic_cast<qor::QorPresetAutoComp*> (&c))
+                return w;
+            for (auto* child : c.getChildren())
+                if (auto* w = find (*child))
+                    return w;
+            return nullptr;
+        };
+        if (auto* w = find (*callOut))
+            return w;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F (QorClientWndCommandsTest, ControllerAssignOpensTheWindowOnTheSelectedEffectsRow)
+{
+    start();
+    putChain (7, { effect ('A'), effect ('B'), effect ('C') }, "Seven");
+    selectCell (7);
+    auto* chain = editor()->getCentreEditor()->getChainEditor();
+    ASSERT_NE (chain, nullptr);
+    chain->setSelectedItemIdx (2, juce::dontSendNotification);
+    EXPECT_TRUE (invoke (QorCommandId::ControllerAssign));
+    drain();
+    auto* window = openControllerWindow();
+    ASSERT_NE (window, nullptr);
+    auto* selected = window->getTree().getSelectedItem (0);
+    ASSERT_NE (selected, nullptr);
+    EXPECT_EQ (selected->getUniqueName(), "2--2");
+    // The window works on a copy: the device's preset is not the one it edits.
+    EXPECT_NE (window->getPreset(), manager()->getDevice()->getEditedPreset());
+    cmn::CallOutDialog::dismissAllModalCallOuts();
+    drain();
+    EXPECT_EQ (openControllerWindow(), nullptr);
+
+    // In the browser mode: no window.
+    qor::QorEditorManager::setOnlineBrowserFactory ([] (qor::QorEditorManager&, int) { return std::make_shared<juce::Component>(); });
+    editor()->handleCurrentModeStartChange (0, qor::QorEditorMode::OnlineBrowser);
+    ASSERT_EQ (editor()->getMode(), qor::QorEditorMode::OnlineBrowser);
+    invoke (QorCommandId::ControllerAssign);
+    drain();
+    EXPECT_EQ (openControllerWindow(), nullptr);
+    drain();
+}
+
 TEST_F (QorClientWndCommandsTest, DialogCommandsAskAndOpenTheirDialogs)
 {
     start();

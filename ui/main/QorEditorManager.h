@@ -268,6 +268,11 @@ public:
         an open device; returns whether the bubble opened. */
     bool showEffectProperties (const std::shared_ptr<QorEffectInfo>& effect, juce::Rectangle<int> targetArea);
     void updateCurrentPresetCtrlAssignments (const std::shared_ptr<QorPresetData>& preset);
+    /** Opens the controller-assignment window on preset (a copy the window keeps), with the row
+        (rowCode -2 the effect's own row, -1 its on/off row, k its parameter k) of the effect at
+        flattened index effectIndex preselected; nothing without a preset or outside the editor
+        mode. What the centre editor's lamps and parameter menu call. */
+    void showControllerAssignments (std::shared_ptr<QorPresetData> preset, int effectIndex, int rowCode);
 
 private:
     SavePrompt makeSavePrompt (bool quitting) const;

@@ -16,6 +16,7 @@
 #include "engine/device/QorScopedDeviceLock.h"
 #include "ui/main/QorUndoActions.h"
 #include "ui/main/QorUndoManager.h"
+#include "ui/params/QorPresetAutoComp.h"
 
 // The model side of the editor screen: panel events become undo steps, device notifications are
 // gathered and applied once, the modified flag and snapshot mark the last unchanged state, and the
@@ -675,5 +676,12 @@ void QorEditorManager::updateCurrentPresetCtrlAssignments (const std::shared_ptr
             if (self->centreEditor != nullptr)
                 self->centreEditor->updateEffectStates (preset, QorChangeFlags (QorChangeFlags::ctrlBindings));
     });
+}
+
+void QorEditorManager::showControllerAssignments (std::shared_ptr<QorPresetData> preset, int effectIndex, int rowCode)
+{
+    if (mode != QorEditorMode::Editor || preset == nullptr)
+        return;
+    QorPresetAutoComp::showWindow (*this, std::move (preset), effectIndex, rowCode);
 }
 } // namespace qor

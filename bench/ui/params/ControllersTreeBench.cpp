@@ -13,6 +13,7 @@
 #include "tests/support/TestApp.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/params/QorEffectsTree.h"
+#include "ui/params/QorPresetAutoComp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,4 +133,68 @@ void BM_ControllersTreeRebuild (benchmark::State& state)
     cmn::AppBase::deleteAudioDeviceManager();
 }
 BENCHMARK (BM_ControllersTreeRebuild)->Unit (benchmark::kMillisecond);
+// The controller-assignment window opened on the factory preset with the most effects, as each
+// opening builds it: the binding snapshot, the tree with its preselected row, the layout and a
+// first paint into an image (the row components in view made and filled). The aim is under
+// 100 ms per opening, so that the window shows without a visible pause. Reported per opening
+// with the worst single run as a counter.
+void BM_ControllerWindowOpen (benchmark::State& state)
+{
+    auto app = qor::test::TestApp::create();
+    cmn::BaseLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        auto manager = std::make_shared<qor::QorDeviceManager>();
+        manager->openDeviceNow();
+        auto device = manager->getDevice();
+        std::shared_ptr<qor::QorPresetData> preset;
+        int effects = 0;
+        for (int cell = 0; device != nullptr && cell < 128; ++cell)
+            if (auto p = device->getCell (cell))
+                if (const int n = qor::QorEffectInfoSet::collectEffects (p->chain, true).size(); n > effects)
+                {
+                    effects = n;
+                    preset = p;
+                }
+        if (preset == nullptr)
+        {
+            state.SkipWithError ("no device or no factory preset with effects");
+        }
+        else
+        {
+            auto screen = std::make_shared<qor::QorEditorManager> (manager);
+            screen->setSize (1400, 800);
+            flushPosted();
+            const int last = effects - 1;
+            double worst = 0.0;
+            for (auto _ : state)
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                auto window = std::make_unique<qor::QorPresetAutoComp> (*screen, preset->clone(), last,
+                                                                        qor::QorEffectsTree::onOffRow);
+                flushPosted();
+                juce::Image image (juce::Image::ARGB, window->getWidth(), window->getHeight(), true,
+                                   juce::SoftwareImageType());
+                {
+                    juce::Graphics g (image);
+                    window->paintEntireComponent (g, false);
+                }
+                worst = juce::jmax (worst, juce::Time::getMillisecondCounterHiRes() - start);
+                state.PauseTiming();
+                window.reset(); // unchanged: nothing is applied
+                state.ResumeTiming();
+            }
+            state.counters["worst_ms"] = worst;
+            state.counters["effects"] = effects;
+            screen.reset();
+            flushPosted();
+        }
+        manager.reset();
+        flushPosted();
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    app.reset();
+    cmn::AppBase::deleteAudioDeviceManager();
+}
+BENCHMARK (BM_ControllerWindowOpen)->Unit (benchmark::kMillisecond);
 } // namespace
