@@ -39,6 +39,7 @@
 #include "ui/main/QorUndonableAction.h"
 #include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorAuditionPopup.h"
+#include "ui/tools/QorPlaybackTimeline.h"
 #include "ui/tools/QorPlayerEditor.h"
 #include "ui/tools/QorToolsManager.h"
 

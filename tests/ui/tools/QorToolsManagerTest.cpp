@@ -12,6 +12,7 @@
 #include "transport/QorTransport.h"
 #include "transport/QorPatternChange.h"
 #include "ui/tools/QorRhythmEditor.h"
+#include "ui/tools/QorPlaybackTimeline.h"
 #include "ui/tools/QorPlayerEditor.h"
 
 #include <gtest/gtest.h>
