@@ -216,6 +216,9 @@ private:
     void readStateFile();
     void writeStateFile();
     void applyToPlayer();
+    /** With test events on, reports the view ("timeline view <start> <end>") and the loop
+        ("timeline loop on|off <start> <end>"), in seconds, when either changed. */
+    void reportToTests();
 
     std::shared_ptr<QorTransport> transport;
     std::shared_ptr<QorAudioPlayer> player;
@@ -271,6 +274,7 @@ private:
     bool dragScrollRepeatPending = false;
     // The waveform's rectangles, kept so that painting reuses their storage.
     juce::RectangleList<float> waveformRects;
+    juce::String lastViewReport, lastLoopReport;
 
     JUCE_DECLARE_NON_COPYABLE (QorPlaybackTimeline)
 };
