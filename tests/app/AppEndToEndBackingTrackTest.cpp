@@ -223,8 +223,8 @@ juce::Range<double> loopOfLine (const juce::String& line)
     return words.size() == 5 ? juce::Range<double> (words[3].getDoubleValue(), words[4].getDoubleValue()) : juce::Range<double>();
 }
 
-/** Presses the key and waits for the timeline's loop line starting with `expected`; returns it. */
-juce::String pressForLoopLine (ChildProgram& app, qor::test::XTestKeyboard& hands, const juce::String& key,
+/** Presses the key and waits for the timeline's line starting with `expected`; returns it. */
+juce::String pressForTimelineLine (ChildProgram& app, qor::test::XTestKeyboard& hands, const juce::String& key,
                                const juce::StringArray& modifiers, const juce::String& expected)
 {
     const auto mark = app.getLines().size();
@@ -373,32 +373,36 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
 
     // About a second in, the loop starts at the playhead, and looping comes on.
     ASSERT_TRUE (playOn (1.0));
-    const auto startLine = pressForLoopLine (app, hands, "bracketleft", { "Control_L" }, "timeline loop on ");
+    const auto startLine = pressForTimelineLine (app, hands, "bracketleft", { "Control_L" }, "timeline loop on ");
     ASSERT_TRUE (startLine.isNotEmpty()) << app.getLines().joinIntoString ("\n");
     const auto loopStart = loopOfLine (startLine).getStart();
 
     // About a second later it ends there.
     ASSERT_TRUE (playOn (1.0));
-    const auto endLine = pressForLoopLine (app, hands, "bracketright", { "Control_L" }, "timeline loop on ");
+    const auto endLine = pressForTimelineLine (app, hands, "bracketright", { "Control_L" }, "timeline loop on ");
     ASSERT_TRUE (endLine.isNotEmpty()) << app.getLines().joinIntoString ("\n");
     const auto loop = loopOfLine (endLine);
     EXPECT_DOUBLE_EQ (loop.getStart(), loopStart);
-    EXPECT_NEAR (loop.getLength(), 1.0, 0.4);
+    // About a second: as long as the program took between the two keys.
+    ASSERT_GT (loop.getLength(), 0.5);
+    ASSERT_LT (loop.getLength(), 2.0);
     const auto loopingFrom = capturedSamples (sandbox.capture);
 
-    // Three seconds of looping, then the loop reset plays on through.
+    // About three seconds of looping, then the loop reset plays on through.
     ASSERT_TRUE (playOn (3.0));
     const auto loopingTo = capturedSamples (sandbox.capture);
-    const auto resetLine = pressForLoopLine (app, hands, "l", { "Control_L", "Shift_L" }, "timeline loop off ");
+    const auto resetLine = pressForTimelineLine (app, hands, "l", { "Control_L", "Shift_L" }, "timeline loop off ");
     ASSERT_TRUE (resetLine.isNotEmpty()) << app.getLines().joinIntoString ("\n");
     EXPECT_EQ (loopOfLine (resetLine).getStart(), 0.0);
     EXPECT_NEAR (loopOfLine (resetLine).getEnd(), trackSeconds, 0.01);
     const auto freeFrom = capturedSamples (sandbox.capture);
-    ASSERT_TRUE (playOn (1.5));
+    // Long enough to pass the loop's end from anywhere in the loop.
+    ASSERT_TRUE (playOn (loop.getLength() + 0.6));
 
     // Back to the start.
     const auto freeTo = capturedSamples (sandbox.capture);
-    ASSERT_TRUE (hands.pressKey ("Home", { "Control_L" }));
+    const auto home = pressForTimelineLine (app, hands, "Home", { "Control_L" }, "timeline view 0.00 ");
+    ASSERT_TRUE (home.isNotEmpty()) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (playOn (1.0));
     const auto homeTo = capturedSamples (sandbox.capture);
 
@@ -429,7 +433,7 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
     const auto looping = windowsOf (capture, loopingFrom, loopingTo);
     const auto loopFalls = fallsOf (looping);
     ASSERT_GE (loopFalls.size(), 2u);
-    EXPECT_LE (loopFalls.size(), 4u);
+    EXPECT_NEAR ((double) loopFalls.size(), (double) (loopingTo - loopingFrom) / rate / loop.getLength(), 1.5);
     for (size_t k = 0; k < loopFalls.size(); ++k)
     {
         // 100 to 200 ms after the jump.
@@ -450,7 +454,10 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
     // After Ctrl+Home: from the track's start again.
     const auto restarted = windowsOf (capture, freeTo, homeTo);
     const auto homeFalls = fallsOf (restarted);
-    ASSERT_EQ (homeFalls.size(), 1u);
+    juce::String restartedText;
+    for (auto f : restarted)
+        restartedText << juce::roundToInt (f) << " ";
+    ASSERT_EQ (homeFalls.size(), 1u) << restartedText;
     EXPECT_NEAR (settledAfter (capture, freeTo, homeFalls[0]), startHz + 0.15 * glideHzPerSecond, 15.0);
 
     // After the click: from the clicked time on, at natural speed.

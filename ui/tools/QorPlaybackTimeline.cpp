@@ -475,10 +475,19 @@ void QorPlaybackTimeline::reportToTests()
 {
     if (! QorTestEvents::isEnabled())
         return;
-    // Only what changed: a scroll or a marker drag repeats the same lines many times.
+    // Only what changed: a scroll or a marker drag repeats the same lines many times. While the
+    // track plays (the timer runs) the view follows the playhead at every tick; then only a move
+    // of half a second or more, or a new width, is reported, and the view where it stopped is.
     const auto view = "timeline view " + juce::String (viewStart, 2) + " " + juce::String (viewEnd, 2);
-    if (view != lastViewReport)
+    const auto width = viewEnd - viewStart;
+    const auto followingPlayhead = isTimerRunning() && std::abs (viewStart - lastReportedViewStart) < 0.5
+                                   && std::abs (width - lastReportedViewWidth) < 0.01;
+    if (view != lastViewReport && ! followingPlayhead)
+    {
         QorTestEvents::report (lastViewReport = view);
+        lastReportedViewStart = viewStart;
+        lastReportedViewWidth = width;
+    }
     const auto loop = juce::String ("timeline loop ") + (looping ? "on " : "off ") + juce::String (loopStart, 2) + " "
                       + juce::String (loopEnd, 2);
     if (loop != lastLoopReport)
@@ -537,6 +546,7 @@ void QorPlaybackTimeline::audioPlaybackStopped()
     repaint();
     if (playheadPos >= trackLength)
         goToStart();
+    reportToTests();
 }
 
 void QorPlaybackTimeline::handleAsyncUpdate()

@@ -217,7 +217,8 @@ private:
     void writeStateFile();
     void applyToPlayer();
     /** With test events on, reports the view ("timeline view <start> <end>") and the loop
-        ("timeline loop on|off <start> <end>"), in seconds, when either changed. */
+        ("timeline loop on|off <start> <end>"), in seconds, when either changed; while playing,
+        a view that only follows the playhead is reported every half second of its start. */
     void reportToTests();
 
     std::shared_ptr<QorTransport> transport;
@@ -275,6 +276,7 @@ private:
     // The waveform's rectangles, kept so that painting reuses their storage.
     juce::RectangleList<float> waveformRects;
     juce::String lastViewReport, lastLoopReport;
+    double lastReportedViewStart = -1.0, lastReportedViewWidth = -1.0;
 
     JUCE_DECLARE_NON_COPYABLE (QorPlaybackTimeline)
 };

@@ -345,8 +345,10 @@ void QorPlayerEditor::cmdAudioResetLoop()
     postOnTimeline ([] (QorPlayerEditor& page, QorPlaybackTimeline& t)
     {
         // The whole track without the shortest-loop rule, then looping off.
+        const auto wasLooping = t.isLooping();
         t.resetLoopRange();
-        page.loopButton->setToggleState (t.isLooping(), juce::dontSendNotification);
+        if (wasLooping)
+            page.loopButton->setToggleState (t.isLooping(), juce::dontSendNotification);
     });
 }
 
@@ -379,9 +381,8 @@ QorPlayerEditor::BackingTrackEq::~BackingTrackEq()
     }
     else
     {
-        setPageEqButton (player != nullptr && player->getEqualizer (false).get() == &eq
-                         ? true
-                         : page != nullptr && page->isEqualizerActive());
+        const auto stillThePlayers = player != nullptr && player->getEqualizer (false).get() == &eq;
+        setPageEqButton (stillThePlayers || (page != nullptr && page->isEqualizerActive()));
     }
 }
 

@@ -94,8 +94,8 @@ public:
         void eqBandsChanged (cmn::MultiBandEQ* eq) override;
         void eqParamsChanged (cmn::MultiBandEQ* eq) override;
 
-        /** Active with every band's gain exactly 0 dB (no bands count as flat); the output gain
-            plays no part. */
+        /** Every band's linear gain positive and exactly 0 dB (no bands count as flat); the
+            output gain and the on/off flag play no part. */
         static bool isFlat (const cmn::MultiBandEQ& eq);
 
     private:

@@ -197,7 +197,9 @@ TEST_P (MidiCommands, ReachThePlayersAndPages)
     deliverToolsPanelPosts();
     EXPECT_EQ (log.events, c.transportEvents);
     if (! c.backingTrack.empty())
+    {
         EXPECT_EQ (describeBackingTrack (*panel), c.backingTrack);
+    }
     EXPECT_EQ (panel->getRhythmEditor()->getTapCounter().getIntervals().size(), c.tapIntervals);
 }
 
