@@ -329,7 +329,7 @@ void QorEditorManager::handleCurrentModeStartChange (int animate, QorEditorMode 
         const auto& browserFactory = QorOnlineBrowserRegistry::getFactory();
         if (mode != QorEditorMode::Editor || onlineBrowser != nullptr || ! browserFactory)
             return;
-        onlineBrowser = browserFactory (*this, pendingCell >= 0 ? pendingCell : shownCell);
+        onlineBrowser = browserFactory (*this, returnCell >= 0 ? returnCell : (deviceManager != nullptr ? deviceManager->getCurrentCell() : shownCell));
         if (onlineBrowser == nullptr)
             return;
         targetMode = QorEditorMode::OnlineBrowser;
