@@ -98,7 +98,10 @@ protected:
     {
         forum.setThreads (threads);
         auto& b = open (cell);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return b.getTable().getNumPresets() >= rows; }, 20000));
+        // The cache is filled on the worker and the rows follow on the message thread: both.
+        EXPECT_TRUE (pumpMessagesUntil ([&] {
+            return b.getTable().getNumPresets() >= rows && b.getTable().getTable().getNumRows() >= rows;
+        }, 20000));
         return b;
     }
 
