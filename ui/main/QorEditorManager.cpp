@@ -1,5 +1,7 @@
 #include "ui/main/QorEditorManager.h"
 
+#include "common/app/QorTestEvents.h"
+
 #include "ui/main/BaseRecorderHistoryComp.h"
 
 #include "common/app/AppBase.h"
@@ -378,6 +380,8 @@ void QorEditorManager::completeModeChange()
 
     if (auto* app = cmn::AppBase::getInstance())
         app->saveSettings();
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::report (juce::String ("editor mode ") + (mode == QorEditorMode::OnlineBrowser ? "online" : "editor"));
     sendChangeMessage();
 }
 
