@@ -22,7 +22,6 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "online/forum/ForumConfig.h"
 #include "online/ui/ForumFormPresenter.h"
-#include "online/ui/QorOnlineBrowser.h"
 #include "transport/QorTransport.h"
 
 namespace qor
@@ -74,9 +73,6 @@ QorMain::~QorMain()
 
 void QorMain::initialise()
 {
-    // Before the first editor screen is built: a screen offers its "Online" tab only when a
-    // browser is registered at the time it is made.
-    registerOnlineBrowserFactory();
     cmn::AppBase::initialise();
     // Only the first instance gets here: what an earlier run exported for dragging is stale.
     QorFileManager::removeTemporaryExportFolder();
