@@ -1,5 +1,6 @@
 #include "online/ui/QorOnlinePresetTable.h"
 
+#include "common/app/QorTestEvents.h"
 #include "common/core/MathUtil.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/SvgResources.h"
@@ -156,6 +157,8 @@ void QorOnlinePresetTable::validationFinished()
     const bool nothingAccepted = getNumPresets() == 0;
     messageLabel->setVisible (nothingAccepted);
     retryButton->setVisible (nothingAccepted);
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::report ("online rows " + juce::String ((int) getVisibleRows().size()));
 }
 
 bool QorOnlinePresetTable::validateItem (const std::shared_ptr<cmn::ForumThread>& thread, juce::Thread& worker)

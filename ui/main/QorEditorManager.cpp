@@ -1,5 +1,7 @@
 #include "ui/main/QorEditorManager.h"
 
+#include "common/app/QorTestEvents.h"
+
 #include "ui/main/BaseRecorderHistoryComp.h"
 
 #include "common/app/AppBase.h"
@@ -329,7 +331,7 @@ void QorEditorManager::handleCurrentModeStartChange (int animate, QorEditorMode 
         const auto& browserFactory = QorOnlineBrowserRegistry::getFactory();
         if (mode != QorEditorMode::Editor || onlineBrowser != nullptr || ! browserFactory)
             return;
-        onlineBrowser = browserFactory (*this, pendingCell >= 0 ? pendingCell : shownCell);
+        onlineBrowser = browserFactory (*this, returnCell >= 0 ? returnCell : (deviceManager != nullptr ? deviceManager->getCurrentCell() : shownCell));
         if (onlineBrowser == nullptr)
             return;
         targetMode = QorEditorMode::OnlineBrowser;
@@ -378,6 +380,8 @@ void QorEditorManager::completeModeChange()
 
     if (auto* app = cmn::AppBase::getInstance())
         app->saveSettings();
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::report (juce::String ("editor mode ") + (mode == QorEditorMode::OnlineBrowser ? "online" : "editor"));
     sendChangeMessage();
 }
 

@@ -134,6 +134,15 @@ public:
     void setSuspended (bool shouldBeSuspended) noexcept { suspended = shouldBeSuspended; }
     int getPendingCell() const noexcept { return pendingCell; }
     void setPendingCell (int cell) noexcept { pendingCell = cell; }
+    /** The cell the online browser opens from and puts back: set when "Edit" handed an online
+        preset to the scratch cell (the cell the browser was opened from); -1 for none, then the
+        browser opens from the current cell. */
+    int getReturnCell() const noexcept { return returnCell; }
+    void setReturnCell (int cell) noexcept { returnCell = cell; }
+    /** Whether the scratch cell holds a preset fresh from the forum, untouched since; a later
+        device change of the parameters or the chain clears it. */
+    bool isFreshFromForum() const noexcept { return freshFromForum; }
+    void setFreshFromForum (bool fresh) noexcept { freshFromForum = fresh; }
     bool hasClipboardPreset() const override { return clipboard != nullptr; }
     const std::shared_ptr<QorPresetData>& getClipboard() const noexcept { return clipboard; }
     void setClipboard (std::shared_ptr<QorPresetData> preset) { clipboard = std::move (preset); }
@@ -314,6 +323,8 @@ private:
     bool modified = false;
     std::shared_ptr<QorPresetData> snapshot;
     int pendingCell = -1;
+    int returnCell = -1;
+    bool freshFromForum = false;
     std::shared_ptr<QorPresetData> clipboard;
     std::shared_ptr<QorUndoManager> undoManager;
     int gestureStartValue = -1;

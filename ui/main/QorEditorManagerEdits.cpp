@@ -134,6 +134,8 @@ void QorEditorManager::deviceChanged (QorDeviceManager* manager, QorChangeFlags 
 {
     if (manager == nullptr || suspended)
         return;
+    if (flags.touchesChain())
+        freshFromForum = false;
     if (flags.has (editsCellFlags))
     {
         modified = true;

@@ -388,10 +388,14 @@ TEST_F (OnlineBrowserTest, WithoutAnimationTheModesChangeAtOnce)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return changes.count == 2; }));
     EXPECT_TRUE (s.isInterestedInFileDrag ({ wav.getFullPathName() }));
 
-    // A pending cell is the one the browser is made for.
+    // The return cell, when set, is the one the browser is made for; a pending cell is not.
     s.setPendingCell (17);
     s.handleCurrentModeStartChange (0, QorEditorMode::OnlineBrowser);
-    EXPECT_EQ (cells.back(), 17);
+    EXPECT_EQ (cells.back(), s.getDeviceManager()->getCurrentCell());
+    s.handleCurrentModeStartChange (0, QorEditorMode::Editor);
+    s.setReturnCell (21);
+    s.handleCurrentModeStartChange (0, QorEditorMode::OnlineBrowser);
+    EXPECT_EQ (cells.back(), 21);
     s.removeChangeListener (&changes);
 }
 
