@@ -296,11 +296,15 @@ TEST_F (CentreEditorTest, APlayersSelectionAndChainEditAreSentOnce)
     ASSERT_EQ (recorder.states.size(), 1u);
     EXPECT_EQ (recorder.states[0], std::make_pair (2, false));
 
-    // A structural edit: one chainChanged, and the screen records one undoable change.
+    // A structural edit: one chainChanged and a change message.
     const int changesBefore = recorder.chainChanges;
+    CentreChangeCounter changeMessages;
+    centre.addChangeListener (&changeMessages);
     chain->notifyListenersAboutChainChanged (nullptr);
     flushMessages();
     EXPECT_EQ (recorder.chainChanges, changesBefore + 1);
+    EXPECT_EQ (changeMessages.count, 1);
+    centre.removeChangeListener (&changeMessages);
 }
 TEST_F (CentreEditorTest, TheMetersSlidersSetTheGainsAndFollowThemWithoutEchoes)
 {
@@ -647,6 +651,35 @@ TEST_F (CentreEditorTest, ItsHeaderHoldsTheMenuAndMidiButtonsHiddenAndTheTooltip
     EXPECT_TRUE (centre.getShowTooltips());
     EXPECT_EQ (onOff.getTooltip(), "Turning On/Off the effect processing");
     EXPECT_TRUE (centre.getChainEditor()->showEffectTooltips);
+}
+
+TEST_F (CentreEditorTest, TheOnlinePreviewShowsTheChainFromItsStartAndNoEffect)
+{
+    QorPresetEffectsEditor preview (*manager, true, nullptr);
+    preview.createComponents();
+    preview.addListener (&recorder);
+    preview.setSize (900, 700);
+    flushMessages();
+    auto* chain = preview.getChainEditor();
+    ASSERT_NE (chain, nullptr);
+    EXPECT_TRUE (chain->isReadOnly());
+    ASSERT_NE (chain->viewport, nullptr);
+
+    for (const int cell : { 20, 21, 21 })
+    {
+        SCOPED_TRACE (cell);
+        chain->viewport->setViewPosition (200, 0);
+        preview.updateFromDevice (makePreset (cell, 24, 22), QorChangeFlags (QorChangeFlags::structure));
+        EXPECT_EQ (preview.getChainItems().size(), 24);
+        EXPECT_EQ (chain->viewport->getViewPositionX(), 0) << "back at the start, the selection not centred";
+        EXPECT_EQ (preview.getShownEffectIndex(), -1) << "no parameters in the preview";
+        EXPECT_FALSE (preview.getEffectOnOffButton()->isVisible());
+    }
+    EXPECT_EQ (preview.getBottomBar()->getPageName(), "Preset list");
+    flushMessages();
+    EXPECT_TRUE (recorder.selections.empty());
+    EXPECT_EQ (recorder.chainChanges, 0);
+    preview.removeListener (&recorder);
 }
 } // namespace
 } // namespace qor::test
