@@ -631,12 +631,25 @@ TEST_F (CentreEditorTest, ItsHeaderHoldsTheMenuAndMidiButtonsHiddenAndTheTooltip
     EXPECT_EQ (centre.getInputRouteButton()->getTooltip(), "Input channel route");
     EXPECT_EQ (centre.getDspMeter()->getTooltip(), "DSP load");
 
-    // The meters take the panel's colour.
+    // The meters take the panel's colour, and follow it when the colours change.
     for (auto* meter : { centre.getInputMeter(), centre.getOutputMeter() })
     {
         ASSERT_NE (meter, nullptr);
         EXPECT_EQ (meter->getBackgroundColour(), lookAndFeel->panelColour);
     }
+    const auto panelColour = lookAndFeel->panelColour;
+    for (const auto colour : { juce::Colour (0xff204060), juce::Colours::transparentBlack })
+    {
+        lookAndFeel->panelColour = colour;
+        centre.sendLookAndFeelChange();
+        for (auto* meter : { centre.getInputMeter(), centre.getOutputMeter() })
+        {
+            EXPECT_EQ (meter->getBackgroundColour(), colour);
+            EXPECT_EQ (meter->isOpaque(), ! colour.isTransparent());
+        }
+    }
+    lookAndFeel->panelColour = panelColour;
+    centre.sendLookAndFeelChange();
 
     auto& onOff = centre.getEffectOnOffButton()->getSwitch();
     EXPECT_TRUE (centre.getShowTooltips());
