@@ -13,6 +13,9 @@
 #include "common/app/AppBase.h"
 #include "engine/QorCommandId.h"
 #include "engine/device/QorDevice.h"
+#include "engine/device/QorScopedDeviceLock.h"
+#include "effects/model/QorNamedMemBlock.h"
+#include "effects/model/QorEffectInfoSet.h"
 #include "ui/chain/QorBottomSideBar.h"
 #include "ui/chain/QorChainEditor.h"
 #include "ui/chain/QorChainSegmentComp.h"
@@ -968,6 +971,7 @@ void QorPresetEffectsEditor::rebuildFromDevice (const std::shared_ptr<QorPresetD
         }
         resized();
     }
+    QorTestEvents::report ("rebuild " + juce::String (preset != nullptr ? preset->cellIndex : -1));
     reportChain();
     if (layoutLines != nullptr)
     {
@@ -993,9 +997,213 @@ void QorPresetEffectsEditor::rebindFromDevice (const std::shared_ptr<QorPresetDa
     repaint();
 }
 
-void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags)
+void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags)
 {
-    showPreset (preset);
+    if (preset == nullptr || chainEditor == nullptr)
+        return;
+    // Whatever the widgets and the switch do while they follow goes nowhere.
+    const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
+    const auto effects = QorEffectInfoSet::collectEffects (preset->chain, true);
+    const auto items = getChainItems();
+    const auto comps = getEffectComps();
+    const int count = juce::jmin (effects.size(), comps.size());
+    const auto recordAt = [&comps] (int i) -> QorEffectInfo* {
+        return comps[i] != nullptr ? comps[i]->effect.get() : nullptr;
+    };
+    const auto repaintItem = [&items] (int i) {
+        if (juce::isPositiveAndBelow (i, items.size()) && items[i] != nullptr)
+            items[i]->repaint();
+    };
+
+    if (flags.has (QorChangeFlags::onOff))
+        for (int i = 0; i < count; ++i)
+        {
+            auto* shown = recordAt (i);
+            if (shown == nullptr || effects[i] == nullptr || shown->isOn() == effects[i]->isOn())
+                continue;
+            const bool on = effects[i]->isOn();
+            shown->on = on ? 1.0f : 0.0f;
+            // The switch stays on the item's record, which a toggle of the player then changes.
+            if (i == shownEffectIndex)
+            {
+                updateEffectControls (comps[i]->effect);
+                repaint();
+            }
+            repaintItem (i);
+            QorTestEvents::report ("effect " + juce::String (i) + (on ? " 1" : " 0"));
+        }
+
+    if (flags.has (QorChangeFlags::branchView))
+        for (int i = 0; i < count; ++i)
+            if (auto* shown = recordAt (i); shown != nullptr && effects[i] != nullptr && isSplitter (*shown)
+                && takeBranchBypass (*shown, *effects[i]))
+            {
+                repaintItem (i);
+                chainEditor->repaint();
+            }
+
+    if (flags.has (QorChangeFlags::paramValue))
+        followParamValues (effects, comps);
+
+    if (flags.has (QorChangeFlags::branchBypass))
+        chainEditor->repaint();
+
+    if (flags.has (QorChangeFlags::ctrlBindings))
+    {
+        followCtrlBindings (comps);
+        onOffButton->updateControlledLed();
+        for (const auto& editor : paramEditors)
+            if (editor != nullptr)
+                editor->updateControlledLed();
+        for (int i = 0; i < items.size(); ++i)
+            repaintItem (i);
+        repaint();
+    }
+}
+
+bool QorPresetEffectsEditor::isSplitter (const QorEffectInfo& effect) noexcept
+{
+    return effect.typeId == QorEffectFactory::splitterTypeId;
+}
+
+bool QorPresetEffectsEditor::takeBranchBypass (QorEffectInfo& shown, const QorEffectInfo& fresh)
+{
+    bool changed = false;
+    for (const int k : { 0, 3 })
+    {
+        auto* target = shown.getParameter (k);
+        const auto* source = fresh.getParameter (k);
+        const int now = target != nullptr ? target->getRoundedValue() : 0;
+        const int next = source != nullptr ? source->getRoundedValue() : 0;
+        if (now == next)
+            continue;
+        if (target != nullptr)
+            target->value = next;
+        changed = true;
+    }
+    return changed;
+}
+
+void QorPresetEffectsEditor::followParamValues (const juce::Array<std::shared_ptr<QorEffectInfo>>& effects,
+                                                const juce::Array<QorEffectComp*>& comps)
+{
+    // The shown effect's widgets first, compared before the records change under them.
+    if (juce::isPositiveAndBelow (shownEffectIndex, effects.size()) && effects[shownEffectIndex] != nullptr)
+    {
+        const auto& fresh = *effects[shownEffectIndex];
+        const bool splitter = isSplitter (fresh);
+        const size_t widgets = juce::jmin (fresh.parameters.size(), paramEditors.size());
+        for (size_t k = 0; k < widgets; ++k)
+        {
+            const auto& editor = paramEditors[k];
+            const auto& source = fresh.parameters[k];
+            if (editor == nullptr || source == nullptr)
+                continue;
+            const int next = source->getRoundedValue();
+            if (source->type == QorParamInfo::typeMemoryBlock)
+            {
+                const auto& param = editor->getParamInfo();
+                // Another block, even one of the same size, is another impulse.
+                if (param == nullptr || param->memoryBlock == source->memoryBlock)
+                    continue;
+                param->memoryBlock = source->memoryBlock;
+                param->value = source->memoryBlock != nullptr ? source->memoryBlock->getHash() : 0;
+                editor->setValue (param->getRoundedValue());
+                editor->repaint();
+                continue;
+            }
+            if (editor->getValue() == next)
+                continue;
+            editor->setValue (next);
+            editor->repaint();
+            if (splitter && (k == 0 || k == 3))
+                chainEditor->repaint();
+        }
+    }
+
+    // Every item's record takes the new values, so that the next structural edit, which writes
+    // the items back into the cell, keeps what a controller or an undo changed meanwhile.
+    const int count = juce::jmin (effects.size(), comps.size());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* shown = comps[i] != nullptr ? comps[i]->effect.get() : nullptr;
+        if (shown == nullptr || effects[i] == nullptr)
+            continue;
+        const auto& fresh = *effects[i];
+        bool bypassChanged = false;
+        const size_t params = juce::jmin (shown->parameters.size(), fresh.parameters.size());
+        for (size_t k = 0; k < params; ++k)
+        {
+            auto& target = shown->parameters[k];
+            const auto& source = fresh.parameters[k];
+            if (target == nullptr || source == nullptr)
+                continue;
+            if (source->type == QorParamInfo::typeMemoryBlock)
+            {
+                if (target->memoryBlock != source->memoryBlock)
+                {
+                    target->memoryBlock = source->memoryBlock;
+                    target->value = source->memoryBlock != nullptr ? source->memoryBlock->getHash() : 0;
+                }
+                continue;
+            }
+            const int next = source->getRoundedValue();
+            if (target->getRoundedValue() == next)
+                continue;
+            target->value = next;
+            bypassChanged = bypassChanged || (isSplitter (*shown) && (k == 0 || k == 3));
+        }
+        if (bypassChanged)
+        {
+            if (auto* item = dynamic_cast<juce::Component*> (comps[i]))
+                item->repaint();
+            chainEditor->repaint();
+        }
+    }
+}
+
+void QorPresetEffectsEditor::followCtrlBindings (const juce::Array<QorEffectComp*>& comps)
+{
+    if (! deviceManager.isDeviceOpen())
+        return;
+    juce::Array<std::shared_ptr<QorEffectInfo>> effects;
+    {
+        const QorScopedDeviceLock lock (&deviceManager);
+        auto device = deviceManager.getDevice();
+        auto edited = device != nullptr ? device->getEditedPreset() : nullptr;
+        if (edited == nullptr)
+            return;
+        effects = QorEffectInfoSet::collectEffects (edited->chain, true);
+    }
+    const int count = juce::jmin (effects.size(), comps.size());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* shown = comps[i] != nullptr ? comps[i]->effect.get() : nullptr;
+        auto* fresh = effects[i].get();
+        if (shown == nullptr || fresh == nullptr || shown == fresh)
+            continue;
+        juce::Array<QorCtrlBinding> list1, list2;
+        {
+            const juce::ScopedLock lock (fresh->ctrlLock1);
+            list1 = fresh->ctrlBindings1;
+        }
+        {
+            const juce::ScopedLock lock (fresh->ctrlLock2);
+            list2 = fresh->ctrlBindings2;
+        }
+        shown->ctrlBindings1.swapWith (list1);
+        shown->ctrlBindings2.swapWith (list2);
+        // The marks the lamps read follow the lists.
+        shown->onOffBoundByList1 = fresh->onOffBoundByList1;
+        shown->onOffBoundByList2 = fresh->onOffBoundByList2;
+        const size_t params = juce::jmin (shown->parameters.size(), fresh->parameters.size());
+        for (size_t k = 0; k < params; ++k)
+            if (shown->parameters[k] != nullptr && fresh->parameters[k] != nullptr)
+            {
+                shown->parameters[k]->boundByList1 = fresh->parameters[k]->boundByList1;
+                shown->parameters[k]->boundByList2 = fresh->parameters[k]->boundByList2;
+            }
+    }
 }
 
 bool QorPresetEffectsEditor::rebindIfSameChain (const std::shared_ptr<QorPresetData>& preset)
@@ -1021,32 +1229,5 @@ bool QorPresetEffectsEditor::rebindIfSameChain (const std::shared_ptr<QorPresetD
     chainEditor->updateSelectionAfterChange();
     chainEditor->updateEffectIndexes();
     return true;
-}
-
-void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& preset)
-{
-    if (chainEditor == nullptr)
-        return;
-    // The chain shown already holds equal effects (a selection change, or the device taking in an
-    // edit made here): the items stay, so that an item being pressed or dragged lives on.
-    if (rebindIfSameChain (preset))
-    {
-        const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
-        refreshSelectedEffect();
-        reportChain();
-        repaint();
-        return;
-    }
-    const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, false);
-    const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
-    chainEditor->updateChainFromPreset (preset);
-    refreshSelectedEffect();
-    reportChain();
-    if (layoutLines != nullptr)
-    {
-        layoutLines->forget();
-        layoutLines->update();
-    }
-    repaint();
 }
 } // namespace qor

@@ -161,7 +161,12 @@ public:
         offsets (the online browser's preview goes back to the origin). Otherwise the items take
         the preset's records in place and its selection. Nothing goes to the listeners meanwhile. */
     void updateFromDevice (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
-    /** On/off, branch view, value and binding changes: the chain is rebuilt with the new states. */
+    /** On/off, branch bypass, value and binding changes, taken over in place: the items stay,
+        the shown effect's switch and widgets move to the new states (nothing goes back to the
+        listeners), and every item's record takes the new values, so that a later structural edit
+        keeps them. Bindings are read again from the device's edited preset, and the controller
+        lamps follow. A null preset changes nothing. Reports "effect <index> <1|0>" for every item
+        whose on state changed. */
     void updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
 
     /** The chain editor's selected item (the flat index stored with the preset), -1 for none. */
@@ -288,7 +293,14 @@ private:
     int getBottomStrip() const;
     void layoutColumn (juce::Rectangle<int> column, juce::Component* top, juce::Component* meter, int columnContent);
 
-    void showPreset (const std::shared_ptr<QorPresetData>& preset);
+    static bool isSplitter (const QorEffectInfo& effect) noexcept;
+    /** The record shown takes the branch bypass switches (parameters 0 and 3, a missing one
+        counting as 0) of the fresh one; true when one differed. */
+    static bool takeBranchBypass (QorEffectInfo& shown, const QorEffectInfo& fresh);
+    /** The shown effect's widgets, then every item's record, take the fresh values and blocks. */
+    void followParamValues (const juce::Array<std::shared_ptr<QorEffectInfo>>& effects, const juce::Array<QorEffectComp*>& comps);
+    /** Every item's record takes copies of the binding lists of the device's edited preset. */
+    void followCtrlBindings (const juce::Array<QorEffectComp*>& comps);
     /** When the chain shown holds effects equal to the preset's, in the same places, the items
         take the preset's effects and its selection and true comes back; false otherwise. */
     bool rebindIfSameChain (const std::shared_ptr<QorPresetData>& preset);
