@@ -4,11 +4,13 @@
 // and for a selection change on the same chain (0x20: the items rebound to the preset's records
 // and reselected), and one layout of the editor at 1000 x 700 (the parameters under the chain)
 // and at 1000 x 380 (the parameters docked in the bottom bar). The rebuild : rebind ratio is the
-// two medians' quotient. Each reports its median and worst case over 9 runs.
+// two medians' quotient. The state updates (on/off, values, bindings) taken over in place on the
+// same chain, against the rebuild. Each reports its median and worst case over 9 runs.
 #include "common/audio/AudioFormats.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectInfo.h"
+#include "effects/model/QorParamInfo.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
@@ -160,6 +162,40 @@ void BM_CentreSelectionRebind (benchmark::State& state)
     state.counters["items"] = (double) rig.centre->getChainItems().size();
 }
 
+/** Argument: the state flags (0x4 on/off, 0x10 values with every item's record refreshed, 0x400
+    bindings); each update alternates between two device copies of the same 32-effect chain that
+    differ in every effect's switch and first parameter, so that every item has work to do. Its
+    ratio to a rebuild is its median over BM_CentreCellSwitchRebuild's. */
+void BM_CentreEffectStates (benchmark::State& state)
+{
+    CentreEditorBenchRig rig;
+    if (! rig.isReady())
+    {
+        state.SkipWithError ("no device");
+        return;
+    }
+    rig.centre->updateFromDevice (rig.largePreset (10, 17), qor::QorChangeFlags (qor::QorChangeFlags::paramValues | qor::QorChangeFlags::structure));
+    std::shared_ptr<qor::QorPresetData> copies[2] = { rig.largePreset (10, 17), rig.largePreset (10, 17) };
+    // The bindings are read from the device's edited preset: the same chain there.
+    rig.device->setCellData (10, rig.largePreset (10, 17), nullptr, false);
+    rig.device->setCurrentCell (10, nullptr);
+    for (const auto& fx : qor::QorEffectInfoSet::collectEffects (copies[1]->chain, true))
+    {
+        fx->on = fx->on > 0.5f ? 0.0f : 1.0f;
+        if (auto* p = fx->getParameter (0); p != nullptr && p->type != qor::QorParamInfo::typeMemoryBlock)
+            p->value = p->getRoundedValue() == 0 ? 1 : 0;
+    }
+    const qor::QorChangeFlags flags ((std::uint16_t) state.range (0));
+    int turn = 0;
+    for (auto _ : state)
+    {
+        turn = 1 - turn;
+        rig.centre->updateEffectStates (copies[turn], flags);
+        benchmark::DoNotOptimize (rig.centre->getShownEffectIndex());
+    }
+    state.counters["items"] = (double) rig.centre->getChainItems().size();
+}
+
 /** Argument: the editor's height (700: the parameters under the chain; 380: docked). */
 void BM_CentreLayout (benchmark::State& state)
 {
@@ -189,4 +225,5 @@ void BM_CentreLayout (benchmark::State& state)
 
 BENCHMARK (BM_CentreCellSwitchRebuild)->Unit (benchmark::kMillisecond)->Repetitions (9)->ComputeStatistics ("max", worstOfCentreRuns);
 BENCHMARK (BM_CentreSelectionRebind)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOfCentreRuns);
+BENCHMARK (BM_CentreEffectStates)->Arg (0x4)->Arg (0x10)->Arg (0x400)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOfCentreRuns);
 BENCHMARK (BM_CentreLayout)->Arg (700)->Arg (380)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOfCentreRuns);
