@@ -825,6 +825,8 @@ void QorPresetEffectsEditor::effectSwitchToggled()
         return;
     const bool on = onOffButton->isOn();
     shown->on = on ? 1.0f : 0.0f;
+    // The header follows the record now: the device's update finds it already in that state.
+    updateEffectControls (shown);
     chainEditor->repaint();
     if (updatingFromDevice || chainEditor->isReadOnly())
         return;
@@ -1037,16 +1039,15 @@ void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPreset
         for (int i = 0; i < count; ++i)
             if (auto* shown = recordAt (i); shown != nullptr && effects[i] != nullptr && isSplitter (*shown)
                 && takeBranchBypass (*shown, *effects[i]))
-            {
-                repaintItem (i);
-                chainEditor->repaint();
-            }
+                showBranchBypass (comps[i]);
 
     if (flags.has (QorChangeFlags::paramValue))
         followParamValues (effects, comps);
 
     if (flags.has (QorChangeFlags::branchBypass))
         chainEditor->repaint();
+    if (layoutLines != nullptr && flags.has (QorChangeFlags::branchView | QorChangeFlags::paramValue | QorChangeFlags::branchBypass))
+        layoutLines->update();
 
     if (flags.has (QorChangeFlags::ctrlBindings))
     {
@@ -1059,6 +1060,17 @@ void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPreset
             repaintItem (i);
         repaint();
     }
+}
+
+void QorPresetEffectsEditor::showBranchBypass (QorEffectComp* comp)
+{
+    // The switches and the veils of the rows follow the record at once.
+    if (auto* segment = dynamic_cast<QorChainSegmentComp*> (comp))
+    {
+        segment->updateBypassButtons();
+        segment->repaint();
+    }
+    chainEditor->repaint();
 }
 
 bool QorPresetEffectsEditor::isSplitter (const QorEffectInfo& effect) noexcept
@@ -1154,11 +1166,7 @@ void QorPresetEffectsEditor::followParamValues (const juce::Array<std::shared_pt
             bypassChanged = bypassChanged || (isSplitter (*shown) && (k == 0 || k == 3));
         }
         if (bypassChanged)
-        {
-            if (auto* item = dynamic_cast<juce::Component*> (comps[i]))
-                item->repaint();
-            chainEditor->repaint();
-        }
+            showBranchBypass (comps[i]);
     }
 }
 

@@ -294,6 +294,8 @@ private:
     void layoutColumn (juce::Rectangle<int> column, juce::Component* top, juce::Component* meter, int columnContent);
 
     static bool isSplitter (const QorEffectInfo& effect) noexcept;
+    /** A splitter item whose row bypass changed: its switches and the chain follow. */
+    void showBranchBypass (QorEffectComp* comp);
     /** The record shown takes the branch bypass switches (parameters 0 and 3, a missing one
         counting as 0) of the fresh one; true when one differed. */
     static bool takeBranchBypass (QorEffectInfo& shown, const QorEffectInfo& fresh);
