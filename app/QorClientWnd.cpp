@@ -525,6 +525,28 @@ std::shared_ptr<cmn::ViewBase> QorClientWnd::createEditorView (std::shared_ptr<c
         if (auto* panel = toolsPanel->getComponent())
             panel->handleDroppedAudioFile (file);
     };
+    // The centre's level sliders and input route reach the device manager through this window.
+    juce::Component::SafePointer<QorClientWnd> safeThis (this);
+    services.onInputGainChanged = [safeThis] (float decibels) {
+        if (auto* wnd = safeThis.getComponent(); wnd != nullptr && wnd->onInputGainChanged)
+            wnd->onInputGainChanged (decibels);
+    };
+    services.onInputGainChangedPair = [safeThis] (float start, float end) {
+        if (auto* wnd = safeThis.getComponent(); wnd != nullptr && wnd->onInputGainChangedPair)
+            wnd->onInputGainChangedPair (start, end);
+    };
+    services.onOutputGainChanged = [safeThis] (float decibels) {
+        if (auto* wnd = safeThis.getComponent(); wnd != nullptr && wnd->onOutputGainChanged)
+            wnd->onOutputGainChanged (decibels);
+    };
+    services.onOutputGainChangedPair = [safeThis] (float start, float end) {
+        if (auto* wnd = safeThis.getComponent(); wnd != nullptr && wnd->onOutputGainChangedPair)
+            wnd->onOutputGainChangedPair (start, end);
+    };
+    services.onInputModeChanged = [safeThis] (int mode) {
+        if (auto* wnd = safeThis.getComponent(); wnd != nullptr && wnd->onInputModeChanged)
+            wnd->onInputModeChanged (mode);
+    };
     return std::make_shared<QorEditorManager> (deviceManager, std::move (services));
 }
 

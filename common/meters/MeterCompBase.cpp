@@ -19,6 +19,14 @@ LevelWatcher::MeterCompBase::~MeterCompBase()
     listeners.clear();
 }
 
+void LevelWatcher::MeterCompBase::setBackgroundColour (juce::Colour colour)
+{
+    if (colour == background)
+        return;
+    background = colour;
+    repaint();
+}
+
 void LevelWatcher::MeterCompBase::clearCachedLevels()
 {
     for (auto& c : cache)

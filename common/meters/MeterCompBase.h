@@ -66,6 +66,9 @@ public:
     const std::vector<CachedLevel>& getCachedLevels() const noexcept { return cache; }
     int getNumChannels() const noexcept { return numChannels; }
     juce::Colour getBackgroundColour() const noexcept { return background; }
+    /** The colour the meter fills its bounds with; the owner sets it again when its colours
+        change. */
+    void setBackgroundColour (juce::Colour colour);
 
     /** The watcher is being destroyed: forget it without touching it. */
     void levelWatcherGone (LevelWatcher& gone) override;
@@ -94,7 +97,7 @@ private:
     LevelWatcher* watcher = nullptr;
     const int numChannels;
     std::vector<CachedLevel> cache;
-    const juce::Colour background;
+    juce::Colour background;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MeterCompBase)
     JUCE_DECLARE_NON_COPYABLE (MeterCompBase)

@@ -3,7 +3,11 @@
 // and writes what the application sends out. The test follows the program's lifecycle lines.
 #include "tests/app/EndToEndSandbox.h"
 #include "tests/support/MessagePump.h"
+#include "common/core/ResourceStore.h"
 #include "effects/model/QorEffectFactory.h"
+#include "engine/QorPresetContainer.h"
+#include "engine/QorPresetManager.h"
+#include "engine/device/QorPresetData.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -260,6 +264,22 @@ TEST (ApplicationEndToEnd, CopiedModulationSpeedsReadTheRatesTheModelsPlay)
 
 // A player switches presets with the keyboard: Shift+Down twice (the next preset, twice) and
 // Ctrl+Down (the next bank), pressed as real keys on the X display the program runs on.
+/** The number of effects (splitters counted) in a cell's factory preset; -1 when it cannot be
+    read. */
+int factoryPresetEffectCount (int cell)
+{
+    juce::MemoryBlock block;
+    if (! cmn::loadResource (qor::QorPresetManager::firstFactoryResource + cell, block))
+        return -1;
+    juce::MemoryInputStream in (block, false);
+    qor::QorPresetInfoList records;
+    qor::QorPresetContainer::ReadResult header;
+    if (qor::QorPresetContainer::read (in, records, header, nullptr).failed() || records.empty())
+        return -1;
+    qor::QorPresetData preset (std::make_shared<qor::QorEffectFactory> (nullptr), records.front()->rawData);
+    return qor::QorEffectInfoSet::collectEffects (preset.chain, true).size();
+}
+
 TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)
 {
     qor::test::XTestKeyboard keyboard;
@@ -290,12 +310,22 @@ TEST (ApplicationEndToEnd, SwitchesPresetsWithRealKeyPressesAndTheSoundFollows)
     {
         const char* modifier;
         const char* expectedLine;
+        int cell;
     };
-    for (const auto& press : { Press { "Shift_L", "cell 1 " }, Press { "Shift_L", "cell 2 " }, Press { "Control_L", "cell 4 " } })
+    for (const auto& press : { Press { "Shift_L", "cell 1 ", 1 }, Press { "Shift_L", "cell 2 ", 2 }, Press { "Control_L", "cell 4 ", 4 } })
     {
+        const int mark = app.getLines().size();
         ASSERT_TRUE (keyboard.pressKey ("Down", { press.modifier }));
         ASSERT_TRUE (app.waitForLine (press.expectedLine, lineTimeoutMs, true))
             << press.modifier << "+Down did not reach the program\n" << app.getLines().joinIntoString ("\n");
+        // The centre shows the new cell's chain: as many items as its factory preset has effects.
+        const int expected = factoryPresetEffectCount (press.cell);
+        ASSERT_GT (expected, 0);
+        const int chainLine = app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("chain ") && l.contains (" selected "); },
+                                                       lineTimeoutMs, mark);
+        ASSERT_GE (chainLine, 0) << app.getLines().joinIntoString ("\n");
+        EXPECT_EQ (app.getLines()[chainLine].fromFirstOccurrenceOf ("chain ", false, false).getIntValue(), expected)
+            << "cell " << press.cell << ": " << app.getLines()[chainLine];
     }
 
     const auto secondStart = capturedSamples (sandbox.capture) + settle;

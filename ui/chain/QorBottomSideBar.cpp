@@ -57,6 +57,24 @@ QorBottomSideBar::ContentHolder* QorBottomSideBar::getContentHolder() const
     return pages.getNumTabs() > 0 ? dynamic_cast<ContentHolder*> (pages.getTabContentComponent (0)) : nullptr;
 }
 
+juce::String QorBottomSideBar::getCaption() const
+{
+    return getPages().getTabbedButtonBar().getTabName (0);
+}
+
+bool QorBottomSideBar::setCaption (const juce::String& caption)
+{
+    auto& bar = getPages().getTabbedButtonBar();
+    if (bar.getNumTabs() < 1 || bar.tabs.front().name == caption)
+        return false;
+    bar.tabs.front().name = caption;
+    if (auto* button = bar.getTabButton (0))
+        button->setButtonText (caption);
+    bar.resized();
+    bar.repaint();
+    return true;
+}
+
 void QorBottomSideBar::setContent (juce::Component* component)
 {
     auto* holder = getContentHolder();

@@ -47,6 +47,11 @@ public:
     /** The page, null before the bar was docked. */
     ContentHolder* getContentHolder() const;
     const juce::String& getPageName() const noexcept { return pageName; }
+    /** The tab's caption now (the page name until setCaption). */
+    juce::String getCaption() const;
+    /** Gives the tab another caption; true when it changed (the bar then lays its tab out
+        again). Nothing before the bar was docked. */
+    bool setCaption (const juce::String& caption);
 
     /** The fixed thickness: 15 unit heights of the look-and-feel. */
     static int computeThickness();

@@ -57,6 +57,8 @@ QorEditorManager::QorEditorManager (std::shared_ptr<QorDeviceManager> manager, S
     bpmEditor->addListener (this);
 
     centreEditor = std::make_shared<QorPresetEffectsEditor> (dm, false, services.transport);
+    centreEditor->setMainWindowHooks ({ services.onInputGainChanged, services.onInputGainChangedPair, services.onOutputGainChanged,
+                                        services.onOutputGainChangedPair, services.onInputModeChanged });
     centreEditor->createComponents();
     addAndMakeVisible (*centreEditor);
     centreEditor->addListener (this);

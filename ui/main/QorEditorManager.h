@@ -72,6 +72,14 @@ public:
         /** Makes the right side bar's impulses page (its components are created by the bar);
             empty or returning null: an empty page titled "Impulses". */
         std::function<std::shared_ptr<QorBaseEditor> (QorEditorManager&)> createImpulsesPage;
+        /** The main window's hooks for the centre's level sliders (decibels: a move, and a drag's
+            end with its start and end) and its input route; empty: no main window, the gains go
+            to the device manager. */
+        std::function<void (float)> onInputGainChanged;
+        std::function<void (float, float)> onInputGainChangedPair;
+        std::function<void (float)> onOutputGainChanged;
+        std::function<void (float, float)> onOutputGainChangedPair;
+        std::function<void (int)> onInputModeChanged;
     };
 
     /** Makes the online browser for the screen and a cell; registered by the online browser

@@ -10,12 +10,20 @@
 #include "effects/model/QorEffectInfo.h"
 #include "engine/device/QorDeviceManager.h"
 #include "engine/device/QorPresetData.h"
+#include "common/app/AppBase.h"
+#include "engine/QorCommandId.h"
+#include "engine/device/QorDevice.h"
+#include "engine/device/QorScopedDeviceLock.h"
+#include "effects/model/QorNamedMemBlock.h"
+#include "effects/model/QorEffectInfoSet.h"
+#include "ui/chain/QorBottomSideBar.h"
 #include "ui/chain/QorChainEditor.h"
 #include "ui/chain/QorChainSegmentComp.h"
 #include "ui/chain/QorDspMeter.h"
 #include "ui/chain/QorEffectOnOffButton.h"
 #include "ui/chain/QorEffectComp.h"
 #include "ui/main/QorLayoutLinesWatcher.h"
+#include "effects/model/QorParamInfo.h"
 
 namespace qor
 {
@@ -45,13 +53,127 @@ QorPresetEffectsEditor::ConnectAudioInterfaceWarning::ConnectAudioInterfaceWarni
     setInterceptsMouseClicks (false, false);
 }
 
+//==============================================================================
+QorPresetEffectsEditor::QorParamsPanel::QorParamsPanel (QorPresetEffectsEditor& ownerEditor)
+    : owner (ownerEditor)
+{
+    setOpaque (true);
+}
+
+void QorPresetEffectsEditor::QorParamsPanel::paint (juce::Graphics& g)
+{
+    const auto* lf = cmn::getAppLookAndFeel();
+    g.fillAll (lf != nullptr ? lf->panelColour : juce::Colours::darkgrey);
+}
+
+void QorPresetEffectsEditor::QorParamsPanel::resized()
+{
+    // The header row along the top: picture, on/off switch, name, and the MIDI and menu buttons
+    // at the right end. The browser's preview lays nothing out.
+    if (! owner.online)
+    {
+        const int w = getWidth(), h = getHeight();
+        const int gap = QorBaseEditor::getPanelGap();
+        const int u = cmn::getLookAndFeelUnitHeight();
+        const int uw = cmn::getLookAndFeelUnitWidth();
+        const int bar = juce::roundToInt (1.7 * u);
+        const int top = juce::jmin (h, gap);
+        const int rest = h - top;
+        const int hh = juce::jmax (0, juce::jmin (rest, juce::roundToInt (bar * 1.2)));
+        int x = 2 * gap + juce::jmin (w - 4 * gap, 2 * gap);
+        int free = w - 4 * gap - juce::jmin (w - 4 * gap, 2 * gap);
+        const auto advance = [&x, &free, gap] (int width) {
+            x += width;
+            free -= width;
+            const int step = juce::jmin (juce::jmax (0, free), 2 * gap);
+            x += step;
+            free -= step;
+        };
+
+        pictureArea = { x, top, juce::jmax (0, juce::jmin (free, juce::roundToInt (1.7 * hh))), hh };
+        if (picture.isNull())
+            pictureArea = pictureArea.withWidth (0);
+        advance (pictureArea.getWidth());
+
+        const int switchWidth = juce::jmax (0, juce::jmin (free, juce::roundToInt (4.0 * u)));
+        owner.onOffButton->setBounds (x, top, switchWidth, juce::roundToInt (1.5 * hh));
+        int remaining = juce::jmax (0, free - switchWidth);
+        remaining -= juce::jmin (remaining, gap);
+
+        const int right = x + free;
+        const int menuSide = juce::jmin (remaining, bar);
+        owner.effectMenuButton.setBounds (right - menuSide, top, menuSide, menuSide);
+        remaining -= menuSide;
+        const auto baseFont = cmn::getAppLookAndFeel() != nullptr ? cmn::getAppLookAndFeel()->baseFont : juce::Font();
+        if (owner.midiButton != nullptr)
+        {
+            const int midiWidth = juce::jmin (juce::jmax (0, remaining - gap),
+                                              (int) std::ceil (baseFont.getStringWidthFloat (owner.midiButton->getButtonText())) + juce::roundToInt (2.0 * uw));
+            owner.midiButton->setBounds (right - menuSide - gap - midiWidth, top, midiWidth, bar);
+        }
+
+        const int labelX = x + switchWidth + gap;
+        const int labelSpace = juce::jmax (0, right - labelX);
+        owner.effectNameLabel.setBounds (labelX, top, labelSpace - juce::jmin (labelSpace, 2 * gap), 2 * bar);
+    }
+    const auto area = getLocalBounds();
+    owner.listeners.call ([area] (Listener& l) { l.paramsPanelLaidOut (area); });
+}
+
+void QorPresetEffectsEditor::QorParamsPanel::mouseDown (const juce::MouseEvent& e)
+{
+    // A popup click asks for the selected effect's options.
+    if (QorBaseEditor::isPopupClick (e.mods))
+        cmn::postAppCommand (toCommandID (QorCommandId::SelectedEffectOptions));
+}
+
+//==============================================================================
+QorPresetEffectsEditor::MidiAutoAssignButton::MidiAutoAssignButton (QorPresetEffectsEditor& ownerEditor)
+    : juce::TextButton ("MIDI"), owner (ownerEditor)
+{
+    juce::String tip;
+    if (auto* app = cmn::AppBase::getInstance())
+        tip = app->getCommandShortName (configureControllersCommand);
+    setTooltip (tip);
+    setWantsKeyboardFocus (false);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    onClick = [this] {
+        // The hover look goes before the window opens over the button.
+        setState (juce::Button::buttonNormal);
+        cmn::postAppCommand (configureControllersCommand);
+    };
+}
+
+//==============================================================================
 QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool onlineVariant,
                                                 std::shared_ptr<QorTransport> transportToUse)
-    : deviceManager (manager), online (onlineVariant), transport (std::move (transportToUse))
+    : QorBaseEditor (manager), online (onlineVariant), transport (std::move (transportToUse))
 {
-    setInterceptsMouseClicks (false, true);
+    setOpaque (true);
     onOffButton = std::make_unique<QorEffectOnOffButton>();
-    addChildComponent (*onOffButton);
+
+    auto* lookAndFeel = cmn::getAppLookAndFeel();
+    if (lookAndFeel != nullptr)
+        effectNameLabel.setFont (lookAndFeel->baseFont);
+    effectNameLabel.setInterceptsMouseClicks (false, false);
+
+    // The selected effect's item menu, aimed at the button.
+    effectMenuButton.onClick = [this] {
+        if (chainEditor != nullptr)
+            chainEditor->showItemMenu (nullptr, &effectMenuButton);
+    };
+    midiButton = std::make_unique<MidiAutoAssignButton> (*this);
+
+    if (auto* settings = cmn::getUiSettings())
+    {
+        showTooltips = settings->getBoolValue (showTooltipsKey, true);
+        settings->addChangeListener (this);
+    }
+
+    inputRouteButton = std::make_unique<cmn::SvgDrawableButton> (inputRouteIcon, juce::DrawableButton::ImageFitted, false, 0.2f, 0.75f);
+    inputRouteButton->setTooltip (TRANS ("Input channel route"));
+    addAndMakeVisible (*inputRouteButton);
+
     dspMeter = std::make_unique<QorDspMeter> (this, &deviceManager);
     addAndMakeVisible (*dspMeter);
     inputMeter = makeMeter (deviceManager.getInputLevelWatcher(), deviceManager.getInputGain());
@@ -62,16 +184,14 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
         cmn::TestControlNames::set (*inputMeter, "input-meter");
     if (outputMeter != nullptr)
         cmn::TestControlNames::set (*outputMeter, "output-meter");
+
     deviceManager.addListener (this);
+    if (auto* settings = cmn::getUiSettings())
+        checkAudioInterface = settings->getBoolValue (checkConnectionKey, true);
     if (transport != nullptr)
     {
         audioInterfaceWarning = std::make_unique<ConnectAudioInterfaceWarning>();
         addChildComponent (*audioInterfaceWarning);
-        if (auto* settings = cmn::getUiSettings())
-        {
-            checkAudioInterface = settings->getBoolValue (checkConnectionKey, true);
-            settings->addChangeListener (this);
-        }
         transport->addListener (this);
         juce::WeakReference<QorPresetEffectsEditor> weakThis (this);
         juce::MessageManager::callAsync ([weakThis] {
@@ -79,24 +199,40 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
                 self->applyOutputWarningRule();
         });
     }
+    setWantsKeyboardFocus (true);
+    lookAndFeelChanged();
 }
 
 QorPresetEffectsEditor::~QorPresetEffectsEditor()
 {
+    if (chainEditor != nullptr)
+        chainEditor->removeListener (this);
+    if (bottomBar != nullptr)
+    {
+        bottomBar->removeListener (this);
+        bottomBar->setContent (nullptr);
+    }
     deviceManager.removeListener (this);
+    if (transport != nullptr)
+        transport->removeListener (this);
+    if (auto* settings = cmn::getUiSettings())
+        settings->removeChangeListener (this);
     for (auto* meter : { inputMeter.get(), outputMeter.get() })
         if (meter != nullptr)
             meter->removeListener (this);
-    if (transport != nullptr)
+    for (const auto& editor : paramEditors)
     {
-        transport->removeListener (this);
-        if (auto* settings = cmn::getUiSettings())
-            settings->removeChangeListener (this);
+        editor->removeChangeListener (this);
+        editor->removeListener (this);
     }
+    paramEditors.clear();
+    shownEffectIndex = -1;
+    shownEffect.reset();
     layoutLines.reset();
     onOffButton->onStateChange = nullptr;
-    if (chainEditor != nullptr)
-        chainEditor->removeListener (this);
+    // The panel's children are the editor's own members: they leave it before it goes.
+    if (paramsPanel != nullptr)
+        paramsPanel->removeAllChildren();
 }
 
 void QorPresetEffectsEditor::createComponents()
@@ -104,48 +240,229 @@ void QorPresetEffectsEditor::createComponents()
     if (componentsCreated)
         return;
     componentsCreated = true;
+    const juce::ScopedValueSetter<bool> layingOut (inLayout, true);
+
+    if (auto device = deviceManager.getDevice())
+    {
+        // Only the online browser's preview shows a chain that cannot be edited.
+        chainEditor = std::make_unique<QorChainEditor> (device, online);
+        chainEditor->setVertical (false);
+        chainEditor->initialize();
+        addAndMakeVisible (*chainEditor);
+        chainEditor->addListener (this);
+    }
+
+    paramsPanel = std::make_unique<QorParamsPanel> (*this);
+    paramsPanel->addChildComponent (*midiButton);
+    paramsPanel->addChildComponent (effectMenuButton);
+    effectNameLabel.setOpaque (false);
+    effectNameLabel.setMinimumHorizontalScale (1.0f);
+    effectNameLabel.setText ({}, juce::dontSendNotification);
+    effectNameLabel.setJustificationType (juce::Justification::centredTop);
+    paramsPanel->addChildComponent (effectNameLabel);
+    paramsPanel->addChildComponent (*onOffButton);
     onOffButton->onStateChange = [this] { effectSwitchToggled(); };
 
-    auto device = deviceManager.getDevice();
-    if (device == nullptr)
-        return;
-    // Only the online browser's preview shows a chain that cannot be edited.
-    chainEditor = std::make_unique<QorChainEditor> (device, online);
-    chainEditor->setVertical (false);
-    chainEditor->initialize();
-    chainEditor->addListener (this);
-    addAndMakeVisible (*chainEditor);
-    refreshSelectedEffect();
+    bottomBar = std::make_shared<QorBottomSideBar> (this, online ? TRANS ("Preset list") : TRANS ("Parameters"));
+    bottomBar->dock (cmn::BaseDockingPanel::bottom);
+    bottomBar->setOverlapMode (true);
+    bottomBar->addListener (this);
 
-    if (QorTestEvents::isEnabled() && chainEditor->rootSegment != nullptr)
-        layoutLines = std::make_unique<QorLayoutLinesWatcher> (*chainEditor->rootSegment, [this] { return makeLayoutLines(); });
+    setParamsDocked (false);
+    setShowEffectTooltips (showTooltips, true);
+
+    if (chainEditor != nullptr)
+    {
+        refreshSelectedEffect();
+        if (QorTestEvents::isEnabled() && chainEditor->rootSegment != nullptr)
+            layoutLines = std::make_unique<QorLayoutLinesWatcher> (*chainEditor->rootSegment, [this] { return makeLayoutLines(); });
+    }
+}
+
+//==============================================================================
+// Layout
+
+int QorPresetEffectsEditor::getBottomStrip() const
+{
+    return bottomBar != nullptr && bottomBar->isVisible() ? cmn::BaseDockingPanel::getStripThickness() : 0;
+}
+
+juce::Point<int> QorPresetEffectsEditor::getChainAreaSize() const
+{
+    const int h = getHeight();
+    const int above = h - juce::jmin (h, getBottomStrip());
+    return { getWidth(), juce::jmin (above, paramsDocked ? above : juce::roundToInt (h / 2.5)) };
+}
+
+bool QorPresetEffectsEditor::wantsParamsDocked() const
+{
+    const int h = getHeight();
+    return h - juce::roundToInt (h / 2.5) < QorBottomSideBar::computeThickness();
+}
+
+void QorPresetEffectsEditor::setParamsDocked (bool docked)
+{
+    if (paramsPanel == nullptr || bottomBar == nullptr)
+        return;
+    paramsDocked = docked;
+    if (docked)
+    {
+        removeChildComponent (paramsPanel.get());
+        bottomBar->setContent (paramsPanel.get());
+        bottomBar->setVisible (true);
+        bottomBar->toFront (false);
+    }
+    else
+    {
+        bottomBar->setContent (nullptr);
+        bottomBar->setVisible (false);
+        addAndMakeVisible (*paramsPanel);
+    }
+    QorTestEvents::report (juce::String ("params docked ") + (docked ? "1" : "0"));
+    listeners.call ([docked] (Listener& l) { l.paramsPanelDockedChanged (docked); });
+    resized();
+    repaint();
+}
+
+void QorPresetEffectsEditor::layoutColumn (juce::Rectangle<int> column, juce::Component* top, juce::Component* meter, int columnContent)
+{
+    if (column.getWidth() <= 0 || column.getHeight() <= 0 || chainEditor == nullptr)
+        return;
+    const int item = juce::roundToInt (1.8 * cmn::getLookAndFeelUnitHeight());
+    const int side = juce::jmin (columnContent, chainEditor->getWidth() / 3);
+    const int x0 = column.getX() + (column.getWidth() - side) / 2;
+    if (top == nullptr)
+    {
+        if (meter != nullptr)
+            meter->setBounds (x0, column.getY(), side, column.getHeight());
+        return;
+    }
+    const int band = juce::jmin (column.getHeight(), item);
+    top->setBounds (x0 + (side - columnContent) / 2, column.getY() + (band - item) / 2, columnContent, item);
+    const int gap = juce::jmin (column.getHeight() - band, item / 6);
+    if (meter != nullptr)
+        meter->setBounds (x0, column.getY() + band + gap, side, column.getHeight() - band - gap);
 }
 
 void QorPresetEffectsEditor::resized()
 {
-    // The column at the right: the load meter, the selected effect's switch and the output meter
-    // below them; the column at the left, as wide, holds the input meter when there is one.
-    const int u = cmn::getLookAndFeelUnitHeight();
-    auto area = getLocalBounds();
-    const int columnWidth = juce::jmin (area.getWidth() / 3, juce::roundToInt (5.0 * u));
-    auto column = area.removeFromRight (columnWidth);
-    dspMeter->setBounds (column.removeFromTop (juce::roundToInt (2.5 * u)));
-    onOffButton->setBounds (column.removeFromTop (4 * u));
-    if (outputMeter != nullptr)
-        outputMeter->setBounds (column.reduced (juce::jmax (0, (column.getWidth() - juce::roundToInt (2.7 * u)) / 2), 0));
-    if (inputMeter != nullptr)
+    if (! paramsDocked && bottomBar != nullptr)
+        bottomBar->setVisible (false);
+    const juce::ScopedValueSetter<bool> layingOut (inLayout, true);
+    const int w = getWidth(), h = getHeight();
+
+    // A free height under the chain's share below the bar's thickness puts the parameters in the
+    // bar, and back out once there is room again; the switch runs on the next turn of the message
+    // loop, after the host's layout, and lays out again.
+    if (paramsPanel != nullptr && wantsParamsDocked() != paramsDocked)
     {
-        auto left = area.removeFromLeft (juce::jmin (area.getWidth() / 2, columnWidth));
-        inputMeter->setBounds (left.reduced (juce::jmax (0, (left.getWidth() - juce::roundToInt (2.7 * u)) / 2), 0)
-                                   .withTrimmedTop (juce::roundToInt (2.5 * u)));
+        juce::WeakReference<QorPresetEffectsEditor> weakThis (this);
+        juce::MessageManager::callAsync ([weakThis] {
+            if (auto* self = weakThis.get())
+                if (self->wantsParamsDocked() != self->paramsDocked)
+                    self->setParamsDocked (! self->paramsDocked);
+        });
+        return;
     }
+
+    const int u = cmn::getLookAndFeelUnitHeight();
+    const int g = getPanelGap();
+    const int strip = getBottomStrip();
+    const int chainHeight = juce::jmin (h - juce::jmin (h, strip), getChainAreaSize().y);
+    chainArea = { 2 * g, 2 * g, juce::jmax (0, w - 4 * g), juce::jmax (0, chainHeight - 4 * g) };
+
+    const int columnContent = juce::roundToInt (1.8 * u) * 3 / 2;
     if (chainEditor != nullptr)
-        chainEditor->setBounds (area);
+    {
+        const int slot = columnContent + 2 * sideMargin;
+        const int left = juce::jmin (chainArea.getWidth(), slot);
+        const int right = juce::jmin (chainArea.getWidth() - left, slot);
+        {
+            // After every layout the selected item shows.
+            const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, true);
+            chainEditor->setBounds (chainArea.getX() + left, g - 1, juce::jmax (0, chainArea.getWidth() - left - right),
+                                    juce::jmax (0, chainArea.getHeight() + 2 * g + 2));
+            chainEditor->zoomToFit (false, true);
+        }
+        const auto editorBounds = chainEditor->getBounds();
+        const int cw = juce::jmin (2 * chainArea.getHeight() / 3, editorBounds.getX() - chainArea.getX(),
+                                   chainArea.getRight() - editorBounds.getRight());
+        leftColumn = { editorBounds.getX() - sideMargin - cw, chainArea.getY(), juce::jmax (0, cw), chainArea.getHeight() };
+        rightColumn = { editorBounds.getRight() + sideMargin, chainArea.getY(), juce::jmax (0, cw), chainArea.getHeight() };
+    }
+    else
+    {
+        leftColumn = { chainArea.getX(), chainArea.getY(), 0, chainArea.getHeight() };
+        rightColumn = { chainArea.getRight(), chainArea.getY(), 0, chainArea.getHeight() };
+    }
+    layoutColumn (leftColumn, inputRouteButton.get(), inputMeter.get(), columnContent);
+    layoutColumn (rightColumn, dspMeter.get(), outputMeter.get(), columnContent);
+
     // Its arrow points at the input column.
     if (audioInterfaceWarning != nullptr)
-        audioInterfaceWarning->setTopLeftPosition (area.getX(), area.getY() - 6);
+        audioInterfaceWarning->setTopLeftPosition (leftColumn.getRight(), leftColumn.getY() - 6);
+
+    if (paramsPanel != nullptr)
+    {
+        if (paramsDocked)
+        {
+            auto whole = getLocalBounds();
+            bottomBar->layoutInArea (whole, bottomBar->getCurrentSize());
+        }
+        else
+        {
+            const int panelWidth = online ? juce::jmax (0, w - 2 * g) : w - 4 * g;
+            paramsPanel->setBounds (2 * g, chainHeight + 2 * g, panelWidth, juce::jmax (0, h - juce::jmin (h, strip) - chainHeight - 4 * g));
+        }
+    }
     if (layoutLines != nullptr)
         layoutLines->update();
+}
+
+void QorPresetEffectsEditor::paint (juce::Graphics& g)
+{
+    const auto* lf = cmn::getAppLookAndFeel();
+    g.fillAll (lf != nullptr ? lf->panelColour : juce::Colours::darkgrey);
+    const int w = getWidth(), h = getHeight();
+    const int chainHeight = juce::jmin (h - juce::jmin (h, getBottomStrip()), getChainAreaSize().y);
+    drawFrame (g, { 0, 0, w, chainHeight });
+    const int below = h - juce::jmin (h, getBottomStrip());
+    const int top = juce::jmin (below, chainHeight);
+    drawFrame (g, { 0, top, w, below - top });
+}
+
+void QorPresetEffectsEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (isPopupClick (e.mods))
+    {
+        if (! online)
+            showPresetMenu (readCurrentCell() == QorDevice::scratchCell);
+        return;
+    }
+    if (bottomBar != nullptr && bottomBar->isVisible() && bottomBar->getPanelState() != cmn::BaseDockingPanel::collapsed)
+        bottomBar->setPanelState (cmn::BaseDockingPanel::collapsed, true, true);
+}
+
+void QorPresetEffectsEditor::lookAndFeelChanged()
+{
+    const auto* lf = cmn::getAppLookAndFeel();
+    const auto colour = lf != nullptr ? lf->panelColour : juce::Colours::transparentBlack;
+    for (auto* meter : { inputMeter.get(), outputMeter.get() })
+        if (meter != nullptr)
+        {
+            meter->setBackgroundColour (colour);
+            meter->setOpaque (colour.getAlpha() != 0);
+            meter->repaint();
+        }
+}
+
+void QorPresetEffectsEditor::childBoundsChanged (juce::Component* child)
+{
+    if (child != nullptr && child == bottomBar.get() && ! inLayout)
+    {
+        resized();
+        repaint();
+    }
 }
 
 std::unique_ptr<cmn::LevelWatcher::MeterCompBase> QorPresetEffectsEditor::makeMeter (const std::shared_ptr<cmn::LevelWatcher>& watcher,
@@ -166,17 +483,41 @@ std::unique_ptr<cmn::LevelWatcher::MeterCompBase> QorPresetEffectsEditor::makeMe
     return meter;
 }
 
+// The main window takes the gains when it is there; without one they go to the device manager.
 void QorPresetEffectsEditor::meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB)
 {
     if (meter == inputMeter.get())
-        deviceManager.setInputGain (gainOfDb (dB), true);
+    {
+        if (mainWindowHooks.inputGainChanged)
+            mainWindowHooks.inputGainChanged (dB);
+        else
+            deviceManager.setInputGain (gainOfDb (dB), true);
+    }
     else if (meter == outputMeter.get())
-        deviceManager.setOutputGain (gainOfDb (dB), true);
+    {
+        if (mainWindowHooks.outputGainChanged)
+            mainWindowHooks.outputGainChanged (dB);
+        else
+            deviceManager.setOutputGain (gainOfDb (dB), true);
+    }
 }
 
-void QorPresetEffectsEditor::meterGainDragEnded (cmn::LevelWatcher::MeterCompBase* meter, float, float endDb)
+void QorPresetEffectsEditor::meterGainDragEnded (cmn::LevelWatcher::MeterCompBase* meter, float startDb, float endDb)
 {
-    meterGainChanged (meter, endDb);
+    if (meter == inputMeter.get())
+    {
+        if (mainWindowHooks.inputGainDragEnded)
+            mainWindowHooks.inputGainDragEnded (startDb, endDb);
+        else
+            deviceManager.setInputGain (gainOfDb (endDb), true);
+    }
+    else if (meter == outputMeter.get())
+    {
+        if (mainWindowHooks.outputGainDragEnded)
+            mainWindowHooks.outputGainDragEnded (startDb, endDb);
+        else
+            deviceManager.setOutputGain (gainOfDb (endDb), true);
+    }
 }
 
 void QorPresetEffectsEditor::inputGainChanged (QorDeviceManager*, float gain)
@@ -254,6 +595,7 @@ void QorPresetEffectsEditor::chainChanged (cmn::ChainEditor*)
     if (updatingFromDevice || chainEditor == nullptr || chainEditor->isReadOnly())
         return;
     listeners.call ([] (Listener& l) { l.chainChanged(); });
+    sendEditMessage();
 }
 
 juce::Array<QorEffectComp*> QorPresetEffectsEditor::getEffectComps() const
@@ -317,7 +659,104 @@ void QorPresetEffectsEditor::clearEffectEditor()
         return;
     shownEffectIndex = -1;
     shownEffect.reset();
+    if (paramsPanel != nullptr)
+        paramsPanel->picture = {};
+    for (const auto& editor : paramEditors)
+    {
+        editor->removeChangeListener (this);
+        editor->removeListener (this);
+        if (paramsPanel != nullptr)
+            paramsPanel->removeChildComponent (editor.get());
+    }
+    paramEditors.clear();
     updateEffectControls (nullptr);
+}
+
+void QorPresetEffectsEditor::addParamEditor (std::shared_ptr<QorParamEditorBase> editor)
+{
+    if (editor == nullptr || online)
+        return;
+    if (editor->showTooltip != showTooltips)
+    {
+        editor->showTooltip = showTooltips;
+        editor->updateTooltip();
+    }
+    editor->addChangeListener (this);
+    editor->addListener (this);
+    const auto& param = editor->getParamInfo();
+    editor->setVisible (param == nullptr || ! param->invisible);
+    if (paramsPanel != nullptr)
+        paramsPanel->addChildComponent (editor.get());
+    paramEditors.push_back (std::move (editor));
+}
+
+int QorPresetEffectsEditor::indexOfParamEditor (const QorParamEditorBase* editor) const
+{
+    for (size_t i = 0; i < paramEditors.size(); ++i)
+        if (paramEditors[i].get() == editor)
+            return (int) i;
+    return -1;
+}
+
+void QorPresetEffectsEditor::paramEditorDragStarted (QorParamEditorBase* editor)
+{
+    const int param = indexOfParamEditor (editor);
+    if (param < 0)
+        return;
+    const int effect = getSelectedItemIndex();
+    const int value = editor->getValue();
+    editStartValue = value;
+    listeners.call ([effect, param, value] (Listener& l) { l.paramChangeStarted (effect, param, value); });
+}
+
+void QorPresetEffectsEditor::paramEditorDragEnded (QorParamEditorBase* editor)
+{
+    const int param = indexOfParamEditor (editor);
+    if (param < 0)
+        return;
+    const int effect = getSelectedItemIndex();
+    const int value = editor->getValue();
+    const bool changed = value != editStartValue;
+    listeners.call ([effect, param, value, changed] (Listener& l) { l.paramChangeEnded (effect, param, value, changed); });
+    editStartValue = -1;
+}
+
+void QorPresetEffectsEditor::paramEditorValueChanged (QorParamEditorBase* editor)
+{
+    const int param = indexOfParamEditor (editor);
+    if (param < 0 || updatingFromDevice)
+        return;
+    const int effect = getSelectedItemIndex();
+    const auto& info = editor->getParamInfo();
+    if (info != nullptr && info->type == QorParamInfo::typeMemoryBlock)
+    {
+        auto block = info->memoryBlock;
+        listeners.call ([effect, param, block] (Listener& l) { l.paramMemBlockChanged (effect, param, block); });
+        return;
+    }
+    const int value = editor->getValue();
+    listeners.call ([effect, param, value] (Listener& l) { l.setEffectParamValue (effect, param, value); });
+}
+
+void QorPresetEffectsEditor::setShowEffectTooltips (bool show, bool force)
+{
+    if (show == showTooltips && ! force)
+        return;
+    showTooltips = show;
+    onOffButton->getSwitch().setTooltip (show ? TRANS ("Turning On/Off the effect processing") : juce::String());
+    if (chainEditor != nullptr && (chainEditor->showEffectTooltips != show || force))
+    {
+        chainEditor->showEffectTooltips = show;
+        for (auto* item : getEffectComps())
+            if (item != nullptr)
+                item->updateTooltip();
+    }
+    for (const auto& editor : paramEditors)
+        if (editor->showTooltip != show || force)
+        {
+            editor->showTooltip = show;
+            editor->updateTooltip();
+        }
 }
 
 void QorPresetEffectsEditor::updateEffectControls (const std::shared_ptr<QorEffectInfo>& effect)
@@ -339,6 +778,38 @@ void QorPresetEffectsEditor::updateEffectControls (const std::shared_ptr<QorEffe
         onOffButton->updateControlledLed();
         onOffButton->setVisible (false);
     }
+    // The name and description show while no picture panel takes the place.
+    if (effect != nullptr && effect->typeId != 0)
+    {
+        effectNameLabel.setText (effect->name + ":  " + effect->description, juce::dontSendNotification);
+        effectNameLabel.setVisible (true);
+    }
+    else
+    {
+        effectNameLabel.setVisible (false);
+    }
+    if (paramsPanel != nullptr)
+        paramsPanel->repaint (paramsPanel->getPictureArea());
+    // The picture panels show these two; the generic editors do without.
+    midiButton->setVisible (false);
+    effectMenuButton.setVisible (false);
+
+    if (bottomBar != nullptr)
+    {
+        const bool wasVisible = bottomBar->isVisible();
+        bottomBar->setVisible (paramsDocked);
+        bottomBar->setCaption (effect != nullptr ? effect->name + TRANS (" parameters") : TRANS ("No parameters"));
+        if (wasVisible != bottomBar->isVisible())
+        {
+            resized();
+            repaint();
+        }
+    }
+    if (paramsPanel != nullptr)
+    {
+        paramsPanel->resized();
+        paramsPanel->repaint();
+    }
     if (QorTestEvents::isEnabled())
     {
         const bool on = effect != nullptr && onOffButton->isOn();
@@ -354,6 +825,8 @@ void QorPresetEffectsEditor::effectSwitchToggled()
         return;
     const bool on = onOffButton->isOn();
     shown->on = on ? 1.0f : 0.0f;
+    // The header follows the record now: the device's update finds it already in that state.
+    updateEffectControls (shown);
     chainEditor->repaint();
     if (updatingFromDevice || chainEditor->isReadOnly())
         return;
@@ -409,9 +882,15 @@ void QorPresetEffectsEditor::showControllerAssignments (const std::shared_ptr<Qo
 
 void QorPresetEffectsEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (dynamic_cast<QorParamEditorBase*> (source) != nullptr)
+    {
+        sendEditMessage();
+        return;
+    }
     auto* settings = cmn::getUiSettings();
     if (settings == nullptr || source != settings)
         return;
+    setShowEffectTooltips (settings->getBoolValue (showTooltipsKey, true), false);
     const bool check = settings->getBoolValue (checkConnectionKey, true);
     if (check == checkAudioInterface)
         return;
@@ -494,6 +973,7 @@ void QorPresetEffectsEditor::rebuildFromDevice (const std::shared_ptr<QorPresetD
         }
         resized();
     }
+    QorTestEvents::report ("rebuild " + juce::String (preset != nullptr ? preset->cellIndex : -1));
     reportChain();
     if (layoutLines != nullptr)
     {
@@ -519,9 +999,219 @@ void QorPresetEffectsEditor::rebindFromDevice (const std::shared_ptr<QorPresetDa
     repaint();
 }
 
-void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags)
+void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags)
 {
-    showPreset (preset);
+    if (preset == nullptr || chainEditor == nullptr)
+        return;
+    // Whatever the widgets and the switch do while they follow goes nowhere.
+    const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
+    const auto effects = QorEffectInfoSet::collectEffects (preset->chain, true);
+    const auto items = getChainItems();
+    const auto comps = getEffectComps();
+    const int count = juce::jmin (effects.size(), comps.size());
+    const auto recordAt = [&comps] (int i) -> QorEffectInfo* {
+        return comps[i] != nullptr ? comps[i]->effect.get() : nullptr;
+    };
+    const auto repaintItem = [&items] (int i) {
+        if (juce::isPositiveAndBelow (i, items.size()) && items[i] != nullptr)
+            items[i]->repaint();
+    };
+
+    if (flags.has (QorChangeFlags::onOff))
+        for (int i = 0; i < count; ++i)
+        {
+            auto* shown = recordAt (i);
+            if (shown == nullptr || effects[i] == nullptr || shown->isOn() == effects[i]->isOn())
+                continue;
+            const bool on = effects[i]->isOn();
+            shown->on = on ? 1.0f : 0.0f;
+            // The switch stays on the item's record, which a toggle of the player then changes.
+            if (i == shownEffectIndex)
+            {
+                updateEffectControls (comps[i]->effect);
+                repaint();
+            }
+            repaintItem (i);
+            QorTestEvents::report ("effect " + juce::String (i) + (on ? " 1" : " 0"));
+        }
+
+    if (flags.has (QorChangeFlags::branchView))
+        for (int i = 0; i < count; ++i)
+            if (auto* shown = recordAt (i); shown != nullptr && effects[i] != nullptr && isSplitter (*shown)
+                && takeBranchBypass (*shown, *effects[i]))
+                showBranchBypass (comps[i]);
+
+    if (flags.has (QorChangeFlags::paramValue))
+        followParamValues (effects, comps);
+
+    if (flags.has (QorChangeFlags::branchBypass))
+        chainEditor->repaint();
+    if (layoutLines != nullptr && flags.has (QorChangeFlags::branchView | QorChangeFlags::paramValue | QorChangeFlags::branchBypass))
+        layoutLines->update();
+
+    if (flags.has (QorChangeFlags::ctrlBindings))
+    {
+        followCtrlBindings (comps);
+        onOffButton->updateControlledLed();
+        for (const auto& editor : paramEditors)
+            if (editor != nullptr)
+                editor->updateControlledLed();
+        for (int i = 0; i < items.size(); ++i)
+            repaintItem (i);
+        repaint();
+    }
+}
+
+void QorPresetEffectsEditor::showBranchBypass (QorEffectComp* comp)
+{
+    // The switches and the veils of the rows follow the record at once.
+    if (auto* segment = dynamic_cast<QorChainSegmentComp*> (comp))
+    {
+        segment->updateBypassButtons();
+        segment->repaint();
+    }
+    chainEditor->repaint();
+}
+
+bool QorPresetEffectsEditor::isSplitter (const QorEffectInfo& effect) noexcept
+{
+    return effect.typeId == QorEffectFactory::splitterTypeId;
+}
+
+bool QorPresetEffectsEditor::takeBranchBypass (QorEffectInfo& shown, const QorEffectInfo& fresh)
+{
+    bool changed = false;
+    for (const int k : { 0, 3 })
+    {
+        auto* target = shown.getParameter (k);
+        const auto* source = fresh.getParameter (k);
+        const int now = target != nullptr ? target->getRoundedValue() : 0;
+        const int next = source != nullptr ? source->getRoundedValue() : 0;
+        if (now == next)
+            continue;
+        if (target != nullptr)
+            target->value = next;
+        changed = true;
+    }
+    return changed;
+}
+
+void QorPresetEffectsEditor::followParamValues (const juce::Array<std::shared_ptr<QorEffectInfo>>& effects,
+                                                const juce::Array<QorEffectComp*>& comps)
+{
+    // The shown effect's widgets first, compared before the records change under them.
+    if (juce::isPositiveAndBelow (shownEffectIndex, effects.size()) && effects[shownEffectIndex] != nullptr)
+    {
+        const auto& fresh = *effects[shownEffectIndex];
+        const bool splitter = isSplitter (fresh);
+        const size_t widgets = juce::jmin (fresh.parameters.size(), paramEditors.size());
+        for (size_t k = 0; k < widgets; ++k)
+        {
+            const auto& editor = paramEditors[k];
+            const auto& source = fresh.parameters[k];
+            if (editor == nullptr || source == nullptr)
+                continue;
+            const int next = source->getRoundedValue();
+            if (source->type == QorParamInfo::typeMemoryBlock)
+            {
+                const auto& param = editor->getParamInfo();
+                // Another block, even one of the same size, is another impulse.
+                if (param == nullptr || param->memoryBlock == source->memoryBlock)
+                    continue;
+                param->memoryBlock = source->memoryBlock;
+                param->value = source->memoryBlock != nullptr ? source->memoryBlock->getHash() : 0;
+                editor->setValue (param->getRoundedValue());
+                editor->repaint();
+                continue;
+            }
+            if (editor->getValue() == next)
+                continue;
+            editor->setValue (next);
+            editor->repaint();
+            if (splitter && (k == 0 || k == 3))
+                chainEditor->repaint();
+        }
+    }
+
+    // Every item's record takes the new values, so that the next structural edit, which writes
+    // the items back into the cell, keeps what a controller or an undo changed meanwhile.
+    const int count = juce::jmin (effects.size(), comps.size());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* shown = comps[i] != nullptr ? comps[i]->effect.get() : nullptr;
+        if (shown == nullptr || effects[i] == nullptr)
+            continue;
+        const auto& fresh = *effects[i];
+        bool bypassChanged = false;
+        const size_t params = juce::jmin (shown->parameters.size(), fresh.parameters.size());
+        for (size_t k = 0; k < params; ++k)
+        {
+            auto& target = shown->parameters[k];
+            const auto& source = fresh.parameters[k];
+            if (target == nullptr || source == nullptr)
+                continue;
+            if (source->type == QorParamInfo::typeMemoryBlock)
+            {
+                if (target->memoryBlock != source->memoryBlock)
+                {
+                    target->memoryBlock = source->memoryBlock;
+                    target->value = source->memoryBlock != nullptr ? source->memoryBlock->getHash() : 0;
+                }
+                continue;
+            }
+            const int next = source->getRoundedValue();
+            if (target->getRoundedValue() == next)
+                continue;
+            target->value = next;
+            bypassChanged = bypassChanged || (isSplitter (*shown) && (k == 0 || k == 3));
+        }
+        if (bypassChanged)
+            showBranchBypass (comps[i]);
+    }
+}
+
+void QorPresetEffectsEditor::followCtrlBindings (const juce::Array<QorEffectComp*>& comps)
+{
+    if (! deviceManager.isDeviceOpen())
+        return;
+    juce::Array<std::shared_ptr<QorEffectInfo>> effects;
+    {
+        const QorScopedDeviceLock lock (&deviceManager);
+        auto device = deviceManager.getDevice();
+        auto edited = device != nullptr ? device->getEditedPreset() : nullptr;
+        if (edited == nullptr)
+            return;
+        effects = QorEffectInfoSet::collectEffects (edited->chain, true);
+    }
+    const int count = juce::jmin (effects.size(), comps.size());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* shown = comps[i] != nullptr ? comps[i]->effect.get() : nullptr;
+        auto* fresh = effects[i].get();
+        if (shown == nullptr || fresh == nullptr || shown == fresh)
+            continue;
+        juce::Array<QorCtrlBinding> list1, list2;
+        {
+            const juce::ScopedLock lock (fresh->ctrlLock1);
+            list1 = fresh->ctrlBindings1;
+        }
+        {
+            const juce::ScopedLock lock (fresh->ctrlLock2);
+            list2 = fresh->ctrlBindings2;
+        }
+        shown->ctrlBindings1.swapWith (list1);
+        shown->ctrlBindings2.swapWith (list2);
+        // The marks the lamps read follow the lists.
+        shown->onOffBoundByList1 = fresh->onOffBoundByList1;
+        shown->onOffBoundByList2 = fresh->onOffBoundByList2;
+        const size_t params = juce::jmin (shown->parameters.size(), fresh->parameters.size());
+        for (size_t k = 0; k < params; ++k)
+            if (shown->parameters[k] != nullptr && fresh->parameters[k] != nullptr)
+            {
+                shown->parameters[k]->boundByList1 = fresh->parameters[k]->boundByList1;
+                shown->parameters[k]->boundByList2 = fresh->parameters[k]->boundByList2;
+            }
+    }
 }
 
 bool QorPresetEffectsEditor::rebindIfSameChain (const std::shared_ptr<QorPresetData>& preset)
@@ -547,32 +1237,5 @@ bool QorPresetEffectsEditor::rebindIfSameChain (const std::shared_ptr<QorPresetD
     chainEditor->updateSelectionAfterChange();
     chainEditor->updateEffectIndexes();
     return true;
-}
-
-void QorPresetEffectsEditor::showPreset (const std::shared_ptr<QorPresetData>& preset)
-{
-    if (chainEditor == nullptr)
-        return;
-    // The chain shown already holds equal effects (a selection change, or the device taking in an
-    // edit made here): the items stay, so that an item being pressed or dragged lives on.
-    if (rebindIfSameChain (preset))
-    {
-        const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
-        refreshSelectedEffect();
-        reportChain();
-        repaint();
-        return;
-    }
-    const cmn::ChainEditor::ScopedViewRestorer keepView (*chainEditor, false);
-    const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
-    chainEditor->updateChainFromPreset (preset);
-    refreshSelectedEffect();
-    reportChain();
-    if (layoutLines != nullptr)
-    {
-        layoutLines->forget();
-        layoutLines->update();
-    }
-    repaint();
 }
 } // namespace qor

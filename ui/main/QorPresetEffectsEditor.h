@@ -3,16 +3,25 @@
 #include "common/core/ListenerList.h"
 #include "common/meters/MeterCompBase.h"
 #include "common/ui/chain/ChainEditor.h"
+#include "common/ui/panels/BaseDockingPanel.h"
+#include "common/ui/widgets/AppLabel.h"
+#include "common/ui/widgets/ContextMenuButton.h"
+#include "common/ui/widgets/SvgDrawableButton.h"
 #include "engine/device/QorChangeFlags.h"
 #include "engine/device/QorDeviceManagerListener.h"
 #include "transport/QorTransport.h"
+#include "ui/main/QorBaseEditor.h"
+#include "ui/params/QorParamEditorBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace qor
 {
+class QorBottomSideBar;
 class QorChainEditor;
 class QorDeviceManager;
 class QorDspMeter;
@@ -24,25 +33,34 @@ class QorNamedMemBlock;
 class QorParamInfo;
 class QorPresetData;
 
-/** The centre of the editor screen. This form shows the edited preset's chain in a chain editor,
-    where the chain is edited (read-only in the online browser's preview), and, in a column at its
-    right, the DSP load meter and the big on/off switch of the selected effect, and keeps the output
-    safe from feedback; the effect panels come later. Built in two steps: the constructor, then createComponents before the first
+/** The centre of the editor screen: the edited preset's chain in a chain editor along the top
+    (read-only in the online browser's preview), flanked by a column at its left (the input route
+    button over the interface's input level meter) and one at its right (the DSP load meter over
+    the output level meter), and below it the parameters panel with the selected effect's big
+    on/off switch, its name and its editors. In a window too low for both the panel moves into a
+    collapsible bar docked at the bottom. Every edit the player makes leaves as a call of the
+    Listener, which the editor screen turns into undoable changes; the gains are the only thing
+    written directly. Built in two steps: the constructor, then createComponents before the first
     layout. [message]
 
     The output rule: with "check.ai.connection" on (the default), the transport is muted exactly
     while its input looks like a built-in microphone; with it off, the output plays. The rule runs
     at every device start and once, posted, after the editor is made: the audio device starts
     long before the editor screen exists, and without that run the output would stay muted. */
-class QorPresetEffectsEditor : public juce::Component,
-                               public QorTransport::Listener,
-                               public QorDeviceManagerListener,
+class QorPresetEffectsEditor : public QorBaseEditor,
                                private juce::ChangeListener,
-                               private cmn::LevelWatcher::MeterCompBase::Listener,
-                               private cmn::ChainEditorListener
+                               public QorParamEditorBase::Listener,
+                               private cmn::ChainEditorListener,
+                               public QorDeviceManagerListener,
+                               public QorTransport::Listener,
+                               private cmn::BaseDockingPanel::Listener,
+                               public cmn::LevelWatcher::MeterCompBase::Listener
 {
 public:
     static constexpr const char* checkConnectionKey = "check.ai.connection";
+    static constexpr const char* showTooltipsKey = "qor.show.effect.tooltips";
+    static constexpr int inputRouteIcon = 96;
+    static constexpr int configureControllersCommand = 10047;
 
     /** What the player did in the centre editor, in the order it happens; the editor screen
         turns each into an undoable change, the online browser follows the parameters panel. The
@@ -72,16 +90,68 @@ public:
         virtual void paramsPanelLaidOut (juce::Rectangle<int>) {}
     };
 
+    /** What reaches the main window instead of the device manager: the gains in decibels (the
+        slider moved, and its drag ended with the start and end values) and the input route. An
+        empty member means there is no main window; the gains then go to the device manager. */
+    struct MainWindowHooks
+    {
+        std::function<void (float)> inputGainChanged;
+        std::function<void (float, float)> inputGainDragEnded;
+        std::function<void (float)> outputGainChanged;
+        std::function<void (float, float)> outputGainDragEnded;
+        std::function<void (int)> inputModeChanged;
+    };
+
+    /** The panel under the chain (or inside the bottom bar in a low window): the selected
+        effect's picture, on/off switch, name and menu buttons along its top, its editors below.
+        After every layout the centre editor's listeners hear of its area. */
+    class QorParamsPanel : public juce::Component
+    {
+    public:
+        explicit QorParamsPanel (QorPresetEffectsEditor& owner);
+
+        /** Where the shown effect's picture goes; empty without one. */
+        juce::Rectangle<int> getPictureArea() const noexcept { return pictureArea; }
+        juce::Image picture;
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+
+    private:
+        QorPresetEffectsEditor& owner;
+        juce::Rectangle<int> pictureArea;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorParamsPanel)
+    };
+
+    /** The "MIDI" button of the parameters panel, which asks for the controller assignments
+        window; the centre editor keeps it hidden, the picture panels show it. */
+    class MidiAutoAssignButton : public juce::TextButton
+    {
+    public:
+        explicit MidiAutoAssignButton (QorPresetEffectsEditor& owner);
+
+    private:
+        QorPresetEffectsEditor& owner;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiAutoAssignButton)
+    };
+
     /** transport may be null (no output rule). */
     QorPresetEffectsEditor (QorDeviceManager& manager, bool online, std::shared_ptr<QorTransport> transport);
     ~QorPresetEffectsEditor() override;
 
     /** Makes the chain editor (horizontal, editable unless online) when the device manager has a
-        device. */
-    void createComponents();
+        device, the parameters panel and the bottom bar the panel moves into in a low window. */
+    void createComponents() override;
 
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
+
+    /** Where the gains and the input route go while a main window holds the editor screen. */
+    void setMainWindowHooks (MainWindowHooks hooks) { mainWindowHooks = std::move (hooks); }
+    const MainWindowHooks& getMainWindowHooks() const noexcept { return mainWindowHooks; }
 
     /** A copy of the current cell's edited preset with the chain shown written into it (copies of
         its effects and the chain's selection); empty without a device. */
@@ -91,7 +161,12 @@ public:
         offsets (the online browser's preview goes back to the origin). Otherwise the items take
         the preset's records in place and its selection. Nothing goes to the listeners meanwhile. */
     void updateFromDevice (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
-    /** On/off, branch view, value and binding changes: the chain is rebuilt with the new states. */
+    /** On/off, branch bypass, value and binding changes, taken over in place: the items stay,
+        the shown effect's switch and widgets move to the new states (nothing goes back to the
+        listeners), and every item's record takes the new values, so that a later structural edit
+        keeps them. Bindings are read again from the device's edited preset, and the controller
+        lamps follow. A null preset changes nothing. Reports "effect <index> <1|0>" for every item
+        whose on state changed. */
     void updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
 
     /** The chain editor's selected item (the flat index stored with the preset), -1 for none. */
@@ -113,6 +188,46 @@ public:
     cmn::LevelWatcher::MeterCompBase* getOutputMeter() const noexcept { return outputMeter.get(); }
     /** The selected effect's on/off switch; hidden while no effect is selected. */
     QorEffectOnOffButton* getEffectOnOffButton() const noexcept { return onOffButton.get(); }
+    /** The selected effect's name and description over the parameters. */
+    cmn::AppLabel& getEffectNameLabel() noexcept { return effectNameLabel; }
+    /** The three dots that open the selected effect's item menu; shown by the picture panels. */
+    cmn::ContextMenuButton& getEffectMenuButton() noexcept { return effectMenuButton; }
+    /** The "MIDI" button; shown by the picture panels. */
+    MidiAutoAssignButton* getMidiButton() const noexcept { return midiButton.get(); }
+    /** The button over the input meter that chooses the input route. */
+    cmn::SvgDrawableButton* getInputRouteButton() const noexcept { return inputRouteButton.get(); }
+    /** Whether the effects' tooltips show ("qor.show.effect.tooltips"). */
+    bool getShowTooltips() const noexcept { return showTooltips; }
+    /** Applies the tooltip setting to the on/off switch, the chain's items and the parameter
+        editors; with force even when it did not change. */
+    void setShowEffectTooltips (bool show, bool force);
+
+    /** The parameters panel; null before createComponents. */
+    QorParamsPanel* getParamsPanel() const noexcept { return paramsPanel.get(); }
+    /** The bar the parameters panel moves into in a low window; null before createComponents. */
+    QorBottomSideBar* getBottomBar() const noexcept { return bottomBar.get(); }
+    /** Whether the parameters panel sits in the bottom bar. */
+    bool isParamsDocked() const noexcept { return paramsDocked; }
+    /** Width and height of the area the chain takes at the top. */
+    juce::Point<int> getChainAreaSize() const;
+    /** The layout's results: the chain's area and the columns at its sides. */
+    juce::Rectangle<int> getChainArea() const noexcept { return chainArea; }
+    juce::Rectangle<int> getLeftColumn() const noexcept { return leftColumn; }
+    juce::Rectangle<int> getRightColumn() const noexcept { return rightColumn; }
+
+    /** The parameter editors of the shown effect, in the effect's parameter order. */
+    const std::vector<std::shared_ptr<QorParamEditorBase>>& getParamEditors() const noexcept { return paramEditors; }
+    /** The parameter editors' edits, by the editor's place among the shown ones: the start
+        remembers the value, the end tells whether it changed, a value change (not while following
+        the device) goes out as a value or, for a memory block, as the block; an editor that is
+        not among them is ignored. */
+    void paramEditorDragStarted (QorParamEditorBase* editor) override;
+    void paramEditorDragEnded (QorParamEditorBase* editor) override;
+    void paramEditorValueChanged (QorParamEditorBase* editor) override;
+    /** Appends an editor of the shown effect's next parameter: it tells this editor of its
+        edits, takes the tooltip setting and shows in the parameters panel unless its parameter
+        is invisible. */
+    void addParamEditor (std::shared_ptr<QorParamEditorBase> editor);
 
     /** Shows the chain editor's selected effect: the shown parts follow its record in place when
         it is the one shown, otherwise the shown effect changes; none without a selection. */
@@ -121,10 +236,10 @@ public:
     void forgetShownEffect();
     /** Shows the effect of that flat index (clamped to the item count). */
     void showEffectEditor (int index, const std::shared_ptr<QorEffectInfo>& effect);
-    /** Shows no effect. */
+    /** Shows no effect: the parameter editors go. */
     void clearEffectEditor();
     /** The header follows the effect: the on/off switch (hidden for none, an always-on one or an
-        unknown type) and its state. */
+        unknown type) and its state, the name, and the bottom bar's caption. */
     void updateEffectControls (const std::shared_ptr<QorEffectInfo>& effect);
     /** The flat index of the shown effect, -1 for none. */
     int getShownEffectIndex() const noexcept { return shownEffectIndex; }
@@ -156,10 +271,38 @@ public:
     void inputGainChanged (QorDeviceManager*, float gain) override;
     void outputGainChanged (QorDeviceManager*, float gain) override;
 
+    /** A meter's slider sets the gain of its side: 0 at the slider's bottom (-100 dB or less),
+        through the main window's hooks when there are any. */
+    void meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB) override;
+    void meterGainDragEnded (cmn::LevelWatcher::MeterCompBase* meter, float startDb, float endDb) override;
+
     void resized() override;
+    void paint (juce::Graphics& g) override;
+    /** A popup click opens the preset menu (not in the online browser's preview); any other
+        click collapses an expanded bottom bar. */
+    void mouseDown (const juce::MouseEvent& e) override;
+    void lookAndFeelChanged() override;
+    void childBoundsChanged (juce::Component* child) override;
 
 private:
-    void showPreset (const std::shared_ptr<QorPresetData>& preset);
+    /** Moves the parameters panel into the bottom bar (true) or back under the chain. */
+    void setParamsDocked (bool docked);
+    /** Whether the free height under the chain area is below the bottom bar's thickness. */
+    bool wantsParamsDocked() const;
+    /** The bottom bar's strip while it shows, else 0. */
+    int getBottomStrip() const;
+    void layoutColumn (juce::Rectangle<int> column, juce::Component* top, juce::Component* meter, int columnContent);
+
+    static bool isSplitter (const QorEffectInfo& effect) noexcept;
+    /** A splitter item whose row bypass changed: its switches and the chain follow. */
+    void showBranchBypass (QorEffectComp* comp);
+    /** The record shown takes the branch bypass switches (parameters 0 and 3, a missing one
+        counting as 0) of the fresh one; true when one differed. */
+    static bool takeBranchBypass (QorEffectInfo& shown, const QorEffectInfo& fresh);
+    /** The shown effect's widgets, then every item's record, take the fresh values and blocks. */
+    void followParamValues (const juce::Array<std::shared_ptr<QorEffectInfo>>& effects, const juce::Array<QorEffectComp*>& comps);
+    /** Every item's record takes copies of the binding lists of the device's edited preset. */
+    void followCtrlBindings (const juce::Array<QorEffectComp*>& comps);
     /** When the chain shown holds effects equal to the preset's, in the same places, the items
         take the preset's effects and its selection and true comes back; false otherwise. */
     bool rebindIfSameChain (const std::shared_ptr<QorPresetData>& preset);
@@ -172,12 +315,14 @@ private:
     /** "chain <count> selected <index>". */
     void reportChain();
     juce::StringArray makeLayoutLines() const;
-    /** The settings changed: the output rule runs again when "check.ai.connection" changed value. */
+    /** The settings changed: the tooltips follow, and the output rule runs again when
+        "check.ai.connection" changed value. A parameter editor's change message goes on as one
+        of this editor's. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    /** A meter's slider sets the gain of its side: 0 at the slider's bottom (-100 dB or less). */
-    void meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB) override;
-    void meterGainDragEnded (cmn::LevelWatcher::MeterCompBase* meter, float startDb, float endDb) override;
     std::unique_ptr<cmn::LevelWatcher::MeterCompBase> makeMeter (const std::shared_ptr<cmn::LevelWatcher>& watcher, float gain);
+    int indexOfParamEditor (const QorParamEditorBase* editor) const;
+    /** The bottom bar's notifications need nothing here. */
+    void panelBoundsChanging (cmn::BaseDockingPanel*, const juce::Rectangle<int>&, bool) override {}
     /** The chain rebuilt from the preset; a null preset leaves it empty. */
     void rebuildFromDevice (const std::shared_ptr<QorPresetData>& preset);
     /** The items take the preset's records, index by index, and its selection. */
@@ -187,21 +332,34 @@ private:
     /** The player toggled the on/off switch. */
     void effectSwitchToggled();
 
-    QorDeviceManager& deviceManager;
+    std::vector<std::shared_ptr<QorParamEditorBase>> paramEditors;
+    bool paramsDocked = false;
     const bool online;
     std::shared_ptr<QorTransport> transport;
-    cmn::ListenerList<Listener> listeners;
     std::unique_ptr<QorChainEditor> chainEditor;
-    std::unique_ptr<cmn::LevelWatcher::MeterCompBase> inputMeter;
-    std::unique_ptr<QorDspMeter> dspMeter;
-    std::unique_ptr<ConnectAudioInterfaceWarning> audioInterfaceWarning;
-    bool checkAudioInterface = true;
-    std::unique_ptr<cmn::LevelWatcher::MeterCompBase> outputMeter;
-    std::unique_ptr<QorEffectOnOffButton> onOffButton;
-    bool updatingFromDevice = false;
     int shownCell = -1;
     int shownEffectIndex = -1;
     std::shared_ptr<QorEffectInfo> shownEffect;
+    std::unique_ptr<QorParamsPanel> paramsPanel;
+    std::unique_ptr<QorEffectOnOffButton> onOffButton;
+    cmn::AppLabel effectNameLabel;
+    std::unique_ptr<MidiAutoAssignButton> midiButton;
+    cmn::ContextMenuButton effectMenuButton;
+    int editStartValue = -1;
+    bool showTooltips = true;
+    std::shared_ptr<QorBottomSideBar> bottomBar;
+    bool inLayout = false;
+    static constexpr int sideMargin = 4;
+    juce::Rectangle<int> leftColumn, rightColumn, chainArea;
+    std::unique_ptr<cmn::SvgDrawableButton> inputRouteButton;
+    std::unique_ptr<ConnectAudioInterfaceWarning> audioInterfaceWarning;
+    bool checkAudioInterface = true;
+    std::unique_ptr<cmn::LevelWatcher::MeterCompBase> inputMeter;
+    std::unique_ptr<QorDspMeter> dspMeter;
+    std::unique_ptr<cmn::LevelWatcher::MeterCompBase> outputMeter;
+    cmn::ListenerList<Listener> listeners;
+    MainWindowHooks mainWindowHooks;
+    bool updatingFromDevice = false;
     std::unique_ptr<QorLayoutLinesWatcher> layoutLines;
     bool componentsCreated = false;
 

@@ -85,12 +85,13 @@ TEST_F (ChainScreenTest, TheCentreShowsTheCellsChainForEditingAndFollowsCellSwit
     ASSERT_NE (chain, nullptr);
     EXPECT_FALSE (chain->isReadOnly());
     EXPECT_TRUE (chain->editMode);
-    // The chain fills the centre but for the column at its right (5 unit heights) where the load
-    // meter, the selected effect's switch and the output meter stand, and the input meter's column
-    // at its left.
-    EXPECT_EQ (chain->getBounds(), centre->getLocalBounds().withTrimmedRight (80).withTrimmedLeft (centre->getInputMeter() != nullptr ? 80 : 0));
+    // The chain takes the top 1 / 2.5 of the centre (u = 16: gap 5) but for the columns at its
+    // sides, 43 + 2 x 4 wide: the input route button and meter at the left, the load meter and
+    // the output meter at the right.
+    const int chainHeight = juce::roundToInt (centre->getHeight() / 2.5);
+    EXPECT_EQ (chain->getBounds(), juce::Rectangle<int> (10 + 51, 4, centre->getWidth() - 20 - 102, chainHeight - 20 + 12));
     ASSERT_NE (centre->getDspMeter(), nullptr);
-    EXPECT_EQ (centre->getDspMeter()->getBounds(), juce::Rectangle<int> (centre->getWidth() - 80, 0, 80, 40));
+    EXPECT_EQ (centre->getDspMeter()->getBounds(), juce::Rectangle<int> (chain->getRight() + 4 + 4, 10, 43, 29));
 
     const auto check = [&] (int cell) {
         SCOPED_TRACE (cell);
@@ -331,7 +332,10 @@ TEST_F (ChainScreenTest, TheSwitchBesideTheChainSwitchesTheSelectedEffectUndoabl
     ASSERT_NE (onOff->effect, nullptr);
     EXPECT_EQ (onOff->effect, std::dynamic_pointer_cast<QorChainItemComp> (chain->getSelectableItems()[3])->effect);
     EXPECT_TRUE (onOff->isOn());
-    EXPECT_EQ (onOff->getBounds(), juce::Rectangle<int> (centre->getWidth() - 80, 40, 80, 64));
+    // In the parameters panel's header, after the picture's place: 4 u wide, 1.5 x the header's
+    // round (1.7 u x 1.2) = 32 high.
+    EXPECT_EQ (onOff->getParentComponent(), centre->getParamsPanel());
+    EXPECT_EQ (onOff->getBounds(), juce::Rectangle<int> (30, 5, 64, 48));
 
     ASSERT_FALSE (s.getUndoManager()->hasChanges());
     onOff->getSwitch().triggerClick();

@@ -176,8 +176,9 @@ TEST_F (EditorEditsTest, EachFlagRefreshesItsPanels)
                            Case { "chain", 0x2, false, false, false, false, true },
                            // A selection alone rebinds the items shown: the chain is not rebuilt.
                            Case { "selection", 0x20, false, false, false, false, false },
-                           Case { "states", 0x4, false, false, false, false, true },
-                           Case { "assignments", 0x400, false, false, false, false, true },
+                           // State flags are taken over by the items in place: the chain stays.
+                           Case { "states", 0x4, false, false, false, false, false },
+                           Case { "assignments", 0x400, false, false, false, false, false },
                            Case { "tuner", 0x200, false, false, false, false, false },
                            Case { "cell", 0x1, true, true, true, true, true } })
     {
