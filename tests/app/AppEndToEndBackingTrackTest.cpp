@@ -302,7 +302,11 @@ TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhere
     playFor (app, hands, sandbox, window, 1.0);
 
     // Twice the speed at the same pitch.
+    // The box applies its choice some messages after its menu closes: wait until it has.
+    const auto beforeRate = app.getLines().size();
     chooseRate (app, hands, "200%");
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "backing rate 200"; }, lineTimeoutMs, beforeRate), 0)
+        << app.getLines().joinIntoString ("\n");
     playFor (app, hands, sandbox, window, 2.0);
 
     ASSERT_TRUE (app.sendSignal (SIGINT));

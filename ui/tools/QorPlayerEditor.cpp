@@ -1,6 +1,7 @@
 #include "ui/tools/QorPlayerEditor.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/QorTestEvents.h"
 #include "common/app/TestControlNames.h"
 #include "common/dsp/MultiBandEQ.h"
 #include "common/ui/dialogs/CallOutDialog.h"
@@ -532,6 +533,9 @@ void QorPlayerEditor::comboBoxChanged (juce::ComboBox* box)
     const auto id = rateBox->getSelectedId();
     QorToolHelpers::setPlaybackRatePercent (getPlayer(), id);
     timeline->setRatePercent (id);
+    // The box tells its listeners a while after its menu closed: this line says the rate is in
+    // use, so that a test starts playback only after it.
+    QorTestEvents::report ("backing rate " + juce::String (id));
 }
 
 void QorPlayerEditor::meterGainChanged (cmn::LevelWatcher::MeterCompBase* meter, float dB)
