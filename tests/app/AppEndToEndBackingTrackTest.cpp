@@ -3,11 +3,16 @@
 // button and on the list's first row, then Ctrl+A, two seconds of playing and Ctrl+A. The track
 // is a tone gliding upwards, so the capture tells where in the track the output came from.
 // Choosing the track again reads back its stored state: playback goes on where it stopped. Then
-// "200%" from the rate box: the glide runs twice as fast at the track's own pitch.
+// "200%" from the rate box: the glide runs twice as fast at the track's own pitch. A second run
+// sets a loop at the playhead with the keys, plays it, resets it and goes back to the start;
+// stopped, a click on the timeline at three quarters of its width moves the playhead there, and
+// playback goes on from that time. (The first run's steps leave too little of the 8-second track
+// after such a click.)
 #include "tests/app/EndToEndSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <vector>
@@ -181,6 +186,88 @@ void chooseRate (ChildProgram& app, qor::test::XTestKeyboard& hands, const juce:
     ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "popup closed"; }, lineTimeoutMs, closed), 0)
         << app.getLines().joinIntoString ("\n");
 }
+
+/** The frequencies of consecutive 50 ms windows over [from, to) of the capture. */
+std::vector<double> windowsOf (const juce::AudioBuffer<float>& capture, juce::int64 from, juce::int64 to)
+{
+    std::vector<double> f;
+    const auto window = (int) (0.05 * rate);
+    for (auto s = from; s + window <= juce::jmin (to, (juce::int64) capture.getNumSamples()); s += window)
+        f.push_back (frequencyAt (capture, (int) s, window));
+    return f;
+}
+
+/** Where the frequency falls back (by more than 20 Hz from one window to the next), a fall within
+    four windows of the previous one counted with it (a window that holds the jump reads between
+    the two). */
+std::vector<size_t> fallsOf (const std::vector<double>& f)
+{
+    std::vector<size_t> falls;
+    for (size_t i = 1; i < f.size(); ++i)
+        if (f[i] < f[i - 1] - 20.0 && (falls.empty() || i - falls.back() > 4))
+            falls.push_back (i);
+    return falls;
+}
+
+/** The frequency 100 to 200 ms after window i, clear of the window that holds a jump. */
+double settledAfter (const juce::AudioBuffer<float>& capture, juce::int64 from, size_t i)
+{
+    const auto window = (int) (0.05 * rate);
+    return frequencyAt (capture, (int) (from + (juce::int64) (i + 2) * window), 2 * window);
+}
+
+/** The two times of a "timeline loop on|off <start> <end>" line. */
+juce::Range<double> loopOfLine (const juce::String& line)
+{
+    const auto words = juce::StringArray::fromTokens (line, " ", {});
+    return words.size() == 5 ? juce::Range<double> (words[3].getDoubleValue(), words[4].getDoubleValue()) : juce::Range<double>();
+}
+
+/** Presses the key and waits for the timeline's line starting with `expected`; returns it. */
+juce::String pressForTimelineLine (ChildProgram& app, qor::test::XTestKeyboard& hands, const juce::String& key,
+                               const juce::StringArray& modifiers, const juce::String& expected)
+{
+    const auto mark = app.getLines().size();
+    if (! hands.pressKey (key, modifiers))
+        return {};
+    const auto found = app.waitForLineMatching ([&expected] (const juce::String& l) { return l.startsWith (expected); }, lineTimeoutMs,
+                                                mark);
+    return found >= 0 ? app.getLines()[found] : juce::String();
+}
+
+/** The last line starting with the prefix, from the line `from` on; empty when there is none. */
+juce::String latestLine (ChildProgram& app, const juce::String& prefix, int from = 0)
+{
+    juce::String found;
+    const auto lines = app.getLines();
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith (prefix))
+            found = lines[i];
+    return found;
+}
+
+/** Clicks the timeline, as a hand does, at the fraction of its width and half its height, and
+    returns the track time there, from the view the timeline last reported; -1 when it failed. */
+double clickTimelineAt (ChildProgram& app, qor::test::XTestKeyboard& hands, double fraction)
+{
+    const auto bounds = juce::StringArray::fromTokens (latestLine (app, "bounds backing timeline ").fromFirstOccurrenceOf ("timeline ", false, false), " ", {});
+    const auto view = juce::StringArray::fromTokens (latestLine (app, "timeline view "), " ", {});
+    if (bounds.size() != 4 || view.size() != 4)
+        return -1.0;
+    const juce::Rectangle<int> area (bounds[0].getIntValue(), bounds[1].getIntValue(), bounds[2].getIntValue(), bounds[3].getIntValue());
+    const auto x = area.getX() + juce::roundToInt (fraction * area.getWidth());
+    const auto mark = app.getLines().size();
+    if (! hands.press (x, area.getCentreY()))
+        return -1.0;
+    if (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("mouse down "); }, lineTimeoutMs, mark) < 0)
+        return -1.0;
+    const auto released = app.getLines().size();
+    if (! hands.release()
+        || app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("mouse up "); }, lineTimeoutMs, released) < 0)
+        return -1.0;
+    const auto start = view[2].getDoubleValue(), end = view[3].getDoubleValue();
+    return start + (double) (x - area.getX()) / area.getWidth() * (end - start);
+}
 } // namespace
 
 TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhereItStopped)
@@ -223,7 +310,10 @@ TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhere
 
     const auto capture = qor::test::readCapture (sandbox.capture);
     const auto runs = soundingRuns (capture);
-    ASSERT_EQ (runs.size(), 3u);
+    juce::String runsText;
+    for (const auto& r : runs)
+        runsText << juce::String (r.start / rate, 2) << "-" << juce::String (r.end / rate, 2) << " s ";
+    ASSERT_EQ (runs.size(), 3u) << runsText;
     const auto first = glideOf (capture, runs[0]);
     const auto second = glideOf (capture, runs[1]);
     const auto third = glideOf (capture, runs[2]);
@@ -248,4 +338,134 @@ TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhere
     // The stored position is where the third run stopped: about 3 s + 2 s at twice the speed.
     const auto pos = storedPosition (sandbox.root);
     EXPECT_NEAR (pos, (third.back() + 0.2 * 2.0 * glideHzPerSecond - startHz) / glideHzPerSecond, 0.5);
+}
+
+TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndResetAgain)
+{
+    qor::test::XTestKeyboard hands;
+    ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    const auto track = sandbox.root.getChildFile ("glide.wav");
+    ASSERT_TRUE (writeGlide (track));
+    {
+        juce::PropertiesFile stored (sandbox.settingsFile(), {});
+        stored.setValue ("recent_qor.audio_files", track.getFullPathName());
+        ASSERT_TRUE (stored.save());
+    }
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
+    const auto window = waitForMainWindow (app, hands);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (hands.focusWindow (window));
+    ASSERT_TRUE (clickNamedControl (app, hands, "tools tab 1")) << app.getLines().joinIntoString ("\n");
+    chooseFromRecent (app, hands);
+
+    ASSERT_TRUE (hands.focusWindow (window));
+    const auto started = app.getLines().size();
+    ASSERT_TRUE (hands.pressKey ("a", { "Control_L" }));
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "backing track started"; }, lineTimeoutMs, started), 0)
+        << app.getLines().joinIntoString ("\n");
+    const auto playOn = [&] (double seconds)
+    { return waitForCapture (app, sandbox.capture, capturedSamples (sandbox.capture) + (juce::int64) (rate * seconds)); };
+
+    // About a second in, the loop starts at the playhead, and looping comes on.
+    ASSERT_TRUE (playOn (1.0));
+    const auto startLine = pressForTimelineLine (app, hands, "bracketleft", { "Control_L" }, "timeline loop on ");
+    ASSERT_TRUE (startLine.isNotEmpty()) << app.getLines().joinIntoString ("\n");
+    const auto loopStart = loopOfLine (startLine).getStart();
+
+    // About a second later it ends there.
+    ASSERT_TRUE (playOn (1.0));
+    const auto endLine = pressForTimelineLine (app, hands, "bracketright", { "Control_L" }, "timeline loop on ");
+    ASSERT_TRUE (endLine.isNotEmpty()) << app.getLines().joinIntoString ("\n");
+    const auto loop = loopOfLine (endLine);
+    EXPECT_DOUBLE_EQ (loop.getStart(), loopStart);
+    // About a second: as long as the program took between the two keys.
+    ASSERT_GT (loop.getLength(), 0.5);
+    ASSERT_LT (loop.getLength(), 2.0);
+    const auto loopingFrom = capturedSamples (sandbox.capture);
+
+    // About three seconds of looping, then the loop reset plays on through.
+    ASSERT_TRUE (playOn (3.0));
+    const auto loopingTo = capturedSamples (sandbox.capture);
+    const auto resetLine = pressForTimelineLine (app, hands, "l", { "Control_L", "Shift_L" }, "timeline loop off ");
+    ASSERT_TRUE (resetLine.isNotEmpty()) << app.getLines().joinIntoString ("\n");
+    EXPECT_EQ (loopOfLine (resetLine).getStart(), 0.0);
+    EXPECT_NEAR (loopOfLine (resetLine).getEnd(), trackSeconds, 0.01);
+    const auto freeFrom = capturedSamples (sandbox.capture);
+    // Long enough to pass the loop's end from anywhere in the loop.
+    ASSERT_TRUE (playOn (loop.getLength() + 0.6));
+
+    // Back to the start.
+    const auto freeTo = capturedSamples (sandbox.capture);
+    const auto home = pressForTimelineLine (app, hands, "Home", { "Control_L" }, "timeline view 0.00 ");
+    ASSERT_TRUE (home.isNotEmpty()) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (playOn (1.0));
+    const auto homeTo = capturedSamples (sandbox.capture);
+
+    // Stopped, a click on the timeline at three quarters of its width, and a second of playing.
+    auto mark = app.getLines().size();
+    ASSERT_TRUE (hands.pressKey ("a", { "Control_L" }));
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "backing track stopped"; }, lineTimeoutMs, mark), 0)
+        << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (playOn (0.3));
+    const auto clickedTime = clickTimelineAt (app, hands, 0.75);
+    ASSERT_GT (clickedTime, 3.0) << app.getLines().joinIntoString ("\n");
+    ASSERT_LT (clickedTime, trackSeconds - 1.5) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (hands.focusWindow (window));
+    mark = app.getLines().size();
+    ASSERT_TRUE (hands.pressKey ("a", { "Control_L" }));
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "backing track started"; }, lineTimeoutMs, mark), 0)
+        << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (playOn (1.0));
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    const auto capture = qor::test::readCapture (sandbox.capture);
+    const auto startHzOfLoop = startHz + glideHzPerSecond * loop.getStart();
+    const auto endHzOfLoop = startHz + glideHzPerSecond * loop.getEnd();
+
+    // While looping: back to the loop's start about once a second, never beyond its end.
+    const auto looping = windowsOf (capture, loopingFrom, loopingTo);
+    const auto loopFalls = fallsOf (looping);
+    ASSERT_GE (loopFalls.size(), 2u);
+    EXPECT_NEAR ((double) loopFalls.size(), (double) (loopingTo - loopingFrom) / rate / loop.getLength(), 1.5);
+    for (size_t k = 0; k < loopFalls.size(); ++k)
+    {
+        // 100 to 200 ms after the jump.
+        EXPECT_NEAR (settledAfter (capture, loopingFrom, loopFalls[k]), startHzOfLoop + 0.15 * glideHzPerSecond, 15.0) << k;
+        if (k > 0)
+        {
+            EXPECT_NEAR ((double) (loopFalls[k] - loopFalls[k - 1]) * 0.05, loop.getLength(), 0.2) << k;
+        }
+    }
+    EXPECT_LE (*std::max_element (looping.begin(), looping.end()), endHzOfLoop + 15.0);
+
+    // After the reset: no jump, and on past the loop's end.
+    const auto free = windowsOf (capture, freeFrom, freeTo);
+    EXPECT_TRUE (fallsOf (free).empty());
+    ASSERT_FALSE (free.empty());
+    EXPECT_GT (*std::max_element (free.begin(), free.end()), endHzOfLoop + 10.0);
+
+    // After Ctrl+Home: from the track's start again.
+    const auto restarted = windowsOf (capture, freeTo, homeTo);
+    const auto homeFalls = fallsOf (restarted);
+    juce::String restartedText;
+    for (auto f : restarted)
+        restartedText << juce::roundToInt (f) << " ";
+    ASSERT_EQ (homeFalls.size(), 1u) << restartedText;
+    EXPECT_NEAR (settledAfter (capture, freeTo, homeFalls[0]), startHz + 0.15 * glideHzPerSecond, 15.0);
+
+    // After the click: from the clicked time on, at natural speed.
+    const auto runs = soundingRuns (capture);
+    ASSERT_FALSE (runs.empty());
+    ASSERT_GE (runs.back().start, homeTo);
+    const auto clicked = glideOf (capture, runs.back());
+    ASSERT_GE (clicked.size(), 5u);
+    EXPECT_NEAR (clicked.front(), startHz + (clickedTime + 0.1) * glideHzPerSecond, 15.0);
+    EXPECT_NEAR (slopeOf (clicked) * 10.0, glideHzPerSecond, 8.0);
 }

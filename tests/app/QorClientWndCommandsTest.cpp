@@ -39,6 +39,7 @@
 #include "ui/main/QorUndonableAction.h"
 #include "ui/tools/QorRhythmEditor.h"
 #include "ui/tools/QorAuditionPopup.h"
+#include "ui/tools/QorPlaybackTimeline.h"
 #include "ui/tools/QorPlayerEditor.h"
 #include "ui/tools/QorToolsManager.h"
 
@@ -948,18 +949,32 @@ TEST_F (QorClientWndCommandsTest, ToolPageCommandsReachTheRhythmAndBackingTrackP
     EXPECT_TRUE (invoke (QorCommandId::ToggleDrums));
     ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return ! rhythm->isStarted(); }));
 
-    const std::vector<std::pair<QorCommandId, juce::String>> backing {
-        { QorCommandId::RestartFromBeginning, "restart" }, { QorCommandId::ToggleAudioLoop, "toggleLoop" }, { QorCommandId::AssignLoopStart, "loopStart" }, { QorCommandId::AssignLoopEnd, "loopEnd" },
-        { QorCommandId::ResetLoop, "resetLoop" }, { QorCommandId::GotoStart, "gotoStart" }, { QorCommandId::GotoEnd, "gotoEnd" },
-    };
-    std::vector<juce::String> expected;
-    for (const auto& [command, name] : backing)
+    // The backing-track commands move the loaded track's playhead and loop on the page's timeline.
+    auto transport = QorMain::getAdapter()->getTransport();
+    const auto track = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_loop_track", ".wav");
+    qor::test::writeWav (track, qor::test::sineTrack (2, 88200, 44100.0, 440.0), 44100.0);
+    ASSERT_TRUE (qor::test::loadTrack (*transport->getAudioPlayer(), track));
+    track.deleteFile();
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return player->getTimeline() != nullptr; }));
+    auto* timeline = player->getTimeline();
+    const auto runs = [&] (QorCommandId command, std::function<bool()> done)
     {
         EXPECT_TRUE (invoke (command));
-        expected.push_back (name);
-    }
-    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return player->commandsRun.size() >= expected.size(); }));
-    EXPECT_EQ (player->commandsRun, expected);
+        return qor::test::pumpMessagesUntil (std::move (done));
+    };
+    timeline->movePlayhead (1.0);
+    ASSERT_TRUE (runs (QorCommandId::AssignLoopStart, [&] { return timeline->isLooping() && timeline->getLoopStart() == 1.0; }));
+    EXPECT_TRUE (player->getLoopButton().getToggleState());
+    timeline->movePlayhead (1.5);
+    ASSERT_TRUE (runs (QorCommandId::AssignLoopEnd, [&] { return timeline->getLoopEnd() == 1.5; }));
+    ASSERT_TRUE (runs (QorCommandId::GotoStart, [&] { return timeline->getPlayheadPos() == 1.0; }));
+    ASSERT_TRUE (runs (QorCommandId::GotoEnd, [&] { return timeline->getPlayheadPos() == 1.5; }));
+    ASSERT_TRUE (runs (QorCommandId::ToggleAudioLoop, [&] { return ! timeline->isLooping(); }));
+    EXPECT_FALSE (player->getLoopButton().getToggleState());
+    ASSERT_TRUE (runs (QorCommandId::ResetLoop, [&] { return timeline->getLoopStart() == 0.0 && timeline->getLoopEnd() == 2.0; }));
+    ASSERT_TRUE (runs (QorCommandId::GotoEnd, [&] { return timeline->getPlayheadPos() == 2.0; }));
+    ASSERT_TRUE (runs (QorCommandId::RestartFromBeginning, [&] { return transport->isAudioPlaybackStarted(); }));
+    EXPECT_LT (timeline->getPlayheadPos(), 1.0);
     invoke (QorCommandId::StopAnyPlaybackAndRecording);
     drain();
 }

@@ -1,6 +1,7 @@
 #include "ui/tools/QorPlaybackTimeline.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/QorTestEvents.h"
 #include "common/dsp/MultiBandEQ.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "ui/tools/QorToolHelpers.h"
@@ -280,6 +281,7 @@ void QorPlaybackTimeline::setVisibleRange (double start, double end)
     getScrollBar().setCurrentRange (viewStart, viewEnd - viewStart, juce::sendNotificationAsync);
     updateScrollBarVisibility();
     repaint();
+    reportToTests();
 }
 
 void QorPlaybackTimeline::updateScrollBarVisibility()
@@ -368,6 +370,7 @@ void QorPlaybackTimeline::applySelectionToLoop()
 {
     loopStart = juce::jmax (selectionStart, 0.0);
     loopEnd = juce::jmax (juce::jmin (selectionEnd, trackLength), loopStart);
+    reportToTests();
 }
 
 void QorPlaybackTimeline::startPlayback()
@@ -412,6 +415,7 @@ void QorPlaybackTimeline::setLooping (bool shouldLoop)
     if (shouldLoop && selectionStart != selectionEnd)
         applySelectionToLoop();
     repaint();
+    reportToTests();
 }
 
 void QorPlaybackTimeline::setLoopStart (double seconds)
@@ -454,6 +458,7 @@ void QorPlaybackTimeline::setLoopEnds (double t, bool movingStart)
     loopStart = juce::jmax (lower, 0.0);
     loopEnd = juce::jmax (juce::jmin (upper, trackLength), loopStart);
     repaint();
+    reportToTests();
 }
 
 void QorPlaybackTimeline::resetLoopRange()
@@ -463,6 +468,30 @@ void QorPlaybackTimeline::resetLoopRange()
     repaint();
     if (looping)
         setLooping (false);
+    reportToTests();
+}
+
+void QorPlaybackTimeline::reportToTests()
+{
+    if (! QorTestEvents::isEnabled())
+        return;
+    // Only what changed: a scroll or a marker drag repeats the same lines many times. While the
+    // track plays (the timer runs) the view follows the playhead at every tick; then only a move
+    // of half a second or more, or a new width, is reported, and the view where it stopped is.
+    const auto view = "timeline view " + juce::String (viewStart, 2) + " " + juce::String (viewEnd, 2);
+    const auto width = viewEnd - viewStart;
+    const auto followingPlayhead = isTimerRunning() && std::abs (viewStart - lastReportedViewStart) < 0.5
+                                   && std::abs (width - lastReportedViewWidth) < 0.01;
+    if (view != lastViewReport && ! followingPlayhead)
+    {
+        QorTestEvents::report (lastViewReport = view);
+        lastReportedViewStart = viewStart;
+        lastReportedViewWidth = width;
+    }
+    const auto loop = juce::String ("timeline loop ") + (looping ? "on " : "off ") + juce::String (loopStart, 2) + " "
+                      + juce::String (loopEnd, 2);
+    if (loop != lastLoopReport)
+        QorTestEvents::report (lastLoopReport = loop);
 }
 
 //==============================================================================
@@ -517,6 +546,7 @@ void QorPlaybackTimeline::audioPlaybackStopped()
     repaint();
     if (playheadPos >= trackLength)
         goToStart();
+    reportToTests();
 }
 
 void QorPlaybackTimeline::handleAsyncUpdate()

@@ -216,6 +216,10 @@ private:
     void readStateFile();
     void writeStateFile();
     void applyToPlayer();
+    /** With test events on, reports the view ("timeline view <start> <end>") and the loop
+        ("timeline loop on|off <start> <end>"), in seconds, when either changed; while playing,
+        a view that only follows the playhead is reported every half second of its start. */
+    void reportToTests();
 
     std::shared_ptr<QorTransport> transport;
     std::shared_ptr<QorAudioPlayer> player;
@@ -271,6 +275,8 @@ private:
     bool dragScrollRepeatPending = false;
     // The waveform's rectangles, kept so that painting reuses their storage.
     juce::RectangleList<float> waveformRects;
+    juce::String lastViewReport, lastLoopReport;
+    double lastReportedViewStart = -1.0, lastReportedViewWidth = -1.0;
 
     JUCE_DECLARE_NON_COPYABLE (QorPlaybackTimeline)
 };

@@ -266,10 +266,190 @@ void QorPlayerEditor::postGuarded (std::function<void (QorPlayerEditor&)> fn)
     });
 }
 
-void QorPlayerEditor::post (const char* command)
+void QorPlayerEditor::postOnTimeline (std::function<void (QorPlayerEditor&, QorPlaybackTimeline&)> fn)
 {
-    const juce::String name (command);
-    postGuarded ([name] (QorPlayerEditor& page) { page.commandsRun.push_back (name); });
+    postGuarded ([fn = std::move (fn)] (QorPlayerEditor& page)
+    {
+        // The timeline of the moment: a track loaded since the command was given gets its effect.
+        if (auto current = page.timeline)
+            fn (page, *current);
+    });
+}
+
+//==============================================================================
+void QorPlayerEditor::cmdAudioGotoStart()
+{
+    postOnTimeline ([] (QorPlayerEditor&, QorPlaybackTimeline& t) { t.goToStart(); });
+}
+
+void QorPlayerEditor::cmdAudioGotoEnd()
+{
+    postOnTimeline ([] (QorPlayerEditor&, QorPlaybackTimeline& t) { t.goToEnd(); });
+}
+
+void QorPlayerEditor::cmdAudioRestartFromBeginning()
+{
+    postOnTimeline ([] (QorPlayerEditor& page, QorPlaybackTimeline& t)
+    {
+        t.goToStart();
+        if (page.services.transport == nullptr || ! page.services.transport->isAudioPlaybackStarted())
+            t.startPlayback();
+    });
+}
+
+void QorPlayerEditor::cmdAudioToggleLoop()
+{
+    // The button shows the new state at once, the timeline takes it when the call runs.
+    const auto shouldLoop = ! loopButton->getToggleState();
+    loopButton->setToggleState (shouldLoop, juce::dontSendNotification);
+    postOnTimeline ([shouldLoop] (QorPlayerEditor&, QorPlaybackTimeline& t) { t.setLooping (shouldLoop); });
+}
+
+void QorPlayerEditor::cmdAudioAssignStartLoop()
+{
+    if (timeline == nullptr)
+        return;
+    // The playhead at the command, not where it is when the call runs.
+    const auto at = timeline->getPlayheadPos();
+    postOnTimeline ([at] (QorPlayerEditor& page, QorPlaybackTimeline& t)
+    {
+        t.setLoopStart (at);
+        if (! t.isLooping())
+        {
+            t.setLooping (true);
+            page.loopButton->setToggleState (t.isLooping(), juce::dontSendNotification);
+        }
+    });
+}
+
+void QorPlayerEditor::cmdAudioAssignEndLoop()
+{
+    if (timeline == nullptr)
+        return;
+    const auto at = timeline->getPlayheadPos();
+    postOnTimeline ([at] (QorPlayerEditor& page, QorPlaybackTimeline& t)
+    {
+        t.setLoopEnd (at);
+        if (! t.isLooping())
+        {
+            t.setLooping (true);
+            page.loopButton->setToggleState (t.isLooping(), juce::dontSendNotification);
+        }
+    });
+}
+
+void QorPlayerEditor::cmdAudioResetLoop()
+{
+    if (timeline == nullptr)
+        return;
+    postOnTimeline ([] (QorPlayerEditor& page, QorPlaybackTimeline& t)
+    {
+        // The whole track without the shortest-loop rule, then looping off.
+        const auto wasLooping = t.isLooping();
+        t.resetLoopRange();
+        if (wasLooping)
+            page.loopButton->setToggleState (t.isLooping(), juce::dontSendNotification);
+    });
+}
+
+//==============================================================================
+QorPlayerEditor::BackingTrackEq::BackingTrackEq (std::shared_ptr<cmn::MultiBandEQ> equaliser, QorPlayerEditor* owner,
+                                                 std::shared_ptr<QorAudioPlayer> audioPlayer)
+    : cmn::MultiBandEQEditor (std::move (equaliser)),
+      page (owner),
+      player (std::move (audioPlayer))
+{
+}
+
+QorPlayerEditor::BackingTrackEq::~BackingTrackEq()
+{
+    auto& eq = getEqualiser();
+    eq.removeListener (this);
+
+    // The closing rule: an active equaliser left flat goes again; an inactive one stays, stored
+    // with the track.
+    if (! eq.isActive())
+    {
+        setPageEqButton (false);
+    }
+    else if (isFlat (eq))
+    {
+        // Only while it is still the player's: a track loaded meanwhile brought its own.
+        if (player != nullptr && player->getEqualizer (false).get() == &eq)
+            player->setEqualizer (nullptr);
+        setPageEqButton (page != nullptr && page->isEqualizerActive());
+    }
+    else
+    {
+        const auto stillThePlayers = player != nullptr && player->getEqualizer (false).get() == &eq;
+        setPageEqButton (stillThePlayers || (page != nullptr && page->isEqualizerActive()));
+    }
+}
+
+bool QorPlayerEditor::BackingTrackEq::isFlat (const cmn::MultiBandEQ& eq)
+{
+    for (int k = 0; k < eq.getNumBands(); ++k)
+    {
+        const auto* band = eq.getBand (k);
+        if (band == nullptr)
+            continue;
+        const auto gain = band->getGain();
+        if (! (gain > 0.0) || 20.0 * std::log10 (gain) != 0.0)
+            return false;
+    }
+    return true;
+}
+
+void QorPlayerEditor::BackingTrackEq::setPageEqButton (bool on) const
+{
+    if (auto* p = page.get())
+        p->eqButton->setToggleState (on, juce::dontSendNotification);
+}
+
+void QorPlayerEditor::BackingTrackEq::buttonClicked (juce::Button* button)
+{
+    cmn::MultiBandEQEditor::buttonClicked (button);
+    if (button != nullptr && button == &getEnableButton())
+        setPageEqButton (getEnableButton().getToggleState());
+}
+
+void QorPlayerEditor::BackingTrackEq::eqBandsChanged (cmn::MultiBandEQ* changed)
+{
+    if (changed != &getEqualiser())
+        return;
+    cmn::MultiBandEQEditor::eqBandsChanged (changed);
+    const auto& current = player != nullptr ? player->getEqualizer (false) : nullptr;
+    const auto on = current != nullptr && current->isActive();
+    getEnableButton().setToggleState (on, juce::dontSendNotification);
+    setPageEqButton (on);
+}
+
+void QorPlayerEditor::BackingTrackEq::eqParamsChanged (cmn::MultiBandEQ* changed)
+{
+    if (changed != &getEqualiser())
+        return;
+    cmn::MultiBandEQEditor::eqParamsChanged (changed);
+}
+
+void QorPlayerEditor::showAudioEqEditor()
+{
+    auto player = services.transport != nullptr ? services.transport->getAudioPlayer() : nullptr;
+    if (player == nullptr)
+        return;
+    auto eq = player->getEqualizer (true);
+    if (eq == nullptr)
+        return;
+
+    auto* editor = new BackingTrackEq (eq, this, player);
+    const auto& font = editor->getLook().baseFont;
+    editor->setSize (3 * (int) std::ceil (font.getStringWidthFloat ("W"))
+                         + cmn::MultiBandEQEditor::columnWidthPerBand * (eq->getNumBands() + 1),
+                     cmn::MultiBandEQEditor::heightPixels);
+    eq->addListener (editor);
+    eqButton->setToggleState (editor->getEnableButton().getToggleState(), juce::dontSendNotification);
+    eqEditor = editor;
+    // The call-out owns the editor: any dismissal deletes it, which applies the closing rule.
+    new cmn::CallOutDialog::Callback (eqButton->getTooltip(), editor, {}, nullptr);
 }
 
 void QorPlayerEditor::postOpenAction()
@@ -332,8 +512,7 @@ void QorPlayerEditor::buttonClicked (juce::Button* button)
     else if (button == recentButton.get())
         showRecentFiles();
     else if (button == eqButton.get())
-        // The button shows the equaliser's state, never its own clicks.
-        eqButton->setToggleState (isEqualizerActive(), juce::dontSendNotification);
+        postGuarded ([] (QorPlayerEditor& page) { page.showAudioEqEditor(); });
     else if (button == gotoStartButton.get())
         cmdAudioGotoStart();
     else if (button == gotoEndButton.get())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/meters/GainLevelMeter.h"
+#include "common/ui/eq/MultiBandEQEditor.h"
 #include "common/ui/widgets/PanSlider.h"
 #include "ui/main/RecentFileSelector.h"
 #include "ui/tools/QorPlayerIndicator.h"
@@ -58,16 +59,60 @@ public:
     cmn::GainLevelMeter* getGainLevelMeter() const noexcept { return levelMeter.get(); }
     QorPlaybackTimeline* getTimeline() const noexcept { return timeline.get(); }
 
-    // Each posts its work, guarded by the page's lifetime (the names run are recorded).
-    void cmdAudioRestartFromBeginning() { post ("restart"); }
-    void cmdAudioToggleLoop() { post ("toggleLoop"); }
-    void cmdAudioAssignStartLoop() { post ("loopStart"); }
-    void cmdAudioAssignEndLoop() { post ("loopEnd"); }
-    void cmdAudioResetLoop() { post ("resetLoop"); }
-    void cmdAudioGotoStart() { post ("gotoStart"); }
-    void cmdAudioGotoEnd() { post ("gotoEnd"); }
+    // The backing track's transport commands, from the page's buttons, the application's
+    // commands and the tools panel's MIDI commands. Each posts its effect, guarded by the page's
+    // lifetime, and the posted call acts on the timeline the page holds when it runs; without a
+    // track nothing happens.
+    /** Back to the start, then playing: a playing track keeps playing, a stopped one starts. */
+    void cmdAudioRestartFromBeginning();
+    /** The loop button takes the inverted state at once; the timeline follows when the call runs. */
+    void cmdAudioToggleLoop();
+    /** The loop start (or end) at the playhead as it is now; looping goes on when it was off. */
+    void cmdAudioAssignStartLoop();
+    void cmdAudioAssignEndLoop();
+    /** The whole track becomes the loop range, and looping goes off. */
+    void cmdAudioResetLoop();
+    void cmdAudioGotoStart();
+    void cmdAudioGotoEnd();
 
-    std::vector<juce::String> commandsRun;
+    /** The equaliser editor of the page's eqButton: its toggles follow the player's equaliser,
+        and when it closes an active equaliser left flat is removed from the player again, so a
+        track keeps an equaliser only when it was shaped or switched off. It reaches the page
+        through a weak reference and the player through a shared one, so a popup that outlives
+        its page touches no page and still applies its closing rule. [message] */
+    class BackingTrackEq : public cmn::MultiBandEQEditor
+    {
+    public:
+        BackingTrackEq (std::shared_ptr<cmn::MultiBandEQ> eq, QorPlayerEditor* page, std::shared_ptr<QorAudioPlayer> player);
+        /** Leaves the equaliser's listeners and applies the closing rule. */
+        ~BackingTrackEq() override;
+
+        /** The base's handling; "Enable" then also sets the page's eqButton. */
+        void buttonClicked (juce::Button* button) override;
+        /** The base's rebuild; then "Enable" and the page's eqButton show whether the player's
+            equaliser exists and is active. */
+        void eqBandsChanged (cmn::MultiBandEQ* eq) override;
+        void eqParamsChanged (cmn::MultiBandEQ* eq) override;
+
+        /** Every band's linear gain positive and exactly 0 dB (no bands count as flat); the
+            output gain and the on/off flag play no part. */
+        static bool isFlat (const cmn::MultiBandEQ& eq);
+
+    private:
+        void setPageEqButton (bool on) const;
+
+        juce::WeakReference<QorPlayerEditor> page;
+        std::shared_ptr<QorAudioPlayer> player;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackingTrackEq)
+    };
+
+    /** Opens the equaliser editor on the player's equaliser (made when there is none) in a
+        desktop call-out titled as the eqButton's tooltip. Nothing without a player. Posted by the
+        eqButton. */
+    void showAudioEqEditor();
+    /** The equaliser editor while its call-out is open. */
+    BackingTrackEq* getOpenEqEditor() const noexcept { return eqEditor.getComponent(); }
 
     /** Opens the player's file chooser in the recent audio folder. Posted by the open button and
         by a click in the empty body. */
@@ -133,7 +178,8 @@ public:
 private:
     /** Queues fn on the message thread; it runs only while the page exists. */
     void postGuarded (std::function<void (QorPlayerEditor&)> fn);
-    void post (const char* command);
+    /** Posts fn with the timeline the page holds when it runs (nothing without one). */
+    void postOnTimeline (std::function<void (QorPlayerEditor&, QorPlaybackTimeline&)> fn);
     bool isEqualizerActive() const;
     void releaseTimelineAndMeter();
 
@@ -154,6 +200,7 @@ private:
     std::shared_ptr<QorPlaybackTimeline> timeline;
     juce::Rectangle<int> timelineArea;
     juce::WeakReference<RecentFileSelector> recentSelector;
+    juce::Component::SafePointer<BackingTrackEq> eqEditor;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorPlayerEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorPlayerEditor)

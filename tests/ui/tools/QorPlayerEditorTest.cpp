@@ -5,6 +5,7 @@
 #include "common/ui/widgets/SvgDrawableButton.h"
 #include "engine/QorFileDialogService.h"
 #include "tests/engine/RecordingServices.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/ui/tools/PlaybackTimelineFixture.h"
 #include "transport/player/QorAudioPlayer.h"
 #include "ui/tools/QorPlaybackTimeline.h"
@@ -12,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace qor
@@ -402,6 +407,433 @@ TEST_F (PlayerEditorTest, ChoosingARecentFileLoadsIt)
     page->userHasSelectedRecentFile (cmn::FileURL (file));
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return page->getTimeline() != nullptr; }, 20000));
     EXPECT_EQ (page->getTrackNameLabel().getText(), juce::String ("chosen"));
+}
+
+//==============================================================================
+// The transport commands: a 4-second track, its playhead at 2 s, its loop range 1 to 3 s (the
+// shortest loop is half a second).
+struct CommandCase
+{
+    const char* name;
+    std::function<void (QorPlayerEditor&)> command;
+    bool looping, playing;
+    double playhead;
+    bool loopingAfter;
+    double loopStart, loopEnd;
+    bool playingAfter;
+};
+
+class PlayerCommands : public PlayerEditorTest, public testing::WithParamInterface<CommandCase>
+{
+};
+
+TEST_P (PlayerCommands, MoveThePlayheadAndTheLoopOnTheTimeline)
+{
+    const auto& c = GetParam();
+    makePage();
+    loadAndWait (4.0, "commands.wav");
+    auto* timeline = page->getTimeline();
+    timeline->setLoopStart (1.0);
+    timeline->setLoopEnd (3.0);
+    timeline->movePlayhead (2.0);
+    if (c.looping)
+    {
+        page->cmdAudioToggleLoop();
+        test::deliverPostedTimelineCalls();
+        ASSERT_TRUE (timeline->isLooping());
+    }
+    if (c.playing)
+        startPlaying (*timeline);
+
+    c.command (*page);
+    // A button's click is delivered first, and the command it gives posts its effect.
+    test::deliverPostedTimelineCalls();
+    test::deliverPostedTimelineCalls();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return transport->isAudioPlaybackStarted() == c.playingAfter; }));
+
+    EXPECT_EQ (page->getTimeline(), timeline);
+    EXPECT_NEAR (timeline->getPlayheadPos(), c.playhead, 1.0e-3);
+    EXPECT_NEAR (playerSeconds(), c.playhead, 1.0e-3);
+    EXPECT_EQ (timeline->isLooping(), c.loopingAfter);
+    EXPECT_EQ (player()->isLooping(), c.loopingAfter);
+    EXPECT_EQ (page->getLoopButton().getToggleState(), c.loopingAfter);
+    EXPECT_DOUBLE_EQ (timeline->getLoopStart(), c.loopStart);
+    EXPECT_DOUBLE_EQ (timeline->getLoopEnd(), c.loopEnd);
+}
+
+const auto gotoStart = [] (QorPlayerEditor& p) { p.cmdAudioGotoStart(); };
+const auto gotoEnd = [] (QorPlayerEditor& p) { p.cmdAudioGotoEnd(); };
+const auto restart = [] (QorPlayerEditor& p) { p.cmdAudioRestartFromBeginning(); };
+const auto toggleLoop = [] (QorPlayerEditor& p) { p.cmdAudioToggleLoop(); };
+const auto twoToggles = [] (QorPlayerEditor& p) { p.cmdAudioToggleLoop(); p.cmdAudioToggleLoop(); };
+const auto loopStartHere = [] (QorPlayerEditor& p) { p.cmdAudioAssignStartLoop(); };
+const auto loopEndHere = [] (QorPlayerEditor& p) { p.cmdAudioAssignEndLoop(); };
+const auto resetLoop = [] (QorPlayerEditor& p) { p.cmdAudioResetLoop(); };
+const auto startButton = [] (QorPlayerEditor& p) { p.getGotoStartButton().triggerClick(); };
+const auto restartButton = [] (QorPlayerEditor& p) { p.getRestartButton().triggerClick(); };
+const auto loopButton = [] (QorPlayerEditor& p) { p.getLoopButton().triggerClick(); };
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Table, PlayerCommands, testing::Values (
+    //          name            command        loop   play   playhead loop-after start end  playing-after
+    CommandCase { "startOff",    gotoStart,     false, false, 0.0,  false, 1.0, 3.0, false },
+    CommandCase { "startOn",     gotoStart,     true,  true,  1.0,  true,  1.0, 3.0, true },
+    CommandCase { "endOff",      gotoEnd,       false, false, 4.0,  false, 1.0, 3.0, false },
+    CommandCase { "endOffPlay",  gotoEnd,       false, true,  3.75, false, 1.0, 3.0, true },
+    CommandCase { "endOn",       gotoEnd,       true,  false, 3.0,  true,  1.0, 3.0, false },
+    CommandCase { "endOnPlay",   gotoEnd,       true,  true,  2.75, true,  1.0, 3.0, true },
+    CommandCase { "restartStop", restart,       false, false, 0.0,  false, 1.0, 3.0, true },
+    CommandCase { "restartPlay", restart,       false, true,  0.0,  false, 1.0, 3.0, true },
+    CommandCase { "restartLoop", restart,       true,  false, 1.0,  true,  1.0, 3.0, true },
+    CommandCase { "toggleOn",    toggleLoop,    false, false, 2.0,  true,  1.0, 3.0, false },
+    CommandCase { "toggleOff",   toggleLoop,    true,  true,  2.0,  false, 1.0, 3.0, true },
+    CommandCase { "twoToggles",  twoToggles,    false, false, 2.0,  false, 1.0, 3.0, false },
+    CommandCase { "twoTogglesOn", twoToggles,   true,  false, 2.0,  true,  1.0, 3.0, false },
+    CommandCase { "startHereOff", loopStartHere, false, false, 2.0, true,  2.0, 3.0, false },
+    CommandCase { "startHereOn", loopStartHere, true,  true,  2.0,  true,  2.0, 3.0, true },
+    CommandCase { "endHereOff",  loopEndHere,   false, false, 2.0,  true,  1.0, 2.0, false },
+    CommandCase { "endHereOn",   loopEndHere,   true,  false, 2.0,  true,  1.0, 2.0, false },
+    CommandCase { "resetOff",    resetLoop,     false, false, 2.0,  false, 0.0, 4.0, false },
+    CommandCase { "resetOn",     resetLoop,     true,  true,  2.0,  false, 0.0, 4.0, true },
+    CommandCase { "startButton", startButton,   false, false, 0.0,  false, 1.0, 3.0, false },
+    CommandCase { "restartBtn",  restartButton, false, false, 0.0,  false, 1.0, 3.0, true },
+    CommandCase { "loopButton",  loopButton,    false, false, 2.0,  true,  1.0, 3.0, false }),
+    [] (const testing::TestParamInfo<CommandCase>& info) { return std::string (info.param.name); });
+// clang-format on
+
+TEST_F (PlayerEditorTest, TheLoopButtonShowsAToggleBeforeTheTimelineHasIt)
+{
+    makePage();
+    loadAndWait (2.0, "toggle.wav");
+    page->cmdAudioToggleLoop();
+    EXPECT_TRUE (page->getLoopButton().getToggleState());
+    EXPECT_FALSE (page->getTimeline()->isLooping());
+    test::deliverPostedTimelineCalls();
+    EXPECT_TRUE (page->getTimeline()->isLooping());
+}
+
+TEST_F (PlayerEditorTest, AssignedLoopEndsAreThePlayheadAtTheCommand)
+{
+    makePage();
+    loadAndWait (4.0, "assign.wav");
+    auto* timeline = page->getTimeline();
+    timeline->movePlayhead (0.5);
+    page->cmdAudioAssignStartLoop();
+    timeline->movePlayhead (3.5);
+    page->cmdAudioAssignEndLoop();
+    timeline->movePlayhead (2.0);
+    test::deliverPostedTimelineCalls();
+    EXPECT_DOUBLE_EQ (timeline->getLoopStart(), 0.5);
+    EXPECT_DOUBLE_EQ (timeline->getLoopEnd(), 3.5);
+    EXPECT_TRUE (timeline->isLooping());
+    EXPECT_TRUE (page->getLoopButton().getToggleState());
+}
+
+TEST_F (PlayerEditorTest, CommandsDoNothingWithoutATrackOrAfterThePageHasGone)
+{
+    makePage();
+    using Command = std::function<void (QorPlayerEditor&)>;
+    for (const auto& command : std::vector<Command> { gotoStart, gotoEnd, restart, loopStartHere, loopEndHere, resetLoop })
+        command (*page);
+    test::deliverPostedTimelineCalls();
+    EXPECT_FALSE (player()->isStarted());
+    EXPECT_EQ (page->getTimeline(), nullptr);
+
+    loadAndWait (2.0, "gone.wav");
+    player()->setNextReadPosition ((juce::int64) (player()->getDeviceSampleRate()));
+    for (const auto& command : std::vector<Command> { gotoStart, gotoEnd, restart, toggleLoop, loopStartHere, loopEndHere, resetLoop })
+        command (*page);
+    page.reset();
+    test::deliverPostedTimelineCalls();
+    EXPECT_FALSE (player()->isStarted());
+    EXPECT_FALSE (player()->isLooping());
+    EXPECT_NEAR (playerSeconds(), 1.0, 1.0e-3);
+}
+
+/** Gives the page a command at the moment the transport reports a new track, before the page has
+    dropped the old timeline (the page hears the report after this listener). */
+struct CommandOnNewTrack : QorTransport::Listener
+{
+    std::function<void()> command;
+    void audioPlayerDataChanged() override
+    {
+        if (command)
+            std::exchange (command, {}) ();
+    }
+};
+
+TEST_F (PlayerEditorTest, ACommandGivenBeforeATrackIsReplacedActsOnTheNewTimeline)
+{
+    CommandOnNewTrack hook;
+    transport->addListener (&hook);
+    makePage();
+    loadAndWait (4.0, "old.wav");
+    auto* oldTimeline = page->getTimeline();
+    oldTimeline->movePlayhead (1.5);
+    double playheadAtCommand = -1.0;
+    hook.command = [&]
+    {
+        playheadAtCommand = page->getTimeline()->getPlayheadPos();
+        page->cmdAudioAssignEndLoop();
+        page->cmdAudioGotoStart();
+    };
+    loadAndWait (3.0, "new.wav");
+    test::deliverPostedTimelineCalls();
+    transport->removeListener (&hook);
+
+    EXPECT_EQ (playheadAtCommand, 1.5);
+    auto* timeline = page->getTimeline();
+    ASSERT_NE (timeline, nullptr);
+    EXPECT_EQ (timeline->getTrackLength(), 3.0);
+    EXPECT_DOUBLE_EQ (timeline->getLoopEnd(), 1.5);
+    EXPECT_TRUE (timeline->isLooping());
+    EXPECT_TRUE (page->getLoopButton().getToggleState());
+    EXPECT_NEAR (timeline->getPlayheadPos(), timeline->getLoopStart(), 1.0e-9);
+}
+
+//==============================================================================
+// The equaliser popup.
+/** A click as the button's own mouse would give it, delivered. */
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    test::deliverPostedTimelineCalls();
+}
+
+class PlayerEqPopupTest : public PlayerEditorTest
+{
+protected:
+    void openPopup()
+    {
+        page->getEqButton().triggerClick();
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return page != nullptr && page->getOpenEqEditor() != nullptr; }));
+    }
+
+    /** Dismisses the call-out and waits until its editor is gone. */
+    void closePopup (juce::Component::SafePointer<juce::Component> editor)
+    {
+        ASSERT_EQ (cmn::CallOutDialog::dismissAllModalCallOuts(), 1);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return editor == nullptr; }));
+    }
+
+    juce::Component::SafePointer<juce::Component> openEditor() const { return page->getOpenEqEditor(); }
+};
+
+TEST_F (PlayerEqPopupTest, OpensACalloutWithAFlatEqualiserThatClosingUntouchedRemovesAgain)
+{
+    makePage();
+    loadAndWait (2.0, "eq.wav");
+    ASSERT_EQ (player()->getEqualizer (false), nullptr);
+    openPopup();
+
+    auto* editor = page->getOpenEqEditor();
+    auto eq = player()->getEqualizer (false);
+    ASSERT_NE (eq, nullptr);
+    EXPECT_EQ (&editor->getEqualiser(), eq.get());
+    EXPECT_EQ (eq->getNumBands(), 10);
+    EXPECT_TRUE (eq->isActive());
+    EXPECT_TRUE (QorPlayerEditor::BackingTrackEq::isFlat (*eq));
+    EXPECT_TRUE (page->getEqButton().getToggleState());
+    EXPECT_TRUE (editor->getEnableButton().getToggleState());
+
+    const auto w = (int) std::ceil (editor->getLook().baseFont.getStringWidthFloat ("W"));
+    EXPECT_EQ (editor->getWidth(), 3 * w + 80 * 10 + 80);
+    EXPECT_EQ (editor->getHeight(), 400);
+    const auto callOuts = cmn::CallOutDialog::getModalCallOuts();
+    ASSERT_EQ (callOuts.size(), 1);
+    EXPECT_EQ (callOuts[0]->getName(), juce::String ("Backing track EQ"));
+    EXPECT_TRUE (callOuts[0]->getTargetArea().isEmpty());
+    EXPECT_TRUE (callOuts[0]->isOnDesktop());
+    EXPECT_EQ (&callOuts[0]->getContent(), editor);
+
+    const std::weak_ptr<cmn::MultiBandEQ> removed = eq;
+    eq.reset();
+    closePopup (openEditor());
+    EXPECT_EQ (player()->getEqualizer (false), nullptr);
+    EXPECT_FALSE (page->getEqButton().getToggleState());
+    // Released here, on the message thread, as the popup closed.
+    EXPECT_TRUE (removed.expired());
+}
+
+struct ClosingCase
+{
+    const char* name;
+    std::function<void (QorPlayerEditor::BackingTrackEq&, QorPlayerEditor&)> edit;
+    bool buttonWhileOpen; // the page's eqButton right after the edit
+    bool kept, active, buttonAfter;
+};
+
+class PlayerEqClosing : public PlayerEqPopupTest, public testing::WithParamInterface<ClosingCase>
+{
+};
+
+TEST_P (PlayerEqClosing, KeepsOnlyAShapedOrSwitchedOffEqualiser)
+{
+    const auto& c = GetParam();
+    makePage();
+    loadAndWait (2.0, "closing.wav");
+    openPopup();
+    auto* editor = page->getOpenEqEditor();
+    c.edit (*editor, *page);
+    EXPECT_EQ (page->getEqButton().getToggleState(), c.buttonWhileOpen);
+    closePopup (openEditor());
+
+    const auto eq = player()->getEqualizer (false);
+    EXPECT_EQ (eq != nullptr, c.kept);
+    if (eq != nullptr)
+    {
+        EXPECT_EQ (eq->isActive(), c.active);
+    }
+    EXPECT_EQ (page->getEqButton().getToggleState(), c.buttonAfter);
+}
+
+const auto untouched = [] (QorPlayerEditor::BackingTrackEq&, QorPlayerEditor&) {};
+const auto switchedOff = [] (QorPlayerEditor::BackingTrackEq& e, QorPlayerEditor&) { click (e.getEnableButton()); };
+const auto offAndOn = [] (QorPlayerEditor::BackingTrackEq& e, QorPlayerEditor& p)
+{
+    click (e.getEnableButton());
+    EXPECT_FALSE (p.getEqButton().getToggleState());
+    EXPECT_FALSE (e.getEqualiser().isActive());
+    click (e.getEnableButton());
+};
+const auto bandUp = [] (QorPlayerEditor::BackingTrackEq& e, QorPlayerEditor&) { e.getEqualiser().setBandGainDb (3, 0.1); };
+const auto bandSilent = [] (QorPlayerEditor::BackingTrackEq& e, QorPlayerEditor&) { e.getEqualiser().setBandGainDb (9, -120.0); };
+const auto bandUpThenReset = [] (QorPlayerEditor::BackingTrackEq& e, QorPlayerEditor&)
+{
+    e.getEqualiser().setBandGainDb (0, 6.0);
+    click (e.getResetButton());
+};
+const auto shapedButOff = [] (QorPlayerEditor::BackingTrackEq& e, QorPlayerEditor&)
+{
+    e.getEqualiser().setBandGainDb (5, -3.0);
+    click (e.getEnableButton());
+};
+const auto outputGainOnly = [] (QorPlayerEditor::BackingTrackEq& e, QorPlayerEditor&) { e.getEqualiser().setOutputGainDb (6.0f); };
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Table, PlayerEqClosing, testing::Values (
+    //           name              edit             open   kept   active after
+    ClosingCase { "untouched",     untouched,       true,  false, false, false },
+    ClosingCase { "switchedOff",   switchedOff,     false, true,  false, false },
+    ClosingCase { "offAndOn",      offAndOn,        true,  false, false, false },
+    ClosingCase { "bandUp",        bandUp,          true,  true,  true,  true },
+    ClosingCase { "bandSilent",    bandSilent,      true,  true,  true,  true },
+    ClosingCase { "reset",         bandUpThenReset, true,  false, false, false },
+    ClosingCase { "shapedButOff",  shapedButOff,    false, true,  false, false },
+    ClosingCase { "outputGain",    outputGainOnly,  true,  false, false, false }),
+    [] (const testing::TestParamInfo<ClosingCase>& info) { return std::string (info.param.name); });
+// clang-format on
+
+TEST_F (PlayerEqPopupTest, ABandLayoutChangeShowsWhetherThePlayerStillHasAnActiveEqualiser)
+{
+    makePage();
+    loadAndWait (2.0, "layout.wav");
+    openPopup();
+    auto* editor = page->getOpenEqEditor();
+    const auto eq = player()->getEqualizer (false);
+
+    // Another equaliser's reports change nothing.
+    cmn::MultiBandEQ other (10);
+    other.setActive (false);
+    editor->eqBandsChanged (&other);
+    EXPECT_TRUE (editor->getEnableButton().getToggleState());
+    EXPECT_TRUE (page->getEqButton().getToggleState());
+
+    // The player lets it go: the next layout change turns both toggles off.
+    player()->setEqualizer (nullptr);
+    eq->setNumBands (1, 0, true);
+    EXPECT_FALSE (editor->getEnableButton().getToggleState());
+    EXPECT_FALSE (page->getEqButton().getToggleState());
+
+    // Back in the player and active: both on again.
+    player()->setEqualizer (eq);
+    eq->setNumBands (1, 0, true);
+    EXPECT_TRUE (editor->getEnableButton().getToggleState());
+    EXPECT_TRUE (page->getEqButton().getToggleState());
+    closePopup (openEditor());
+    EXPECT_EQ (player()->getEqualizer (false), nullptr);
+}
+
+TEST_F (PlayerEqPopupTest, APopupThatOutlivesItsPageStillRemovesAFlatEqualiser)
+{
+    makePage();
+    loadAndWait (2.0, "outlive.wav");
+    openPopup();
+    juce::Component::SafePointer<juce::Component> editor (page->getOpenEqEditor());
+    ASSERT_NE (player()->getEqualizer (false), nullptr);
+    page.reset();
+    closePopup (editor);
+    EXPECT_EQ (player()->getEqualizer (false), nullptr);
+
+    // A click posted just before its page went opens nothing.
+    makePage();
+    page->getEqButton().triggerClick();
+    page.reset();
+    test::deliverPostedTimelineCalls();
+    EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
+}
+
+TEST_F (PlayerEqPopupTest, WithoutAPlayerNothingOpens)
+{
+    QorPlayerEditor bare (QorToolsEditor::Services { nullptr, nullptr, nullptr });
+    bare.showAudioEqEditor();
+    EXPECT_EQ (bare.getOpenEqEditor(), nullptr);
+    EXPECT_TRUE (cmn::CallOutDialog::getModalCallOuts().isEmpty());
+}
+
+TEST_F (PlayerEqPopupTest, OpeningEditingAndClosingWhilePlayingNeverAllocatesOnTheAudioThread)
+{
+    makePage();
+    loadAndWait (4.0, "playing.wav");
+    constexpr int blockSize = 256;
+    player()->prepareToPlay (blockSize, 48000.0);
+    player()->setLooping (true);
+    startPlaying (*page->getTimeline());
+
+    std::atomic<bool> quit { false };
+    std::atomic<long long> allocated { 0 };
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+    std::thread device ([&]
+    {
+        juce::AudioBuffer<float> out (2, blockSize);
+        const test::AllocationCounter allocations;
+        while (! quit.load())
+        {
+            test::pull (*player(), out, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (out.getSample (ch, i)))
+                        nonFinite.fetch_add (1);
+            allocated.store (allocations.count());
+            blocks.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        openPopup();
+        auto* editor = page->getOpenEqEditor();
+        EXPECT_EQ (editor->getEqualiser().getSampleRate(), 48000.0);
+        // A drag over one band, step by step, with the audio thread playing through it.
+        for (int step = 0; step <= 24; ++step)
+        {
+            editor->getEqualiser().setBandGainDb (round + 2, -12.0 + step);
+            const auto seen = blocks.load();
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return blocks.load() > seen; }));
+        }
+        // Back to flat on the last round, so that closing removes it while the track plays.
+        if (round == 2)
+            click (editor->getResetButton());
+        closePopup (openEditor());
+    }
+    quit = true;
+    device.join();
+
+    EXPECT_EQ (allocated.load(), 0);
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (player()->getEqualizer (false), nullptr);
 }
 } // namespace
 } // namespace qor

@@ -12,11 +12,13 @@
 #include "transport/QorTransport.h"
 #include "transport/QorPatternChange.h"
 #include "ui/tools/QorRhythmEditor.h"
+#include "ui/tools/QorPlaybackTimeline.h"
 #include "ui/tools/QorPlayerEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,9 +157,23 @@ struct MidiCase
     int id, value;
     std::function<void (QorToolsManager&, QorTransport&)> setup;
     std::vector<std::string> transportEvents;
-    std::vector<juce::String> pageCommands;
+    std::string backingTrack; // the backing-track page's timeline afterwards, when not empty
     size_t tapIntervals; // the rhythm page's tap counter's recorded intervals
 };
+
+/** The backing-track page's playhead, loop and loop button, as text. */
+std::string describeBackingTrack (QorToolsManager& panel)
+{
+    auto* page = panel.getPlayerEditor();
+    auto* timeline = page->getTimeline();
+    if (timeline == nullptr)
+        return "no track";
+    char text[120];
+    std::snprintf (text, sizeof (text), "at %.1f loop %s %.2f-%.2f button %s", timeline->getPlayheadPos(),
+                   timeline->isLooping() ? "on" : "off", timeline->getLoopStart(), timeline->getLoopEnd(),
+                   page->getLoopButton().getToggleState() ? "on" : "off");
+    return text;
+}
 
 class MidiCommands : public ToolsPanel, public testing::WithParamInterface<MidiCase>
 {
@@ -180,7 +196,10 @@ TEST_P (MidiCommands, ReachThePlayersAndPages)
     panel->midiCtrlCommand (c.id, c.value);
     deliverToolsPanelPosts();
     EXPECT_EQ (log.events, c.transportEvents);
-    EXPECT_EQ (panel->getPlayerEditor()->commandsRun, c.pageCommands);
+    if (! c.backingTrack.empty())
+    {
+        EXPECT_EQ (describeBackingTrack (*panel), c.backingTrack);
+    }
     EXPECT_EQ (panel->getRhythmEditor()->getTapCounter().getIntervals().size(), c.tapIntervals);
 }
 
@@ -202,11 +221,29 @@ const auto playTrack = [] (QorToolsManager&, QorTransport& t)
     t.getAudioPlayer()->start();
 };
 const auto loadTrack = [] (QorToolsManager&, QorTransport& t) { loadGeneratedTrack (t); };
+/** A loaded, stopped track with the page's playhead half-way; optionally looping over its middle. */
+void trackAtHalf (QorToolsManager& m, QorTransport& t, bool looping)
+{
+    loadGeneratedTrack (t);
+    auto* page = m.getPlayerEditor();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return page->getTimeline() != nullptr; }));
+    auto* timeline = page->getTimeline();
+    timeline->movePlayhead (0.5);
+    if (looping)
+    {
+        timeline->setLoopStart (0.25);
+        timeline->setLoopEnd (0.75);
+        page->cmdAudioToggleLoop();
+    }
+}
+const auto stoppedAtHalf = [] (QorToolsManager& m, QorTransport& t) { trackAtHalf (m, t, false); };
+const auto loopingAtHalf = [] (QorToolsManager& m, QorTransport& t) { trackAtHalf (m, t, true); };
 const auto showDrums = [] (QorToolsManager& m, QorTransport&) { m.getRhythmEditor()->currentTypeId = QorRhythmEditor::drumsSelected; };
 
 using Events = std::vector<std::string>;
-using Commands = std::vector<juce::String>;
 
+// The backing-track rows play a 1-second track, whose shortest loop is half a second: an end
+// moved nearer than that pushes the other away.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P (Table, MidiCommands, testing::Values (
     MidiCase { 99,  127, {},            {},                       {}, 0 },
@@ -226,14 +263,24 @@ INSTANTIATE_TEST_SUITE_P (Table, MidiCommands, testing::Values (
     MidiCase { 106, 127, {},            {},                       {}, 0 },
     MidiCase { 106, 127, loadTrack,     Events { "audio started" }, {}, 0 },
     MidiCase { 106, 127, playTrack,     Events { "audio stopped" }, {}, 0 },
-    MidiCase { 108, 127, {},            {},                       Commands { "restart" }, 0 },
-    MidiCase { 109, 127, {},            {},                       Commands { "toggleLoop" }, 0 },
-    MidiCase { 110, 127, {},            {},                       Commands { "loopStart" }, 0 },
-    MidiCase { 111, 127, {},            {},                       Commands { "loopEnd" }, 0 },
-    MidiCase { 112, 127, {},            {},                       Commands { "resetLoop" }, 0 },
-    MidiCase { 113, 127, {},            {},                       Commands { "gotoStart" }, 0 },
-    MidiCase { 114, 127, {},            {},                       Commands { "gotoEnd" }, 0 },
-    MidiCase { 114, 1,   {},            {},                       {}, 0 },
+    MidiCase { 108, 127, {},            {},                       "no track", 0 },
+    MidiCase { 108, 127, stoppedAtHalf, Events { "audio started" }, "at 0.0 loop off 0.00-1.00 button off", 0 },
+    MidiCase { 108, 127, loopingAtHalf, Events { "audio started" }, "at 0.2 loop on 0.25-0.75 button on", 0 },
+    MidiCase { 109, 127, stoppedAtHalf, {},                       "at 0.5 loop on 0.00-1.00 button on", 0 },
+    MidiCase { 109, 127, loopingAtHalf, {},                       "at 0.5 loop off 0.25-0.75 button off", 0 },
+    MidiCase { 109, 126, stoppedAtHalf, {},                       "at 0.5 loop off 0.00-1.00 button off", 0 },
+    MidiCase { 110, 127, stoppedAtHalf, {},                       "at 0.5 loop on 0.50-1.00 button on", 0 },
+    MidiCase { 110, 127, loopingAtHalf, {},                       "at 0.5 loop on 0.50-1.00 button on", 0 },
+    MidiCase { 111, 127, stoppedAtHalf, {},                       "at 0.5 loop on 0.00-0.50 button on", 0 },
+    MidiCase { 111, 127, loopingAtHalf, {},                       "at 0.5 loop on 0.00-0.50 button on", 0 },
+    MidiCase { 112, 127, stoppedAtHalf, {},                       "at 0.5 loop off 0.00-1.00 button off", 0 },
+    MidiCase { 112, 127, loopingAtHalf, {},                       "at 0.5 loop off 0.00-1.00 button off", 0 },
+    MidiCase { 113, 127, stoppedAtHalf, {},                       "at 0.0 loop off 0.00-1.00 button off", 0 },
+    MidiCase { 113, 127, loopingAtHalf, {},                       "at 0.2 loop on 0.25-0.75 button on", 0 },
+    MidiCase { 114, 127, stoppedAtHalf, {},                       "at 1.0 loop off 0.00-1.00 button off", 0 },
+    MidiCase { 114, 127, loopingAtHalf, {},                       "at 0.8 loop on 0.25-0.75 button on", 0 },
+    MidiCase { 114, 1,   stoppedAtHalf, {},                       "at 0.5 loop off 0.00-1.00 button off", 0 },
+    MidiCase { 114, 127, {},            {},                       "no track", 0 },
     MidiCase { 115, 127, {},            Events { "recording started" }, {}, 0 },
     MidiCase { 115, 127, startRecorder, Events { "recording stopped" }, {}, 0 },
     MidiCase { 116, 127, {},            Events { "looper started" }, {}, 0 },
