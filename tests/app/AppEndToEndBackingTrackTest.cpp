@@ -268,6 +268,47 @@ double clickTimelineAt (ChildProgram& app, qor::test::XTestKeyboard& hands, doub
     const auto start = view[2].getDoubleValue(), end = view[3].getDoubleValue();
     return start + (double) (x - area.getX()) / area.getWidth() * (end - start);
 }
+
+/** The colour the timeline draws the track's level overview in. */
+const juce::Colour waveformColour (0xff40a0a0);
+
+/** The share of the picture's pixels whose red, green and blue each lie within 8 of the colour's
+    (the overview's column edges are blended); 0 for a null picture. */
+double shareOfColour (const juce::Image& picture, juce::Colour colour)
+{
+    if (! picture.isValid())
+        return 0.0;
+    const auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 8; };
+    int count = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto p = picture.getPixelAt (x, y);
+            if (near (p.getRed(), colour.getRed()) && near (p.getGreen(), colour.getGreen()) && near (p.getBlue(), colour.getBlue()))
+                ++count;
+        }
+    return (double) count / (double) (picture.getWidth() * picture.getHeight());
+}
+
+/** The timeline's area on the screen, from its latest bounds line; empty when there is none. */
+juce::Rectangle<int> timelineOnScreen (ChildProgram& app)
+{
+    const auto words = juce::StringArray::fromTokens (latestLine (app, "bounds backing timeline ").fromFirstOccurrenceOf ("timeline ", false, false), " ", {});
+    return words.size() == 4 ? juce::Rectangle<int> (words[0].getIntValue(), words[1].getIntValue(), words[2].getIntValue(), words[3].getIntValue())
+                             : juce::Rectangle<int>();
+}
+
+/** Waits until at least the share of the timeline's pixels on the screen show the overview's
+    colour (the overview is made in the background after the load); returns the last share seen. */
+double waitForOverview (ChildProgram& app, const qor::test::XTestKeyboard& hands, double share)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
+    auto seen = 0.0;
+    while ((seen = shareOfColour (hands.grabScreen (timelineOnScreen (app)), waveformColour)) < share
+           && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (50);
+    return seen;
+}
 } // namespace
 
 TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhereItStopped)
@@ -294,7 +335,17 @@ TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhere
     ASSERT_TRUE (hands.focusWindow (window));
 
     ASSERT_TRUE (clickNamedControl (app, hands, "tools tab 1")) << app.getLines().joinIntoString ("\n");
+    // The page without a track, kept to look later at where the timeline comes.
+    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("bounds backing recent "); }, lineTimeoutMs), 0)
+        << app.getLines().joinIntoString ("\n");
+    const auto screenWithoutTrack = hands.grabScreen ({ 0, 0, 1 << 14, 1 << 14 });
+    ASSERT_TRUE (screenWithoutTrack.isValid());
     chooseFromRecent (app, hands);
+
+    // The track's level overview fills a fair part of the timeline in its colour, which the
+    // same place did not show before the track was loaded.
+    EXPECT_GE (waitForOverview (app, hands, 0.15), 0.15) << timelineOnScreen (app).toString();
+    EXPECT_LT (shareOfColour (screenWithoutTrack.getClippedImage (timelineOnScreen (app)), waveformColour), 0.001);
     playFor (app, hands, sandbox, window, 2.0);
 
     // The same track again: its state file is written as its timeline goes and read back.
