@@ -89,12 +89,13 @@ void QorPresetEffectsEditor::QorParamsPanel::paint (juce::Graphics& g)
     if (backdrop.isValid() && backdrop.getHeight() > 2)
         g.drawImage (backdrop, 0, 0, w, h, 0, 0, backdrop.getWidth(), backdrop.getHeight() - 2);
 
+    // The corner mark is a white shape: it takes the frame colour.
     if (cornerMark.isValid())
     {
         const int c = paramsPanelCornerSize;
         g.setColour (panelFrameColour().withAlpha ((juce::uint8) 0xe6));
         for (const auto corner : { juce::Point<int> (0, 0), { w - c, 0 }, { 0, h - c }, { w - c, h - c } })
-            g.drawImage (cornerMark, corner.x, corner.y, c, c, 0, 0, cornerMark.getWidth(), cornerMark.getHeight());
+            g.drawImage (cornerMark, corner.x, corner.y, c, c, 0, 0, cornerMark.getWidth(), cornerMark.getHeight(), true);
     }
 
     // The shown effect's box with its lit or dark picture, as its chain item draws them.
