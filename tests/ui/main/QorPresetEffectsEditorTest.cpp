@@ -981,12 +981,15 @@ TEST_F (CentreEditorTest, DISABLED_AKnobTurnedOnTheGridReachesTheDeviceAsOneUndo
     ASSERT_GT (knob.getHeight(), 0);
     const auto centrePoint = knob.getLocalBounds().getCentre().toFloat();
     const auto to = centrePoint + juce::Point<float> (0.0f, before > 0 ? 40.0f : -40.0f);
+    juce::Component::SafePointer<juce::Component> knobAlive (&knob);
     sendMouseDown (knob, centrePoint);
     sendMouseDrag (knob, centrePoint, to);
+    ASSERT_NE (knobAlive, nullptr) << "the knob stays while it is dragged";
     sendMouseUp (knob, centrePoint, to);
     flushMessages();
+    ASSERT_NE (knobAlive, nullptr);
     const int after = knobEditor->getValue();
-    ASSERT_NE (after, before);
+    ASSERT_NE (after, before) << knob.getBounds().toString();
 
     auto stored = device->getEditedPreset();
     ASSERT_NE (stored, nullptr);
