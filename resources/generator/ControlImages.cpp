@@ -193,6 +193,41 @@ juce::MemoryBlock cornerMark (const Request& r)
     return encode (r, image);
 }
 
+// The parameters panel's backdrop, stretched over the whole panel: a soft vertical shade with a
+// fine border. The bottom two rows are a spare strip the panel leaves out, so that the stretched
+// border keeps one pixel at every size.
+juce::MemoryBlock paramsBackdrop (const Request& r)
+{
+    auto image = canvas (r);
+    {
+        juce::Graphics g (image);
+        const float w = (float) image.getWidth(), h = (float) image.getHeight() - 2.0f;
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (palette::panelRaised), 0.0f, juce::Colour (palette::panel), h));
+        g.fillRect (juce::Rectangle<float> (w, h));
+        g.setColour (juce::Colour (palette::frame));
+        g.drawRect (juce::Rectangle<float> (w, h), 1.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.05f));
+        g.drawHorizontalLine (1, 1.0f, w - 1.0f);
+    }
+    return encode (r, image);
+}
+
+// A rounded corner mark, the same in all four corners: a ring around a dot, drawn white so that
+// the frame colour and opacity it is drawn with tint it.
+juce::MemoryBlock roundedCorner (const Request& r)
+{
+    auto image = canvas (r);
+    {
+        juce::Graphics g (image);
+        const float s = (float) image.getWidth();
+        const auto ring = juce::Rectangle<float> (s, s).reduced (s * 0.15f);
+        g.setColour (juce::Colours::white);
+        g.drawEllipse (ring, s * 0.1f);
+        g.fillEllipse (ring.reduced (s * 0.25f));
+    }
+    return encode (r, image);
+}
+
 // The lit part of a level meter: green at the bottom, yellow above, red at the top.
 juce::MemoryBlock levelBar (const Request& r)
 {
@@ -518,6 +553,8 @@ const Registration capReg ("knobCap", knobCap);
 const Registration thumbReg ("sliderThumb", sliderThumb);
 const Registration cornerReg ("cornerMark", cornerMark);
 const Registration barReg ("levelBar", levelBar);
+const Registration paramsBackdropReg ("paramsBackdrop", paramsBackdrop);
+const Registration roundedCornerReg ("roundedCorner", roundedCorner);
 const Registration tabReg ("toolTabIcon", toolTabIcon);
 const Registration switchReg ("imageSwitch", imageSwitch);
 const Registration paramSwitchReg ("paramSwitch", paramSwitch);

@@ -72,7 +72,7 @@ TEST (ApplicationEndToEndCentreEditor, TheAmpsSwitchAndTheOutputSliderWorkWithTh
 
     // The big switch: off; Ctrl+Z: on again.
     mark = app.getLines().size();
-    ASSERT_TRUE (qor::test::clickNamedControl (app, hands, "onoff"));
+    ASSERT_TRUE (qor::test::clickNamedControl (app, hands, "footswitch", mark));
     ASSERT_GE (waitForLineFrom (app, "shown 1 0", mark), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (hands.focusWindow (window));
     mark = app.getLines().size();

@@ -69,6 +69,8 @@ const std::vector<ImageCase>& imageCases()
         { 39, "png", exactly (40, 80) },
         { 40, "png", exactly (64, 128) },
         { 42, "png", [] (int w, int h) { return w == h && w >= 3 && w <= 247; } },
+        { 41, "png", [] (int w, int h) { return w == h && w >= 12; } },
+        { 1526, "png", exactly (64, 66) },
         { 44, "png", exactly (3, 72) },
         { 36, "png", exactly (72, 3) },
         { 37, "png", exactly (72, 3) },
@@ -218,6 +220,28 @@ TEST (InterfaceArt, LevelBarRunsFromGreenAtTheBottomThroughYellowToRedAtTheTop)
         if (const auto c = bar.getPixelAt (1, y); c.getRed() > 180 && c.getGreen() > 160 && c.getBlue() < 100)
             yellow = true;
     EXPECT_TRUE (yellow);
+}
+
+TEST (InterfaceArt, TheParametersPanelBackdropShadesDownwardsInsideAFrameAndItsCornerMarkIsAWhiteShape)
+{
+    const auto backdrop = decode (1526);
+    ASSERT_TRUE (backdrop.isValid());
+    const int w = backdrop.getWidth(), h = backdrop.getHeight() - 2; // the bottom two rows are left out
+    const auto top = backdrop.getPixelAt (w / 2, 2), bottom = backdrop.getPixelAt (w / 2, h - 3);
+    EXPECT_EQ (top.getAlpha(), 255);
+    EXPECT_EQ (bottom.getAlpha(), 255);
+    EXPECT_GT (top.getBrightness(), bottom.getBrightness()) << "lighter at the top";
+    for (const auto edge : { juce::Point<int> (0, h / 2), { w - 1, h / 2 }, { w / 2, 0 }, { w / 2, h - 1 } })
+        EXPECT_NE (backdrop.getPixelAt (edge.x, edge.y), backdrop.getPixelAt (w / 2, edge.y == 0 || edge.y == h - 1 ? h / 2 : edge.y))
+            << "a frame at " << edge.toString();
+
+    const auto mark = decode (41);
+    ASSERT_TRUE (mark.isValid());
+    const int s = mark.getWidth();
+    EXPECT_EQ (mark.getPixelAt (0, 0).getAlpha(), 0) << "transparent corners";
+    const auto centre = mark.getPixelAt (s / 2, s / 2);
+    EXPECT_EQ (centre.getAlpha(), 255);
+    EXPECT_EQ (centre.withAlpha ((juce::uint8) 255), juce::Colours::white) << "white, so the frame colour tints it";
 }
 
 TEST (InterfaceArt, KnobCapIsARoundOpaqueCapOnTransparentCorners)

@@ -24,6 +24,14 @@
 #include "ui/chain/QorEffectComp.h"
 #include "ui/main/QorLayoutLinesWatcher.h"
 #include "effects/model/QorParamInfo.h"
+#include "ui/chain/QorChainItemComp.h"
+#include "ui/main/QorImageHolder.h"
+#include "ui/main/QorPanelPainting.h"
+#include "ui/params/QorEffectEditor.h"
+#include "ui/params/QorEffectEditorRegistry.h"
+#include "ui/params/QorParamNumControl.h"
+#include "effects/model/QorEffectInfoSet.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
 
 namespace qor
 {
@@ -40,6 +48,16 @@ float dbOfGain (float gain)
 {
     return gain <= 0.0f ? cmn::LevelWatcher::MeterCompBase::minGainDb
                         : juce::jmax (cmn::LevelWatcher::MeterCompBase::minGainDb, 20.0f * std::log10 (gain));
+}
+
+/** The parameters panel's backdrop (stretched without its bottom two rows) and its corner mark. */
+constexpr int paramsPanelPicture = 1526;
+constexpr int paramsPanelCornerPicture = 41;
+constexpr int paramsPanelCornerSize = 12;
+
+juce::String boundsText (juce::Rectangle<int> r)
+{
+    return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight());
 }
 } // namespace
 
@@ -58,73 +76,207 @@ QorPresetEffectsEditor::QorParamsPanel::QorParamsPanel (QorPresetEffectsEditor& 
     : owner (ownerEditor)
 {
     setOpaque (true);
+    cornerMark = cmn::loadResourceImage (paramsPanelCornerPicture);
 }
 
 void QorPresetEffectsEditor::QorParamsPanel::paint (juce::Graphics& g)
 {
+    const int w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
     const auto* lf = cmn::getAppLookAndFeel();
     g.fillAll (lf != nullptr ? lf->panelColour : juce::Colours::darkgrey);
+
+    // The backdrop without its bottom two rows, stretched over the whole panel.
+    const auto& backdrop = getSharedImageHolder (QorSharedImage::ParamsPanel).get (paramsPanelPicture);
+    if (backdrop.isValid() && backdrop.getHeight() > 2)
+        g.drawImage (backdrop, 0, 0, w, h, 0, 0, backdrop.getWidth(), backdrop.getHeight() - 2);
+
+    // The corner mark is a white shape: it takes the frame colour.
+    if (cornerMark.isValid())
+    {
+        const int c = paramsPanelCornerSize;
+        g.setColour (panelFrameColour().withAlpha ((juce::uint8) 0xe6));
+        for (const auto corner : { juce::Point<int> (0, 0), { w - c, 0 }, { 0, h - c }, { w - c, h - c } })
+            g.drawImage (cornerMark, corner.x, corner.y, c, c, 0, 0, cornerMark.getWidth(), cornerMark.getHeight(), true);
+    }
+
+    // The shown effect's box with its lit or dark picture, as its chain item draws them.
+    const auto& effect = owner.shownEffect;
+    if (! pictureArea.isEmpty() && effect != nullptr)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (pictureArea.getPosition());
+        g.reduceClipRegion (0, 0, pictureArea.getWidth(), pictureArea.getHeight());
+        paintEffectBox (g, effect.get(), picture, pictureArea.getWidth(), pictureArea.getHeight(), false, false);
+    }
+}
+
+std::optional<float> QorPresetEffectsEditor::QorParamsPanel::fitNameFontHeight (int cw, int ch, int gap, int u, int uw,
+                                                                                  const juce::Font& baseFont)
+{
+    const int q = juce::jmax (0, cw - 4 * gap);
+    const int r = juce::jmax (0, ch - 2 * gap);
+    const int bar3 = 3 * juce::roundToInt (1.7 * u);
+    if (bar3 <= 0 || bar3 >= r)
+        return std::nullopt;
+    const float baseHeight = baseFont.getHeight();
+    float size = (float) r / (float) bar3 * baseHeight;
+    for (;;)
+    {
+        if (size <= baseHeight)
+            return baseHeight;
+        const float w = baseFont.withHeight (size).getStringWidthFloat ("W") + 0.5f;
+        if (juce::roundToInt (10.0f * w) > juce::roundToInt ((float) q / 2.0f))
+        {
+            size -= 1.0f;
+            continue;
+        }
+        if (juce::jmax (0, juce::jmin (q - juce::roundToInt (2.0 * uw), juce::roundToInt (3.33f * w))) <= q / 4)
+            return size;
+        size -= 1.0f;
+    }
+}
+
+void QorPresetEffectsEditor::QorParamsPanel::layoutEffectEditor (QorEffectEditor& editor, int top, int rest)
+{
+    pictureArea = {};
+    const int w = getWidth();
+    int naturalWidth = 100, naturalHeight = 100;
+    if (const auto* background = editor.getBackground())
+    {
+        naturalWidth = background->getImage().getWidth();
+        naturalHeight = background->getImage().getHeight();
+        if (naturalWidth <= 0 || naturalHeight <= 0)
+        {
+            editor.setBounds (0, 0, juce::jmax (0, naturalWidth), juce::jmax (0, naturalHeight));
+            return;
+        }
+    }
+    const double scale = juce::jmax (0.0, juce::jmin ((double) w / naturalWidth, (double) rest / naturalHeight));
+    const double x = ((double) w - naturalWidth * scale) / 2.0;
+    const double y = ((double) rest - naturalHeight * scale) / 2.0 + top;
+    editor.setBounds (juce::Rectangle<double> (x, y, naturalWidth * scale, naturalHeight * scale).toNearestInt());
+}
+
+void QorPresetEffectsEditor::QorParamsPanel::layoutGrid (int top, int rest)
+{
+    const int w = getWidth();
+    const int gap = QorBaseEditor::getPanelGap();
+    const int u = cmn::getLookAndFeelUnitHeight();
+    const int uw = cmn::getLookAndFeelUnitWidth();
+    const int bar = juce::roundToInt (1.7 * u);
+    const int hh = juce::jmax (0, juce::jmin (rest, juce::roundToInt (bar * 1.2)));
+    int x = 2 * gap + juce::jmin (w - 4 * gap, 2 * gap);
+    int free = w - 4 * gap - juce::jmin (w - 4 * gap, 2 * gap);
+    const auto advance = [&x, &free, gap] (int width) {
+        x += width;
+        free -= width;
+        const int step = juce::jmin (juce::jmax (0, free), 2 * gap);
+        x += step;
+        free -= step;
+    };
+
+    pictureArea = { x, top, juce::jmax (0, juce::jmin (free, juce::roundToInt (1.7 * hh))), hh };
+    if (picture.isNull())
+        pictureArea = pictureArea.withWidth (0);
+    advance (pictureArea.getWidth());
+
+    const int switchWidth = juce::jmax (0, juce::jmin (free, juce::roundToInt (4.0 * u)));
+    owner.onOffButton->setBounds (x, top, switchWidth, juce::roundToInt (1.5 * hh));
+    int remaining = juce::jmax (0, free - switchWidth);
+    remaining -= juce::jmin (remaining, gap);
+
+    const int right = x + free;
+    const int menuSide = juce::jmin (remaining, bar);
+    owner.effectMenuButton.setBounds (right - menuSide, top, menuSide, menuSide);
+    remaining -= menuSide;
+    const auto baseFont = cmn::getAppLookAndFeel() != nullptr ? cmn::getAppLookAndFeel()->baseFont : juce::Font();
+    if (owner.midiButton != nullptr)
+    {
+        const int midiWidth = juce::jmin (juce::jmax (0, remaining - gap),
+                                          (int) std::ceil (baseFont.getStringWidthFloat (owner.midiButton->getButtonText())) + juce::roundToInt (2.0 * uw));
+        owner.midiButton->setBounds (right - menuSide - gap - midiWidth, top, midiWidth, bar);
+    }
+
+    const int labelX = x + switchWidth + gap;
+    const int labelSpace = juce::jmax (0, right - labelX);
+    owner.effectNameLabel.setBounds (labelX, top, labelSpace - juce::jmin (labelSpace, 2 * gap), 2 * bar);
+
+    // The grid: the visible editors in rows of three, each row centred.
+    std::vector<QorParamEditorBase*> shown;
+    for (const auto& editor : owner.paramEditors)
+        if (editor != nullptr && editor->isVisible())
+            shown.push_back (editor.get());
+    const int n = (int) shown.size();
+    if (n == 0)
+        return;
+    int area = rest - hh;
+    const int y0 = top + hh + juce::jmin (juce::jmax (0, area), gap);
+    area -= juce::jmin (juce::jmax (0, area), gap);
+    const int rows = (n + 2) / 3;
+    const int cw = (w - 4 * gap) / 3;
+    const int ch = juce::jmin ((area - gap * (rows + 1)) / rows, (area - 4 * gap) / 3);
+
+    const auto base = QorParamNumControl::getBaseFont();
+    if (const auto fitted = fitNameFontHeight (cw, ch, gap, u, uw, base))
+        QorParamEditorBase::getEditorFont() = base.withHeight (*fitted);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const int row = i / 3, column = i % 3;
+        const int m = juce::jmin (3, n - 3 * row);
+        const int v = (w - cw * m) / (m + 1);
+        shown[(size_t) i]->setBounds (v + column * (cw + v), y0 + row * ch + gap * (row + 1), juce::jmax (0, cw), juce::jmax (0, ch));
+    }
 }
 
 void QorPresetEffectsEditor::QorParamsPanel::resized()
 {
-    // The header row along the top: picture, on/off switch, name, and the MIDI and menu buttons
-    // at the right end. The browser's preview lays nothing out.
+    // The browser's preview lays nothing out.
     if (! owner.online)
     {
-        const int w = getWidth(), h = getHeight();
-        const int gap = QorBaseEditor::getPanelGap();
-        const int u = cmn::getLookAndFeelUnitHeight();
-        const int uw = cmn::getLookAndFeelUnitWidth();
-        const int bar = juce::roundToInt (1.7 * u);
-        const int top = juce::jmin (h, gap);
+        const int h = getHeight();
+        const int top = juce::jmin (h, QorBaseEditor::getPanelGap());
         const int rest = h - top;
-        const int hh = juce::jmax (0, juce::jmin (rest, juce::roundToInt (bar * 1.2)));
-        int x = 2 * gap + juce::jmin (w - 4 * gap, 2 * gap);
-        int free = w - 4 * gap - juce::jmin (w - 4 * gap, 2 * gap);
-        const auto advance = [&x, &free, gap] (int width) {
-            x += width;
-            free -= width;
-            const int step = juce::jmin (juce::jmax (0, free), 2 * gap);
-            x += step;
-            free -= step;
-        };
-
-        pictureArea = { x, top, juce::jmax (0, juce::jmin (free, juce::roundToInt (1.7 * hh))), hh };
-        if (picture.isNull())
-            pictureArea = pictureArea.withWidth (0);
-        advance (pictureArea.getWidth());
-
-        const int switchWidth = juce::jmax (0, juce::jmin (free, juce::roundToInt (4.0 * u)));
-        owner.onOffButton->setBounds (x, top, switchWidth, juce::roundToInt (1.5 * hh));
-        int remaining = juce::jmax (0, free - switchWidth);
-        remaining -= juce::jmin (remaining, gap);
-
-        const int right = x + free;
-        const int menuSide = juce::jmin (remaining, bar);
-        owner.effectMenuButton.setBounds (right - menuSide, top, menuSide, menuSide);
-        remaining -= menuSide;
-        const auto baseFont = cmn::getAppLookAndFeel() != nullptr ? cmn::getAppLookAndFeel()->baseFont : juce::Font();
-        if (owner.midiButton != nullptr)
-        {
-            const int midiWidth = juce::jmin (juce::jmax (0, remaining - gap),
-                                              (int) std::ceil (baseFont.getStringWidthFloat (owner.midiButton->getButtonText())) + juce::roundToInt (2.0 * uw));
-            owner.midiButton->setBounds (right - menuSide - gap - midiWidth, top, midiWidth, bar);
-        }
-
-        const int labelX = x + switchWidth + gap;
-        const int labelSpace = juce::jmax (0, right - labelX);
-        owner.effectNameLabel.setBounds (labelX, top, labelSpace - juce::jmin (labelSpace, 2 * gap), 2 * bar);
+        if (owner.effectEditor != nullptr)
+            layoutEffectEditor (*owner.effectEditor, top, rest);
+        else
+            layoutGrid (top, rest);
+        reportParamBounds();
     }
     const auto area = getLocalBounds();
     owner.listeners.call ([area] (Listener& l) { l.paramsPanelLaidOut (area); });
+}
+
+void QorPresetEffectsEditor::QorParamsPanel::reportParamBounds() const
+{
+    if (! QorTestEvents::isEnabled() || ! isShowing())
+        return;
+    for (size_t i = 0; i < owner.paramEditors.size(); ++i)
+        if (const auto& editor = owner.paramEditors[i]; editor != nullptr && editor->isShowing())
+            QorTestEvents::report ("param bounds " + juce::String ((int) i) + " " + boundsText (editor->getScreenBounds()));
 }
 
 void QorPresetEffectsEditor::QorParamsPanel::mouseDown (const juce::MouseEvent& e)
 {
     // A popup click asks for the selected effect's options.
     if (QorBaseEditor::isPopupClick (e.mods))
+    {
         cmn::postAppCommand (toCommandID (QorCommandId::SelectedEffectOptions));
+        return;
+    }
+    // A click on the picture switches the effect, unless it is always on.
+    const auto& effect = owner.shownEffect;
+    if (effect == nullptr || effect->alwaysOn || effect->typeId == 0 || ! pictureArea.contains (e.getPosition()))
+        return;
+    juce::Component::SafePointer<QorParamsPanel> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (self == nullptr || self->owner.onOffButton == nullptr || self->owner.shownEffect == nullptr)
+            return;
+        auto& button = *self->owner.onOffButton;
+        button.setOn (! button.isOn(), juce::sendNotification);
+    });
 }
 
 //==============================================================================
@@ -226,6 +378,9 @@ QorPresetEffectsEditor::~QorPresetEffectsEditor()
         editor->removeListener (this);
     }
     paramEditors.clear();
+    if (effectEditor != nullptr && paramsPanel != nullptr)
+        paramsPanel->removeChildComponent (effectEditor.get());
+    effectEditor.reset();
     shownEffectIndex = -1;
     shownEffect.reset();
     layoutLines.reset();
@@ -645,10 +800,39 @@ void QorPresetEffectsEditor::showEffectEditor (int index, const std::shared_ptr<
         return;
     shownEffectIndex = juce::jlimit (0, getChainItems().size(), index);
     shownEffect = effect;
+    if (paramsPanel != nullptr)
+    {
+        paramsPanel->picture = {};
+        if (effect != nullptr && chainEditor != nullptr)
+            if (auto catalogue = chainEditor->getEffectFactory())
+            {
+                paramsPanel->picture = catalogue->getIconStrip (effect->typeId);
+                if (! paramsPanel->picture.isValid())
+                    paramsPanel->picture = catalogue->getBlankIcon();
+            }
+    }
     if (effect == nullptr)
     {
         clearEffectEditor();
         return;
+    }
+
+    const auto& registry = effectEditorRegistry != nullptr ? *effectEditorRegistry : QorEffectEditorRegistry::getInstance();
+    effectEditor = paramsPanel != nullptr ? registry.make (*this, effect) : nullptr;
+    if (effectEditor != nullptr)
+    {
+        effectEditor->init();
+        for (juce::Component* button : { (juce::Component*) onOffButton.get(), (juce::Component*) &effectMenuButton, (juce::Component*) midiButton.get() })
+            if (button != nullptr)
+                button->toFront (false);
+        effectEditor->setVisible (true);
+        paramsPanel->addChildComponent (*effectEditor);
+        effectEditor->toBack();
+    }
+    else
+    {
+        for (const auto& param : effect->parameters)
+            addParamEditor (QorParamEditorBase::createParamEditor (param));
     }
     updateEffectControls (effect);
 }
@@ -661,12 +845,19 @@ void QorPresetEffectsEditor::clearEffectEditor()
     shownEffect.reset();
     if (paramsPanel != nullptr)
         paramsPanel->picture = {};
+    // The editors stop reporting to this editor whether a picture panel or the grid holds them.
     for (const auto& editor : paramEditors)
     {
         editor->removeChangeListener (this);
         editor->removeListener (this);
-        if (paramsPanel != nullptr)
+        if (paramsPanel != nullptr && editor->getParentComponent() == paramsPanel.get())
             paramsPanel->removeChildComponent (editor.get());
+    }
+    if (effectEditor != nullptr)
+    {
+        if (paramsPanel != nullptr)
+            paramsPanel->removeChildComponent (effectEditor.get());
+        effectEditor.reset();
     }
     paramEditors.clear();
     updateEffectControls (nullptr);
@@ -688,6 +879,11 @@ void QorPresetEffectsEditor::addParamEditor (std::shared_ptr<QorParamEditorBase>
     if (paramsPanel != nullptr)
         paramsPanel->addChildComponent (editor.get());
     paramEditors.push_back (std::move (editor));
+}
+
+void QorPresetEffectsEditor::sendEffectParamValue (int effectIndex, int paramPosition, int value)
+{
+    listeners.call ([effectIndex, paramPosition, value] (Listener& l) { l.setEffectParamValue (effectIndex, paramPosition, value); });
 }
 
 int QorPresetEffectsEditor::indexOfParamEditor (const QorParamEditorBase* editor) const
@@ -719,6 +915,8 @@ void QorPresetEffectsEditor::paramEditorDragEnded (QorParamEditorBase* editor)
     const bool changed = value != editStartValue;
     listeners.call ([effect, param, value, changed] (Listener& l) { l.paramChangeEnded (effect, param, value, changed); });
     editStartValue = -1;
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::report ("param " + juce::String (effect) + " " + juce::String (param) + " " + juce::String (value));
 }
 
 void QorPresetEffectsEditor::paramEditorValueChanged (QorParamEditorBase* editor)
@@ -782,7 +980,7 @@ void QorPresetEffectsEditor::updateEffectControls (const std::shared_ptr<QorEffe
     if (effect != nullptr && effect->typeId != 0)
     {
         effectNameLabel.setText (effect->name + ":  " + effect->description, juce::dontSendNotification);
-        effectNameLabel.setVisible (true);
+        effectNameLabel.setVisible (effectEditor == nullptr);
     }
     else
     {
@@ -790,7 +988,7 @@ void QorPresetEffectsEditor::updateEffectControls (const std::shared_ptr<QorEffe
     }
     if (paramsPanel != nullptr)
         paramsPanel->repaint (paramsPanel->getPictureArea());
-    // The picture panels show these two; the generic editors do without.
+    // The picture panels draw their own menu and controller buttons; these two stay hidden.
     midiButton->setVisible (false);
     effectMenuButton.setVisible (false);
 
@@ -872,12 +1070,74 @@ juce::StringArray QorPresetEffectsEditor::makeLayoutLines() const
     return lines;
 }
 
-void QorPresetEffectsEditor::showParamMenu (const std::shared_ptr<QorParamInfo>&)
+juce::PopupMenu QorPresetEffectsEditor::makeParamMenu (const std::shared_ptr<QorParamInfo>& param) const
 {
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
+    if (midiButton != nullptr && (param == nullptr || (param->automatable && param->memoryBlock == nullptr)))
+        menu.addItem (2, midiButton->getTooltip() + "...");
+    if (param != nullptr && param->memoryBlock == nullptr && param->defaultStep != param->getRoundedValue())
+        menu.addItem (1, TRANS ("Reset to default value"));
+    return menu;
 }
 
-void QorPresetEffectsEditor::showControllerAssignments (const std::shared_ptr<QorParamInfo>&)
+void QorPresetEffectsEditor::showParamMenu (const std::shared_ptr<QorParamInfo>& param)
 {
+    auto menu = makeParamMenu (param);
+    if (menu.getNumItems() == 0)
+        return;
+    juce::Component::SafePointer<QorPresetEffectsEditor> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [self, param] (int result) {
+        if (self != nullptr)
+            self->applyParamMenuResult (result, param);
+    });
+}
+
+void QorPresetEffectsEditor::applyParamMenuResult (int result, const std::shared_ptr<QorParamInfo>& param)
+{
+    if (result == 2)
+    {
+        showControllerAssignments (param);
+        return;
+    }
+    if (result != 1 || param == nullptr)
+        return;
+    for (const auto& editor : paramEditors)
+        if (editor != nullptr && editor->getParamInfo() == param)
+        {
+            editor->setValue (param->defaultStep);
+            paramEditorValueChanged (editor.get());
+            return;
+        }
+}
+
+int QorPresetEffectsEditor::getControllerRow (const std::shared_ptr<QorParamInfo>& param, int effectIndex, int effectCount) const
+{
+    if (param == nullptr)
+        return -1;
+    if (effectIndex < effectCount)
+        for (size_t i = 0; i < paramEditors.size(); ++i)
+            if (paramEditors[i] != nullptr && paramEditors[i]->getParamInfo() == param)
+                return (int) i;
+    return -2;
+}
+
+void QorPresetEffectsEditor::showControllerAssignments (const std::shared_ptr<QorParamInfo>& param)
+{
+    auto preset = getEditedPresetData();
+    if (preset == nullptr)
+        return;
+    const int effectIndex = preset->chainSelection;
+    const int row = getControllerRow (param, effectIndex, QorEffectInfoSet::collectEffects (preset->chain, true).size());
+    openControllerAssignments (preset, effectIndex, row);
+}
+
+void QorPresetEffectsEditor::openControllerAssignments (std::shared_ptr<QorPresetData>, int effectIndex, int row)
+{
+    // The editor screen has no controller-assignment window to open yet; the request is only
+    // reported, so that the menu and the lamps can be followed.
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::report ("controller assignments " + juce::String (effectIndex) + " " + juce::String (row));
 }
 
 void QorPresetEffectsEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -11,12 +11,14 @@
 #include "engine/device/QorDeviceManagerListener.h"
 #include "transport/QorTransport.h"
 #include "ui/main/QorBaseEditor.h"
+#include "ui/params/QorEffectEditorOwner.h"
 #include "ui/params/QorParamEditorBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qor
@@ -26,6 +28,8 @@ class QorChainEditor;
 class QorDeviceManager;
 class QorDspMeter;
 class QorEffectComp;
+class QorEffectEditor;
+class QorEffectEditorRegistry;
 class QorEffectInfo;
 class QorEffectOnOffButton;
 class QorLayoutLinesWatcher;
@@ -54,7 +58,8 @@ class QorPresetEffectsEditor : public QorBaseEditor,
                                public QorDeviceManagerListener,
                                public QorTransport::Listener,
                                private cmn::BaseDockingPanel::Listener,
-                               public cmn::LevelWatcher::MeterCompBase::Listener
+                               public cmn::LevelWatcher::MeterCompBase::Listener,
+                               public QorEffectEditorOwner
 {
 public:
     static constexpr const char* checkConnectionKey = "check.ai.connection";
@@ -114,13 +119,27 @@ public:
         juce::Rectangle<int> getPictureArea() const noexcept { return pictureArea; }
         juce::Image picture;
 
+        /** The shared parameter-name font's height for grid cells of cw x ch: none when the cells
+            are too low to change it, the base font's height when they fit no larger one, else the
+            largest height (stepping down by 1 from the cells' height share) whose "W" is narrow
+            enough for the cell's width. */
+        static std::optional<float> fitNameFontHeight (int cellWidth, int cellHeight, int gap, int unitHeight, int unitWidth,
+                                                       const juce::Font& baseFont);
+
         void paint (juce::Graphics& g) override;
         void resized() override;
         void mouseDown (const juce::MouseEvent& e) override;
 
     private:
+        /** Places the generic header row and the grid of the visible parameter editors. */
+        void layoutGrid (int top, int rest);
+        /** Scales the picture panel to fit under the top gap and centres it. */
+        void layoutEffectEditor (QorEffectEditor& editor, int top, int rest);
+        void reportParamBounds() const;
+
         QorPresetEffectsEditor& owner;
         juce::Rectangle<int> pictureArea;
+        juce::Image cornerMark;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorParamsPanel)
     };
@@ -170,9 +189,9 @@ public:
     void updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags);
 
     /** The chain editor's selected item (the flat index stored with the preset), -1 for none. */
-    int getSelectedItemIndex() const noexcept;
+    int getSelectedItemIndex() const noexcept override;
     /** The chain editor; null before createComponents or without a device. */
-    QorChainEditor* getChainEditor() const noexcept { return chainEditor.get(); }
+    QorChainEditor* getChainEditor() const noexcept override { return chainEditor.get(); }
     /** The items of the chain shown, depth first, splitters before their branches. */
     juce::Array<cmn::ChainItemComp*> getChainItems() const;
     /** Where the item of that flat index shows, in the editor's own coordinates, cut to the
@@ -187,17 +206,17 @@ public:
     cmn::LevelWatcher::MeterCompBase* getInputMeter() const noexcept { return inputMeter.get(); }
     cmn::LevelWatcher::MeterCompBase* getOutputMeter() const noexcept { return outputMeter.get(); }
     /** The selected effect's on/off switch; hidden while no effect is selected. */
-    QorEffectOnOffButton* getEffectOnOffButton() const noexcept { return onOffButton.get(); }
+    QorEffectOnOffButton* getEffectOnOffButton() const noexcept override { return onOffButton.get(); }
     /** The selected effect's name and description over the parameters. */
     cmn::AppLabel& getEffectNameLabel() noexcept { return effectNameLabel; }
     /** The three dots that open the selected effect's item menu; shown by the picture panels. */
-    cmn::ContextMenuButton& getEffectMenuButton() noexcept { return effectMenuButton; }
+    cmn::ContextMenuButton* getEffectMenuButton() const noexcept override { return const_cast<cmn::ContextMenuButton*> (&effectMenuButton); }
     /** The "MIDI" button; shown by the picture panels. */
-    MidiAutoAssignButton* getMidiButton() const noexcept { return midiButton.get(); }
+    MidiAutoAssignButton* getMidiButton() const noexcept override { return midiButton.get(); }
     /** The button over the input meter that chooses the input route. */
     cmn::SvgDrawableButton* getInputRouteButton() const noexcept { return inputRouteButton.get(); }
     /** Whether the effects' tooltips show ("qor.show.effect.tooltips"). */
-    bool getShowTooltips() const noexcept { return showTooltips; }
+    bool getShowTooltips() const noexcept override { return showTooltips; }
     /** Applies the tooltip setting to the on/off switch, the chain's items and the parameter
         editors; with force even when it did not change. */
     void setShowEffectTooltips (bool show, bool force);
@@ -217,6 +236,21 @@ public:
 
     /** The parameter editors of the shown effect, in the effect's parameter order. */
     const std::vector<std::shared_ptr<QorParamEditorBase>>& getParamEditors() const noexcept { return paramEditors; }
+
+    /** What the shown picture panel uses of this editor: itself as the knobs' bubble parent, the
+        parameter editors' list and their listener, and the listeners for the values its own
+        buttons set. */
+    juce::Component& getOwnerComponent() override { return *this; }
+    std::vector<std::shared_ptr<QorParamEditorBase>>& getParamEditors() override { return paramEditors; }
+    QorParamEditorBase::Listener* getParamEditorListener() override { return this; }
+    juce::ChangeListener* getParamEditorChangeListener() override { return this; }
+    void sendEffectParamValue (int effectIndex, int paramPosition, int value) override;
+
+    /** The shown effect's picture panel; null while the effect is edited with the grid. */
+    QorEffectEditor* getEffectEditor() const noexcept { return effectEditor.get(); }
+    /** Where the picture panels come from: the application's registry unless a test gives its own
+        (which must outlive this editor). */
+    void setEffectEditorRegistry (const QorEffectEditorRegistry* registry) { effectEditorRegistry = registry; }
     /** The parameter editors' edits, by the editor's place among the shown ones: the start
         remembers the value, the end tells whether it changed, a value change (not while following
         the device) goes out as a value or, for a memory block, as the block; an editor that is
@@ -234,7 +268,8 @@ public:
     void refreshSelectedEffect();
     /** Drops the shown effect and every item of the chain. */
     void forgetShownEffect();
-    /** Shows the effect of that flat index (clamped to the item count). */
+    /** Shows the effect of that flat index (clamped to the item count): its picture panel when its
+        type has one, otherwise one editor per supported parameter in a grid. */
     void showEffectEditor (int index, const std::shared_ptr<QorEffectInfo>& effect);
     /** Shows no effect: the parameter editors go. */
     void clearEffectEditor();
@@ -246,11 +281,21 @@ public:
     std::shared_ptr<QorEffectInfo> getShownEffect() const noexcept { return shownEffect; }
 
     /** The parameter menu of a parameter, or of the selected effect's on/off switch for none; a
-        parameter editor asks for it on a popup click. Nothing in this form. */
+        parameter editor asks for it on a popup click. It opens at the mouse, asynchronously;
+        nothing opens when it has no item. */
     virtual void showParamMenu (const std::shared_ptr<QorParamInfo>& param);
+    /** The parameter menu's items: 2 the controller assignments (the "MIDI" button's tooltip
+        + "..."), 1 "Reset to default value". */
+    juce::PopupMenu makeParamMenu (const std::shared_ptr<QorParamInfo>& param) const;
+    /** What a parameter menu's answer does: 2 the controller assignments, 1 the parameter's
+        editor back to its default, sent as a value change; nothing for any other answer. */
+    void applyParamMenuResult (int result, const std::shared_ptr<QorParamInfo>& param);
     /** The controller assignments with the parameter's row selected, or the effect's own row for
-        none; a controller lamp asks for them when clicked. Nothing in this form. */
+        none; a controller lamp asks for them when clicked. The editor screen opens them. */
     virtual void showControllerAssignments (const std::shared_ptr<QorParamInfo>& param);
+    /** The row of a parameter in the controller assignments: -1 for the on/off switch (none),
+        the index of its editor among the shown ones, or -2 when none shows it. */
+    int getControllerRow (const std::shared_ptr<QorParamInfo>& param, int effectIndex, int effectCount) const;
 
     /** The bubble that asks for an audio interface while the output is muted for a microphone
         input; its size is fixed, it shows beside the input column. */
@@ -283,6 +328,13 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void lookAndFeelChanged() override;
     void childBoundsChanged (juce::Component* child) override;
+
+protected:
+    /** Where the controller assignments open for a copy of the edited preset, the effect's flat
+        index and the parameter's row: the hand-over to the editor screen's configure-controllers
+        window. That window does not exist yet, so the request is only reported
+        ("controller assignments <effect> <row>"). */
+    virtual void openControllerAssignments (std::shared_ptr<QorPresetData> preset, int effectIndex, int row);
 
 private:
     /** Moves the parameters panel into the bottom bar (true) or back under the chain. */
@@ -333,6 +385,8 @@ private:
     void effectSwitchToggled();
 
     std::vector<std::shared_ptr<QorParamEditorBase>> paramEditors;
+    std::shared_ptr<QorEffectEditor> effectEditor;
+    const QorEffectEditorRegistry* effectEditorRegistry = nullptr;
     bool paramsDocked = false;
     const bool online;
     std::shared_ptr<QorTransport> transport;

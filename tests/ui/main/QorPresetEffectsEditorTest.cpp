@@ -14,6 +14,16 @@
 #include "ui/chain/QorEffectComp.h"
 #include "ui/chain/QorEffectOnOffButton.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorUndoManager.h"
+#include "effects/model/QorEffectInfoSet.h"
+#include "effects/model/QorNamedMemBlock.h"
+#include "ui/params/QorEffectEditor.h"
+#include "ui/params/QorEffectEditorRegistry.h"
+#include "ui/params/QorParamEditorNum.h"
+#include "ui/params/QorParamNumControl.h"
+#include "common/ui/lookandfeel/ResourceImage.h"
+
+#include <algorithm>
 
 namespace qor::test
 {
@@ -99,6 +109,11 @@ public:
                 && entry->group != nullptr && ! entry->alwaysOn)
                 plainTypes.push_back (id);
         ASSERT_GE (plainTypes.size(), 4u);
+        // Effects edited with the grid come first, so that the shown effect's editors are the
+        // centre editor's own unless a test picks a picture panel.
+        std::stable_partition (plainTypes.begin(), plainTypes.end(),
+                               [] (QorEffectTypeId id) { return ! QorEffectEditorRegistry::getInstance().contains (id); });
+        ASSERT_FALSE (QorEffectEditorRegistry::getInstance().contains (plainTypes[1]));
     }
 
     void TearDown() override
@@ -561,6 +576,8 @@ TEST_F (CentreEditorTest, ParameterGesturesGoToTheListenersByTheEditorsPlace)
     ASSERT_NE (shown, nullptr);
     ASSERT_GE (shown->parameters.size(), 2u);
     const int effect = centre.getSelectedItemIndex();
+    // The grid's own editors go, so that the test's editors take the first places.
+    centre.clearEffectEditor();
 
     std::vector<std::shared_ptr<GestureEditor>> editors;
     for (size_t i = 0; i < 2; ++i)
@@ -624,10 +641,10 @@ TEST_F (CentreEditorTest, ItsHeaderHoldsTheMenuAndMidiButtonsHiddenAndTheTooltip
     ASSERT_NE (centre.getMidiButton(), nullptr);
     EXPECT_EQ (centre.getMidiButton()->getButtonText(), "MIDI");
     EXPECT_EQ (centre.getMidiButton()->getParentComponent(), panel);
-    EXPECT_EQ (centre.getEffectMenuButton().getParentComponent(), panel);
+    EXPECT_EQ (centre.getEffectMenuButton()->getParentComponent(), panel);
     EXPECT_EQ (centre.getEffectOnOffButton()->getParentComponent(), panel);
     EXPECT_FALSE (centre.getMidiButton()->isVisible()) << "the picture panels show it";
-    EXPECT_FALSE (centre.getEffectMenuButton().isVisible());
+    EXPECT_FALSE (centre.getEffectMenuButton()->isVisible());
     EXPECT_EQ (centre.getInputRouteButton()->getTooltip(), "Input channel route");
     EXPECT_EQ (centre.getDspMeter()->getTooltip(), "DSP load");
 
@@ -695,4 +712,427 @@ TEST_F (CentreEditorTest, TheOnlinePreviewShowsTheChainFromItsStartAndNoEffect)
     preview.removeListener (&recorder);
 }
 } // namespace
+
+namespace
+{
+/** A picture panel without a background (its natural size is 100 x 100) and with no controls. */
+class BareTestPanel : public QorEffectEditor
+{
+public:
+    using QorEffectEditor::QorEffectEditor;
+    int getBackgroundImage() override { return -1; }
+    std::unique_ptr<QorControlImageStrip> createControlImageStrip (int) override { return nullptr; }
+    void createControls() override { ++madeControls; }
+    int madeControls = 0;
+};
+
+/** The centre editor with its controller-assignment hand-over recorded. */
+class AssignmentRecordingCentreEditor : public QorPresetEffectsEditor
+{
+public:
+    using QorPresetEffectsEditor::QorPresetEffectsEditor;
+    std::vector<std::array<int, 2>> opened;
+
+protected:
+    void openControllerAssignments (std::shared_ptr<QorPresetData> preset, int effect, int row) override
+    {
+        EXPECT_NE (preset, nullptr);
+        opened.push_back ({ effect, row });
+    }
+};
+
+/** n number parameters named P0, P1, ... at value 1 of 0..10 (default 0). */
+std::shared_ptr<QorEffectInfo> effectWithParams (const std::shared_ptr<QorEffectInfo>& from, int n)
+{
+    auto fx = QorEffectInfo::clone (*from);
+    fx->parameters.clear();
+    for (int i = 0; i < n; ++i)
+    {
+        auto p = std::make_shared<QorParamInfo>();
+        p->type = QorParamInfo::typeNumber;
+        p->name = "P" + juce::String (i);
+        p->maximum = 10;
+        p->value = 1.0;
+        p->defaultStep = 0;
+        fx->parameters.push_back (p);
+    }
+    return fx;
+}
+} // namespace
+
+TEST_F (CentreEditorTest, EveryEffectWithAPicturePanelShowsItAndEveryOtherOneTheGrid)
+{
+    auto& centre = makeScreen (4, 1400);
+    auto* panel = centre.getParamsPanel();
+    ASSERT_NE (panel, nullptr);
+    const auto& registry = QorEffectEditorRegistry::getInstance();
+    int panels = 0, grids = 0;
+    for (const auto& [id, entry] : factory->getEffects())
+    {
+        if (id == 0 || ! entry->visible || entry->getNumBranches() != 0)
+            continue;
+        SCOPED_TRACE (QorEffectFactory::formatUsageId ((std::int32_t) id));
+        auto preset = device->createPresetData ({});
+        preset->cellIndex = 20;
+        preset->chain.items.add (factory->createEffectFromMenuItem ((std::int32_t) id));
+        preset->chain.items.add (factory->createEffectFromMenuItem ((std::int32_t) plainTypes[0]));
+        preset->chainSelection = 0;
+        centre.updateFromDevice (preset, QorChangeFlags (QorChangeFlags::structure | QorChangeFlags::paramValues));
+        flushMessages();
+        ASSERT_NE (centre.getShownEffect(), nullptr);
+        ASSERT_EQ (centre.getShownEffect()->typeId, id);
+
+        auto* editor = centre.getEffectEditor();
+        EXPECT_EQ (editor != nullptr, registry.contains (id));
+        if (editor != nullptr)
+        {
+            ++panels;
+            EXPECT_EQ (editor->getParentComponent(), panel);
+            EXPECT_TRUE (editor->isVisible());
+            EXPECT_FALSE (centre.getEffectNameLabel().isVisible()) << "the panel takes the name's place";
+            EXPECT_TRUE (panel->getPictureArea().isEmpty());
+            // Scaled to fit under the top gap and centred.
+            const auto b = editor->getBounds();
+            const int gap = QorBaseEditor::getPanelGap();
+            EXPECT_TRUE (b.getWidth() == panel->getWidth() || b.getBottom() >= panel->getHeight() - 1) << b.toString();
+            EXPECT_LE (std::abs (b.getCentreX() - panel->getWidth() / 2), 1);
+            EXPECT_LE (std::abs (b.getCentreY() - (gap + (panel->getHeight() - gap) / 2)), 1);
+            if (const auto* background = editor->getBackground())
+                EXPECT_NEAR ((double) b.getWidth() / b.getHeight(),
+                             (double) background->getImage().getWidth() / background->getImage().getHeight(), 0.02);
+            // Its editors are the centre editor's, laid out inside it.
+            for (const auto& e : centre.getParamEditors())
+                EXPECT_EQ (e->getParentComponent(), editor);
+            EXPECT_EQ (panel->getIndexOfChildComponent (editor), 0) << "behind the header buttons";
+        }
+        else
+        {
+            ++grids;
+            size_t supported = 0;
+            for (const auto& param : entry->parameters)
+                supported += QorParamEditorBase::createParamEditor (param) != nullptr ? 1 : 0;
+            EXPECT_EQ (centre.getParamEditors().size(), supported);
+            for (const auto& e : centre.getParamEditors())
+            {
+                EXPECT_EQ (e->getParentComponent(), panel);
+                EXPECT_EQ (e->isVisible(), ! e->getParamInfo()->invisible);
+                if (e->isVisible())
+                    EXPECT_TRUE (panel->getLocalBounds().contains (e->getBounds())) << e->getBounds().toString();
+            }
+            EXPECT_EQ (centre.getEffectNameLabel().isVisible(), true);
+        }
+    }
+    // The shown catalogue entries with a panel: every one but the five that pick from a list and
+    // the splitter, which the loop leaves out.
+    EXPECT_EQ (panels, 25);
+    EXPECT_GT (grids, 0);
+}
+
+TEST_F (CentreEditorTest, TheGridPutsTheVisibleEditorsInCentredRowsOfThree)
+{
+    auto& centre = makeScreen (4, 1400);
+    auto* panel = centre.getParamsPanel();
+    const int gap = QorBaseEditor::getPanelGap();
+    const auto base = factory->getEffect (plainTypes[0]);
+    struct Case
+    {
+        int params;
+        std::vector<int> invisible;
+        std::vector<int> rowSizes;
+    };
+    const std::vector<Case> cases { { 1, {}, { 1 } },          { 3, {}, { 3 } },           { 4, {}, { 3, 1 } },
+                                    { 7, {}, { 3, 3, 1 } },    { 8, { 2, 5 }, { 3, 3 } }, { 9, { 0 }, { 3, 3, 2 } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.params);
+        auto fx = effectWithParams (base, c.params);
+        for (int i : c.invisible)
+            fx->parameters[(size_t) i]->invisible = true;
+        // A parameter of a type no editor takes gets no widget.
+        auto odd = std::make_shared<QorParamInfo>();
+        odd->type = 99;
+        fx->parameters.push_back (odd);
+        centre.clearEffectEditor();
+        centre.showEffectEditor (1, fx);
+        ASSERT_EQ (centre.getParamEditors().size(), (size_t) c.params);
+
+        const int w = panel->getWidth();
+        const int cw = (w - 4 * gap) / 3;
+        std::vector<juce::Rectangle<int>> shown;
+        for (const auto& e : centre.getParamEditors())
+            if (e->isVisible())
+                shown.push_back (e->getBounds());
+        size_t at = 0;
+        int lastY = -1;
+        for (const int m : c.rowSizes)
+        {
+            const int v = (w - cw * m) / (m + 1);
+            for (int j = 0; j < m; ++j, ++at)
+            {
+                ASSERT_LT (at, shown.size());
+                EXPECT_EQ (shown[at].getX(), v + j * (cw + v));
+                EXPECT_EQ (shown[at].getWidth(), cw);
+                EXPECT_GT (shown[at].getY(), lastY);
+                if (j > 0)
+                    EXPECT_EQ (shown[at].getY(), shown[at - 1].getY());
+            }
+            lastY = shown[at - 1].getY();
+        }
+        EXPECT_EQ (at, shown.size());
+        if (c.rowSizes.back() == 1)
+            EXPECT_EQ (shown.back().getX(), (w - cw) / 2);
+    }
+}
+
+TEST_F (CentreEditorTest, TheNameFontFitsTheCellsWidthAndHeight)
+{
+    const auto base = QorParamNumControl::getBaseFont();
+    const int gap = QorBaseEditor::getPanelGap();
+    // Cells too low keep the shared font as it is.
+    EXPECT_FALSE (QorPresetEffectsEditor::QorParamsPanel::fitNameFontHeight (400, 3 * 27 + 2 * gap, gap, 16, 13, base).has_value());
+    EXPECT_FALSE (QorPresetEffectsEditor::QorParamsPanel::fitNameFontHeight (400, 0, gap, 16, 13, base).has_value());
+    struct Case
+    {
+        int cw, ch;
+    };
+    float previous = 0.0f;
+    for (const auto c : { Case { 150, 100 }, Case { 300, 200 }, Case { 600, 300 }, Case { 1200, 600 } })
+    {
+        SCOPED_TRACE (juce::String (c.cw) + " x " + juce::String (c.ch));
+        const auto fitted = QorPresetEffectsEditor::QorParamsPanel::fitNameFontHeight (c.cw, c.ch, gap, 16, 13, base);
+        ASSERT_TRUE (fitted.has_value());
+        EXPECT_GE (*fitted, base.getHeight());
+        EXPECT_LE (*fitted, (float) (c.ch - 2 * gap) / 81.0f * base.getHeight());
+        EXPECT_GE (*fitted, previous) << "larger cells never get a smaller font";
+        previous = *fitted;
+        if (*fitted > base.getHeight())
+        {
+            const float w = base.withHeight (*fitted).getStringWidthFloat ("W") + 0.5f;
+            EXPECT_LE (juce::roundToInt (10.0f * w), juce::roundToInt ((float) (c.cw - 4 * gap) / 2.0f)) << "ten W fit half the cell";
+        }
+    }
+    // A narrow, tall cell falls back to the base font.
+    const auto narrow = QorPresetEffectsEditor::QorParamsPanel::fitNameFontHeight (4 * gap + 10, 800, gap, 16, 13, base);
+    ASSERT_TRUE (narrow.has_value());
+    EXPECT_EQ (*narrow, base.getHeight());
+}
+
+TEST_F (CentreEditorTest, ATestPanelIsScaledToFitAndCentredAndTheGridComesBackAfterIt)
+{
+    QorEffectEditorRegistry registry;
+    std::vector<BareTestPanel*> made;
+    const auto panelType = plainTypes[2];
+    registry.add (panelType, [&made] (QorEffectEditorOwner& owner, const std::shared_ptr<QorEffectInfo>& effect) {
+        auto p = std::make_shared<BareTestPanel> (owner, effect);
+        made.push_back (p.get());
+        return p;
+    });
+    auto& centre = makeScreen (4, 1400);
+    centre.setEffectEditorRegistry (&registry);
+    auto* panel = centre.getParamsPanel();
+    const int gap = QorBaseEditor::getPanelGap();
+
+    for (const auto size : { juce::Point<int> (900, 300), juce::Point<int> (300, 900), juce::Point<int> (500, 500) })
+    {
+        SCOPED_TRACE (size.toString());
+        centre.clearEffectEditor();
+        centre.showEffectEditor (2, factory->createEffectFromMenuItem ((std::int32_t) panelType));
+        ASSERT_NE (centre.getEffectEditor(), nullptr);
+        EXPECT_EQ (made.back()->madeControls, 1) << "initialised once";
+        EXPECT_FALSE (centre.getEffectNameLabel().isVisible());
+        panel->setSize (size.x, size.y);
+        const int rest = size.y - gap;
+        const double s = juce::jmin (size.x / 100.0, rest / 100.0);
+        const auto expected = juce::Rectangle<double> ((size.x - 100 * s) / 2, (rest - 100 * s) / 2 + gap, 100 * s, 100 * s).toNearestInt();
+        EXPECT_EQ (centre.getEffectEditor()->getBounds(), expected);
+        EXPECT_TRUE (panel->getPictureArea().isEmpty());
+    }
+
+    // Back to a grid effect: the panel goes and the name shows again.
+    juce::Component::SafePointer<juce::Component> gone (centre.getEffectEditor());
+    centre.clearEffectEditor();
+    centre.showEffectEditor (1, factory->createEffectFromMenuItem ((std::int32_t) plainTypes[0]));
+    EXPECT_EQ (gone, nullptr);
+    EXPECT_EQ (centre.getEffectEditor(), nullptr);
+    EXPECT_TRUE (centre.getEffectNameLabel().isVisible());
+    EXPECT_FALSE (centre.getParamEditors().empty());
+    centre.setEffectEditorRegistry (nullptr);
+}
+
+// Disabled until the centre editor follows the device's parameter values in place: today every
+// value the knob sends comes back as a rebuild of the parameters panel, which deletes the knob
+// under the pointer after its first step.
+TEST_F (CentreEditorTest, DISABLED_AKnobTurnedOnTheGridReachesTheDeviceAsOneUndoStep)
+{
+    auto& centre = makeScreen();
+    const int effect = centre.getSelectedItemIndex();
+    QorParamEditorNum* knobEditor = nullptr;
+    int param = -1;
+    for (size_t i = 0; i < centre.getParamEditors().size() && knobEditor == nullptr; ++i)
+        if (auto* num = dynamic_cast<QorParamEditorNum*> (centre.getParamEditors()[i].get()); num != nullptr && num->isVisible()
+                                                                                                    && num->getParamInfo()->maximum >= 10)
+        {
+            knobEditor = num;
+            param = (int) i;
+        }
+    ASSERT_NE (knobEditor, nullptr);
+    const int before = knobEditor->getValue();
+    auto& knob = knobEditor->getKnob();
+    ASSERT_GT (knob.getHeight(), 0);
+    const auto centrePoint = knob.getLocalBounds().getCentre().toFloat();
+    const auto to = centrePoint + juce::Point<float> (0.0f, before > 0 ? 40.0f : -40.0f);
+    juce::Component::SafePointer<juce::Component> knobAlive (&knob);
+    sendMouseDown (knob, centrePoint);
+    sendMouseDrag (knob, centrePoint, to);
+    ASSERT_NE (knobAlive, nullptr) << "the knob stays while it is dragged";
+    sendMouseUp (knob, centrePoint, to);
+    flushMessages();
+    ASSERT_NE (knobAlive, nullptr);
+    const int after = knobEditor->getValue();
+    ASSERT_NE (after, before) << knob.getBounds().toString();
+
+    auto stored = device->getEditedPreset();
+    ASSERT_NE (stored, nullptr);
+    const auto effects = QorEffectInfoSet::collectEffects (stored->chain, true);
+    ASSERT_GT (effects.size(), effect);
+    EXPECT_EQ (effects[effect]->parameters[(size_t) param]->getRoundedValue(), after);
+    ASSERT_NE (recorder.ended.size(), 0u);
+    EXPECT_EQ (recorder.ended.back(), (std::array<int, 3> { effect, param, after }));
+
+    auto* undo = screen->getUndoManager();
+    ASSERT_TRUE (undo->canUndo());
+    undo->undo();
+    flushMessages();
+    stored = device->getEditedPreset();
+    EXPECT_EQ (QorEffectInfoSet::collectEffects (stored->chain, true)[effect]->parameters[(size_t) param]->getRoundedValue(), before)
+        << "one undo step brings the value back";
+}
+
+TEST_F (CentreEditorTest, TheParameterMenuOffersTheControllerAndTheResetByTheParameter)
+{
+    auto& centre = makeScreen();
+    const auto base = factory->getEffect (plainTypes[0]);
+    auto fx = effectWithParams (base, 4);
+    fx->parameters[1]->value = 0.0;              // at its default: no reset
+    fx->parameters[2]->automatable = false;      // no controller item
+    fx->parameters[3]->type = QorParamInfo::typeMemoryBlock; // a held block: nothing at all
+    fx->parameters[3]->memoryBlock = std::make_shared<QorNamedMemBlock> ("ir", juce::MemoryBlock (16, true));
+    centre.clearEffectEditor();
+    centre.showEffectEditor (1, fx);
+    const juce::String controller = centre.getMidiButton()->getTooltip() + "...";
+
+    const auto items = [&centre] (const std::shared_ptr<QorParamInfo>& p) {
+        juce::StringArray texts;
+        const auto menu = centre.makeParamMenu (p);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            texts.add (juce::String (it.getItem().itemID) + " " + it.getItem().text);
+        return texts;
+    };
+    EXPECT_EQ (items (nullptr), juce::StringArray ("2 " + controller));
+    EXPECT_EQ (items (fx->parameters[0]), juce::StringArray ("2 " + controller, "1 Reset to default value"));
+    EXPECT_EQ (items (fx->parameters[1]), juce::StringArray ("2 " + controller));
+    EXPECT_EQ (items (fx->parameters[2]), juce::StringArray ("1 Reset to default value"));
+    EXPECT_TRUE (items (fx->parameters[3]).isEmpty());
+
+    // The reset moves the widget and sends one value.
+    recorder.valueCalls.clear();
+    centre.applyParamMenuResult (1, fx->parameters[0]);
+    EXPECT_EQ (centre.getParamEditors()[0]->getValue(), 0);
+    EXPECT_EQ (recorder.valueCalls, (std::vector<std::array<int, 3>> { { centre.getSelectedItemIndex(), 0, 0 } }));
+    centre.applyParamMenuResult (0, fx->parameters[2]);
+    centre.applyParamMenuResult (7, fx->parameters[2]);
+    EXPECT_EQ (recorder.valueCalls.size(), 1u) << "a dismissed menu does nothing";
+
+    // The controller rows: the on/off switch, a shown parameter, one that does not show.
+    EXPECT_EQ (centre.getControllerRow (nullptr, 1, 4), -1);
+    EXPECT_EQ (centre.getControllerRow (fx->parameters[2], 1, 4), 2);
+    EXPECT_EQ (centre.getControllerRow (std::make_shared<QorParamInfo>(), 1, 4), -2);
+    EXPECT_EQ (centre.getControllerRow (fx->parameters[2], 4, 4), -2) << "an effect index past the chain";
+}
+
+TEST_F (CentreEditorTest, TheControllerAssignmentsGoOutForTheSelectedEffectAndTheParametersRow)
+{
+    device->setCellData (20, makePreset (20, 4, 1), nullptr, false);
+    device->setCurrentCell (20, nullptr);
+    flushMessages();
+    AssignmentRecordingCentreEditor centre (*manager, false, transport);
+    centre.createComponents();
+    centre.setSize (1200, 700);
+    centre.updateFromDevice (device->getEditedPreset(), QorChangeFlags (QorChangeFlags::structure | QorChangeFlags::paramValues));
+    flushMessages();
+    ASSERT_NE (centre.getShownEffect(), nullptr);
+    ASSERT_FALSE (centre.getParamEditors().empty());
+    centre.showControllerAssignments (nullptr);
+    centre.showControllerAssignments (centre.getParamEditors().back()->getParamInfo());
+    centre.applyParamMenuResult (2, centre.getParamEditors()[0]->getParamInfo());
+    const int last = (int) centre.getParamEditors().size() - 1;
+    EXPECT_EQ (centre.opened, (std::vector<std::array<int, 2>> { { 1, -1 }, { 1, last }, { 1, 0 } }));
+}
+
+TEST_F (CentreEditorTest, AClickOnThePictureSwitchesTheEffectOnceUnlessItIsAlwaysOn)
+{
+    auto& centre = makeScreen();
+    auto* panel = centre.getParamsPanel();
+    const auto area = panel->getPictureArea();
+    ASSERT_FALSE (area.isEmpty());
+    const auto shown = centre.getShownEffect();
+    ASSERT_NE (shown, nullptr);
+    recorder.states.clear();
+    sendMouseDown (*panel, area.getCentre().toFloat());
+    sendMouseUp (*panel, area.getCentre().toFloat(), area.getCentre().toFloat());
+    EXPECT_TRUE (recorder.states.empty()) << "posted";
+    flushMessages();
+    EXPECT_EQ (recorder.states, (std::vector<std::pair<int, bool>> { { 1, false } }));
+
+    // Outside the picture, or on an always-on effect's picture, nothing happens.
+    sendMouseDown (*panel, { 2.0f, (float) panel->getHeight() - 2.0f });
+    auto alwaysOn = QorEffectInfo::clone (*shown);
+    alwaysOn->alwaysOn = true;
+    centre.clearEffectEditor();
+    centre.showEffectEditor (1, alwaysOn);
+    EXPECT_FALSE (centre.getEffectOnOffButton()->isVisible());
+    sendMouseDown (*panel, panel->getPictureArea().getCentre().toFloat());
+    flushMessages();
+    EXPECT_EQ (recorder.states.size(), 1u);
+}
+
+TEST_F (CentreEditorTest, TheWidgetsTooltipsFollowTheSettingAtOnce)
+{
+    auto& centre = makeScreen();
+    ASSERT_FALSE (centre.getParamEditors().empty());
+    const auto flags = [&centre] {
+        std::vector<bool> v;
+        for (const auto& e : centre.getParamEditors())
+            v.push_back (e->showTooltip);
+        return v;
+    };
+    const auto all = [&centre] (bool value) { return std::vector<bool> (centre.getParamEditors().size(), value); };
+    EXPECT_EQ (flags(), all (true));
+    centre.setShowEffectTooltips (false, false);
+    EXPECT_EQ (flags(), all (false));
+    EXPECT_TRUE (centre.getEffectOnOffButton()->getSwitch().getTooltip().isEmpty());
+    // A newly shown effect's widgets take the setting.
+    centre.clearEffectEditor();
+    centre.showEffectEditor (1, factory->createEffectFromMenuItem ((std::int32_t) plainTypes[1]));
+    EXPECT_EQ (flags(), all (false));
+    centre.setShowEffectTooltips (true, false);
+    EXPECT_EQ (flags(), all (true));
+    EXPECT_EQ (centre.getEffectOnOffButton()->getSwitch().getTooltip(), "Turning On/Off the effect processing");
+}
+
+TEST_F (CentreEditorTest, ThePanelIsLaidOutAndReportedAfterEveryChangeOfEffect)
+{
+    auto& centre = makeScreen();
+    auto* panel = centre.getParamsPanel();
+    recorder.panelAreas.clear();
+    centre.clearEffectEditor();
+    centre.showEffectEditor (1, factory->createEffectFromMenuItem ((std::int32_t) plainTypes[1]));
+    ASSERT_FALSE (recorder.panelAreas.empty());
+    EXPECT_EQ (recorder.panelAreas.back(), panel->getLocalBounds());
+    // Painting draws the panel without faults, with and without an effect.
+    const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
+    EXPECT_TRUE (image.isValid());
+    centre.clearEffectEditor();
+    EXPECT_TRUE (panel->createComponentSnapshot (panel->getLocalBounds()).isValid());
+}
 } // namespace qor::test
