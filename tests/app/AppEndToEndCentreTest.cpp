@@ -1,5 +1,5 @@
-// The centre editor's on/off switch in the real program: a player whose preset has its amp
-// selected clicks the big switch beside the chain with the real pointer, hears the amp go, and
+// The shown effect's on/off switch in the real program: a player whose preset has its amp
+// selected clicks the footswitch on the amp's panel with the real pointer, hears the amp go, and
 // brings it back with Ctrl+Z. The sound is compared at the same
 // places of the looped guitar recording, so what changes is only what the switch changed.
 #include "tests/app/EndToEndSandbox.h"
@@ -22,21 +22,6 @@ using qor::test::waitForMainWindow;
 using qor::test::writeInput;
 using qor::test::readCapture;
 using qor::test::waitForLineFrom;
-
-/** The rectangle of the latest "control <name> x y w h" line; empty when none or "none". */
-juce::Rectangle<int> centreControlBounds (const ChildProgram& app, const juce::String& name)
-{
-    const auto& lines = app.getLines();
-    for (int i = lines.size(); --i >= 0;)
-        if (lines[i].startsWith ("control " + name + " "))
-        {
-            const auto words = juce::StringArray::fromTokens (lines[i].fromFirstOccurrenceOf ("control " + name + " ", false, false), " ", {});
-            if (words.size() != 4)
-                return {};
-            return { words[0].getIntValue(), words[1].getIntValue(), words[2].getIntValue(), words[3].getIntValue() };
-        }
-    return {};
-}
 
 /** How far a stretch of the output lies from what the reference loop played at the same places of
     the input loop: the energy of the difference against the reference's, 0 for the same sound. */
@@ -64,7 +49,7 @@ double centreLevelOf (const float* samples, juce::int64 start, int length)
 } // namespace
 
 // A returning player on "Spring Bright", whose chain starts with the JcClean amp, selected.
-TEST (ApplicationEndToEndCentre, TheBigSwitchTurnsTheShownAmpOffAndCtrlZBringsItBack)
+TEST (ApplicationEndToEndCentre, TheFootswitchTurnsTheShownAmpOffAndCtrlZBringsItBack)
 {
     qor::test::XTestKeyboard hands;
     ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
@@ -99,19 +84,10 @@ TEST (ApplicationEndToEndCentre, TheBigSwitchTurnsTheShownAmpOffAndCtrlZBringsIt
     const auto referenceStart = capturedSamples (sandbox.capture) + settle;
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, referenceStart + loop));
 
-    // The big switch, clicked with the real pointer: the device switches the amp off and the
-    // centre shows it.
-    ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("control effect-switch ") && ! l.endsWith (" none"); },
-                                        lineTimeoutMs),
-               0)
-        << app.getLines().joinIntoString ("\n");
-    const auto bigSwitch = centreControlBounds (app, "effect-switch");
-    ASSERT_FALSE (bigSwitch.isEmpty());
-    // The button stays down until the program took the press, as a hand holds it.
+    // The amp's footswitch on its picture panel, clicked with the real pointer: the device switches
+    // the amp off and the centre shows it.
     int mark = app.getLines().size();
-    ASSERT_TRUE (hands.press (bigSwitch.getCentreX(), bigSwitch.getCentreY()));
-    ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (hands.release());
+    ASSERT_TRUE (qor::test::clickNamedControl (app, hands, "footswitch")) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "effect switch off", mark, true), 0) << app.getLines().joinIntoString ("\n");
     const int span = (int) rate;
     const auto offStart = capturedSamples (sandbox.capture) + settle;

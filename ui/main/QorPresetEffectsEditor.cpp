@@ -25,6 +25,7 @@
 #include "ui/main/QorLayoutLinesWatcher.h"
 #include "effects/model/QorParamInfo.h"
 #include "ui/chain/QorChainItemComp.h"
+#include "ui/main/QorEditorManager.h"
 #include "ui/main/QorImageHolder.h"
 #include "ui/main/QorPanelPainting.h"
 #include "ui/params/QorEffectEditor.h"
@@ -1132,12 +1133,14 @@ void QorPresetEffectsEditor::showControllerAssignments (const std::shared_ptr<Qo
     openControllerAssignments (preset, effectIndex, row);
 }
 
-void QorPresetEffectsEditor::openControllerAssignments (std::shared_ptr<QorPresetData>, int effectIndex, int row)
+void QorPresetEffectsEditor::openControllerAssignments (std::shared_ptr<QorPresetData> preset, int effectIndex, int row)
 {
-    // The editor screen has no controller-assignment window to open yet; the request is only
-    // reported, so that the menu and the lamps can be followed.
+    // Reported first, so that the menu and the lamps can be followed; the editor screen then opens
+    // its controller-assignment window on the copy.
     if (QorTestEvents::isEnabled())
         QorTestEvents::report ("controller assignments " + juce::String (effectIndex) + " " + juce::String (row));
+    if (auto* screen = findParentComponentOfClass<QorEditorManager>())
+        screen->showControllerAssignments (std::move (preset), effectIndex, row);
 }
 
 void QorPresetEffectsEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/QorTestEvents.h"
+#include "common/app/TestControlNames.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "common/ui/widgets/SendMouseExit.h"
@@ -92,6 +93,9 @@ void QorEffectEditor::init()
         return button;
     };
     footswitchButton = makeButton (footswitchId, [this] { toggleEffect(); });
+    // Named for the program's test reports, which list it whenever it shows, also when the panel
+    // was laid out before its window appeared.
+    cmn::TestControlNames::set (*footswitchButton, "footswitch");
     ledButton = makeButton (ledId, [this] { toggleEffect(); });
     controllerAssignButton = makeButton (controllerAssignId, [this] { openControllerAssignments(); });
     effectMenuButton = makeButton (effectMenuId, [this] { openEffectMenu(); });

@@ -959,10 +959,9 @@ TEST_F (CentreEditorTest, ATestPanelIsScaledToFitAndCentredAndTheGridComesBackAf
     centre.setEffectEditorRegistry (nullptr);
 }
 
-// Disabled until the centre editor follows the device's parameter values in place: today every
-// value the knob sends comes back as a rebuild of the parameters panel, which deletes the knob
-// under the pointer after its first step.
-TEST_F (CentreEditorTest, DISABLED_AKnobTurnedOnTheGridReachesTheDeviceAsOneUndoStep)
+// The device's answer to each step is followed in place, so the knob under the pointer lives
+// through the whole gesture.
+TEST_F (CentreEditorTest, AKnobTurnedOnTheGridReachesTheDeviceAsOneUndoStep)
 {
     auto& centre = makeScreen();
     const int effect = centre.getSelectedItemIndex();
