@@ -150,6 +150,7 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
     outputMeter = makeMeter (deviceManager.getOutputLevelWatcher(), deviceManager.getOutputGain());
     // The names the end-to-end tests aim at.
     cmn::TestControlNames::set (onOffButton->getSwitch(), "onoff");
+    cmn::TestControlNames::set (*inputRouteButton, "input route");
     if (inputMeter != nullptr)
         cmn::TestControlNames::set (*inputMeter, "input-meter");
     if (outputMeter != nullptr)
