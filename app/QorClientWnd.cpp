@@ -195,8 +195,11 @@ QorClientWnd::QorClientWnd (std::shared_ptr<QorDeviceManager> manager, bool main
     auto* managerPtr = deviceManager.get();
     onInputModeChanged = [managerPtr] (int mode)
     {
-        if (managerPtr != nullptr)
-            managerPtr->setInputMode (juce::jlimit (0, 2, mode));
+        if (managerPtr == nullptr)
+            return;
+        const int clamped = juce::jlimit (0, 2, mode);
+        managerPtr->setInputMode (clamped);
+        QorTestEvents::report ("input mode " + juce::String (clamped));
     };
     onInputGainChanged = [managerPtr] (float decibels)
     {

@@ -62,17 +62,6 @@ juce::String boundsText (juce::Rectangle<int> r)
 }
 } // namespace
 
-QorPresetEffectsEditor::ConnectAudioInterfaceWarning::ConnectAudioInterfaceWarning()
-{
-    const int u = cmn::getLookAndFeelUnitHeight();
-    setSize (236, 4 * u + 18);
-    setOpaque (false);
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    // Nothing is drawn yet, so it must not take the chain's clicks.
-    setInterceptsMouseClicks (false, false);
-}
-
-//==============================================================================
 QorPresetEffectsEditor::QorParamsPanel::QorParamsPanel (QorPresetEffectsEditor& ownerEditor)
     : owner (ownerEditor)
 {
@@ -281,23 +270,6 @@ void QorPresetEffectsEditor::QorParamsPanel::mouseDown (const juce::MouseEvent& 
 }
 
 //==============================================================================
-QorPresetEffectsEditor::MidiAutoAssignButton::MidiAutoAssignButton (QorPresetEffectsEditor& ownerEditor)
-    : juce::TextButton ("MIDI"), owner (ownerEditor)
-{
-    juce::String tip;
-    if (auto* app = cmn::AppBase::getInstance())
-        tip = app->getCommandShortName (configureControllersCommand);
-    setTooltip (tip);
-    setWantsKeyboardFocus (false);
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    onClick = [this] {
-        // The hover look goes before the window opens over the button.
-        setState (juce::Button::buttonNormal);
-        cmn::postAppCommand (configureControllersCommand);
-    };
-}
-
-//==============================================================================
 QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool onlineVariant,
                                                 std::shared_ptr<QorTransport> transportToUse)
     : QorBaseEditor (manager), online (onlineVariant), transport (std::move (transportToUse))
@@ -325,6 +297,7 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
 
     inputRouteButton = std::make_unique<cmn::SvgDrawableButton> (inputRouteIcon, juce::DrawableButton::ImageFitted, false, 0.2f, 0.75f);
     inputRouteButton->setTooltip (TRANS ("Input channel route"));
+    inputRouteButton->onClick = [this] { onClickInputModeSelector(); };
     addAndMakeVisible (*inputRouteButton);
 
     dspMeter = std::make_unique<QorDspMeter> (this, &deviceManager);
@@ -333,6 +306,7 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
     outputMeter = makeMeter (deviceManager.getOutputLevelWatcher(), deviceManager.getOutputGain());
     // The names the end-to-end tests aim at.
     cmn::TestControlNames::set (onOffButton->getSwitch(), "onoff");
+    cmn::TestControlNames::set (*inputRouteButton, "input route");
     if (inputMeter != nullptr)
         cmn::TestControlNames::set (*inputMeter, "input-meter");
     if (outputMeter != nullptr)

@@ -5,6 +5,7 @@
 #include "common/ui/chain/ChainEditor.h"
 #include "common/ui/panels/BaseDockingPanel.h"
 #include "common/ui/widgets/AppLabel.h"
+#include "common/ui/widgets/AppTextButton.h"
 #include "common/ui/widgets/ContextMenuButton.h"
 #include "common/ui/widgets/SvgDrawableButton.h"
 #include "engine/device/QorChangeFlags.h"
@@ -150,6 +151,9 @@ public:
     {
     public:
         explicit MidiAutoAssignButton (QorPresetEffectsEditor& owner);
+
+        /** The flat button background, a 1-pixel frame and the text centred on one line. */
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
     private:
         QorPresetEffectsEditor& owner;
@@ -303,7 +307,75 @@ public:
     {
     public:
         ConnectAudioInterfaceWarning();
+
+        /** Only the bubble takes clicks; the rest of the rectangle lets them through. */
+        bool hitTest (int x, int y) override;
+        /** Opens the About message. */
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+
+        const juce::Path& getBubble() const noexcept { return bubble; }
+        juce::Rectangle<int> getTextArea() const noexcept { return textArea; }
+        /** The drop shadow drawn under the bubble, made by the first paint after a resize. */
+        const juce::Image& getShadowCache() const noexcept { return shadowCache; }
+
+        static constexpr juce::uint32 textColour = 0xffcd853f;
+
+    private:
+        juce::Path bubble;
+        juce::Image shadowCache;
+        juce::Rectangle<int> textArea;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectAudioInterfaceWarning)
     };
+
+    /** Why the output stays muted for a built-in microphone, with a link to our help page and a
+        way to the audio settings; shown in a dialog over the main client. */
+    class AboutAudioInterfaceMessage : public juce::Component
+    {
+    public:
+        AboutAudioInterfaceMessage();
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+
+        int getButtonWidth() const noexcept { return buttonWidth; }
+        juce::TextButton& getLearnMoreButton() noexcept { return learnMoreButton; }
+        juce::TextButton& getAudioSetupButton() noexcept { return audioSetupButton; }
+        juce::Rectangle<int> getTextArea() const noexcept { return textArea; }
+        /** The text shown. */
+        static juce::String getMessageText();
+
+        /** Makes the message at its size (bounded by the main client) and shows it in a
+            full-client dialog; the dialog owns it. */
+        static void show();
+        /** The help page's address under the site's base address. */
+        static constexpr const char* helpPagePath = "/help/audio-interface";
+        /** Opens the help page under the base address; false when the opener refuses it. */
+        static bool openHelpPage (const juce::String& siteBase);
+        /** Finds the site's base address on the background jobs and opens the help page back on
+            the message thread; nothing without a base. */
+        static void openHelpPageLater();
+
+    private:
+        int buttonWidth = 0;
+        cmn::AppTextButton learnMoreButton, audioSetupButton;
+        juce::Rectangle<int> textArea;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutAudioInterfaceMessage)
+    };
+
+    /** The input route menu: the three routes with the current one ticked, then the audio
+        settings. */
+    juce::PopupMenu makeInputModeMenu() const;
+    /** Opens the input route menu on the input route button. */
+    void onClickInputModeSelector();
+    /** A route menu result: 1 to 3 go to the main window as modes 0 to 2, 1025 opens the audio
+        settings; anything else, or no main window, does nothing. */
+    void inputModeMenuResult (int result);
+    static constexpr int audioSetupMenuId = 1025;
+    static constexpr int audioDevicesCommand = 10009;
 
     /** The warning; null without a transport. */
     ConnectAudioInterfaceWarning* getAudioInterfaceWarning() const noexcept { return audioInterfaceWarning.get(); }

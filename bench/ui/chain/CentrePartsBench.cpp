@@ -1,10 +1,13 @@
 // One paint of the centre editor's DSP load meter (80 x 40: text, track and a 37 % fill) and of
 // the effect on/off switch with its lit strip (80 x 64, the switch 80 x 38), at scale 1 and 2, into
 // a software image off the desktop. The meter repaints at most ten times a second, the switch
-// when the player or the device toggles it. Each reports its median and worst case over 9 runs.
+// when the player or the device toggles it. The audio-interface warning (236 x 82) painted first
+// after a resize, which blurs its drop shadow, and painted again from the kept shadow. Each
+// reports its median and worst case over 9 runs.
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "ui/chain/QorDspMeter.h"
 #include "ui/chain/QorEffectOnOffButton.h"
+#include "ui/main/QorPresetEffectsEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +74,35 @@ void BM_OnOffButtonPaint (benchmark::State& state)
     button.setOn (true, juce::dontSendNotification);
     paintAtScale (state, button);
 }
+
+void BM_WarningFirstPaint (benchmark::State& state)
+{
+    DefaultLook look;
+    qor::QorPresetEffectsEditor::ConnectAudioInterfaceWarning warning;
+    juce::Image image (juce::Image::ARGB, warning.getWidth(), warning.getHeight(), true, juce::SoftwareImageType());
+    const int height = warning.getHeight();
+    for (auto _ : state)
+    {
+        // A resize drops the kept shadow, so the paint makes it again.
+        state.PauseTiming();
+        warning.setSize (warning.getWidth(), height + 1);
+        warning.setSize (warning.getWidth(), height);
+        state.ResumeTiming();
+        juce::Graphics g (image);
+        warning.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+    }
+}
+
+void BM_WarningCachedPaint (benchmark::State& state)
+{
+    DefaultLook look;
+    qor::QorPresetEffectsEditor::ConnectAudioInterfaceWarning warning;
+    paintAtScale (state, warning);
+}
 } // namespace
 
+BENCHMARK (BM_WarningFirstPaint)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOf);
+BENCHMARK (BM_WarningCachedPaint)->Arg (1)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOf);
 BENCHMARK (BM_DspMeterPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOf);
 BENCHMARK (BM_OnOffButtonPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOf);
