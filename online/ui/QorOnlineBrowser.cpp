@@ -351,6 +351,10 @@ void QorOnlineBrowser::updateCommandTooltips() { toolbar.updateCommandTooltips()
 void QorOnlineBrowser::paint (juce::Graphics& g)
 {
     QorBaseEditor::fillBackground (g, getLocalBounds(), false);
+}
+
+void QorOnlineBrowser::paintOverChildren (juce::Graphics&)
+{
     if (! updateCheckStarted)
     {
         updateCheckStarted = true;

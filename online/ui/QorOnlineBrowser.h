@@ -94,6 +94,9 @@ public:
     void updateCommandTooltips() override;
 
     void paint (juce::Graphics& g) override;
+    /** Starts the delayed update check at the first paint of the run; here rather than in paint,
+        which the toolkit skips while opaque children cover the whole browser. */
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
     /** The quiet update check, 4 s from now, unless the browser is gone by then. */

@@ -16,6 +16,7 @@
 #include "ui/main/QorEffectsListEditor.h"
 #include "ui/main/QorEffectsPalette.h"
 #include "ui/main/QorUndoManager.h"
+#include "ui/params/QorEffectEditorRegistry.h"
 
 namespace qor::test
 {
@@ -325,6 +326,10 @@ TEST_F (ChainScreenTest, TheSwitchBesideTheChainSwitchesTheSelectedEffectUndoabl
     auto* chain = centre->getChainEditor();
     ASSERT_EQ (centre->getSelectedItemIndex(), 1);
     EXPECT_FALSE (onOff->isVisible()) << "the splitter has no switch";
+
+    // The header keeps its big switch while no picture panel is shown (a panel draws its own).
+    static const QorEffectEditorRegistry noPanels;
+    centre->setEffectEditorRegistry (&noPanels);
 
     // The stored selection moves to effect 3 (C): the switch shows it.
     s.chainSelectionChanged (3);

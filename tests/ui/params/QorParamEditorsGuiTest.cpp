@@ -119,6 +119,9 @@ TEST_F (EditorsGuiTest, TheListOpensAtAButtonWithTheSelectionTickedAndTakesTheRe
     centre->addAndMakeVisible (button);
     button.setBounds (20, 110, 80, 30);
     list->setValue (1);
+    // What the centre editor posts when it is made (its first warning update and layout) runs
+    // first, so that the windows compared below change only through the list.
+    pumpMessagesFor (100);
 
     // Gone before the menu would open: nothing opens.
     {
