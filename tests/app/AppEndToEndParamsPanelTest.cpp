@@ -104,7 +104,10 @@ TEST (ApplicationEndToEndParamsPanel, TheAmpsGainKnobDraggedWithTheRealPointerIs
     ASSERT_TRUE (hands.focusWindow (window));
     mark = app.getLines().size();
     ASSERT_TRUE (hands.pressKey ("z", { "Control_L" }));
-    ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << app.getLines().joinIntoString ("\n");
+    // The undone value is taken over in place by the knob, which shows its earlier value.
+    const int undoneLine = waitForLineFrom (app, "param 1 0 ", mark, true);
+    ASSERT_GE (undoneLine, 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_LT (app.getLines()[undoneLine].fromLastOccurrenceOf (" ", false, false).getIntValue(), raised);
     const auto backStart = loopAlignedStart (firstStart, capturedSamples (sandbox.capture) + settle, loop);
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, backStart + span));
 

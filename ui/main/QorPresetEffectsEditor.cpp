@@ -1365,6 +1365,10 @@ void QorPresetEffectsEditor::followParamValues (const juce::Array<std::shared_pt
                 continue;
             editor->setValue (next);
             editor->repaint();
+            // The same line a gesture ends with, so that a value coming back (an undo, a
+            // controller) can be followed too.
+            if (QorTestEvents::isEnabled())
+                QorTestEvents::report ("param " + juce::String (shownEffectIndex) + " " + juce::String ((int) k) + " " + juce::String (next));
             if (splitter && (k == 0 || k == 3))
                 chainEditor->repaint();
         }

@@ -340,7 +340,11 @@ TEST_F (ChainScreenTest, TheSwitchBesideTheChainSwitchesTheSelectedEffectUndoabl
     // In the parameters panel's header, after the picture's place: 4 u wide, 1.5 x the header's
     // round (1.7 u x 1.2) = 32 high.
     EXPECT_EQ (onOff->getParentComponent(), centre->getParamsPanel());
-    EXPECT_EQ (onOff->getBounds(), juce::Rectangle<int> (30, 5, 64, 48));
+    const auto* panel = centre->getParamsPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (onOff->getBounds(), juce::Rectangle<int> (84, 5, 64, 48));
+    EXPECT_FALSE (panel->getPictureArea().isEmpty()) << "the effect's picture has its place";
+    EXPECT_GT (onOff->getX(), panel->getPictureArea().getRight());
 
     ASSERT_FALSE (s.getUndoManager()->hasChanges());
     onOff->getSwitch().triggerClick();
