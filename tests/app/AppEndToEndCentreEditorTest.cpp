@@ -15,8 +15,8 @@ using qor::test::ChildProgram;
 using qor::test::lineTimeoutMs;
 using qor::test::rate;
 using qor::test::Sandbox;
-using qor::test::trailingRectangle;
 using qor::test::waitForCapture;
+using qor::test::latestRectangle;
 using qor::test::waitForLineFrom;
 using qor::test::waitForMainWindow;
 using qor::test::writeInput;
@@ -29,15 +29,6 @@ double rmsOf (const float* samples, juce::int64 start, int length)
     return std::sqrt (sum / length);
 }
 
-/** The rectangle of the latest line starting with the prefix; empty when none. */
-juce::Rectangle<int> latestRectangle (const ChildProgram& app, const juce::String& prefix)
-{
-    const auto& lines = app.getLines();
-    for (int i = lines.size(); --i >= 0;)
-        if (lines[i].startsWith (prefix))
-            return trailingRectangle (lines[i]);
-    return {};
-}
 } // namespace
 
 TEST (ApplicationEndToEndCentreEditor, TheAmpsSwitchAndTheOutputSliderWorkWithTheRealPointer)

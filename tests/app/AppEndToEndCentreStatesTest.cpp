@@ -16,8 +16,8 @@ using qor::test::lineTimeoutMs;
 using qor::test::loopAlignedStart;
 using qor::test::rate;
 using qor::test::Sandbox;
-using qor::test::trailingRectangle;
 using qor::test::waitForCapture;
+using qor::test::latestRectangle;
 using qor::test::waitForLineFrom;
 using qor::test::waitForMainWindow;
 using qor::test::writeInput;
@@ -30,16 +30,6 @@ double statesLevelDb (const juce::AudioBuffer<float>& captured, juce::int64 star
     for (int i = 0; i < length; ++i)
         sum += (double) samples[start + i] * samples[start + i];
     return 10.0 * std::log10 (sum / length + 1.0e-20);
-}
-
-/** The rectangle of the latest line starting with the prefix; empty when none. */
-juce::Rectangle<int> latestStatesRectangle (const ChildProgram& app, const juce::String& prefix)
-{
-    const auto& lines = app.getLines();
-    for (int i = lines.size(); --i >= 0;)
-        if (lines[i].startsWith (prefix))
-            return trailingRectangle (lines[i]);
-    return {};
 }
 
 /** The index of the first line at or after from that starts with the prefix, -1 for none. */
@@ -73,7 +63,7 @@ TEST (ApplicationEndToEndCentreStates, AnUndoneSwitchOfTheAmpComesBackWithoutARe
     ASSERT_NE (window, 0u) << "the program's window never showed";
     ASSERT_TRUE (hands.focusWindow (window));
     ASSERT_GE (waitForLineFrom (app, "chain item 1 ", 0, true), 0) << app.getLines().joinIntoString ("\n");
-    const auto amp = latestStatesRectangle (app, "chain item 1 ");
+    const auto amp = latestRectangle (app, "chain item 1 ");
     ASSERT_FALSE (amp.isEmpty());
 
     // The amp clicked first: its selection is an undo step of its own, before the switch's.

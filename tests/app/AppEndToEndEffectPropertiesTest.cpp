@@ -13,22 +13,11 @@ namespace effectPropertiesEndToEnd
 using qor::test::ChildProgram;
 using qor::test::lineTimeoutMs;
 using qor::test::Sandbox;
-using qor::test::trailingRectangle;
 using qor::test::waitForLineFrom;
 using qor::test::waitForMainWindow;
 using qor::test::writeInput;
 
 constexpr juce::int32 compressorTypeId = 0x00050000;
-
-/** The rectangle of the latest line from `from` on that starts with the prefix; empty when none. */
-juce::Rectangle<int> latestRectangleFrom (const ChildProgram& app, const juce::String& prefix, int from)
-{
-    const auto& lines = app.getLines();
-    for (int i = lines.size(); --i >= from;)
-        if (lines[i].startsWith (prefix))
-            return trailingRectangle (lines[i]);
-    return {};
-}
 
 /** A click as a hand gives it: the button stays down until the program took the press. */
 bool clickAndWait (ChildProgram& app, qor::test::XTestKeyboard& hands, juce::Point<int> at, int button = 1)
@@ -65,7 +54,7 @@ TEST (ApplicationEndToEndEffectProperties, GoToPresetFromTheCompressorsPropertie
     // The first effect of the chain is the Compressor.
     const auto compressorLine = "chain item 0 0x" + juce::String::toHexString (compressorTypeId).paddedLeft ('0', 8) + " ";
     ASSERT_GE (waitForLineFrom (app, compressorLine, 0, true), 0) << lines();
-    const auto compressor = latestRectangleFrom (app, "chain item 0 ", 0);
+    const auto compressor = qor::test::latestRectangle (app, "chain item 0 ", 0);
     ASSERT_FALSE (compressor.isEmpty());
 
     // Its menu from a right-click; once it takes input, Up reaches its last entry.
@@ -84,8 +73,8 @@ TEST (ApplicationEndToEndEffectProperties, GoToPresetFromTheCompressorsPropertie
     ASSERT_GE (opened, 0) << lines() << "\n" << hands.describeScreen();
     const auto rows = juce::StringArray::fromTokens (app.getLines()[opened], " ", {})[2].getIntValue();
     ASSERT_GE (rows, 2) << app.getLines()[opened];
-    const auto list = latestRectangleFrom (app, "bounds properties list ", mark);
-    const auto go = latestRectangleFrom (app, "bounds properties go ", mark);
+    const auto list = qor::test::latestRectangle (app, "bounds properties list ", mark);
+    const auto go = qor::test::latestRectangle (app, "bounds properties go ", mark);
     ASSERT_FALSE (list.isEmpty()) << lines();
     ASSERT_FALSE (go.isEmpty()) << lines();
 

@@ -17,8 +17,8 @@ using qor::test::lineTimeoutMs;
 using qor::test::loopAlignedStart;
 using qor::test::rate;
 using qor::test::Sandbox;
-using qor::test::trailingRectangle;
 using qor::test::waitForCapture;
+using qor::test::latestRectangle;
 using qor::test::waitForLineFrom;
 using qor::test::waitForMainWindow;
 using qor::test::writeInput;
@@ -31,15 +31,6 @@ double levelDb (const float* samples, juce::int64 start, int length)
     return 10.0 * std::log10 (sum / length + 1.0e-20);
 }
 
-/** The rectangle of the latest line starting with the prefix; empty when none. */
-juce::Rectangle<int> latestRectangle (const ChildProgram& app, const juce::String& prefix)
-{
-    const auto& lines = app.getLines();
-    for (int i = lines.size(); --i >= 0;)
-        if (lines[i].startsWith (prefix))
-            return trailingRectangle (lines[i]);
-    return {};
-}
 } // namespace
 
 TEST (ApplicationEndToEndParamsPanel, TheAmpsGainKnobDraggedWithTheRealPointerIsHeardAndUndone)

@@ -190,6 +190,16 @@ inline juce::Rectangle<int> trailingRectangle (const juce::String& line)
     return { parts[n - 4].getIntValue(), parts[n - 3].getIntValue(), parts[n - 2].getIntValue(), parts[n - 1].getIntValue() };
 }
 
+/** The rectangle of the latest line from `from` on that starts with the prefix; empty when none. */
+inline juce::Rectangle<int> latestRectangle (const ChildProgram& app, const juce::String& prefix, int from = 0)
+{
+    const auto& lines = app.getLines();
+    for (int i = lines.size(); --i >= juce::jmax (0, from);)
+        if (lines[i].startsWith (prefix))
+            return trailingRectangle (lines[i]);
+    return {};
+}
+
 /** Samples of the capture written so far, read from its size (32-bit float stereo). */
 inline juce::int64 capturedSamples (const juce::File& capture)
 {
