@@ -87,8 +87,8 @@ std::array<int, 4> QorReverbBaseEx::getTankDelays() const noexcept
 
 QorReverbBaseEx::EqCoefficients QorReverbBaseEx::getEqCoefficients (int band) const noexcept
 {
-    const auto& c = band == 0 ? eq1 : eq2;
-    return { c[0].load(), c[1].load(), c[2].load(), c[3].load(), c[4].load() };
+    const auto c = (band == 0 ? eq1 : eq2).peek();
+    return { c[0], c[1], c[2], c[3], c[4] };
 }
 
 void QorReverbBaseEx::designShelf() noexcept
@@ -115,9 +115,7 @@ void QorReverbBaseEx::designShelf() noexcept
         b1 = -(1.0 - t) / d;
         c = (1.0 - t / gain) / d;
     }
-    shelfB0.store (a * static_cast<float> (b0));
-    shelfB1.store (a * static_cast<float> (b1));
-    shelfA1.store (static_cast<float> (c));
+    shelf.store ({ a * static_cast<float> (b0), a * static_cast<float> (b1), static_cast<float> (c) });
 }
 
 void QorReverbBaseEx::designEq (int band) noexcept
@@ -126,9 +124,7 @@ void QorReverbBaseEx::designEq (int band) noexcept
     auto& c = band == 0 ? eq1 : eq2;
     if (kit::roundHalfEven (getParamState (first)) == 0)
     {
-        c[0].store (1.0f);
-        for (int i = 1; i < 5; ++i)
-            c[(size_t) i].store (0.0f);
+        c.store ({ 1.0f, 0.0f, 0.0f, 0.0f, 0.0f });
         return;
     }
     const double f = getParamState (first + 1), q = getParamState (first + 2), gainDb = getParamState (first + 3);
@@ -140,11 +136,7 @@ void QorReverbBaseEx::designEq (int band) noexcept
     const double b0 = a >= 1.0 ? (1.0 + a * t) / d : (1.0 + t) / d;
     const double b2 = a >= 1.0 ? (1.0 - a * t) / d : (1.0 - t) / d;
     const double a2 = a >= 1.0 ? -(1.0 - t) / d : -(1.0 - t / a) / d;
-    c[0].store ((float) b0);
-    c[1].store ((float) (-2.0 * k / d));
-    c[2].store ((float) b2);
-    c[3].store ((float) (2.0 * k / d));
-    c[4].store ((float) a2);
+    c.store ({ (float) b0, (float) (-2.0 * k / d), (float) b2, (float) (2.0 * k / d), (float) a2 });
 }
 
 void QorReverbBaseEx::applySize (float value) noexcept
@@ -283,11 +275,11 @@ void QorReverbBaseEx::process (void* context, const float* const* in, float* con
     const float s = getDecayCoefficient();
     const float bwT = bandwidthTarget.load(), dampT = dampTarget.load(), dryT = dryTarget.load();
     const float wetT = wetTarget.load(), levelT = levelTarget.load();
-    const std::array<float, 5> e1 { eq1[0].load(), eq1[1].load(), eq1[2].load(), eq1[3].load(), eq1[4].load() };
-    const std::array<float, 5> e2 { eq2[0].load(), eq2[1].load(), eq2[2].load(), eq2[3].load(), eq2[4].load() };
+    const std::array<float, 5> e1 = eq1.load(), e2 = eq2.load();
     const float g1 = inDiffGain1.load(), g2 = inDiffGain2.load();
     const float decay = decayGain.load(), apGain = decayApGain.load(), modGain = modApGain.load();
-    const float sb0 = shelfB0.load(), sb1 = shelfB1.load(), sa1 = shelfA1.load();
+    const auto& shelfNow = shelf.load();
+    const float sb0 = shelfNow[0], sb1 = shelfNow[1], sa1 = shelfNow[2];
     const float depth2 = 2.0f * modDepth.load(), centreTargetA = modDelayA.load(), centreTargetB = modDelayB.load();
     const auto increment = static_cast<std::uint32_t> (lfoIncrement.load());
     const auto preDelay = static_cast<std::uint32_t> (preDelaySamples.load());

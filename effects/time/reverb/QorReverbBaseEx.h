@@ -2,6 +2,7 @@
 
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/kit/RelaxedValue.h"
+#include "effects/model/kit/WholeFloats.h"
 
 #include <array>
 #include <cstdint>
@@ -115,9 +116,9 @@ public:
     int getApDelayB() const noexcept { return apDelayB.load(); }
     int getOutputTapDelay (int tap) const noexcept { return outTap[(size_t) tap].load(); }
     float getModApGain() const noexcept { return modApGain.load(); }
-    float getShelfB0() const noexcept { return shelfB0.load(); }
-    float getShelfB1() const noexcept { return shelfB1.load(); }
-    float getShelfA1() const noexcept { return shelfA1.load(); }
+    float getShelfB0() const noexcept { return shelf.peek()[0]; }
+    float getShelfB1() const noexcept { return shelf.peek()[1]; }
+    float getShelfA1() const noexcept { return shelf.peek()[2]; }
     float getShelfTan() const noexcept { return shelfTan; }
     std::int32_t getLfoIncrement() const noexcept { return lfoIncrement.load(); }
     float getModDepth() const noexcept { return modDepth.load(); }
@@ -132,11 +133,13 @@ private:
     void applySize (float value) noexcept;
 
     // Written by setParameter, read by process. Multi-word changes may be seen half applied for
-    // a sample; every line access is masked, so a mixed sample never leaves its line.
+    // a block; every line access is masked, so a mixed block never leaves its lines. The filter
+    // designs are read whole: a mixture of two could be unstable.
     kit::RelaxedFloat bandwidthTarget, dampTarget, wetTarget, dryTarget, levelTarget;
     kit::RelaxedFloat decayGain, decayApGain, modApGain, inDiffGain1, inDiffGain2;
-    kit::RelaxedFloat shelfB0, shelfB1, shelfA1, modDelayA, modDelayB, modDepth;
-    std::array<kit::RelaxedFloat, 5> eq1, eq2;  // b0, b1, b2, a1, a2
+    kit::RelaxedFloat modDelayA, modDelayB, modDepth;
+    kit::WholeFloats<3> shelf;  // b0, b1, a1
+    kit::WholeFloats<5> eq1 { { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f } }, eq2 { { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f } };  // b0, b1, b2, a1, a2
     kit::RelaxedInt preDelaySamples { 0 }, tankA1 { 0 }, tankB1 { 0 }, tankA2 { 0 }, tankB2 { 0 };
     kit::RelaxedInt apDelayA { 0 }, apDelayB { 0 }, lfoIncrement { 0 };
     std::array<kit::RelaxedInt, numOutputTaps> outTap {};
