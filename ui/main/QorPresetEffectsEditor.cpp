@@ -1082,6 +1082,10 @@ void QorPresetEffectsEditor::applyParamMenuResult (int result, const std::shared
         {
             editor->setValue (param->defaultStep);
             paramEditorValueChanged (editor.get());
+            // A reset is a whole edit: it ends with the line a gesture ends with.
+            if (QorTestEvents::isEnabled())
+                QorTestEvents::report ("param " + juce::String (getSelectedItemIndex()) + " "
+                                       + juce::String (indexOfParamEditor (editor.get())) + " " + juce::String (editor->getValue()));
             return;
         }
 }

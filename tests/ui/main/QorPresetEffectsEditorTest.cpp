@@ -21,6 +21,7 @@
 #include "ui/params/QorEffectEditorRegistry.h"
 #include "ui/params/QorParamEditorNum.h"
 #include "ui/params/QorParamNumControl.h"
+#include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 
 #include <algorithm>
@@ -1117,6 +1118,148 @@ TEST_F (CentreEditorTest, TheWidgetsTooltipsFollowTheSettingAtOnce)
     centre.setShowEffectTooltips (true, false);
     EXPECT_EQ (flags(), all (true));
     EXPECT_EQ (centre.getEffectOnOffButton()->getSwitch().getTooltip(), "Turning On/Off the effect processing");
+}
+
+namespace
+{
+/** The panel's own painting (its children left out) in a software image of its size. */
+juce::Image renderPanelOnly (QorPresetEffectsEditor::QorParamsPanel& panel)
+{
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    panel.paint (g);
+    return image;
+}
+
+/** Pixels of the area whose colour is within 8 of c in every channel. */
+int pixelsOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour c)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            n += std::abs (p.getRed() - c.getRed()) <= 8 && std::abs (p.getGreen() - c.getGreen()) <= 8
+                         && std::abs (p.getBlue() - c.getBlue()) <= 8
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+} // namespace
+
+// The corner marks are told from the backdrop by painting twice with two frame colours: only the
+// marks take that colour, so only their pixels differ, by the mark's coverage at opacity 0xe6.
+TEST_F (CentreEditorTest, ThePanelPaintsItsFourCornerMarksInTheFrameColour)
+{
+    auto& centre = makeScreen();
+    auto* panel = centre.getParamsPanel();
+    auto* lf = cmn::getAppLookAndFeel();
+    ASSERT_NE (lf, nullptr);
+    centre.clearEffectEditor();
+    const int w = panel->getWidth(), h = panel->getHeight();
+    ASSERT_GT (w, 24);
+    ASSERT_GT (h, 24);
+
+    // The mark's coverage at the corner size.
+    const auto mark = cmn::loadResourceImage (41);
+    ASSERT_TRUE (mark.isValid());
+    juce::Image coverage (juce::Image::ARGB, 12, 12, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (coverage);
+        g.drawImage (mark, 0, 0, 12, 12, 0, 0, mark.getWidth(), mark.getHeight());
+    }
+
+    const auto savedFrame = lf->frameColour;
+    lf->frameColour = juce::Colour (0xffff0000u);
+    const auto red = renderPanelOnly (*panel);
+    lf->frameColour = juce::Colour (0xff00ff00u);
+    const auto green = renderPanelOnly (*panel);
+    lf->frameColour = savedFrame;
+
+    const std::vector<juce::Point<int>> corners { { 0, 0 }, { w - 12, 0 }, { 0, h - 12 }, { w - 12, h - 12 } };
+    const auto cornerOf = [&corners] (int x, int y) -> int {
+        for (size_t i = 0; i < corners.size(); ++i)
+            if (juce::Rectangle<int> (corners[i].x, corners[i].y, 12, 12).contains (x, y))
+                return (int) i;
+        return -1;
+    };
+    std::vector<int> marked (corners.size(), 0);
+    int elsewhere = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto r = red.getPixelAt (x, y), g = green.getPixelAt (x, y);
+            const int corner = cornerOf (x, y);
+            if (corner < 0)
+            {
+                elsewhere += r == g ? 0 : 1;
+                continue;
+            }
+            SCOPED_TRACE (juce::String (x) + ", " + juce::String (y));
+            const int alpha = coverage.getPixelAt (x - corners[(size_t) corner].x, y - corners[(size_t) corner].y).getAlpha();
+            const int expected = juce::roundToInt (0xe6 * alpha / 255.0);
+            ASSERT_NEAR (r.getRed() - g.getRed(), expected, 3);
+            ASSERT_NEAR (g.getGreen() - r.getGreen(), expected, 3);
+            ASSERT_EQ (r.getBlue(), g.getBlue());
+            marked[(size_t) corner] += alpha >= 0x80 ? 1 : 0;
+        }
+    EXPECT_EQ (elsewhere, 0) << "the frame colour shows outside the four corners";
+    for (const int n : marked)
+        EXPECT_GE (n, 12) << "each corner shows the mark";
+}
+
+// A picture of two solid frames shows which one the panel draws: the left lit, the right dark.
+TEST_F (CentreEditorTest, ThePanelDrawsTheShownEffectsLeftFrameWhileLitAndItsRightFrameWhileDark)
+{
+    auto& centre = makeScreen();
+    auto* panel = centre.getParamsPanel();
+    const juce::Colour left (0xffff0000u), right (0xff0000ffu);
+    juce::Image strip (juce::Image::ARGB, 32, 16, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (strip);
+        g.setColour (left);
+        g.fillRect (0, 0, 16, 16);
+        g.setColour (right);
+        g.fillRect (16, 0, 16, 16);
+    }
+
+    struct Case
+    {
+        const char* name;
+        float on;
+        bool alwaysOn;
+        bool lit;
+    };
+    for (const auto& c : { Case { "on", 1.0f, false, true }, Case { "off", 0.0f, false, false }, Case { "always on", 0.0f, true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        auto fx = factory->createEffectFromMenuItem ((std::int32_t) plainTypes[1]);
+        fx->on = c.on;
+        fx->alwaysOn = c.alwaysOn;
+        centre.clearEffectEditor();
+        centre.showEffectEditor (1, fx);
+        panel->picture = strip;
+        const auto area = panel->getPictureArea();
+        ASSERT_FALSE (area.isEmpty());
+        ASSERT_TRUE (panel->getLocalBounds().contains (area));
+
+        const auto image = renderPanelOnly (*panel);
+        const auto shown = c.lit ? left : right, hidden = c.lit ? right : left;
+        EXPECT_GE (pixelsOfColour (image, area, shown), 36) << "the frame fills its place in the box";
+        EXPECT_EQ (pixelsOfColour (image, area, hidden), 0);
+        EXPECT_EQ (pixelsOfColour (image, panel->getLocalBounds(), shown), pixelsOfColour (image, area, shown))
+            << "the picture stays inside its area";
+        // The plate beside the picture: light grey lit, near black dark.
+        const auto plate = image.getPixelAt (area.getX() + area.getWidth() / 8, area.getCentreY() + area.getHeight() / 8);
+        EXPECT_EQ (plate.getBrightness() > 0.35f, c.lit) << plate.toDisplayString (true);
+    }
+
+    // Without a shown effect the area shows no picture at all.
+    centre.clearEffectEditor();
+    panel->picture = strip;
+    const auto empty = renderPanelOnly (*panel);
+    EXPECT_EQ (pixelsOfColour (empty, panel->getLocalBounds(), left) + pixelsOfColour (empty, panel->getLocalBounds(), right), 0);
 }
 
 TEST_F (CentreEditorTest, ThePanelIsLaidOutAndReportedAfterEveryChangeOfEffect)
