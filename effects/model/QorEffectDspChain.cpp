@@ -1,5 +1,6 @@
 #include "effects/model/QorEffectDspChain.h"
 
+#include "common/core/PoolThreads.h"
 #include "effects/model/kit/ModelKit.h"
 
 namespace qor
@@ -79,7 +80,7 @@ QorEffectDspChain::QorEffectDspChain (double rate)
 
 QorEffectDspChain::~QorEffectDspChain()
 {
-    cancelJobs (-1);
+    cmn::endPoolThreads (pool);
 }
 
 void QorEffectDspChain::cancelJobs (int timeoutMs)

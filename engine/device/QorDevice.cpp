@@ -1,5 +1,6 @@
 #include "engine/device/QorDevice.h"
 
+#include "common/core/PoolThreads.h"
 #include "common/core/PresetConstants.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorParamInfo.h"
@@ -60,7 +61,7 @@ QorDevice::~QorDevice()
 {
     handOverWake.signal();
     pool.removeAllJobs (true, 50);
-    pool.removeAllJobs (true, 5000); // a job that outlived the short wait must end before the ring goes
+    cmn::endPoolThreads (pool); // a job that outlived the short wait must end before the ring goes
     {
         const std::lock_guard<std::mutex> sl (ringLock);
         for (auto& slot : chainRing)
