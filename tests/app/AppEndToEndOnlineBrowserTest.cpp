@@ -262,6 +262,7 @@ TEST (ApplicationEndToEndOnlineBrowser, TheSelectedSharedPresetIsHeardAndClosing
     int at = app.getLines().size();
     ASSERT_TRUE (keyboard.pressKey ("F10", { "Control_L", "Shift_L" }));
     ASSERT_GE (at = waitForLineFrom (app, "online browser opened", at), 0) << run.lines();
+    const int opened = at;
     for (const auto* action : { "auth", "user_info", "get_threads", "attachment_data" })
         EXPECT_TRUE (run.forum.waitForRequest (app, action)) << action << "\n" << run.lines();
     ASSERT_GE (waitForLineFrom (app, "online rows 1", at), 0) << run.lines();
@@ -271,6 +272,13 @@ TEST (ApplicationEndToEndOnlineBrowser, TheSelectedSharedPresetIsHeardAndClosing
     ASSERT_GE (waitForLineFrom (app, "cell 128 " + run.fixtures.first.name, at), 0) << run.lines();
     const auto onlineStart = capturedSamples (run.sandbox.capture) + settle;
     ASSERT_TRUE (waitForCapture (app, run.sandbox.capture, onlineStart + loop));
+
+    // The browser's centre editor lies over the screen's, their meters under the same names: the
+    // one on top is reported when it moves, not each in turn at every look.
+    int meterLines = 0;
+    for (int i = opened; i < app.getLines().size(); ++i)
+        meterLines += app.getLines()[i].startsWith ("bounds input-meter ") ? 1 : 0;
+    EXPECT_LE (meterLines, 3) << run.lines();
 
     at = app.getLines().size();
     ASSERT_TRUE (keyboard.pressKey ("F11", { "Control_L", "Shift_L" }));
