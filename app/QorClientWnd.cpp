@@ -840,21 +840,24 @@ void QorClientWnd::deviceOpened()
     reportCurrentCell();
 }
 
-void QorClientWnd::deviceChanged (QorDeviceManager*, QorChangeFlags flags)
+void QorClientWnd::deviceChanged (QorDeviceManager*, QorChangeFlags)
 {
-    if (flags.has (QorChangeFlags::selection) || flags.has (QorChangeFlags::name))
-        reportCurrentCell();
+    // Any change may bring a new cell or a new preset into the current one; only those report.
+    reportCurrentCell();
 }
 
 void QorClientWnd::reportCurrentCell()
 {
-    if (deviceManager == nullptr || deviceManager->getDevice() == nullptr)
+    if (! QorTestEvents::isEnabled() || deviceManager == nullptr || deviceManager->getDevice() == nullptr)
         return;
+    // A new preset in the current cell (the online browser's scratch cell) is reported too.
     const int cell = deviceManager->getCurrentCell();
-    if (cell == reportedCell)
+    const auto name = deviceManager->getCellName (cell);
+    if (cell == reportedCell && name == reportedCellName)
         return;
     reportedCell = cell;
-    QorTestEvents::report ("cell " + juce::String (cell) + " " + deviceManager->getCellName (cell));
+    reportedCellName = name;
+    QorTestEvents::report ("cell " + juce::String (cell) + " " + name);
 }
 
 void QorClientWnd::deviceClosed()

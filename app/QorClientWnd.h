@@ -185,6 +185,7 @@ private:
     double loadingProgress = -1.0; // the bar of the "Loading..." window runs without an end
     std::unique_ptr<juce::AlertWindow> loadingWindow;
     int reportedCell = -1;
+    juce::String reportedCellName;
     bool keysListening = false;
     juce::WeakReference<QorCellSelector> openCellSelector;
     DelayedCall delayedCall;

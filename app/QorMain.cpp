@@ -22,6 +22,8 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "online/forum/ForumConfig.h"
 #include "online/ui/ForumFormPresenter.h"
+#include "online/ui/QorOnlineBrowser.h"
+#include "ui/main/QorOnlineBrowserRegistry.h"
 #include "transport/QorTransport.h"
 
 namespace qor
@@ -73,6 +75,11 @@ QorMain::~QorMain()
 
 void QorMain::initialise()
 {
+    // Before the first editor screen is built: a screen offers its "Online" tab only when a
+    // browser is registered at the time it is made. A factory already there (a test's own)
+    // stays.
+    if (! QorOnlineBrowserRegistry::hasFactory())
+        registerOnlineBrowserFactory();
     cmn::AppBase::initialise();
     // Only the first instance gets here: what an earlier run exported for dragging is stale.
     QorFileManager::removeTemporaryExportFolder();

@@ -354,9 +354,20 @@ private:
         }
         addControl (lines, "impulses-tab", impulsesTab);
 
-        // The named controls that show (the tools panel's tabs, the tool pages' own).
-        cmn::TestControlNames::forEachShowing (editor, [&lines] (const juce::String& name, juce::Component& control) {
-            lines.push_back ({ "bounds " + name, "bounds " + name + " " + rectangleText (control.getScreenBounds()) });
+        // The named controls that show (the tools panel's tabs, the tool pages' own). A name met
+        // twice (the online browser's centre editor over the editor's own) is the later control's,
+        // the one drawn on top: reporting both under one key would alternate them at every look.
+        std::map<juce::String, size_t> named;
+        cmn::TestControlNames::forEachShowing (editor, [&lines, &named] (const juce::String& name, juce::Component& control) {
+            const auto key = "bounds " + name;
+            const auto text = key + " " + rectangleText (control.getScreenBounds());
+            if (const auto it = named.find (key); it != named.end())
+                lines[it->second].text = text;
+            else
+            {
+                named[key] = lines.size();
+                lines.push_back ({ key, text });
+            }
         });
 
         states.push_back ({ "preset", editor.isModified() ? "preset modified" : "preset unmodified" });
@@ -401,6 +412,10 @@ private:
             if (! p.itemsReported && (! p.menu || now - p.seenAt >= menuClickGuardMs))
             {
                 reportItems (*p.window, p.menu);
+                // Controls without a text that tests aim at (the share form's tiles) by name.
+                cmn::TestControlNames::forEachShowing (*p.window, [] (const juce::String& name, juce::Component& control) {
+                    QorTestEvents::report ("bounds " + name + " " + rectangleText (control.getScreenBounds()));
+                });
                 p.itemsReported = true;
             }
     }

@@ -60,7 +60,8 @@ public:
         window that opens over it (a menu, a
         message box, a dialog) is reported once with its bounds ("popup menu|window x y w h"),
         then each of its items and buttons ("popup-item x y w h <text>"; a menu's once it takes
-        clicks); "popup closed" when it goes. Nothing is reported while a panel moves. Each press
+        clicks) and its named controls ("bounds <name> x y w h"); "popup closed" when it goes.
+        Of two named controls of one name the later in child order, drawn on top, is reported. Nothing is reported while a panel moves. Each press
         and release of a mouse button on a control that takes it is reported at once ("mouse
         down|up x y"). */
     static void reportEditorControls (juce::Component& editorPage);

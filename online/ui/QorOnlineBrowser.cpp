@@ -14,6 +14,7 @@
 #include "online/forum/ForumManager.h"
 #include "online/ui/QorOnlinePresetTable.h"
 #include "online/ui/QorOnlineTools.h"
+#include "ui/chain/QorBottomSideBar.h"
 #include "ui/main/QorBaseEditor.h"
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorLeftSideBar.h"
@@ -339,6 +340,11 @@ void QorOnlineBrowser::paramsPanelDockedChanged (bool docked)
     resized();
 }
 
+juce::Component* QorOnlineBrowser::getParamsPanel() const
+{
+    return effectsEditor != nullptr ? effectsEditor->getParamsPanel() : nullptr;
+}
+
 void QorOnlineBrowser::paramsPanelLaidOut (juce::Rectangle<int> area)
 {
     if (table != nullptr && table->getParentComponent() != nullptr && table->getParentComponent() == getParamsPanel())
@@ -398,9 +404,12 @@ void QorOnlineBrowser::resized()
     int tableHeight = 0;
     if (table != nullptr && table->getParentComponent() == this && effectsEditor != nullptr)
     {
-        // Under the chain area of the centre editor, running on under the tools column.
-        const int h = effectsEditor->getHeight();
-        const int c = std::min (h, std::max (0, effectsEditor->getChainViewBounds().getBottom()));
+        // Where the centre editor shows the selected effect's parameters: below its chain area
+        // (above its bottom bar when that shows), running on under the tools column.
+        int h = effectsEditor->getHeight();
+        if (auto* bar = effectsEditor->getBottomBar(); bar != nullptr && bar->isVisible())
+            h -= std::min (h, t);
+        const int c = std::min (h, std::max (0, effectsEditor->getChainAreaSize().y));
         const auto tableArea = juce::Rectangle<int> (0, c, effectsEditor->getWidth(), h - c) + effectsEditor->getPosition();
         table->setBounds (tableArea.getX(), tableArea.getY(), area.getRight() - tableArea.getX(), tableArea.getHeight());
         tableHeight = tableArea.getHeight();

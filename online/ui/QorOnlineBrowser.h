@@ -107,7 +107,7 @@ public:
 
     /** The centre editor's parameters panel, where the table goes while that panel sits in the
         editor's bottom bar; null when the centre editor has none. */
-    virtual juce::Component* getParamsPanel() const { return nullptr; }
+    virtual juce::Component* getParamsPanel() const;
 
 private:
     void selectRow();

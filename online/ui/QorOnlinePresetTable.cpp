@@ -157,6 +157,14 @@ void QorOnlinePresetTable::validationFinished()
     const bool nothingAccepted = getNumPresets() == 0;
     messageLabel->setVisible (nothingAccepted);
     retryButton->setVisible (nothingAccepted);
+    // A table that wants the keyboard (the browser's) hands it to its list once its page is
+    // listed, unless a window is in front or the list has it already: the arrow keys then pick
+    // the rows.
+    auto& list = getTable();
+    if (getWantsKeyboardFocus() && ! nothingAccepted && list.isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            focused == nullptr || (focused != &list && ! list.isParentOf (focused)))
+            list.grabKeyboardFocus();
     if (QorTestEvents::isEnabled())
         QorTestEvents::report ("online rows " + juce::String ((int) getVisibleRows().size()));
 }

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/SystemOpener.h"
+#include "common/app/TestControlNames.h"
 #include "common/core/MathUtil.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
@@ -110,6 +111,7 @@ juce::String SocialShareForm::createForm()
                            juce::Colours::transparentBlack, juce::Image(), 0.65f, juce::Colours::transparentBlack);
         button->setTooltip (network.name);
         button->addListener (this);
+        TestControlNames::set (*button, "share-tile-" + juce::String (networkButtons.size() - 1));
         addAndMakeVisible (button);
     }
 

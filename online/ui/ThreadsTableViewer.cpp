@@ -3,6 +3,7 @@
 #include "online/ui/ThreadsPageBarLayout.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/TestControlNames.h"
 #include "common/core/MathUtil.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/SvgResources.h"
@@ -384,6 +385,7 @@ void ThreadsTableViewer::rebuildPageButtons()
             button->setWantsKeyboardFocus (false);
             button->setToggleState (i == currentNode->currentPage - 1, juce::dontSendNotification);
             button->addListener (this);
+            TestControlNames::set (*button, "forum-page-" + number);
             addAndMakeVisible (button);
         }
     }

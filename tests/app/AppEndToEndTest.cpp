@@ -2,6 +2,7 @@
 // null audio device plays a plucked-string recording into the factory preset of the first cell
 // and writes what the application sends out. The test follows the program's lifecycle lines.
 #include "tests/app/EndToEndSandbox.h"
+#include "tests/app/FakeForumProgram.h"
 #include "tests/support/MessagePump.h"
 #include "common/core/ResourceStore.h"
 #include "effects/model/QorEffectFactory.h"
@@ -26,6 +27,7 @@ namespace
 using qor::test::bandLevels;
 using qor::test::capturedSamples;
 using qor::test::ChildProgram;
+using qor::test::FakeForumProgram;
 using qor::test::inputSeconds;
 using qor::test::lineTimeoutMs;
 using qor::test::rate;
@@ -1161,46 +1163,6 @@ TEST (ApplicationEndToEnd, FilesItCannotUseAreNamedWithTheReason)
     EXPECT_FALSE (app.getLines().contains ("cell 0 Empty Preset")) << "the current cell lost its preset";
 }
 
-/** The fake forum program on an ephemeral loopback port, logging one line per request. */
-struct FakeForumProgram
-{
-    explicit FakeForumProgram (const Sandbox& sandbox)
-        : log (sandbox.root.getChildFile ("forum.log")),
-          program (QOR_FAKE_FORUM_BINARY, { "--log", log.getFullPathName() }, {}, sandbox.root)
-    {
-        if (program.waitForLine ("port ", lineTimeoutMs, true))
-            base = "http://127.0.0.1:" + program.getLines()[0].fromFirstOccurrenceOf ("port ", false, false).trim();
-    }
-
-    /** The lines logged so far ("GET /_check_online.txt", "POST /forums/api.php auth", ...). */
-    juce::StringArray getRequests() const
-    {
-        juce::StringArray requests;
-        requests.addLines (log.loadFileAsString().trim());
-        requests.removeEmptyStrings();
-        return requests;
-    }
-
-    /** Every request logged is the vendor site's probe; at least one was made. */
-    void expectOnlyTheSiteProbe() const
-    {
-        const auto requests = getRequests();
-        EXPECT_FALSE (requests.isEmpty()) << "the vendor site was never probed";
-        for (const auto& request : requests)
-            EXPECT_EQ (request, "GET /_check_online.txt") << "an API request was made";
-    }
-
-    int stop()
-    {
-        program.sendSignal (SIGTERM);
-        return program.waitForExit (lineTimeoutMs);
-    }
-
-    juce::File log;
-    ChildProgram program;
-    juce::String base; ///< empty when the program never told its port
-};
-
 // The forum link, tried as a new user would: a key stored for "Vantrel Community Forum" opens the
 // forum root of the vendor site in the desktop's browser (a stand-in xdg-open that notes its
 // arguments), and the forum itself hears nothing but the start-up probe of the vendor site.
@@ -1216,12 +1178,7 @@ TEST (ApplicationEndToEnd, TheForumCommandOpensTheForumRootOfTheVendorSite)
     const auto base = forum.base;
 
     // The stand-in browser, first on the program's search path.
-    const auto bin = sandbox.root.getChildFile ("bin");
-    const auto opened = sandbox.root.getChildFile ("opened.txt");
-    ASSERT_TRUE (bin.createDirectory());
-    const auto opener = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$QOR_FAKE_OPEN_LOG\"\n", false, false, "\n"));
-    ASSERT_EQ (::chmod (opener.getFullPathName().toRawUTF8(), 0700), 0);
+    const auto& opened = sandbox.opened;
 
     // The player's own key for the command, which has none by default.
     {
@@ -1238,8 +1195,7 @@ TEST (ApplicationEndToEnd, TheForumCommandOpensTheForumRootOfTheVendorSite)
 
     auto environment = sandbox.environment();
     environment.set ("QOR_VENDOR_SITES", base);
-    environment.set ("QOR_FAKE_OPEN_LOG", opened.getFullPathName());
-    environment.set ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+    ASSERT_TRUE (sandbox.addFakeOpener (environment));
     ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
     ASSERT_TRUE (app.isStarted());
     ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");

@@ -293,6 +293,16 @@ TEST_F (CellSelectorFlowTest, ChoosingACellWhileTheBrowserShowsReturnsToTheEdito
 TEST_F (CellSelectorFlowTest, WithoutABrowserOnlinePresetsIsDisabledAndTheOnlineTabAbsent)
 {
     auto& client = start();
+    // The application registered its own browser at start: the first screen offers the way in.
+    ASSERT_TRUE (qor::QorOnlineBrowserRegistry::hasFactory());
+    EXPECT_EQ (client.getEditorScreen()->getLeftSideBar()->getPages().getTabbedButtonBar().getNumTabs(), 2);
+
+    // Once none is registered, a screen built afterwards has no "Online" tab.
+    qor::QorOnlineBrowserRegistry::setFactory ({});
+    juce::Component::SafePointer<qor::QorEditorManager> first (client.getEditorScreen());
+    client.showDocument (nullptr);
+    client.showDocument (device());
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return first == nullptr && client.getEditorScreen() != nullptr; }));
     auto* editor = client.getEditorScreen();
 
     juce::ApplicationCommandInfo info (toCommandID (QorCommandId::OnlinePresets));

@@ -211,9 +211,8 @@ TEST_F (QorClientWndTest, CommandTableInOrderWithNamesCategoriesKeysAndFlags)
         }
         EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::hiddenFromKeyEditor) != 0, row.hidden) << id;
         EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, false) << id;
-        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0,
-                   row.id == QorCommandId::PasteClipboard || row.id == QorCommandId::OnlinePresets)
-            << id << ": nothing to paste yet, no online browser";
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0, row.id == QorCommandId::PasteClipboard)
+            << id << ": nothing to paste yet; the online browser is registered at start";
     }
     // Every command of the table is performed (Cut fills the clipboard, hence after the flags).
     for (const auto& row : table)

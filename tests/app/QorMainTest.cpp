@@ -5,6 +5,8 @@
 #include "app/QorClientWnd.h"
 #include "app/QorQuickStartWizard.h"
 #include "ui/main/QorEditorManager.h"
+#include "ui/main/QorLeftSideBar.h"
+#include "ui/main/QorOnlineBrowserRegistry.h"
 #include "app/QorFrameWindow.h"
 #include "app/QorWelcomeViewBase.h"
 #include "common/audio/DeviceCallbackChain.h"
@@ -288,3 +290,23 @@ TEST_F (QorMainTest, MasterLevelWatcherReadsTheOutputMeterUntilShutDown)
     EXPECT_EQ (adapter.getMasterLevelWatcher(), nullptr);
     EXPECT_TRUE (watcherAlive.expired());
 }
+
+namespace
+{
+// The online browser is registered at start, before the first editor screen: that screen offers
+// the "Online" tab and "Online presets" is enabled.
+TEST_F (QorMainTest, TheOnlineBrowserIsRegisteredBeforeTheFirstEditorScreen)
+{
+    auto& app = startToEditor();
+    EXPECT_TRUE (qor::QorOnlineBrowserRegistry::hasFactory());
+    auto* screen = client (app)->getEditorScreen();
+    ASSERT_NE (screen, nullptr);
+    ASSERT_NE (screen->getLeftSideBar(), nullptr);
+    auto& tabs = screen->getLeftSideBar()->getPages().getTabbedButtonBar();
+    ASSERT_EQ (tabs.getNumTabs(), 2);
+    EXPECT_EQ (tabs.getTabName (1), "Online");
+    juce::ApplicationCommandInfo info (0);
+    ASSERT_TRUE (app.getCommandManager().getTargetForCommand (10001, info) != nullptr);
+    EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+}
+} // namespace

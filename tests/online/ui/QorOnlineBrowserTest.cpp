@@ -11,6 +11,7 @@
 #include "engine/midi/QorMidiCtrlManager.h"
 #include "online/ui/QorOnlinePresetTable.h"
 #include "online/ui/QorOnlineTools.h"
+#include "ui/chain/QorBottomSideBar.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/online/forum/ForumFixtures.h"
@@ -328,7 +329,75 @@ TEST_F (OnlineBrowserTest, LayoutAtUnitSixteen)
     EXPECT_GT (table.getHeight(), 0);
     const auto editor = b.getEffectsEditor()->getBounds();
     EXPECT_EQ (editor.getRight(), tools.getX());
-    EXPECT_EQ (table.getY(), editor.getY() + b.getEffectsEditor()->getChainViewBounds().getBottom());
+    // Below the centre editor's chain area, where it shows the selected effect's parameters.
+    EXPECT_EQ (table.getY(), editor.getY() + b.getEffectsEditor()->getChainAreaSize().y);
+}
+
+// A low window puts the centre editor's parameters panel into its bottom bar: the table goes with
+// it, fills it as the panel is laid out, and comes back under the chain once there is room.
+TEST_F (OnlineBrowserTest, TheTableFollowsTheParametersPanelIntoTheBottomBarAndBack)
+{
+    auto& b = open (0);
+    auto* editor = b.getEffectsEditor();
+    ASSERT_NE (editor, nullptr);
+    auto* panel = editor->getParamsPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (b.getParamsPanel(), panel);
+    ASSERT_FALSE (editor->isParamsDocked());
+
+    b.setSize (1200, 330);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->isParamsDocked(); })) << "editor height " << editor->getHeight();
+    EXPECT_EQ (b.getTable().getParentComponent(), panel);
+    EXPECT_TRUE (b.getTable().isVisible());
+    EXPECT_EQ (b.getTable().getBounds(), panel->getLocalBounds());
+    // The bar opens as the player opens it: the table fills the panel's new area.
+    editor->getBottomBar()->setPanelState (cmn::BaseDockingPanel::expanded, false, true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel->getLocalBounds().isEmpty(); }));
+    EXPECT_EQ (b.getTable().getBounds(), panel->getLocalBounds());
+    EXPECT_EQ (b.getTools().getBottom(), 330) << "the tools column takes the whole height below the toolbar";
+
+    b.setSize (1200, 772);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor->isParamsDocked(); }));
+    EXPECT_EQ (b.getTable().getParentComponent(), &b);
+    EXPECT_TRUE (b.getTable().isVisible());
+    EXPECT_EQ (b.getTable().getY(), editor->getY() + editor->getChainAreaSize().y);
+    EXPECT_EQ (b.getTable().getBottom(), 772);
+    EXPECT_EQ (b.getTools().getBottom(), b.getTable().getY());
+}
+
+/** A browser whose parameters panel is a test's own component, moved by the notices alone. */
+class BrowserWithTestPanel : public QorOnlineBrowser
+{
+public:
+    using QorOnlineBrowser::QorOnlineBrowser;
+    juce::Component* getParamsPanel() const override { return panel.get(); }
+    std::unique_ptr<juce::Component> panel = std::make_unique<juce::Component>();
+};
+
+TEST_F (OnlineBrowserTest, TheDockingNoticesMoveTheTableIntoTheNamedPanelAndBack)
+{
+    auto own = std::make_unique<BrowserWithTestPanel> (*screen, 0, forumManager.get());
+    auto& b = *own;
+    b.setSize (1200, 772);
+    const auto underTheChain = b.getTable().getBounds();
+    ASSERT_EQ (b.getTable().getParentComponent(), &b);
+    b.panel->setBounds (0, 0, 500, 200);
+
+    b.paramsPanelDockedChanged (true);
+    EXPECT_EQ (b.getTable().getParentComponent(), b.panel.get());
+    EXPECT_EQ (b.getTable().getBounds(), juce::Rectangle<int> (0, 0, 500, 200));
+    b.paramsPanelLaidOut ({ 0, 0, 640, 180 });
+    EXPECT_EQ (b.getTable().getBounds(), juce::Rectangle<int> (0, 0, 640, 180));
+
+    b.paramsPanelDockedChanged (false);
+    EXPECT_EQ (b.getTable().getParentComponent(), &b);
+    EXPECT_TRUE (b.getTable().isVisible());
+    EXPECT_EQ (b.getTable().getBounds(), underTheChain);
+    // A laid-out notice while the table sits in the browser leaves it where the layout put it.
+    b.paramsPanelLaidOut ({ 0, 0, 10, 10 });
+    EXPECT_EQ (b.getTable().getBounds(), underTheChain);
+    own.reset();
+    pumpMessagesFor (20);
 }
 
 TEST_F (OnlineBrowserTest, TheUpdateCheckStartsOnceFromTheFirstPaint)
