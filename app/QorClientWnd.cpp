@@ -200,6 +200,7 @@ QorClientWnd::QorClientWnd (std::shared_ptr<QorDeviceManager> manager, bool main
         const int clamped = juce::jlimit (0, 2, mode);
         managerPtr->setInputMode (clamped);
         QorTestEvents::report ("input mode " + juce::String (clamped));
+        QorTestEvents::reportCapturePosition();
     };
     onInputGainChanged = [managerPtr] (float decibels)
     {

@@ -13,6 +13,9 @@ namespace
 {
 constexpr int numChannels = 2;
 
+/** The samples the open device has handed to its capture; -1 while none captures. [audio writes] */
+std::atomic<juce::int64> capturePosition { -1 };
+
 /** Decodes the file and converts it to the rate, as numChannels channels (a mono file feeds both);
     an empty buffer when the file cannot be read. [message or opening thread] */
 juce::AudioBuffer<float> loadLoopedInput (const juce::File& file, double rate)
@@ -90,7 +93,8 @@ public:
             std::cerr << "Null audio device: the capture lost " << dropped.load() << " samples\n";
     }
 
-    /** Queues one block; a block that does not fit is dropped and counted. [audio] */
+    /** Queues one block; a block that does not fit is dropped and counted (it never reaches the
+        file, so the capture position does not move). [audio] */
     void push (const float* const* channels, int numSamples) noexcept
     {
         int start1, size1, start2, size2;
@@ -108,6 +112,7 @@ public:
                 ring.copyFrom (ch, start2, channels[ch] + size1, size2);
         }
         fifo.finishedWrite (size1 + size2);
+        capturePosition.fetch_add (size1 + size2);
     }
 
 private:
@@ -188,6 +193,7 @@ public:
         capture.reset();
         if (options.captureFile != juce::File())
             capture = OutputCapture::create (options.captureFile, sampleRate);
+        capturePosition.store (capture != nullptr ? 0 : -1);
         isDeviceOpen = true;
         startThread (juce::Thread::Priority::high);
         return {};
@@ -197,6 +203,8 @@ public:
     {
         stop();
         stopThread (2000);
+        if (capture != nullptr)
+            capturePosition.store (-1);
         capture.reset();
         isDeviceOpen = false;
     }
@@ -318,6 +326,11 @@ NullAudioIODeviceType::Options NullAudioIODeviceType::Options::fromEnvironment()
     result.inputFile = pathOf ("QOR_NULL_AUDIO_INPUT");
     result.captureFile = pathOf ("QOR_NULL_AUDIO_CAPTURE");
     return result;
+}
+
+juce::int64 NullAudioIODeviceType::getCapturePosition() noexcept
+{
+    return capturePosition.load();
 }
 
 NullAudioIODeviceType::NullAudioIODeviceType()

@@ -34,6 +34,12 @@ public:
     NullAudioIODeviceType();
     explicit NullAudioIODeviceType (Options options);
 
+    /** Where in the capture file the next block of the open device's outputs goes: the samples
+        it has handed to the capture so far (the file may not hold them yet, its writer runs
+        behind). -1 while no device captures. Read on any thread; a change the audio thread takes
+        from the next block on is heard at or before this position plus one block. */
+    static juce::int64 getCapturePosition() noexcept;
+
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool forInput) const override;

@@ -1,5 +1,6 @@
 #include "common/app/QorTestEvents.h"
 
+#include "common/app/NullAudioIODeviceType.h"
 #include "common/app/TestControlNames.h"
 
 #include <cstdio>
@@ -18,6 +19,12 @@ void QorTestEvents::report (const juce::String& line)
         return;
     std::fprintf (stderr, "%s\n", line.toRawUTF8());
     std::fflush (stderr);
+}
+
+void QorTestEvents::reportCapturePosition()
+{
+    if (const auto position = cmn::NullAudioIODeviceType::getCapturePosition(); isEnabled() && position >= 0)
+        report ("capture at " + juce::String (position));
 }
 
 void QorTestEvents::reportNamedControls (juce::Component& root)

@@ -37,6 +37,11 @@ class QorTestEvents
 public:
     static bool isEnabled();
     static void report (const juce::String& line);
+    /** Reports where the null device's capture stands ("capture at <samples>", the position its
+        next block takes in the capture file), when it captures: written right after a change the
+        audio thread takes from its next block on, it tells a test where the change is heard
+        (at the latest one block later), which the capture file's length, written behind, cannot. */
+    static void reportCapturePosition();
     /** Reports where each named control that shows inside the root (the root included) lies on
         the screen: "bounds <name> x y w h", names registered with cmn::TestControlNames. The
         editor screen reports so the properties bubble of an effect once it shows, followed by

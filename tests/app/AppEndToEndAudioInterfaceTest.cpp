@@ -7,10 +7,10 @@
 
 #include <csignal>
 #include <cmath>
+#include <iostream>
 
 namespace
 {
-using qor::test::capturedSamples;
 using qor::test::ChildProgram;
 using qor::test::inputSeconds;
 using qor::test::lineTimeoutMs;
@@ -82,27 +82,37 @@ TEST (ApplicationEndToEndAudioInterface, TheRightInputAloneIsSilentAndBothInputs
 
     const int span = (int) rate;
     const auto settle = (juce::int64) rate; // longer than the reverb's tail
+    // Chooses the route with the keys in the button's menu; answers where the capture stood when
+    // the program took the choice (-1 when it did not).
+    juce::int64 changedAt = -1;
     const auto chooseRoute = [&] (int downs, int mode) {
-        const auto button = reportedBounds (app, "input route");
-        ASSERT_FALSE (button.isEmpty());
+        changedAt = -1;
+        ASSERT_FALSE (reportedBounds (app, "input route").isEmpty());
         ASSERT_TRUE (hands.focusWindow (window));
         int mark = app.getLines().size();
-        ASSERT_TRUE (hands.click (button.getCentreX(), button.getCentreY()));
-        ASSERT_GE (waitForLineFrom (app, "popup menu ", mark, true), 0) << app.getLines().joinIntoString ("\n");
+        ASSERT_TRUE (qor::test::clickNamedControl (app, hands, "input route")) << app.getLines().joinIntoString ("\n");
+        ASSERT_GE (waitForLineFrom (app, "popup menu ", mark, true), 0) << app.getLines().joinIntoString ("\n") << "\n" << hands.describeScreen();
         ASSERT_GE (waitForLineFrom (app, "popup-item ", mark, true), 0) << app.getLines().joinIntoString ("\n");
         mark = app.getLines().size();
         for (int i = 0; i < downs; ++i)
             ASSERT_TRUE (hands.pressKey ("Down"));
         ASSERT_TRUE (hands.pressKey ("Return"));
-        ASSERT_GE (waitForLineFrom (app, "input mode " + juce::String (mode), mark, true), 0) << app.getLines().joinIntoString ("\n");
+        const auto changed = waitForLineFrom (app, "input mode " + juce::String (mode), mark, true);
+        ASSERT_GE (changed, 0) << app.getLines().joinIntoString ("\n");
+        changedAt = qor::test::reportedCapturePosition (app, changed);
+        ASSERT_GE (changedAt, 0) << app.getLines().joinIntoString ("\n");
+        std::cerr << "route " << mode << " taken at capture sample " << changedAt << "; the capture file then held "
+                  << qor::test::capturedSamples (sandbox.capture) << "\n";
     };
 
     chooseRoute (3, 2);
-    const auto silentStart = capturedSamples (sandbox.capture) + settle;
+    ASSERT_GE (changedAt, 0);
+    const auto silentStart = changedAt + settle;
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, silentStart + span));
 
     chooseRoute (1, 0);
-    const auto backStart = capturedSamples (sandbox.capture) + settle;
+    ASSERT_GE (changedAt, 0);
+    const auto backStart = changedAt + settle;
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, backStart + span));
 
     ASSERT_TRUE (app.sendSignal (SIGINT));

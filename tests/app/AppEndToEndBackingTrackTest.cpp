@@ -446,13 +446,19 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
     // About three seconds of looping, then the loop reset plays on through.
     ASSERT_TRUE (playOn (3.0));
     const auto loopingTo = capturedSamples (sandbox.capture);
+    const auto resetMark = app.getLines().size();
     const auto resetLine = pressForTimelineLine (app, hands, "l", { "Control_L", "Shift_L" }, "timeline loop off ");
     ASSERT_TRUE (resetLine.isNotEmpty()) << app.getLines().joinIntoString ("\n");
     EXPECT_EQ (loopOfLine (resetLine).getStart(), 0.0);
     EXPECT_NEAR (loopOfLine (resetLine).getEnd(), trackSeconds, 0.01);
-    const auto freeFrom = capturedSamples (sandbox.capture);
+    // Measured from where the capture stood at the reset (the capture file's length runs behind
+    // the audio under load), and half a second on: a jump back the loop asked for just before
+    // the reset is heard once the player has taken it.
+    const auto resetAt = qor::test::reportedCapturePosition (app, resetMark);
+    ASSERT_GE (resetAt, 0) << app.getLines().joinIntoString ("\n");
+    const auto freeFrom = resetAt + (juce::int64) (0.5 * rate);
     // Long enough to pass the loop's end from anywhere in the loop.
-    ASSERT_TRUE (playOn (loop.getLength() + 0.6));
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, freeFrom + (juce::int64) (rate * (loop.getLength() + 0.6))));
 
     // Back to the start.
     const auto freeTo = capturedSamples (sandbox.capture);

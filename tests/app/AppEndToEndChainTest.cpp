@@ -180,9 +180,10 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
 
     // The chain can move under the pointer while the entry is dragged (a side bar floating over
     // it folds away as the drag starts): steered by the latest layout until the Booster's place
-    // lies second, the pointer lets go there.
+    // lies second, the pointer lets go there. A drag is placed where the pointer moves: the
+    // pointer never rests, it steps a pixel up or down at each look, as a hand does.
     const auto steerDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
-    for (;;)
+    for (int look = 0;; ++look)
     {
         const auto now = latestReports (app, "chain item ");
         if (now.count (1) != 0 && now.at (1).type == boosterTypeId)
@@ -194,7 +195,7 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
                 others.push_back (now.at (i).bounds);
         if (others.size() >= 2)
         {
-            ASSERT_TRUE (pointer.move ((others[0].getRight() + others[1].getX()) / 2 + 12, others[0].getCentreY()));
+            ASSERT_TRUE (pointer.move ((others[0].getRight() + others[1].getX()) / 2 + 12, others[0].getCentreY() + look % 2));
         }
         app.readFor (100);
     }

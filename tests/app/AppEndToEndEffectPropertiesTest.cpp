@@ -81,7 +81,7 @@ TEST (ApplicationEndToEndEffectProperties, GoToPresetFromTheCompressorsPropertie
     // The list shows four rows inside its one-pixel outline: the second row's middle.
     const int rowHeight = list.getHeight() / 4;
     const juce::Point<int> secondRow (list.getCentreX(), list.getY() + 1 + rowHeight + rowHeight / 2);
-    ASSERT_TRUE (clickAndWait (app, hands, secondRow)) << lines();
+    ASSERT_TRUE (clickAndWait (app, hands, secondRow)) << lines() << "\n" << hands.describeScreen();
     mark = app.getLines().size();
     ASSERT_TRUE (clickAndWait (app, hands, go.getCentre())) << lines();
 

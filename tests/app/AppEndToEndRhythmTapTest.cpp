@@ -5,18 +5,23 @@
 // keeps the tapped tempo in "rhythm.cfg".
 //
 // The taps are real key presses at their times, and the program measures a tap when its message
-// loop reads the key. On the shared, loaded machine a key reaches it 0 to 50 ms after the press
-// (now and then 150 ms): over the five intervals of six taps that moves the tempo by up to 13 bpm.
-// So the player taps on until the counter holds its last 20 intervals without the first one (the
-// first key after a pause is the one most often read late): 23 taps, where such a delay moves the
-// mean by less than 2 bpm. The fifth tap already sets a tempo, the last one sets the one checked.
-// The clicks are checked on their median interval against the tempo the program reported.
+// loop reads the key. On the shared, loaded machine a key reaches it 0 to 50 ms after the press,
+// now and then 150 ms or more, and one late tap moves the counter's mean of per-interval tempos
+// by a few bpm however many taps there are. So the program reports when it read each tap
+// ("rhythm tap <ms>"): the keys must arrive at the pace they were pressed (their median interval),
+// and the tempo set must be the counter's mean over the intervals as they arrived. The player taps
+// on until the counter holds its last 20 intervals without the first one (the first key after a
+// pause is the one most often read late): 23 taps. The fifth tap already sets a tempo, the last
+// one sets the one checked. The clicks are checked on their median interval against the tempo the
+// program reported.
 #include "tests/app/CaptureOnsets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -33,7 +38,6 @@ using qor::test::writeSilentInput;
 
 constexpr int tapCount = 23;
 constexpr int tapIntervalMs = 400;
-constexpr int tappedBpm = 60000 / tapIntervalMs;
 constexpr auto patternLine = "rhythm pattern 101 ";
 
 /** The tempo of the last "rhythm pattern 101 <bpm>" line in [from, to); 0 when there is none. */
@@ -44,6 +48,51 @@ int lastReportedTempo (const juce::StringArray& lines, int from, int to)
         if (lines[i].startsWith (patternLine))
             bpm = lines[i].substring (juce::String (patternLine).length()).getIntValue();
     return bpm;
+}
+
+/** The times of the "rhythm tap <ms>" lines in [from, to). */
+std::vector<double> reportedTaps (const juce::StringArray& lines, int from, int to)
+{
+    std::vector<double> taps;
+    const juce::String prefix ("rhythm tap ");
+    for (int i = from; i < to && i < lines.size(); ++i)
+        if (lines[i].startsWith (prefix))
+            taps.push_back (lines[i].substring (prefix.length()).getDoubleValue());
+    return taps;
+}
+
+/** The tap counter's tempo after the last of these taps, worked out here on its own, the first
+    tap starting the count: it keeps the intervals longer than 50 ms (two keys read together are
+    one tap) and shorter than its restart gap, the last 21 of them while it works out a tempo, and
+    takes the mean of 60000 / interval over those between 187.5 ms and 2 s. */
+double tempoOfTaps (const std::vector<double>& taps)
+{
+    std::vector<double> kept;
+    for (size_t i = 1; i < taps.size(); ++i)
+        if (const auto interval = taps[i] - taps[i - 1]; interval > 50.0 && interval < 60000.0 / 29.0)
+            kept.push_back (interval);
+    const auto first = kept.size() > 21 ? kept.end() - 21 : kept.begin();
+    double sum = 0.0;
+    int used = 0;
+    for (auto i = first; i != kept.end(); ++i)
+        if (*i >= 187.5 && *i <= 2000.0)
+        {
+            sum += 60000.0 / *i;
+            ++used;
+        }
+    return used == 0 ? 0.0 : sum / used;
+}
+
+/** The median interval between the taps. */
+double medianTapInterval (const std::vector<double>& taps)
+{
+    std::vector<double> intervals;
+    for (size_t i = 1; i < taps.size(); ++i)
+        intervals.push_back (taps[i] - taps[i - 1]);
+    if (intervals.empty())
+        return 0.0;
+    std::nth_element (intervals.begin(), intervals.begin() + (long) intervals.size() / 2, intervals.end());
+    return intervals[intervals.size() / 2];
 }
 
 /** Stores key mappings for two commands that have no default keys. */
@@ -125,7 +174,10 @@ TEST (ApplicationEndToEndRhythmTap, TheTappedTempoPlaysAndIsKept)
     const auto lines = app.getLines();
     const int bpm = lastReportedTempo (lines, tapsAt, stoppedAt);
     ::testing::Test::RecordProperty ("tapped_bpm", bpm);
-    EXPECT_NEAR (bpm, tappedBpm, 2) << lines.joinIntoString ("\n");
+    const auto taps = reportedTaps (lines, tapsAt, stoppedAt);
+    ASSERT_EQ ((int) taps.size(), tapCount) << lines.joinIntoString ("\n");
+    EXPECT_NEAR (medianTapInterval (taps), tapIntervalMs, 25) << "the keys did not arrive at the pace they were pressed";
+    EXPECT_NEAR (bpm, tempoOfTaps (taps), 1.0) << lines.joinIntoString ("\n");
     for (int i = startedAt + 1; i < stoppedAt; ++i)
         EXPECT_FALSE (lines[i].startsWith ("rhythm started") || lines[i].startsWith ("rhythm stopped"))
             << "the taps neither stop nor restart the metronome: " << lines[i];
@@ -161,5 +213,4 @@ TEST (ApplicationEndToEndRhythmTap, TheTappedTempoPlaysAndIsKept)
     const auto afterMedian = qor::test::medianInterval (qor::test::onsetIntervals (after));
     ::testing::Test::RecordProperty ("click_interval_ms", afterMedian);
     EXPECT_NEAR (afterMedian, 60000.0 / juce::jmax (1, bpm), 15.0) << "ms between clicks at the tapped tempo";
-    EXPECT_NEAR (afterMedian, tapIntervalMs, 20) << "ms between clicks after the taps";
 }

@@ -206,6 +206,16 @@ inline juce::int64 capturedSamples (const juce::File& capture)
     return juce::jmax ((juce::int64) 0, capture.getSize() - 44) / 8;
 }
 
+/** The capture position the program reported ("capture at <samples>") in the first such line
+    from `from` on: where its capture stood right after a change it reported just before, which
+    is heard from there on at the latest one block later. -1 after the time-out. The capture
+    file's length is no such mark: its writer runs behind the audio, by more under load. */
+inline juce::int64 reportedCapturePosition (ChildProgram& app, int from)
+{
+    const auto found = waitForLineFrom (app, "capture at ", from, true);
+    return found < 0 ? -1 : app.getLines()[found].fromFirstOccurrenceOf ("capture at ", false, false).getLargeIntValue();
+}
+
 /** The first start of a stretch at or after `earliest` that lies a whole number of input loops
     after `start`: stretches that start so hear the looped input from the same place in it. */
 inline juce::int64 loopAlignedStart (juce::int64 start, juce::int64 earliest, juce::int64 loop)

@@ -10,7 +10,9 @@ namespace qor
     the batch changes: when asked, and whenever the watched component or one of its parents moves,
     changes size, shows or hides. While a side bar, the tools panel or the editor page slides,
     the parts pass through squeezed places that no one sees for long: the batch is written once
-    the slide has ended. Made only while test lines are enabled. [message] */
+    the slide has ended. Parts that move on their own inside it (a dragged chain item taking
+    another place, its neighbours sliding aside) are looked at every settleCheckMs, and written
+    once their animations have ended. Made only while test lines are enabled. [message] */
 class QorLayoutLinesWatcher : private juce::ComponentMovementWatcher, private juce::Timer
 {
 public:
@@ -27,10 +29,14 @@ private:
     void componentPeerChanged() override;
     void componentVisibilityChanged() override;
     void timerCallback() override;
-    /** Whether a panel or the page that holds the watched component is sliding. */
+    /** Whether a panel or the page that holds the watched component is sliding, or a part
+        inside it is animated to a new place. */
     bool layoutSlides() const;
+    /** Whether the desktop's animator moves a component inside the parent. */
+    static bool partsAnimate (juce::Component& parent);
 
     static constexpr int slideCheckMs = 20;
+    static constexpr int settleCheckMs = 40;
     std::function<juce::StringArray()> makeLines;
     juce::StringArray lastBatch;
 

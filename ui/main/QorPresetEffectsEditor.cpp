@@ -1026,6 +1026,11 @@ juce::StringArray QorPresetEffectsEditor::makeLayoutLines() const
     juce::StringArray lines;
     if (chainEditor == nullptr || ! isShowing())
         return lines;
+    // The view follows a new zoom on a posted call: until then the items lie at the old scale,
+    // where no one sees them. An empty batch now; the watcher looks again.
+    if (auto* root = chainEditor->rootSegment.get();
+        root != nullptr && std::abs (root->getTransform().mat00 - chainEditor->zoomScale) > 1.0e-4f)
+        return lines;
     const auto text = [] (juce::Rectangle<int> r) {
         return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight());
     };

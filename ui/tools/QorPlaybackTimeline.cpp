@@ -491,7 +491,11 @@ void QorPlaybackTimeline::reportToTests()
     const auto loop = juce::String ("timeline loop ") + (looping ? "on " : "off ") + juce::String (loopStart, 2) + " "
                       + juce::String (loopEnd, 2);
     if (loop != lastLoopReport)
+    {
         QorTestEvents::report (lastLoopReport = loop);
+        // Where the capture stood: a test measures what it hears after the change from there.
+        QorTestEvents::reportCapturePosition();
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "ui/tools/QorRhythmEditor.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/QorTestEvents.h"
 #include "common/meters/GainLevelMeter.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/widgets/AppComboBox.h"
@@ -530,6 +531,9 @@ void QorRhythmEditor::tapTempo()
     const auto before = getCurrentPattern().bpm;
     tapCounter.resetIfIdle (before);
     const auto measured = juce::roundToInt (tapCounter.tap());
+    // When the program read the tap: a test compares the tempo with the taps as they arrived.
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::report ("rhythm tap " + juce::String (tapCounter.getLastTapMs(), 1));
     if (measured >= QorRhythmSettings::minBpm && measured != before)
     {
         // As typed into the tempo box. The box may still show a value the player has not

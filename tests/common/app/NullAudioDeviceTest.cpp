@@ -196,4 +196,78 @@ TEST (NullAudioDevice, CaptureHoldsExactlyWhatTheCallbackWrote)
         }
     }
 }
+
+/** Notes, at the start of each block, the capture position the device reports, into storage made
+    beforehand; writes the same running counter as RecordingCallback. */
+class PositionCallback : public juce::AudioIODeviceCallback
+{
+public:
+    explicit PositionCallback (int wantedBlocks) : positions ((size_t) wantedBlocks, -2) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        const int block = blocks.load();
+        if (block < (int) positions.size())
+            positions[(size_t) block] = cmn::NullAudioIODeviceType::getCapturePosition();
+        for (int i = 0; i < numSamples; ++i)
+            for (int ch = 0; ch < numOutputs; ++ch)
+                outputs[ch][i] = RecordingCallback::outputValue (written + i);
+        written += numSamples;
+        if (blocks.fetch_add (1) + 1 == (int) positions.size())
+            full.signal();
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::vector<juce::int64> positions;
+    int written = 0;
+    std::atomic<int> blocks { 0 };
+    juce::WaitableEvent full;
+};
+
+// The capture position a block sees is where that block lands in the capture file, whatever the
+// block size; it is -1 without a capture and once the device has closed.
+TEST (NullAudioDevice, CapturePositionIsWhereTheNextBlockLandsInTheFile)
+{
+    NullDeviceTempFolder temp;
+    const auto capture = temp.folder.getChildFile ("out.wav");
+    constexpr int blocks = 16;
+
+    for (const int blockSize : { 1, 333, 4096 })
+        for (const bool capturing : { true, false })
+        {
+            PositionCallback callback (blocks);
+            {
+                cmn::NullAudioIODeviceType type ({ {}, capturing ? capture : juce::File() });
+                std::unique_ptr<juce::AudioIODevice> device (type.createDevice (cmn::NullAudioIODeviceType::deviceName,
+                                                                                cmn::NullAudioIODeviceType::deviceName));
+                ASSERT_NE (device, nullptr);
+                ASSERT_EQ (device->open (3, 3, 48000.0, blockSize), juce::String());
+                device->start (&callback);
+                ASSERT_TRUE (callback.full.wait (20000)) << blockSize;
+                device->stop();
+                device->close();
+            }
+            EXPECT_EQ (cmn::NullAudioIODeviceType::getCapturePosition(), -1) << "after closing";
+            for (int k = 0; k < blocks; ++k)
+                ASSERT_EQ (callback.positions[(size_t) k], capturing ? (juce::int64) k * blockSize : -1)
+                    << "block " << k << " of " << blockSize << (capturing ? ", capturing" : "");
+            if (! capturing)
+                continue;
+
+            // The block noted at a position starts there in the file.
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (capture.createInputStream().release(), true));
+            ASSERT_NE (reader, nullptr);
+            ASSERT_GE (reader->lengthInSamples, (juce::int64) blocks * blockSize);
+            juce::AudioBuffer<float> read (2, 1);
+            for (int k = 0; k < blocks; k += 5)
+            {
+                reader->read (&read, 0, 1, callback.positions[(size_t) k], true, true);
+                EXPECT_EQ (read.getSample (0, 0), RecordingCallback::outputValue (k * blockSize)) << "block " << k;
+            }
+        }
+}
 } // namespace
