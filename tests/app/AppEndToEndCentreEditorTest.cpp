@@ -60,6 +60,7 @@ TEST (ApplicationEndToEndCentreEditor, TheAmpsSwitchAndTheOutputSliderWorkWithTh
     ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (hands.release());
     ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (qor::test::waitForSelectionOfItem (app, 1, mark)) << app.getLines().joinIntoString ("\n");
 
     // The big switch: off; Ctrl+Z: on again.
     mark = app.getLines().size();

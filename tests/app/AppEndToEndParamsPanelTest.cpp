@@ -83,17 +83,6 @@ juce::Rectangle<int> restingItem1 (ChildProgram& app)
     return latestRectangle (app, "control chain-row 1 ");
 }
 
-/** Waits, from `from` on, until the centre shows the chain's item 1 for good: it shows the
-    clicked effect at once, and again once the device hands the selection back with a copy of the
-    preset, whose new records get new editors ("chain <count> selected 1" each time). A knob taken
-    before that goes with the first editors. */
-bool waitForSelectionOfItem1 (ChildProgram& app, int from)
-{
-    const auto selected = [] (const juce::String& l) { return l.startsWith ("chain ") && l.endsWith (" selected 1"); };
-    const int shown = app.waitForLineMatching (selected, lineTimeoutMs, from);
-    return shown >= 0 && app.waitForLineMatching (selected, lineTimeoutMs, shown + 1) >= 0;
-}
-
 /** The value at the end of a "param <effect> <index> <value>" line. */
 int lineValue (const juce::String& line)
 {
@@ -128,7 +117,7 @@ TEST (ApplicationEndToEndParamsPanel, TheAmpsGainKnobDraggedWithTheRealPointerIs
     ASSERT_TRUE (hands.press (amp.getCentreX(), amp.getCentreY()));
     ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (hands.release());
-    ASSERT_TRUE (waitForSelectionOfItem1 (app, mark)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (qor::test::waitForSelectionOfItem (app, 1, mark)) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "param bounds 0 ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     const auto gain = latestRectangle (app, "param bounds 0 ");
@@ -213,7 +202,7 @@ TEST (ApplicationEndToEndParamsPanel, TheKnobsMenuOpenedWithARightClickResetsItA
     ASSERT_TRUE (hands.press (amp.getCentreX(), amp.getCentreY()));
     ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (hands.release());
-    ASSERT_TRUE (waitForSelectionOfItem1 (app, mark)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (qor::test::waitForSelectionOfItem (app, 1, mark)) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "param bounds 0 ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     const auto gain = latestRectangle (app, "param bounds 0 ");

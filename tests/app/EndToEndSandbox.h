@@ -256,6 +256,18 @@ inline juce::String readStoredWindowState (const juce::File& settingsFile)
 /** Clicks, as a hand does, the middle of the control last reported as "bounds <name> x y w h"
     from the line `from` on: the button stays down until the program took the press. False when
     the control never showed or the click could not be made. */
+/** Waits, from `from` on, until the centre shows the chain's item for good: it shows the clicked
+    effect at once, and again once the device hands the selection back with a copy of the preset,
+    whose new records get new editors ("chain <count> selected <item>" each time). A knob or switch
+    taken before that goes with the first editors. */
+inline bool waitForSelectionOfItem (ChildProgram& app, int item, int from)
+{
+    const auto suffix = " selected " + juce::String (item);
+    const auto selected = [&suffix] (const juce::String& l) { return l.startsWith ("chain ") && l.endsWith (suffix); };
+    const int shown = app.waitForLineMatching (selected, lineTimeoutMs, from);
+    return shown >= 0 && app.waitForLineMatching (selected, lineTimeoutMs, shown + 1) >= 0;
+}
+
 inline bool clickNamedControl (ChildProgram& app, XTestKeyboard& hands, const juce::String& name, int from = 0)
 {
     constexpr int pressTakenMs = 2000;
