@@ -38,10 +38,13 @@ add_custom_target(qor_tests)
 # evenly (27 files: four batches of seven, not 12 + 12 + 3).
 set(QOR_TEST_BATCH_LIMIT 8)
 
-# qor_add_test(<name> LABEL <dsp|model|gui|net> SOURCES ... [LINK ...])
-# One test program per area; GUI programs run under xvfb-run.
+# qor_add_test(<name> LABEL <dsp|model|gui|net> [SHARDS <n>] SOURCES ... [LINK ...])
+# One test program per area; GUI programs run under xvfb-run. A long program is run as n tests
+# (SHARDS, named <name>_<i>_of_<n>), each running every n-th of its tests through GoogleTest's
+# sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX): together they run each test once, and ctest
+# runs them side by side, so the longest program no longer sets the length of the whole run.
 function(qor_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;SHARDS" "SOURCES;LINK" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
     target_link_libraries(${name} PRIVATE qor_test_support resources_pack ${ARG_LINK})
@@ -55,18 +58,31 @@ function(qor_add_test name)
         math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
         set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size})
     endif()
+    set(command $<TARGET_FILE:${name}> --gtest_brief=1)
+    set(environment)
     if(ARG_LABEL STREQUAL "gui")
         find_program(XVFB_RUN xvfb-run REQUIRED)
-        add_test(NAME ${name}
-                 COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}> --gtest_brief=1)
-    else()
-        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+        set(command ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${command})
+        # OpenGL under a virtual display is slow and unreliable: windows draw in software.
+        list(APPEND environment QOR_SOFTWARE_RENDERING=1)
     endif()
     math(EXPR timeout "900 * ${QOR_TEST_TIMEOUT_SCALE}")
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${timeout})
-    if(ARG_LABEL STREQUAL "gui")
-        # OpenGL under a virtual display is slow and unreliable: windows draw in software.
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QOR_SOFTWARE_RENDERING=1")
+    if(ARG_SHARDS AND ARG_SHARDS GREATER 1)
+        math(EXPR last "${ARG_SHARDS} - 1")
+        foreach(index RANGE ${last})
+            math(EXPR number "${index} + 1")
+            set(test ${name}_${number}_of_${ARG_SHARDS})
+            set(shard_environment ${environment} GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+            add_test(NAME ${test} COMMAND ${command})
+            set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${timeout}
+                                                    ENVIRONMENT "${shard_environment}")
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND ${command})
+        set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${timeout})
+        if(environment)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+        endif()
     endif()
 endfunction()
 

@@ -267,7 +267,9 @@ TEST_F (FactoryResetTest, AFailedWriteStopsAtThatCellOrSlotAndKeepsTheRest)
         int index;
         juce::String message;
     };
-    const Case cases[] = { { true, 5, "Unable to restore preset 5" }, { false, 7, "Unable to restore impulse 7" } };
+    // The failing slot sits early among the user's slots: slots on both sides of it still show
+    // where the reset stopped, and each failed replace of a file costs half a second of retries.
+    const Case cases[] = { { true, 5, "Unable to restore preset 5" }, { false, 2, "Unable to restore impulse 2" } };
 
     for (const auto& c : cases)
     {
