@@ -307,7 +307,8 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     const double driveT = driveTarget.load(), toneT = toneTarget.load(), levelT = levelTarget.load();
     const double a = glideCoefficient;
     const float preClipGain = voicing.clipGainShift >= 0 ? std::ldexp (16.0f, voicing.clipGainShift + 1) : 16.0f;
-    const double trim = voicing.outTrim, blend = voicing.cleanBlend;
+    const double trim = voicing.outTrim;
+    const double blend4 = 4.0 * voicing.cleanBlend;   // scaling by 4 is exact: (blend y) 4 rounds as (4 blend) y
 
     using Run = std::array<double, chunkLength>;
     Run gain, tone, level;
@@ -393,6 +394,10 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         for (size_t s = 0; s < 3; ++s)
             fine[j][2 - s] = st.fine[4 * s + 3 - j];
 
+    // The clip of a limited v, 2 v - v |v|, needs no limit of its own: its exact value lies within
+    // [-1, 1], and where the rounded square is a little small it exceeds 1 by less than half a
+    // step of the floats above 1, so it rounds to 1.
+    //
     // The decimator's taps, newest first, meet the phases from the newest (3) down and the
     // samples from the current one back.
     const auto tapInput = [&fine] (size_t k) { return fine[3 - k % 4].data() + 3 - (int) (k / 4); };
@@ -416,7 +421,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
                                        + Float4::broadcast (upFir[j + 8]) * x1)
                                       + Float4::broadcast (upFir[j + 12]) * x0);
                 const Float4 v = limit (u * pre);
-                limit (two * v - v * Float4::abs (v)).store (fine[j].data() + 3 + i);
+                (two * v - v * Float4::abs (v)).store (fine[j].data() + 3 + i);
             }
             Float4 sum = Float4::zero();
             for (size_t k = 0; k < 16; ++k)
@@ -431,7 +436,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         {
             const float u = gainF[(size_t) i] * (((upFir[j] * xi[3] + upFir[j + 4] * xi[2]) + upFir[j + 8] * xi[1]) + upFir[j + 12] * xi[0]);
             const float v = kit::clampUnit (u * preClipGain);
-            fine[j][(size_t) i + 3] = kit::clampUnit (2.0f * v - v * std::abs (v));
+            fine[j][(size_t) i + 3] = 2.0f * v - v * std::abs (v);
         }
         float sum = 0.0f;
         for (size_t k = 0; k < 16; ++k)
@@ -457,7 +462,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         double peak = 0.0;
         for (int k = 0; k < n; ++k)
         {
-            const double ek = settle (c[k] + blend * y1[(size_t) k] * 4.0 * level[(size_t) k]);
+            const double ek = settle (c[k] + blend4 * y1[(size_t) k] * level[(size_t) k]);
             const double v = (sh0 * ek + sh1 * in1) + shb * out1;
             const double yF = bounded<limited> (v);
             peak = std::max (peak, std::abs (v));
