@@ -1,15 +1,12 @@
 #include "effects/stomps/drive/QorDriveBase.h"
 
+#include "common/dsp/Float4.h"
 #include "effects/model/kit/ModelKit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define QOR_DRIVE_SSE2 1
-#endif
 
 namespace qor
 {
@@ -27,17 +24,75 @@ namespace
 {
 using kit::settle;
 
-/** A direct-form-I stage over input and output histories (one and two samples back). */
+/** A second-order section's words in double precision (y = b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2). */
 struct Biquad
 {
     double b0, b1, b2, a1, a2;
-    double run (double x, const std::array<double, 2>& in, const std::array<double, 2>& out) const noexcept
+
+    /** The section's sum with the newest output's term added last, so that the recursion waits
+        for the previous output through one product and one sum only. */
+    double runLast (double x, double x1, double x2, double y1, double y2) const noexcept
     {
-        return b0 * x + b1 * in[0] + b2 * in[1] + a1 * out[0] + a2 * out[1];
+        return (((b0 * x + b1 * x1) + b2 * x2) + a2 * y2) + a1 * y1;
     }
+
+    /** The design of a 0 dB peak: output equals input. */
+    bool passes() const noexcept { return b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0; }
 };
 
-using kit::shift;
+/** A recursive stage's value, limited to [-1, 1] on the run that needs the limit. */
+template <bool limited>
+double bounded (double v) noexcept
+{
+    if constexpr (limited)
+        return kit::clampUnit (v);
+    else
+        return v;
+}
+
+template <bool limited>
+double runSection (const Biquad& p, const double* x, double* y, int n, std::array<double, 2>& in, std::array<double, 2>& out) noexcept
+{
+    double x1 = in[0], x2 = in[1], y1 = out[0], y2 = out[1], peak = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = p.runLast (x[i], x1, x2, y1, y2);
+        peak = std::max (peak, std::abs (v));
+        const double r = bounded<limited> (v);
+        x2 = x1;
+        x1 = x[i];
+        y2 = y1;
+        y1 = r;
+        y[i] = r;
+    }
+    in = { x1, x2 };
+    out = { y1, y2 };
+    return peak;
+}
+
+/** One tone peak over n samples from x into y (which must not be x), its input and output
+    histories carried in and out; returns where its output is (x itself for a pass-through,
+    whose histories then take the input as both). */
+const double* section (const Biquad& p, const double* x, double* y, int n, std::array<double, 2>& in, std::array<double, 2>& out) noexcept
+{
+    if (p.passes())
+    {
+        for (int i = std::max (0, n - 2); i < n; ++i)
+        {
+            kit::shift (in, x[i]);
+            kit::shift (out, x[i]);
+        }
+        return x;
+    }
+    const auto in0 = in, out0 = out;
+    if (runSection<false> (p, x, y, n, in, out) > 1.0)
+    {
+        in = in0;
+        out = out0;
+        runSection<true> (p, x, y, n, in, out);
+    }
+    return y;
+}
 } // namespace
 
 QorDriveBase::Table QorDriveBase::makeTable (const std::array<float, NumParams>& d, bool octaveRanges)
@@ -229,10 +284,17 @@ void QorDriveBase::process (void* context, const float* const* in, float* const*
         processChunk (in[0] + done, out[0] + done, std::min (chunkLength, numSamples - done));
 }
 
-// The engine in three passes over a chunk, each a loop the processor can overlap from one sample
-// to the next: the recursive input stages, the oversampled clipper (no recursion, so it runs
-// over the whole chunk at once, one polyphase branch at a time), the recursive output stages.
-// Every value is formed with the same operations in the same order as one sample at a time.
+// The engine in passes over a chunk: the input stages, the oversampled clipper (no recursion:
+// four samples at a time in single precision), each tone peak that is not a pass-through, and
+// the output stages. A recursion is one product and one sum deep from one sample to the next;
+// what needs none (the input's flush and feed-forward terms, the blends, the limits that end
+// the non-recursive stages) is formed around it, in the same loop where the processor can
+// overlap it with the recursion's wait, or over the whole chunk.
+//
+// The recursive stages leave out the denormal guard (flush-to-zero covers their states, as it
+// covers the output coupling's) and run first without their limit to [-1, 1]: a chunk in which
+// no value of a stage left that range gives with the limit exactly what it gave without, and a
+// chunk in which one did runs that stage again, limited, from the same state.
 void QorDriveBase::processChunk (const float* input, float* output, int n) noexcept
 {
     auto load = [] (const Coefficients& c) {
@@ -244,19 +306,16 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     const double sh0 = shelfA0.load(), sh1 = shelfA1.load(), shb = shelfB1.load();
     const double driveT = driveTarget.load(), toneT = toneTarget.load(), levelT = levelTarget.load();
     const double a = glideCoefficient;
-    const double preClipGain = voicing.clipGainShift >= 0 ? std::ldexp (16.0, voicing.clipGainShift + 1) : 16.0;
-    const double trim = voicing.outTrim, blend = voicing.cleanBlend;
+    const float preClipGain = voicing.clipGainShift >= 0 ? std::ldexp (16.0f, voicing.clipGainShift + 1) : 16.0f;
+    const double trim = voicing.outTrim;
+    const double blend4 = 4.0 * voicing.cleanBlend;   // scaling by 4 is exact: (blend y) 4 rounds as (4 blend) y
 
-    // y3 keeps the three inputs of the interpolator before the chunk in front of it.
-    std::array<double, chunkLength> y1, gain, tone, level, w;
-    std::array<double, chunkLength + 3> y3;
+    using Run = std::array<double, chunkLength>;
+    Run gain, tone, level;
     auto st = state;
-    y3[0] = st.up[2];
-    y3[1] = st.up[1];
-    y3[2] = st.up[0];
 
     // A glide that has come to rest (its next step gives the value it holds) holds it for good.
-    auto glide = [a, n] (double target, double& now, std::array<double, chunkLength>& values) {
+    auto glide = [a, n] (double target, double& now, Run& values) {
         const auto step = [a, target] (double v) { return kit::denormalGuard ((1.0 - a) * target + a * v); };
         if (step (now) == now)
         {
@@ -270,247 +329,163 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     glide (toneT, st.tone, tone);
     glide (levelT, st.level, level);
 
+    // The input high-pass's feed-forward terms, then its recursion and the first peak's, which
+    // the drive blends in: the interpolator's input. y3 keeps its three inputs before the chunk
+    // in front of it.
+    std::array<float, chunkLength + 3> y3;
+    y3[0] = st.up[2];
+    y3[1] = st.up[1];
+    y3[2] = st.up[0];
+    std::array<double, chunkLength + 1> x;   // behind the input before the chunk
+    Run feed, y1;
+    x[0] = st.inputPrev;
     for (int i = 0; i < n; ++i)
+        x[(size_t) i + 1] = kit::flushInput (input[i]);
+    for (int i = 0; i < n; ++i)
+        feed[(size_t) i] = (double) (hp0 * (float) x[(size_t) i + 1]) + hp1 * x[(size_t) i];
+    st.inputPrev = x[(size_t) n];
+
+    const auto inputPass = [&]<bool limited, bool withPeak> (States& s) {
+        double h1 = s.hp[0], h2 = s.hp[1], o1 = s.peak1[0], o2 = s.peak1[1], peak = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double v = feed[(size_t) i] + hpb * h1;
+            const double h = bounded<limited> (v);
+            peak = std::max (peak, std::abs (v));
+            y1[(size_t) i] = h;
+            double y = h;
+            if constexpr (withPeak)
+            {
+                const double u = p1.runLast (h, h1, h2, o1, o2);
+                y = bounded<limited> (u);
+                peak = std::max (peak, std::abs (u));
+                o2 = o1;
+                o1 = y;
+            }
+            h2 = h1;
+            h1 = h;
+            y3[(size_t) i + 3] = static_cast<float> (settle (h + gain[(size_t) i] * (y - h)));
+        }
+        if constexpr (! withPeak)
+        {
+            o1 = h1;   // a pass-through's outputs are its inputs
+            o2 = h2;
+        }
+        s.hp = { h1, h2 };
+        s.peak1 = { o1, o2 };
+        return peak;
+    };
+    const bool withPeak = ! p1.passes();
     {
-        const float xf = kit::flushInput (input[i]);
-        const double g = gain[(size_t) i];
-
-        const double h = settle ((double) (hp0 * xf) + hp1 * st.inputPrev + hpb * st.hp[0]);
-        st.inputPrev = xf;
-        const double y2 = settle (p1.run (h, st.hp, st.peak1));
-        shift (st.hp, h);
-        shift (st.peak1, y2);
-
-        y1[(size_t) i] = h;
-        y3[(size_t) i + 3] = settle (h + g * (y2 - h));
+        auto s = st;
+        if ((withPeak ? inputPass.template operator()<false, true> (s) : inputPass.template operator()<false, false> (s)) > 1.0)
+        {
+            s = st;
+            withPeak ? inputPass.template operator()<true, true> (s) : inputPass.template operator()<true, false> (s);
+        }
+        st = s;
     }
     st.up = { y3[(size_t) n + 2], y3[(size_t) n + 1], y3[(size_t) n] };
 
     // The clipped fine-rate samples by phase (0 the oldest of a sample's four), each behind the
     // three samples before the chunk; the history is kept newest first, four phases a sample.
-    std::array<std::array<double, chunkLength + 3>, 4> fine;
+    std::array<std::array<float, chunkLength + 3>, 4> fine;
     for (size_t j = 0; j < 4; ++j)
         for (size_t s = 0; s < 3; ++s)
             fine[j][2 - s] = st.fine[4 * s + 3 - j];
 
+    // The clip of a limited v, 2 v - v |v|, needs no limit of its own: its exact value lies within
+    // [-1, 1], and where the rounded square is a little small it exceeds 1 by less than half a
+    // step of the floats above 1, so it rounds to 1.
+    //
     // The decimator's taps, newest first, meet the phases from the newest (3) down and the
-    // samples from the current one back, summed tap by tap as one sample at a time sums them.
+    // samples from the current one back.
     const auto tapInput = [&fine] (size_t k) { return fine[3 - k % 4].data() + 3 - (int) (k / 4); };
+    std::array<float, chunkLength> gainF, w;
+    for (int i = 0; i < n; ++i)
+        gainF[(size_t) i] = static_cast<float> (gain[(size_t) i]);
     int i = 0;
-#if QOR_DRIVE_SSE2
     {
-        // Two samples at a time, each lane with the scalar loop's operations in its order: the
-        // four phases of both, then their decimated sample.
-        const __m128d pre = _mm_set1_pd (preClipGain), one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0);
-        const __m128d two = _mm_set1_pd (2.0), signBit = _mm_set1_pd (-0.0);
-        const __m128d guard = _mm_set1_pd (static_cast<double> (kit::guardConstant));
-        for (; i + 2 <= n; i += 2)
+        using cmn::Float4;
+        const Float4 pre = Float4::broadcast (preClipGain), one = Float4::broadcast (1.0f), minusOne = Float4::broadcast (-1.0f);
+        const Float4 two = Float4::broadcast (2.0f);
+        const auto limit = [&] (Float4 v) { return Float4::minOf (one, Float4::maxOf (minusOne, v)); };
+        for (; i + 4 <= n; i += 4)
         {
-            const double* x = y3.data() + i;
-            const __m128d x0 = _mm_loadu_pd (x), x1 = _mm_loadu_pd (x + 1), x2 = _mm_loadu_pd (x + 2), x3 = _mm_loadu_pd (x + 3);
-            const __m128d g = _mm_loadu_pd (gain.data() + i);
+            const float* xi = y3.data() + i;
+            const Float4 x0 = Float4::load (xi), x1 = Float4::load (xi + 1), x2 = Float4::load (xi + 2), x3 = Float4::load (xi + 3);
+            const Float4 g = Float4::load (gainF.data() + i);
             for (size_t j = 0; j < 4; ++j)
             {
-                __m128d u = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (upFir[j]), x3), _mm_mul_pd (_mm_set1_pd (upFir[j + 4]), x2));
-                u = _mm_add_pd (u, _mm_mul_pd (_mm_set1_pd (upFir[j + 8]), x1));
-                u = _mm_add_pd (u, _mm_mul_pd (_mm_set1_pd (upFir[j + 12]), x0));
-                u = _mm_mul_pd (g, u);
-                const __m128d m = _mm_min_pd (one, _mm_max_pd (minusOne, _mm_mul_pd (u, pre)));
-                const __m128d c = _mm_or_pd (_mm_and_pd (m, signBit), guard);
-                const __m128d v = _mm_sub_pd (_mm_add_pd (m, c), c);
-                const __m128d r = _mm_sub_pd (_mm_mul_pd (two, v), _mm_mul_pd (v, _mm_andnot_pd (signBit, v)));
-                _mm_storeu_pd (fine[j].data() + 3 + i, _mm_min_pd (one, _mm_max_pd (minusOne, r)));
+                const Float4 u = g * (((Float4::broadcast (upFir[j]) * x3 + Float4::broadcast (upFir[j + 4]) * x2)
+                                       + Float4::broadcast (upFir[j + 8]) * x1)
+                                      + Float4::broadcast (upFir[j + 12]) * x0);
+                const Float4 v = limit (u * pre);
+                (two * v - v * Float4::abs (v)).store (fine[j].data() + 3 + i);
             }
-            __m128d sum = _mm_setzero_pd();
+            Float4 sum = Float4::zero();
             for (size_t k = 0; k < 16; ++k)
-                sum = _mm_add_pd (sum, _mm_mul_pd (_mm_set1_pd (downFir[k]), _mm_loadu_pd (tapInput (k) + i)));
-            _mm_storeu_pd (w.data() + i, sum);
+                sum = sum + Float4::broadcast (downFir[k]) * Float4::load (tapInput (k) + i);
+            sum.store (w.data() + i);
         }
     }
-#endif
     for (; i < n; ++i)
     {
-        const double* x = y3.data() + i;   // x[3] the newest
+        const float* xi = y3.data() + i;   // xi[3] the newest
         for (size_t j = 0; j < 4; ++j)
         {
-            const double u = gain[(size_t) i] * (upFir[j] * x[3] + upFir[j + 4] * x[2] + upFir[j + 8] * x[1] + upFir[j + 12] * x[0]);
-            const double v = kit::denormalGuard (kit::clampUnit (u * preClipGain));
-            fine[j][(size_t) i + 3] = kit::clampUnit (2.0 * v - v * std::abs (v));
+            const float u = gainF[(size_t) i] * (((upFir[j] * xi[3] + upFir[j + 4] * xi[2]) + upFir[j + 8] * xi[1]) + upFir[j + 12] * xi[0]);
+            const float v = kit::clampUnit (u * preClipGain);
+            fine[j][(size_t) i + 3] = 2.0f * v - v * std::abs (v);
         }
-        double sum = 0.0;
+        float sum = 0.0f;
         for (size_t k = 0; k < 16; ++k)
-            sum += (double) downFir[k] * tapInput (k)[i];
+            sum = sum + downFir[k] * tapInput (k)[i];
         w[(size_t) i] = sum;
     }
-
     for (size_t s = 0; s < 4; ++s)
         for (size_t j = 0; j < 4; ++j)
             st.fine[4 * s + 3 - j] = fine[j][(size_t) n + 2 - s];
 
-#if QOR_DRIVE_SSE2
-    // The output stages as a pipeline in two pairs of lanes: in one step the first peak takes
-    // sample k and the second k - 2 (one pair), the third peak k - 4 and the shelf k - 6 (the
-    // other pair), the output coupling then finishes sample k - 6. Each lane is one stage with
-    // its own histories and the scalar form's operations in their order (the shelf as a section
-    // whose x2 and y2 terms are zero); a lane's input is what the stage before it gave two
-    // steps earlier, so the lanes of a step do not wait on each other. Where the pipeline fills
-    // and drains, a lane outside the chunk keeps its histories as they are.
-    auto coupling = outputCoupling;
-    std::array<double, chunkLength> outA, outB, e;
-    const auto pair = [] (double lo, double hi) { return _mm_set_pd (hi, lo); };
-    const auto lo = [] (__m128d v) { return _mm_cvtsd_f64 (v); };
-    const auto hi = [] (__m128d v) { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); };
-    const __m128d one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0), signBit = _mm_set1_pd (-0.0);
-    const __m128d guard = _mm_set1_pd (static_cast<double> (kit::guardConstant));
-    const auto settle2 = [&] (__m128d v) {
-        const __m128d c = _mm_or_pd (_mm_and_pd (v, signBit), guard);
-        return _mm_min_pd (one, _mm_max_pd (minusOne, _mm_sub_pd (_mm_add_pd (v, c), c)));
+    // Trim and level, the three tone peaks (a pass-through one only hands its input on).
+    Run t, bufA, bufB;
+    for (int k = 0; k < n; ++k)
+        t[(size_t) k] = trim * settle ((double) w[(size_t) k]) * level[(size_t) k];
+    const double* c = t.data();
+    c = section (p2, c, bufA.data(), n, st.peak2In, st.peak2);
+    c = section (p3, c, c == bufA.data() ? bufB.data() : bufA.data(), n, st.peak3In, st.peak3);
+    c = section (p4, c, c == bufA.data() ? bufB.data() : bufA.data(), n, st.peak4In, st.peak4);
+
+    // The clean blend, the shelf blended by Tone, the output coupling and its limit: the shelf's
+    // and the coupling's recursions side by side in one loop.
+    const auto outputPass = [&]<bool limited> (double& in1, double& out1, cmn::DcBlocker& coupling) {
+        double peak = 0.0;
+        for (int k = 0; k < n; ++k)
+        {
+            const double ek = settle (c[k] + blend4 * y1[(size_t) k] * level[(size_t) k]);
+            const double v = (sh0 * ek + sh1 * in1) + shb * out1;
+            const double yF = bounded<limited> (v);
+            peak = std::max (peak, std::abs (v));
+            in1 = ek;
+            out1 = yF;
+            output[k] = static_cast<float> (settle (coupling.process (2.0 * (ek + tone[(size_t) k] * (yF - ek)))));
+        }
+        return peak;
     };
-    struct Lanes
     {
-        __m128d b0, b1, b2, a1, a2;   // coefficients, one stage a lane
-        __m128d x1, x2, y1, y2;       // histories
-        __m128d run (__m128d x) const noexcept
+        double in1 = st.shelfIn, out1 = st.shelfOut;
+        auto coupling = outputCoupling;
+        if (outputPass.template operator()<false> (in1, out1, coupling) > 1.0)
         {
-            return _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)), _mm_mul_pd (b2, x2)),
-                                          _mm_mul_pd (a1, y1)),
-                               _mm_mul_pd (a2, y2));
+            in1 = st.shelfIn;
+            out1 = st.shelfOut;
+            coupling = outputCoupling;
+            outputPass.template operator()<true> (in1, out1, coupling);
         }
-        void push (__m128d x, __m128d y) noexcept
-        {
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-        }
-        void push (__m128d x, __m128d y, __m128d keep) noexcept   // keep: the lanes that stand still
-        {
-            const auto pick = [keep] (__m128d old, __m128d now) { return _mm_or_pd (_mm_and_pd (keep, old), _mm_andnot_pd (keep, now)); };
-            x2 = pick (x2, x1);
-            x1 = pick (x1, x);
-            y2 = pick (y2, y1);
-            y1 = pick (y1, y);
-        }
-    };
-    Lanes ab { pair (p2.b0, p3.b0), pair (p2.b1, p3.b1), pair (p2.b2, p3.b2), pair (p2.a1, p3.a1), pair (p2.a2, p3.a2),
-               pair (st.peak2In[0], st.peak2[0]), pair (st.peak2In[1], st.peak2[1]),
-               pair (st.peak2[0], st.peak3[0]), pair (st.peak2[1], st.peak3[1]) };
-    Lanes cf { pair (p4.b0, sh0), pair (p4.b1, sh1), pair (p4.b2, 0.0), pair (p4.a1, shb), pair (p4.a2, 0.0),
-               pair (st.peak3[0], st.shelfIn), pair (st.peak3[1], 0.0), pair (st.peak4[0], st.shelfOut), pair (st.peak4[1], 0.0) };
-
-    const __m128d all = _mm_castsi128_pd (_mm_set1_epi32 (-1));
-    const auto keepMask = [&] (bool keepLo, bool keepHi) { return pair (keepLo ? lo (all) : 0.0, keepHi ? lo (all) : 0.0); };
-    const auto step = [&]<bool whole> (int k) {
-        const bool a = whole || k < n, b = whole || (k >= 2 && k - 2 < n);
-        const bool c = whole || (k >= 4 && k - 4 < n), f = whole || (k >= 6 && k - 6 < n);
-        const double t = a ? trim * settle (w[(size_t) k]) * level[(size_t) k] : 0.0;
-        const __m128d xab = pair (t, b ? outA[(size_t) k - 2] : 0.0);
-        const __m128d yab = settle2 (ab.run (xab));
-        if constexpr (whole)
-            ab.push (xab, yab);
-        else
-            ab.push (xab, yab, keepMask (! a, ! b));
-        if (a)
-            outA[(size_t) k] = lo (yab);
-        if (b)
-            outB[(size_t) k - 2] = hi (yab);
-
-        const __m128d xcf = pair (c ? outB[(size_t) k - 4] : 0.0, f ? e[(size_t) k - 6] : 0.0);
-        const __m128d ycf = settle2 (cf.run (xcf));
-        if constexpr (whole)
-            cf.push (xcf, ycf);
-        else
-            cf.push (xcf, ycf, keepMask (! c, ! f));
-        if (c)
-        {
-            const auto j = (size_t) k - 4;
-            e[j] = settle (lo (ycf) + blend * y1[j] * 4.0 * level[j]);
-        }
-        if (f)
-        {
-            const auto m = (size_t) k - 6;
-            output[m] = static_cast<float> (settle (coupling.process (2.0 * (e[m] + tone[m] * (hi (ycf) - e[m])))));
-        }
-    };
-    constexpr int depth = 6;
-    int k = 0;
-    for (; k < std::min (depth, n); ++k)
-        step.template operator()<false> (k);
-    for (; k < n; ++k)
-        step.template operator()<true> (k);
-    for (; k < n + depth; ++k)
-        step.template operator()<false> (k);
-
-    st.peak2In = { lo (ab.x1), lo (ab.x2) };
-    st.peak2 = { lo (ab.y1), lo (ab.y2) };
-    st.peak3 = { hi (ab.y1), hi (ab.y2) };
-    st.peak4 = { lo (cf.y1), lo (cf.y2) };
-    st.shelfIn = hi (cf.x1);
-    st.shelfOut = hi (cf.y1);
-#else
-    // The output stages as a pipeline: in one step the first peak takes sample i, the second
-    // i - 1, the third i - 2 and the shelf and output coupling i - 3, so that the four
-    // recursions of a step do not wait on each other. Each stage still takes its samples in
-    // order and reads its input history from the stage before it, as one sample at a time does.
-    std::array<double, chunkLength + 2> outA, outB, outC;   // each behind its two samples before the chunk
-    outA[0] = st.peak2[1];
-    outA[1] = st.peak2[0];
-    outB[0] = st.peak3[1];
-    outB[1] = st.peak3[0];
-    outC[0] = st.peak4[1];
-    outC[1] = st.peak4[0];
-    auto coupling = outputCoupling;
-
-    const auto stageA = [&] (int i) {
-        const double t = trim * settle (w[(size_t) i]) * level[(size_t) i];
-        const double yA = settle (p2.run (t, st.peak2In, st.peak2));
-        shift (st.peak2In, t);
-        shift (st.peak2, yA);
-        outA[(size_t) i + 2] = yA;
-    };
-    const auto stageB = [&] (int i) {
-        const double yB = settle (p3.run (outA[(size_t) i + 2], { outA[(size_t) i + 1], outA[(size_t) i] }, st.peak3));
-        shift (st.peak3, yB);
-        outB[(size_t) i + 2] = yB;
-    };
-    const auto stageC = [&] (int i) {
-        const double yC = settle (p4.run (outB[(size_t) i + 2], { outB[(size_t) i + 1], outB[(size_t) i] }, st.peak4));
-        shift (st.peak4, yC);
-        outC[(size_t) i + 2] = yC;
-    };
-    const auto stageD = [&] (int i) {
-        const double e = settle (outC[(size_t) i + 2] + blend * y1[(size_t) i] * 4.0 * level[(size_t) i]);
-        const double yF = settle (sh0 * e + sh1 * st.shelfIn + shb * st.shelfOut);
-        st.shelfIn = e;
-        st.shelfOut = yF;
-        output[i] = static_cast<float> (settle (coupling.process (2.0 * (e + tone[(size_t) i] * (yF - e)))));
-    };
-    // Where the pipeline fills and drains, a stage runs only on samples of the chunk.
-    const auto partialStep = [&] (int i) {
-        if (i < n)
-            stageA (i);
-        if (i >= 1 && i - 1 < n)
-            stageB (i - 1);
-        if (i >= 2 && i - 2 < n)
-            stageC (i - 2);
-        if (i >= 3 && i - 3 < n)
-            stageD (i - 3);
-    };
-    constexpr int depth = 3;
-    int step = 0;
-    for (; step < std::min (depth, n); ++step)
-        partialStep (step);
-    for (; step < n; ++step)
-    {
-        stageA (step);
-        stageB (step - 1);
-        stageC (step - 2);
-        stageD (step - 3);
+        st.shelfIn = in1;
+        st.shelfOut = out1;
+        outputCoupling = coupling;
     }
-    for (; step < n + depth; ++step)
-        partialStep (step);
-#endif
-    outputCoupling = coupling;
     state = st;
 }
 

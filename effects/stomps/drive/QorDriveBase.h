@@ -101,14 +101,17 @@ private:
     kit::RelaxedFloat shelfA0 { 0.0f }, shelfA1 { 0.0f }, shelfB1 { 0.0f };
     kit::RelaxedFloat toneTarget { 0.0f }, levelTarget { 0.0f }, driveTarget { 0.0f };
 
-    /** The engine's states, in double precision between calls as within one: rounding them at
-        the end of a call would make the output depend on where the host cuts its blocks. */
+    /** The engine's states, carried between calls as within one: the recursive stages' in
+        double precision (rounding them at the end of a call would make the output depend on
+        where the host cuts its blocks), the oversampled clipper's in single precision, which
+        its whole pass works in. */
     struct States
     {
         double inputPrev {};
-        std::array<double, 2> hp {}, peak1 {}, peak2In {}, peak2 {}, peak3 {}, peak4 {};  // one and two back
-        std::array<double, 3> up {};                                                      // interpolator input
-        std::array<double, 16> fine {};                                                   // clipped, newest first
+        std::array<double, 2> hp {}, peak1 {};                                          // one and two back
+        std::array<double, 2> peak2In {}, peak2 {}, peak3In {}, peak3 {}, peak4In {}, peak4 {};
+        std::array<float, 3> up {};                                                     // interpolator input
+        std::array<float, 16> fine {};                                                  // clipped, newest first
         double shelfIn {}, shelfOut {}, tone {}, level {}, drive {};
     };
 

@@ -94,8 +94,9 @@ TEST (GoldenRenderBlocks, ModulationEffectsIndependentOfBlockSize)
             expectIndependentOfBlockSize (id, rate, { 1, 37, 256, 4096 });
 }
 
-// The drive pedals play the same in any host block: single-sample, odd and large blocks agree
-// with the references made in 64-sample ones, at both rates and every setting.
+// The drive pedals play the same in any host block: single-sample, odd, around the engine's
+// 64-sample chunk and large blocks agree with the references made in 64-sample ones, at both
+// rates and every setting.
 TEST (GoldenRenderBlocks, DrivesIndependentOfBlockSize)
 {
     for (const auto& c : cases())
@@ -104,7 +105,7 @@ TEST (GoldenRenderBlocks, DrivesIndependentOfBlockSize)
             continue;
         const auto golden = readGolden (c);
         ASSERT_EQ (golden.size(), (size_t) c.numSamples) << fileName (c);
-        for (int block : { 1, 37, 1024 })
+        for (int block : { 1, 2, 37, 63, 65, 256, 1024, 4096 })
             EXPECT_LT (peakErrorDb (render (c, block), golden), maxErrorDb) << fileName (c) << " block " << block;
     }
 }

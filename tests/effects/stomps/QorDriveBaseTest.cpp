@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <numbers>
 
@@ -223,4 +224,36 @@ TEST (QorDriveBase, SampleRateAloneKeepsCoefficientsUntilTheNextDesign)
     EXPECT_NEAR (model->getHighPass()[2], std::exp (-2.0 * std::numbers::pi * 470.0 / 96000.0), 1.0e-6);
 }
 
+} // namespace
+
+namespace
+{
+// A full-scale input with every control at its maximum drives the input high-pass, the first
+// peak, the tone peaks and the shelf past [-1, 1], so their limited runs take over in many
+// chunks; those runs start from the chunk's state again, and any host block (the engine works
+// in chunks from the start of each block) gives the same samples bit for bit.
+TEST (QorDriveBase, LimitedStagesPlayTheSameInAnyBlock)
+{
+    for (std::int32_t id : { QorDriveTubeOd::kTypeId, (std::int32_t) 0x000B0100 })
+    {
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            auto x = sine (110.0, 1.2, 8192, rate);
+            const auto hiss = noise (x.size(), 0.3, 7);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = std::clamp (x[i] + hiss[i], -1.0f, 1.0f);
+            const auto render = [&] (int block) {
+                auto model = drive (id, rate);
+                for (int p = 0; p < model->getParamCount(); ++p)
+                    model->setParameter (p, model->getParamTable()[p].max);
+                return runModel (*model, mono (x), block).left;
+            };
+            const auto reference = render (64);
+            EXPECT_GT (maxAbs (reference), 0.5f);
+            EXPECT_LE (maxAbs (reference), 1.0f);
+            for (int block : { 1, 2, 37, 63, 65, 4096 })
+                EXPECT_EQ (render (block), reference) << std::hex << id << std::dec << " at " << rate << " Hz, block " << block;
+        }
+    }
+}
 } // namespace
