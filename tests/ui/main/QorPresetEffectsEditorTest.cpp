@@ -822,9 +822,10 @@ TEST_F (CentreEditorTest, EveryEffectWithAPicturePanelShowsItAndEveryOtherOneThe
             EXPECT_EQ (centre.getEffectNameLabel().isVisible(), true);
         }
     }
-    // The shown catalogue entries with a panel: every one but the five that pick from a list and
-    // the splitter, which the loop leaves out.
-    EXPECT_EQ (panels, 25);
+    // The shown catalogue entries with a panel: every one but the splitter, which the loop leaves
+    // out, and the two hidden ones among those that pick from a list (the plain cabinet and the
+    // impulse processor).
+    EXPECT_EQ (panels, 28);
     EXPECT_GT (grids, 0);
 }
 
