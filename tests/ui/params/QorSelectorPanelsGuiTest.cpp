@@ -1,18 +1,22 @@
 // The panels that pick from a list on a small screen, on a virtual display with the real pointer:
 // a click on the screen opens nothing, the open button drops the list down at itself, next
-// changes the model on screen once the selection arrived, and a lamp of the HD cabinet shows
-// its lit frame only while it is held.
+// changes the model on screen once the selection arrived, previous picks the stored impulse
+// before the held one, and a lamp of the HD cabinet shows its lit frame only while it is held.
 
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "effects/model/QorEffectFactory.h"
 #include "effects/model/QorEffectInfo.h"
+#include "effects/model/QorImpulseSlots.h"
+#include "effects/model/QorNamedMemBlock.h"
 #include "tests/app/XTestKeyboard.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/ui/params/EffectPanelFixture.h"
 #include "ui/params/QorEffectEditorRegistry.h"
+#include "ui/params/QorImpulseResponseEditor.h"
 #include "ui/params/QorIrCabGuitarMonoExEditor.h"
 #include "ui/params/QorParamEditorEnum.h"
+#include "ui/params/QorParamIrControl.h"
 #include "ui/params/QorPhaserEditor.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +196,70 @@ TEST_F (SelectorPanelsGuiTest, AHeldLampShowsItsLitFrameOnlyWhileHeldAndChangesN
     EXPECT_EQ (owner.editorValueChanges, 0);
     EXPECT_TRUE (owner.values.empty());
     EXPECT_EQ (shown->parameters[1]->getRoundedValue(), microphone);
+}
+/** Two stored impulses, in slots 0 and 2. */
+class TwoImpulses : public QorImpulseSlots
+{
+public:
+    int getNumImpulseSlots() const override { return 100; }
+    juce::String getImpulseSlotName (int slot) const override { return at (slot) != nullptr ? at (slot)->getName() : juce::String(); }
+    std::int64_t getImpulseSlotSize (int slot) const override
+    {
+        return at (slot) != nullptr ? (std::int64_t) at (slot)->getData().getSize() : 0;
+    }
+    std::shared_ptr<QorNamedMemBlock> getImpulse (int slot) override { return at (slot); }
+
+    std::shared_ptr<QorNamedMemBlock> alpha = std::make_shared<QorNamedMemBlock> ("Alpha", juce::MemoryBlock (64, true));
+    std::shared_ptr<QorNamedMemBlock> beta = std::make_shared<QorNamedMemBlock> ("Beta", juce::MemoryBlock (96, true));
+
+private:
+    std::shared_ptr<QorNamedMemBlock> at (int slot) const { return slot == 0 ? alpha : slot == 2 ? beta : nullptr; }
+};
+
+TEST_F (SelectorPanelsGuiTest, TheImpulseListOpensAtItsButtonAndPreviousPicksTheStoredImpulseBefore)
+{
+    TwoImpulses store;
+    QorParamIrControl::setImpulseSlots (&store);
+    struct Uninstall
+    {
+        ~Uninstall() { QorParamIrControl::setImpulseSlots (nullptr); }
+    } uninstall;
+
+    // The catalogue's effect, holding the second stored impulse.
+    const auto& entry = catalogue.getEffect (0x3E0000);
+    ASSERT_NE (entry, nullptr);
+    auto* impulse = &show<QorImpulseResponseEditor> (0x3E0000);
+    ASSERT_NE (impulse, nullptr);
+    shown->parameters[0]->memoryBlock = store.beta;
+    shown->parameters[0]->value = store.beta->getHash();
+    impulse->getSelectorEditor()->setValue (0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return impulse->getDisplayText() == "Beta"; }));
+    EXPECT_TRUE (impulse->getPreviousButton()->isEnabled());
+    EXPECT_FALSE (impulse->getNextButton()->isEnabled());
+    pumpMessagesFor (50);
+
+    const auto before = desktopWindows();
+    auto* openButton = impulse->getOpenButton();
+    const auto openAt = openButton->getScreenBounds().getCentre();
+    ASSERT_TRUE (xtest.click (openAt.x, openAt.y));
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&] {
+        for (auto* c : desktopWindows())
+            if (! before.contains (c) && c->isShowing() && c->getHeight() > 0)
+                menu = c;
+        return menu != nullptr;
+    })) << xtest.describeScreen();
+    EXPECT_LE (std::abs (menu->getScreenY() - openButton->getScreenBounds().getBottom()), openButton->getHeight() + 2);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return desktopWindows() == before; }));
+
+    const auto previousAt = impulse->getPreviousButton()->getScreenBounds().getCentre();
+    ASSERT_TRUE (xtest.click (previousAt.x, previousAt.y));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return owner.editorValueChanges == 1; })) << xtest.describeScreen();
+    EXPECT_EQ (shown->parameters[0]->memoryBlock, store.alpha);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return impulse->getDisplayText() == "Alpha"; }));
+    EXPECT_FALSE (impulse->getPreviousButton()->isEnabled());
+    EXPECT_TRUE (impulse->getNextButton()->isEnabled());
 }
 } // namespace selectorpanelsgui
 } // namespace
