@@ -5,17 +5,22 @@
 #include "ui/params/QorAmpBogdanAmpEditor.h"
 #include "ui/params/QorAmpCometAmpEditor.h"
 #include "ui/params/QorAmpPanteraAmpEditor.h"
+#include "ui/params/QorBiChorusEditor.h"
 #include "ui/params/QorCompressorEditor.h"
 #include "ui/params/QorDriveTubeOdEditor.h"
 #include "ui/params/QorEdgeDriveEditor.h"
 #include "ui/params/QorFourteenAmpEditor.h"
 #include "ui/params/QorGainEditor.h"
 #include "ui/params/QorGraphEqGuitarEditor.h"
+#include "ui/params/QorImpulseResponseEditor.h"
+#include "ui/params/QorIrCabGuitarMonoEditor.h"
+#include "ui/params/QorIrCabGuitarMonoExEditor.h"
 #include "ui/params/QorJcCleanAmpEditor.h"
 #include "ui/params/QorMegaBlackfaceAmpEditor.h"
 #include "ui/params/QorMetalDistEditor.h"
 #include "ui/params/QorModDelayEditor.h"
 #include "ui/params/QorNoiseReductionEditor.h"
+#include "ui/params/QorPhaserEditor.h"
 #include "ui/params/QorPvNumAmpEditor.h"
 #include "ui/params/QorReverbEditor.h"
 #include "ui/params/QorSplitter2Editor.h"
@@ -93,5 +98,11 @@ void QorEffectEditorRegistry::registerBuiltInPanels (QorEffectEditorRegistry& r)
     for (const QorEffectTypeId reverb : { 0x300000, 0x320000, 0x330000, 0x350000, 0x360000, 0x370000, 0x3A0000 })
         r.add (reverb, makerOf<QorReverbEditor>());
     r.add (0x500600, makerOf<QorSplitter2Editor>());
+    // The panels that pick their main setting from a list shown on a small screen.
+    r.add (0x3E0000, makerOf<QorImpulseResponseEditor>());
+    r.add (0x120000, makerOf<QorIrCabGuitarMonoEditor>());
+    r.add (0x120100, makerOf<QorIrCabGuitarMonoExEditor>());
+    r.add (0x1B0000, makerOf<QorBiChorusEditor>());
+    r.add (0x160000, makerOf<QorPhaserEditor>());
 }
 } // namespace qor

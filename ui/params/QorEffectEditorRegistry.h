@@ -36,8 +36,9 @@ public:
     /** How many type ids have a maker. */
     int size() const noexcept { return (int) makers.size(); }
 
-    /** Registers the picture panels of the pedals, the amplifier heads, the rack units and the
-        splitter: 27 type ids, the seven reverbs sharing one panel class. */
+    /** Registers the picture panels of the pedals, the amplifier heads, the rack units, the
+        splitter and the five panels that pick from a list on a screen: 32 type ids, the seven
+        reverbs sharing one panel class. */
     static void registerBuiltInPanels (QorEffectEditorRegistry& registry);
 
 private:

@@ -105,9 +105,11 @@ public:
         EditorScreenFixture::SetUp();
         factory = device->getEffectFactory();
         ASSERT_NE (factory, nullptr);
+        // Every effect the palette shows has a picture panel; the catalogued effects it hides but
+        // a preset may hold (those with a description) take the grid's part.
         for (const auto& [id, entry] : factory->getEffects())
-            if (entry->visible && entry->getNumBranches() == 0 && id != 0 && id != QorEffectFactory::impulseProcessorTypeId
-                && entry->group != nullptr && ! entry->alwaysOn)
+            if ((entry->visible || entry->description.isNotEmpty()) && entry->getNumBranches() == 0 && id != 0
+                && id != QorEffectFactory::impulseProcessorTypeId && entry->group != nullptr && ! entry->alwaysOn)
                 plainTypes.push_back (id);
         ASSERT_GE (plainTypes.size(), 4u);
         // Effects edited with the grid come first, so that the shown effect's editors are the
@@ -770,7 +772,8 @@ TEST_F (CentreEditorTest, EveryEffectWithAPicturePanelShowsItAndEveryOtherOneThe
     int panels = 0, grids = 0;
     for (const auto& [id, entry] : factory->getEffects())
     {
-        if (id == 0 || ! entry->visible || entry->getNumBranches() != 0)
+        // The shown effects and the hidden ones a preset may hold (those with a description).
+        if (id == 0 || (! entry->visible && entry->description.isEmpty()) || entry->getNumBranches() != 0)
             continue;
         SCOPED_TRACE (QorEffectFactory::formatUsageId ((std::int32_t) id));
         auto preset = device->createPresetData ({});
@@ -823,10 +826,11 @@ TEST_F (CentreEditorTest, EveryEffectWithAPicturePanelShowsItAndEveryOtherOneThe
             EXPECT_EQ (centre.getEffectNameLabel().isVisible(), true);
         }
     }
-    // The shown catalogue entries with a panel: every one but the five that pick from a list and
-    // the splitter, which the loop leaves out.
-    EXPECT_EQ (panels, 25);
-    EXPECT_GT (grids, 0);
+    // Every catalogue entry with a panel but the splitter, which the loop leaves out: the 28 the
+    // palette shows and the hidden "Bogdan", plain cabinet and impulse processor; the grid edits
+    // the three hidden effects without one (among them the two amplifier channels).
+    EXPECT_EQ (panels, 31);
+    EXPECT_EQ (grids, 3);
 }
 
 TEST_F (CentreEditorTest, TheGridPutsTheVisibleEditorsInCentredRowsOfThree)

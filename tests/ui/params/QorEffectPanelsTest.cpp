@@ -11,6 +11,7 @@
 #include "ui/params/QorAmpBogdanAmpEditor.h"
 #include "ui/params/QorAmpCometAmpEditor.h"
 #include "ui/params/QorAmpPanteraAmpEditor.h"
+#include "ui/params/QorBiChorusEditor.h"
 #include "ui/params/QorCompressorEditor.h"
 #include "ui/params/QorDriveTubeOdEditor.h"
 #include "ui/params/QorEdgeDriveEditor.h"
@@ -18,6 +19,9 @@
 #include "ui/params/QorFourteenAmpEditor.h"
 #include "ui/params/QorGainEditor.h"
 #include "ui/params/QorGraphEqGuitarEditor.h"
+#include "ui/params/QorImpulseResponseEditor.h"
+#include "ui/params/QorIrCabGuitarMonoEditor.h"
+#include "ui/params/QorIrCabGuitarMonoExEditor.h"
 #include "ui/params/QorJcCleanAmpEditor.h"
 #include "ui/params/QorMegaBlackfaceAmpEditor.h"
 #include "ui/params/QorMetalDistEditor.h"
@@ -25,6 +29,7 @@
 #include "ui/params/QorNoiseReductionEditor.h"
 #include "ui/params/QorParamEditorBool.h"
 #include "ui/params/QorParamEditorNum.h"
+#include "ui/params/QorPhaserEditor.h"
 #include "ui/params/QorPvNumAmpEditor.h"
 #include "ui/params/QorReverbEditor.h"
 #include "ui/params/QorSplitter2Editor.h"
@@ -147,6 +152,11 @@ juce::String classOf (const QorEffectEditor& panel)
         { "QorMegaBlackfaceAmpEditor", &typeid (QorMegaBlackfaceAmpEditor) },
         { "QorFourteenAmpEditor", &typeid (QorFourteenAmpEditor) },
         { "QorReverbEditor", &typeid (QorReverbEditor) },
+        { "QorImpulseResponseEditor", &typeid (QorImpulseResponseEditor) },
+        { "QorIrCabGuitarMonoEditor", &typeid (QorIrCabGuitarMonoEditor) },
+        { "QorIrCabGuitarMonoExEditor", &typeid (QorIrCabGuitarMonoExEditor) },
+        { "QorBiChorusEditor", &typeid (QorBiChorusEditor) },
+        { "QorPhaserEditor", &typeid (QorPhaserEditor) },
     };
     for (const auto& [name, type] : types)
         if (*type == typeid (panel))
@@ -480,16 +490,21 @@ TEST_F (ChannelSwitchTest, AChannelChangedElsewhereShowsOnlyOnAPanelBuiltAfterIt
     EXPECT_TRUE (second->getChannelSwitch()->getToggleState());
 }
 
-TEST_F (EffectPanelsTest, TheRegistryKnowsItsTwentySevenIdsAndNoOther)
+TEST_F (EffectPanelsTest, TheRegistryKnowsItsThirtyTwoIdsAndNoOther)
 {
     auto& registry = QorEffectEditorRegistry::getInstance();
-    EXPECT_EQ (registry.size(), 27);
+    EXPECT_EQ (registry.size(), 32);
     std::map<QorEffectTypeId, juce::String> expected;
     for (const auto& row : panelRows())
         expected[row.typeId] = row.name;
     for (QorEffectTypeId reverb : { 0x300000, 0x320000, 0x330000, 0x350000, 0x360000, 0x370000, 0x3A0000 })
         expected[reverb] = "QorReverbEditor";
-    ASSERT_EQ (expected.size(), 27u);
+    // The panels that pick from a list on a screen.
+    for (const auto& [id, name] : { std::pair<QorEffectTypeId, const char*> { 0x3E0000, "QorImpulseResponseEditor" },
+                                    { 0x120000, "QorIrCabGuitarMonoEditor" }, { 0x120100, "QorIrCabGuitarMonoExEditor" },
+                                    { 0x1B0000, "QorBiChorusEditor" }, { 0x160000, "QorPhaserEditor" } })
+        expected[id] = name;
+    ASSERT_EQ (expected.size(), 32u);
     for (const auto& [id, name] : expected)
     {
         SCOPED_TRACE (juce::String::toHexString (id));
@@ -504,10 +519,9 @@ TEST_F (EffectPanelsTest, TheRegistryKnowsItsTwentySevenIdsAndNoOther)
         EXPECT_NE (registry.make (owner, effect), panel);
     }
 
-    // The hidden amplifiers, the stages, the placeholder, the selector panels' effects (which have
-    // panels of their own elsewhere) and ids next to registered ones get none.
-    for (QorEffectTypeId id : { 0x0E0600, 0x0E0700, 0x10000000, 0x0E0100, 0x0D0000, 0x030001, 0x340000, 0x3E0000, 0x120000,
-                                0x120100, 0x160000, 0x1B0000, 0, -1 })
+    // The hidden amplifiers, the stages, the placeholder and ids next to registered ones get none.
+    for (QorEffectTypeId id : { 0x0E0600, 0x0E0700, 0x10000000, 0x0E0100, 0x0D0000, 0x030001, 0x340000, 0x3E0001, 0x120200,
+                                0x160100, 0x1B0001, 0, -1 })
     {
         SCOPED_TRACE (juce::String::toHexString (id));
         EXPECT_FALSE (registry.contains (id));
@@ -568,7 +582,7 @@ TEST_F (EffectPanelsTest, EveryPanelOfTheCatalogueBuildsPaintsAndPlacesEveryEdit
         EXPECT_GT (image.getPixelAt (450, 130).getAlpha(), 0) << "the face is drawn";
         owner.paramsPanel.removeChildComponent (panel.get());
     }
-    EXPECT_EQ (built, 27);
+    EXPECT_EQ (built, 32);
 }
 } // namespace
 } // namespace qor::test
