@@ -34,8 +34,8 @@ double largestBandDifference (const std::vector<double>& a, const std::vector<do
     return largest;
 }
 
-const juce::String firstModel = "display Roland JC120 (4x12\")";
-const juce::String previousModel = "display ENGL Pro (4x12\")";
+const juce::String firstModel = "selector display Roland JC120 (4x12\")";
+const juce::String previousModel = "selector display ENGL Pro (4x12\")";
 } // namespace
 
 TEST (ApplicationEndToEndSelectorPanels, TheCabinetsPreviousButtonChangesTheModelOnScreenAndInTheSoundAndIsUndone)

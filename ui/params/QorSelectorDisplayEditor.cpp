@@ -198,7 +198,7 @@ void QorSelectorDisplayEditor::updateDisplay()
         {
             reportedOnce = true;
             reportedLine = line;
-            QorTestEvents::report ("display " + line);
+            QorTestEvents::report ("selector display " + line);
         }
     }
 }

@@ -25,7 +25,7 @@ class QorParamEditorNum;
     list. The screen follows every change of the selector (and of the knobs a subclass watches),
     whoever made it: the player, an undo or a controller.
 
-    With QOR_TEST_EVENTS set, "display <first line of the screen>" is written whenever the
+    With QOR_TEST_EVENTS set, "selector display <first line of the screen>" is written whenever the
     screen's first line changes, and the layout lines name the buttons "prev", "next" and
     "open". [message] */
 class QorSelectorDisplayEditor : public QorEffectEditor,
