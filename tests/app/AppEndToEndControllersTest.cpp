@@ -86,15 +86,19 @@ TEST (ApplicationEndToEndControllers, ControlOneBoundToTheAmpsKnobInTheWindowIsL
     ASSERT_GE (waitForLineFrom (app, "chain item 1 ", 0, true), 0) << lines();
     int mark = app.getLines().size();
     ASSERT_TRUE (clickAt (app, hands, latestRectangle (app, "chain item 1 "))) << lines();
-    ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << lines();
-    ASSERT_GE (waitForLineFrom (app, "bounds controller assign ", mark, true), 0) << lines();
+    const int firstShown = waitForLineFrom (app, "shown 1 1", mark);
+    ASSERT_GE (firstShown, 0) << lines();
+    // The selection goes to the cell as an undoable step, whose update shows the panel once
+    // more: its button is pressed once that has happened, not while it is made again.
+    const int panelShown = waitForLineFrom (app, "shown 1 1", firstShown + 1);
+    ASSERT_GE (panelShown, 0) << lines();
+    ASSERT_GE (waitForLineFrom (app, "bounds controller assign ", firstShown, true), 0) << lines();
     for (const auto& line : app.getLines())
         ASSERT_FALSE (line.startsWith ("led 1 0 C")) << lines();
 
     // The panel's controller-assign button opens the window on the amp's rows.
-    const int panelShown = mark;
     mark = app.getLines().size();
-    ASSERT_TRUE (clickNamedControl (app, hands, "controller assign", panelShown)) << lines();
+    ASSERT_TRUE (clickNamedControl (app, hands, "controller assign", firstShown)) << lines();
     ASSERT_GE (waitForLineFrom (app, "controllers window ", mark, true), 0) << lines();
     ASSERT_GE (waitForLineFrom (app, "controllers ok ", mark, true), 0) << lines();
     ASSERT_GE (waitForLineFrom (app, "controller selector 1-0 ", mark, true), 0) << lines();
