@@ -192,6 +192,9 @@ public:
     /** OK/Cancel question (results 1 and 0); an empty okText shows "OK". [any] */
     void showAskUser (const juce::String& text, juce::ModalComponentManager::Callback* callback,
                       const juce::String& okText = {}) const override;
+    /** The same question box under the caller's title instead of the product name. [any] */
+    void showAskUserTitled (const juce::String& title, const juce::String& text,
+                            juce::ModalComponentManager::Callback* callback, const juce::String& okText = {}) const;
     /** A question answered before this returns (a modal loop), titled with the product name:
         1 for okText, 0 for cancelText or a dismissed box. [message] */
     int askUserNow (const juce::String& text, const juce::String& okText, const juce::String& cancelText);

@@ -233,12 +233,18 @@ void AppBase::showErrorMessage (const juce::Result& result, juce::ModalComponent
 void AppBase::showAskUser (const juce::String& text, juce::ModalComponentManager::Callback* callback,
                            const juce::String& okText) const
 {
+    showAskUserTitled (getProductName(), text, callback, okText);
+}
+
+void AppBase::showAskUserTitled (const juce::String& title, const juce::String& text,
+                                 juce::ModalComponentManager::Callback* callback, const juce::String& okText) const
+{
     if (text.isEmpty())
     {
         delete callback;
         return;
     }
-    post ({ AlertPresenter::Kind::question, getProductName(), text,
+    post ({ AlertPresenter::Kind::question, title.isNotEmpty() ? title : getProductName(), text,
             { okText.isEmpty() ? TRANS ("OK") : okText, TRANS ("Cancel") } },
           callback);
 }

@@ -97,6 +97,9 @@ void QorEffectOnOffButton::updateControlledLed()
 
         if (slot >= 0)
         {
+            // A lamp made for the effect shown before reads that effect's bindings: it goes.
+            if (led != nullptr && led->getEffect() != effect)
+                led.reset();
             if (led == nullptr)
             {
                 led = std::make_unique<QorControlledLed> (effect, -1);

@@ -28,6 +28,7 @@
 #include "ui/main/QorEditorManager.h"
 #include "ui/main/QorImageHolder.h"
 #include "ui/main/QorPanelPainting.h"
+#include "ui/params/QorControlledLed.h"
 #include "ui/params/QorEffectEditor.h"
 #include "ui/params/QorEffectEditorRegistry.h"
 #include "ui/params/QorParamNumControl.h"
@@ -988,7 +989,44 @@ void QorPresetEffectsEditor::updateEffectControls (const std::shared_ptr<QorEffe
         const bool on = effect != nullptr && onOffButton->isOn();
         QorTestEvents::report ("shown " + juce::String (shownEffectIndex) + (on ? " 1" : " 0"));
         QorTestEvents::report (juce::String ("effect switch ") + (effect == nullptr ? "none" : on ? "on" : "off"));
+        reportLedsSoon();
     }
+}
+
+void QorPresetEffectsEditor::reportLedsSoon()
+{
+    if (! QorTestEvents::isEnabled() || std::exchange (ledsReportPending, true))
+        return;
+    // A rebuild clears the lamps and makes them again within one message: only what stays is
+    // reported.
+    juce::Component::SafePointer<QorPresetEffectsEditor> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis] {
+        if (safeThis != nullptr)
+            safeThis->reportLeds();
+    });
+}
+
+void QorPresetEffectsEditor::reportLeds()
+{
+    ledsReportPending = false;
+    std::map<juce::String, juce::String> lit;
+    const auto add = [this, &lit] (const QorControlledLed* led) {
+        if (led != nullptr && shownEffectIndex >= 0)
+            lit[juce::String (shownEffectIndex) + " " + juce::String (led->getParamIndex())] = led->getLedText();
+    };
+    if (onOffButton != nullptr)
+        add (onOffButton->getLed());
+    for (const auto& editor : paramEditors)
+        if (editor != nullptr)
+            add (editor->getControlledLed());
+
+    for (const auto& [key, text] : reportedLeds)
+        if (lit.find (key) == lit.end())
+            QorTestEvents::report ("led " + key + " none");
+    for (const auto& [key, text] : lit)
+        if (const auto it = reportedLeds.find (key); it == reportedLeds.end() || it->second != text)
+            QorTestEvents::report ("led " + key + " " + text);
+    reportedLeds = std::move (lit);
 }
 
 void QorPresetEffectsEditor::effectSwitchToggled()
@@ -1305,6 +1343,7 @@ void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPreset
         for (int i = 0; i < items.size(); ++i)
             repaintItem (i);
         repaint();
+        reportLedsSoon();
     }
 }
 

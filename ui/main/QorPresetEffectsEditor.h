@@ -18,6 +18,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -438,6 +439,11 @@ private:
     void zoomScaleChanged (cmn::ChainEditor*) override;
     /** "chain <count> selected <index>". */
     void reportChain();
+    /** Soon after (once what the current message changes has settled): "led <effect index>
+        <parameter position, -1 for the on/off switch> C<n>" for each lamp of the shown effect that
+        appeared or changed its number since the last report, and "... none" for each that went. */
+    void reportLedsSoon();
+    void reportLeds();
     juce::StringArray makeLayoutLines() const;
     /** The settings changed: the tooltips follow, and the output rule runs again when
         "check.ai.connection" changed value. A parameter editor's change message goes on as one
@@ -466,6 +472,8 @@ private:
     int shownCell = -1;
     int shownEffectIndex = -1;
     std::shared_ptr<QorEffectInfo> shownEffect;
+    std::map<juce::String, juce::String> reportedLeds;
+    bool ledsReportPending = false;
     std::unique_ptr<QorParamsPanel> paramsPanel;
     std::unique_ptr<QorEffectOnOffButton> onOffButton;
     cmn::AppLabel effectNameLabel;

@@ -8,6 +8,7 @@
 namespace qor
 {
 class QorEditorManager;
+class QorLayoutLinesWatcher;
 class QorEffectInfo;
 class QorMidiCtrl;
 class QorMidiCtrlMappingSet;
@@ -238,6 +239,11 @@ public:
     void resized() override;
 
     ControllerSelector& getSelector() const noexcept { return *selector; }
+    /** With test lines on and the window settled: "controller selector <row name> x y w h", the
+        part of the selector the tree's view shows, in screen pixels; nothing while none shows.
+        Written whenever the row moves (a scroll) and, with again, also when unchanged (the
+        selector was filled again). */
+    void reportLayout (bool again);
     /** The parameter of the row; null for the on/off row. */
     const std::shared_ptr<QorParamInfo>& getParameter() const noexcept { return parameter; }
     /** "On/Off" (translated) or the parameter's name. */
@@ -247,6 +253,7 @@ public:
 
 private:
     void comboBoxChanged (juce::ComboBox* combo) override;
+    juce::StringArray makeLayoutLines() const;
 
     QorEffectsTree& tree;
     ParamTreeItem& item;
@@ -254,6 +261,7 @@ private:
     const int rowCode;
     std::shared_ptr<QorParamInfo> parameter;
     std::unique_ptr<ControllerSelector> selector;
+    std::unique_ptr<QorLayoutLinesWatcher> layoutLines; // only with test lines on
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssignComponent)
 };

@@ -1,6 +1,10 @@
 #include "ui/params/QorEffectsTreeControllerSelector.h"
 
+#include "common/app/QorTestEvents.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
+
+#include <utility>
+#include <vector>
 
 namespace qor
 {
@@ -146,6 +150,7 @@ void QorEffectsTree::ControllerSelector::showPopup()
     popupOpen = true;
 
     juce::PopupMenu menu;
+    std::vector<std::pair<int, juce::Component::SafePointer<juce::Component>>> rows;
     if (getNumItems() > 0)
     {
         const int selectedId = getSelectedId();
@@ -154,8 +159,9 @@ void QorEffectsTree::ControllerSelector::showPopup()
             const int id = getItemId (i);
             juce::String first, second;
             splitTwoLines (getItemText (i), first, second);
-            menu.addCustomItem (id, std::make_unique<MidiMenuComponent> (*this, first, second, id != 0 && id == selectedId),
-                                nullptr, first);
+            auto row = std::make_unique<MidiMenuComponent> (*this, first, second, id != 0 && id == selectedId);
+            rows.emplace_back (id, row.get());
+            menu.addCustomItem (id, std::move (row), nullptr, first);
         }
     }
     else
@@ -177,6 +183,22 @@ void QorEffectsTree::ControllerSelector::showPopup()
         if (safe != nullptr)
             safe->popupClosed (result);
     });
+
+    if (QorTestEvents::isEnabled())
+    {
+        // A menu lets no click choose an item in its first quarter second (the release of the
+        // click that opened it must not): its rows are reported once they take clicks.
+        juce::Timer::callAfterDelay (popupRowsTakeClicksMs, [rows = std::move (rows)] {
+            for (const auto& [id, row] : rows)
+                if (auto* shown = row.getComponent(); shown != nullptr && shown->isShowing())
+                {
+                    const auto r = shown->getScreenBounds();
+                    QorTestEvents::report ("controller item " + juce::String (id) + " " + juce::String (r.getX()) + " "
+                                           + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " "
+                                           + juce::String (r.getHeight()));
+                }
+        });
+    }
 }
 
 void QorEffectsTree::ControllerSelector::popupClosed (int result)

@@ -19,6 +19,9 @@ public:
     class MidiMenuComponent;
 
     static constexpr int noneId = 10000;
+    /** With test lines on, "controller item <id> x y w h" is written for each row of the popup
+        this long after it opened, when the menu lets a click choose. */
+    static constexpr int popupRowsTakeClicksMs = 300;
 
     explicit ControllerSelector (ParamTreeItem& item);
     ~ControllerSelector() override;

@@ -1,11 +1,14 @@
 #include "ui/params/QorEffectsTree.h"
 
+#include "common/app/QorTestEvents.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "effects/model/QorEffectInfo.h"
 #include "effects/model/QorParamInfo.h"
 #include "engine/midi/QorMidiCtrlManager.h"
+#include "ui/main/QorLayoutLinesWatcher.h"
 #include "ui/params/QorEffectsTreeControllerSelector.h"
+#include "ui/params/QorPresetAutoComp.h"
 
 namespace qor
 {
@@ -174,14 +177,40 @@ QorEffectsTree::AssignComponent::AssignComponent (QorEffectsTree& owner, ParamTr
     setInterceptsMouseClicks (false, true);
 
     selector = std::make_unique<ControllerSelector> (row);
-    updateSelector();
     addAndMakeVisible (*selector);
+    if (QorTestEvents::isEnabled())
+        layoutLines = std::make_unique<QorLayoutLinesWatcher> (*selector, [this] { return makeLayoutLines(); });
+    updateSelector();
     selector->addListener (this);
 }
 
 QorEffectsTree::AssignComponent::~AssignComponent()
 {
+    layoutLines.reset();
     selector->removeListener (this);
+}
+
+juce::StringArray QorEffectsTree::AssignComponent::makeLayoutLines() const
+{
+    auto* window = findParentComponentOfClass<QorPresetAutoComp>();
+    if (window == nullptr || ! window->isSettled() || ! selector->isShowing())
+        return {};
+    auto* view = tree.getViewport();
+    const auto shown = selector->getScreenBounds().getIntersection (view != nullptr ? view->getScreenBounds()
+                                                                                   : tree.getScreenBounds());
+    if (shown.isEmpty())
+        return {};
+    return { "controller selector " + item.getUniqueName() + " " + juce::String (shown.getX()) + " "
+             + juce::String (shown.getY()) + " " + juce::String (shown.getWidth()) + " " + juce::String (shown.getHeight()) };
+}
+
+void QorEffectsTree::AssignComponent::reportLayout (bool again)
+{
+    if (layoutLines == nullptr)
+        return;
+    if (again)
+        layoutLines->forget();
+    layoutLines->update();
 }
 
 int QorEffectsTree::AssignComponent::findCurrentSlot() const
@@ -215,6 +244,7 @@ void QorEffectsTree::AssignComponent::updateSelector()
             display << "\r\n" << tree.getControllersText (QorMidiCtrlManager::firstControlCommand + current);
     }
     selector->setDisplayText (display);
+    reportLayout (true);
 }
 
 juce::String QorEffectsTree::AssignComponent::getRowText() const

@@ -65,12 +65,34 @@ QorPresetAutoComp* QorPresetAutoComp::showWindow (QorEditorManager& editorManage
     // The call-out owns the window from here on and deletes it when it closes.
     new cmn::CallOutDialog::Callback (getWindowTitle(), window, {}, nullptr);
 
-    if (QorTestEvents::isEnabled())
-    {
-        reportAutoCompBounds ("controllers window", *window);
-        reportAutoCompBounds ("controllers ok", window->getOkButton());
-    }
+    // Posted after the tree's own sizing and the scroll that follows it.
+    juce::Component::SafePointer<QorPresetAutoComp> safeWindow (window);
+    juce::MessageManager::callAsync ([safeWindow] {
+        if (safeWindow != nullptr)
+            safeWindow->settle();
+    });
     return window;
+}
+
+void QorPresetAutoComp::settle()
+{
+    settled = true;
+    if (! QorTestEvents::isEnabled())
+        return;
+    reportAutoCompBounds ("controllers window", *this);
+    reportAutoCompBounds ("controllers ok", getOkButton());
+    reportSelectorsBelow (tree->getRootItem());
+}
+
+void QorPresetAutoComp::reportSelectorsBelow (juce::TreeViewItem* item)
+{
+    if (item == nullptr)
+        return;
+    if (auto* row = dynamic_cast<QorEffectsTree::ParamTreeItem*> (item))
+        if (auto* comp = row->getComponent())
+            comp->reportLayout (true);
+    for (int i = 0; i < item->getNumSubItems(); ++i)
+        reportSelectorsBelow (item->getSubItem (i));
 }
 
 //==============================================================================
@@ -185,17 +207,25 @@ juce::Array<QorCtrlBinding> QorPresetAutoComp::takeBindingSnapshot (const QorPre
 //==============================================================================
 void QorPresetAutoComp::askToClear()
 {
-    auto* services = cmn::UiServices::get();
-    if (services == nullptr)
-        return;
     juce::Component::SafePointer<QorPresetAutoComp> safeThis (this);
-    services->showAskUser (TRANS ("Are you sure you want to clear all assignemets?"),
-                           juce::ModalCallbackFunction::create ([safeThis] (int result) {
-                               // An answer after the window closed finds nothing to clear.
-                               if (result == 1 && safeThis != nullptr)
-                                   safeThis->clearControllerBindings();
-                           }),
-                           TRANS ("Clear"));
+    auto* answer = juce::ModalCallbackFunction::create ([safeThis] (int result) {
+        // An answer after the window closed finds nothing to clear.
+        if (result == 1 && safeThis != nullptr)
+            safeThis->clearControllerBindings();
+    });
+    const auto question = TRANS ("Are you sure you want to clear all assignemets?");
+    // The box is titled with what the clear button says it does.
+    if (auto* app = cmn::AppBase::getInstance())
+    {
+        app->showAskUserTitled (clearButton->getTooltip(), question, answer, TRANS ("Clear"));
+        return;
+    }
+    if (auto* services = cmn::UiServices::get())
+    {
+        services->showAskUser (question, answer, TRANS ("Clear"));
+        return;
+    }
+    delete answer;
 }
 
 void QorPresetAutoComp::clearControllerBindings()

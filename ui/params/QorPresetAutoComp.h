@@ -77,7 +77,17 @@ public:
     /** The cell the copy belongs to (current when the window opened), -1 without a device. */
     int getCell() const noexcept { return cell; }
 
+    /** The window in its call-out has its place and its tree its scroll: with test lines on, it
+        reports "controllers window x y w h", "controllers ok x y w h" and the selectors that
+        show (see AssignComponent::reportLayout). Made by showWindow once the set-up it posted
+        has run. */
+    void settle();
+    /** Whether settle ran: the selectors report their places from then on. */
+    bool isSettled() const noexcept { return settled; }
+
 private:
+    /** Each shown selector at or below item reports its place. */
+    static void reportSelectorsBelow (juce::TreeViewItem* item);
     /** Brings the selected row's effect group into view, the selected row last so that it shows. */
     void scrollSelectionIntoView();
 
@@ -85,6 +95,7 @@ private:
     std::shared_ptr<QorPresetData> preset;
     int headerHeight = 0;
     int cell = -1;
+    bool settled = false;
     juce::Array<QorCtrlBinding> bindingsAtOpening;
     std::unique_ptr<QorEffectsTree> tree;
     std::unique_ptr<cmn::SvgDrawableButton> configureButton;

@@ -71,6 +71,29 @@ TEST (AppBaseMessages, QuestionHasOkAndCancelAndAnEmptyOkTextShowsOk)
     EXPECT_EQ (results, (std::vector<int> { 0, 1 }));
 }
 
+TEST (AppBaseMessages, ATitledQuestionIsTheSameBoxUnderTheCallersTitle)
+{
+    auto app = TestApp::create();
+    std::vector<int> results;
+    app->showAskUserTitled ("Clear controller assignments", "Clear them all?", new ResultCallback (results), "Clear");
+    app->showAskUserTitled ("Nothing to ask", {}, new ResultCallback (results)); // no text: no box
+    app->showAskUserTitled ({}, "Untitled?", new ResultCallback (results));
+
+    ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return app->alerts().shown.size() == 2; }));
+    const auto& titled = app->alerts().shown[0].alert;
+    EXPECT_EQ (titled.kind, Kind::question);
+    EXPECT_EQ (titled.title, "Clear controller assignments");
+    EXPECT_EQ (titled.message, "Clear them all?");
+    EXPECT_EQ (titled.buttons, juce::StringArray ({ "Clear", "Cancel" }));
+    // Without a title of its own the box carries the product's name, as every other question.
+    EXPECT_EQ (app->alerts().shown[1].alert.title, "Vantrel Dravo");
+    EXPECT_EQ (app->alerts().shown[1].alert.buttons, juce::StringArray ({ "OK", "Cancel" }));
+
+    app->alerts().answer (0, 1);
+    app->alerts().answer (1, 0);
+    EXPECT_EQ (results, (std::vector<int> { 1, 0 }));
+}
+
 TEST (AppBaseMessages, BoxesMayBeAskedForFromAnotherThread)
 {
     auto app = TestApp::create();

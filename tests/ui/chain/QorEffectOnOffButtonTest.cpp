@@ -221,6 +221,16 @@ TEST_F (OnOffButtonTest, TheLampFollowsTheMidiDrivenBindingsOfTheOnOffState)
     EXPECT_EQ (owner.getLed(), led);
     EXPECT_EQ (led->getControllerNumber(), 7);
 
+    // Another effect shown, its switch on another slot: the lamp reads that effect's bindings.
+    auto other = makeSwitchedEffect (true);
+    other->addCtrlBinding (other->ctrlBindings2, other->ctrlLock2, { 2, 0, 0.0, 1.0 });
+    owner.effect = other;
+    owner.updateControlledLed();
+    ASSERT_NE (owner.getLed(), nullptr);
+    EXPECT_EQ (owner.getLed()->getEffect(), other);
+    EXPECT_EQ (owner.getLed()->getControllerNumber(), 3);
+    owner.effect = effect;
+
     {
         const juce::ScopedLock lock (effect->ctrlLock2);
         effect->ctrlBindings2.clear();

@@ -8,6 +8,9 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/Timeouts.h"
 #include "tests/ui/params/EffectsTreeFixture.h"
+#include "ui/chain/QorEffectOnOffButton.h"
+#include "ui/main/QorPresetEffectsEditor.h"
+#include "ui/params/QorControlledLed.h"
 #include "ui/main/QorUndoManager.h"
 #include "ui/params/QorPresetAutoComp.h"
 
@@ -227,6 +230,8 @@ TEST_F (QorPresetAutoCompGuiTest, ClosingAppliesOnlyChangedBindingsToTheCellThey
               auto& alerts = t.app->alerts();
               ASSERT_EQ (alerts.shown.size(), 1u);
               EXPECT_EQ (alerts.shown[0].alert.message, "Are you sure you want to clear all assignemets?");
+              // Titled with what the clear button says it does, not with the product's name.
+              EXPECT_EQ (alerts.shown[0].alert.title, "Clear controller assignments");
               EXPECT_EQ (alerts.shown[0].alert.buttons[0], "Clear");
               alerts.answer (0, 0);
               flushMessages(); }, false },
@@ -267,6 +272,52 @@ TEST_F (QorPresetAutoCompGuiTest, ClosingAppliesOnlyChangedBindingsToTheCellThey
         }
         undo->clearUndoHistory();
     }
+}
+
+// After an apply the centre editor's lamps show the new controllers: the shown effect's on/off
+// lamp its new number and a parameter bound in the window a lamp of its own; undoing the step
+// brings the earlier lamps back.
+TEST_F (QorPresetAutoCompGuiTest, LampsShowTheNewControllersAfterAnApply)
+{
+    auto* centre = screen->getCentreEditor();
+    ASSERT_NE (centre, nullptr);
+    ASSERT_NE (centre->getChainEditor(), nullptr);
+    centre->getChainEditor()->setSelectedItemIdx (plainD, juce::sendNotification);
+    flushMessages();
+    ASSERT_EQ (centre->getShownEffectIndex(), plainD);
+    // The selection is a step of its own: the apply is then the only one.
+    undo->clearUndoHistory();
+
+    // The lamp text of the shown effect's switch (-1) or of its parameter at a position; empty
+    // without a lamp.
+    const auto lamp = [centre] (int position) -> juce::String {
+        if (position < 0)
+        {
+            auto* onOff = centre->getEffectOnOffButton();
+            return onOff != nullptr && onOff->getLed() != nullptr ? onOff->getLed()->getLedText() : juce::String();
+        }
+        for (const auto& editor : centre->getParamEditors())
+            if (auto* led = editor != nullptr ? editor->getControlledLed() : nullptr; led != nullptr && led->getParamIndex() == position)
+                return led->getLedText();
+        return {};
+    };
+    ASSERT_EQ (lamp (-1), "C3");
+    ASSERT_EQ (lamp (0), "");
+
+    open (plainD, QorEffectsTree::onOffRow);
+    choose (plainD, QorEffectsTree::onOffRow, 6);
+    choose (plainD, 0, 5);
+    // Nothing shows before the window closes.
+    EXPECT_EQ (lamp (-1), "C3");
+    EXPECT_EQ (lamp (0), "");
+    closeAndWait (true);
+    EXPECT_EQ (lamp (-1), "C7");
+    EXPECT_EQ (lamp (0), "C6");
+
+    undo->undo();
+    flushMessages();
+    EXPECT_EQ (lamp (-1), "C3");
+    EXPECT_EQ (lamp (0), "");
 }
 
 // A clear answer that arrives after the window closed finds nothing to clear.
