@@ -310,7 +310,8 @@ TEST (ApplicationEndToEndOnlineBrowser, TheSelectedSharedPresetIsHeardAndClosing
 
 // The browser's page buttons and tools under real pointer clicks: page 2 lists its own preset,
 // "Like" reaches the forum and shows "Unlike", "Share" opens the share form whose tile opens the
-// service with the preset's page, and "Log Out" leaves the browser for cell 0.
+// service with the preset's page, the output key silences the output and brings it back with the
+// toolbar's switch following, and "Log Out" leaves the browser for cell 0.
 TEST (ApplicationEndToEndOnlineBrowser, PageButtonsAndToolsAnswerPointerClicks)
 {
     qor::test::XTestKeyboard keyboard;
@@ -357,6 +358,30 @@ TEST (ApplicationEndToEndOnlineBrowser, PageButtonsAndToolsAnswerPointerClicks)
     const juce::Rectangle<int> cancelArea (words[1].getIntValue(), words[2].getIntValue(), words[3].getIntValue(), words[4].getIntValue());
     ASSERT_TRUE (keyboard.click (cancelArea.getCentreX(), cancelArea.getCentreY()));
     ASSERT_GE (waitForLineFrom (app, "popup closed", at), 0) << run.lines();
+
+    // The output key: the online toolbar's switch follows it, the output falls silent, and the
+    // key again brings it back. Each stretch starts half a second after where the capture stood
+    // when the switch followed, and holds a whole loop of the input.
+    const auto loop = (juce::int64) (rate * inputSeconds);
+    const auto settle = (juce::int64) (rate * 0.5);
+    at = app.getLines().size();
+    ASSERT_TRUE (keyboard.pressKey ("m", { "Control_L" }));
+    ASSERT_GE (waitForLineFrom (app, "toolbar output muted", at), 0) << run.lines();
+    const auto mutedAt = qor::test::reportedCapturePosition (app, at);
+    ASSERT_GE (mutedAt, 0) << run.lines();
+    ASSERT_TRUE (waitForCapture (app, run.sandbox.capture, mutedAt + settle + loop));
+    at = app.getLines().size();
+    ASSERT_TRUE (keyboard.pressKey ("m", { "Control_L" }));
+    ASSERT_GE (waitForLineFrom (app, "toolbar output on", at), 0) << run.lines();
+    const auto soundAt = qor::test::reportedCapturePosition (app, at);
+    ASSERT_GE (soundAt, 0) << run.lines();
+    ASSERT_TRUE (waitForCapture (app, run.sandbox.capture, soundAt + settle + loop));
+    {
+        const auto captured = readCapture (run.sandbox.capture);
+        ASSERT_GE ((juce::int64) captured.getNumSamples(), soundAt + settle + loop);
+        EXPECT_LT (captured.getRMSLevel (0, (int) (mutedAt + settle), (int) loop), 1.0e-5) << "the output key did not silence the output";
+        EXPECT_GT (captured.getRMSLevel (0, (int) (soundAt + settle), (int) loop), 1.0e-3) << "the output key did not bring it back";
+    }
 
     // Log Out leaves the browser: cell 0 comes back.
     at = app.getLines().size();

@@ -1,6 +1,7 @@
 #include "ui/main/QorCommandToolbar.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/QorTestEvents.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "engine/device/QorDevice.h"
 #include "engine/device/QorDeviceManager.h"
@@ -174,7 +175,15 @@ void QorCommandToolbar::meterGainChanged (cmn::LevelWatcher::MeterCompBase* sour
 void QorCommandToolbar::outputMuteChanged (bool muted)
 {
     if (auto* output = getButton (QorCommandId::GlobalOutputOnOff))
+    {
         output->setToggleState (muted, juce::dontSendNotification);
+        // The toolbar on screen tells a test its switch followed, and where the capture stood.
+        if (QorTestEvents::isEnabled() && isShowing())
+        {
+            QorTestEvents::report (muted ? "toolbar output muted" : "toolbar output on");
+            QorTestEvents::reportCapturePosition();
+        }
+    }
 }
 
 void QorCommandToolbar::masterLevelChanged (float dB)
