@@ -149,15 +149,21 @@ BENCHMARK (BM_PanelReselect)
     ->Repetitions (5);
 
 // Switching back and forth between an amplifier and a reverb: each selection drops the other
-// panel, whose pictures stay in the cache of recent panels' pictures for the way back.
+// panel, whose pictures stay in the cache of recent panels' pictures for the way back. With the
+// argument 0 the cache keeps nothing, so that each way decodes its pictures anew (as before the
+// cache).
 static void BM_PanelSelectAlternate (benchmark::State& state)
 {
+    auto& cache = qor::QorPanelPictureCache::getInstance();
+    cache.clear();
+    cache.setLimitBytes (state.range (0) != 0 ? qor::QorPanelPictureCache::defaultLimitBytes : 0);
     PanelSelection selection;
     const std::shared_ptr<qor::QorEffectInfo> effects[] { benchEffect (0x0D0100), benchEffect (0x370000) };
     int turn = 0;
     for (auto _ : state)
         selection.select (effects[turn++ & 1]);
     state.counters["decodedBytes"] = (double) selection.decodedBytes();
+    cache.setLimitBytes (qor::QorPanelPictureCache::defaultLimitBytes);
 }
-BENCHMARK (BM_PanelSelectAlternate)->Unit (benchmark::kMillisecond)->Repetitions (5)
+BENCHMARK (BM_PanelSelectAlternate)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Repetitions (5)
     ->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); });
