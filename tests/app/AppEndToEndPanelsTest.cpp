@@ -69,6 +69,24 @@ int countChangedPixels (const juce::Image& a, const juce::Image& b)
     return n;
 }
 
+/** Lets the pointer's button go when a check gives up while it is held, so that the tests after
+    this one on the same display do not find it down. */
+struct ButtonHeld
+{
+    qor::test::XTestKeyboard& hands;
+    bool down = true;
+    bool release()
+    {
+        down = false;
+        return hands.release();
+    }
+    ~ButtonHeld()
+    {
+        if (down)
+            hands.release();
+    }
+};
+
 /** Reads the program's lines until the condition holds or the time-out passes; the last answer. */
 template <typename Condition>
 bool waitForPanelCondition (ChildProgram& app, Condition condition)
@@ -112,8 +130,11 @@ TEST (ApplicationEndToEndPanels, TheAmpsFaceShowsInTheParametersPanelAndItsKnobS
     ASSERT_FALSE (amp.isEmpty());
     int mark = app.getLines().size();
     ASSERT_TRUE (hands.press (amp.getCentreX(), amp.getCentreY()));
-    ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (hands.release());
+    {
+        ButtonHeld held { hands };
+        ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
+        ASSERT_TRUE (held.release());
+    }
     ASSERT_GE (waitForLineFrom (app, "panel 0x000d0100 ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "bounds footswitch ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "param bounds 0 ", mark, true), 0) << app.getLines().joinIntoString ("\n");
@@ -171,6 +192,7 @@ TEST (ApplicationEndToEndPanels, TheAmpsFaceShowsInTheParametersPanelAndItsKnobS
     ASSERT_TRUE (aboveBefore.isValid() && belowBefore.isValid());
     mark = app.getLines().size();
     ASSERT_TRUE (hands.press (gain.getCentreX(), gain.getCentreY()));
+    ButtonHeld held { hands };
     ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     const int enough = gain.getWidth() * 24 / 8;
     int changed = 0;
@@ -178,7 +200,7 @@ TEST (ApplicationEndToEndPanels, TheAmpsFaceShowsInTheParametersPanelAndItsKnobS
         changed = juce::jmax (countChangedPixels (aboveBefore, hands.grabScreen (above)), countChangedPixels (belowBefore, hands.grabScreen (below)));
         return changed > enough;
     })) << changed << " pixels changed beside the knob; " << enough << " wanted";
-    ASSERT_TRUE (hands.release());
+    ASSERT_TRUE (held.release());
     ASSERT_GE (waitForLineFrom (app, "mouse up ", mark, true), 0) << app.getLines().joinIntoString ("\n");
 
     ASSERT_TRUE (app.sendSignal (SIGINT));
