@@ -15,6 +15,7 @@
 #include "ui/params/QorParamEditorEnum.h"
 #include "ui/params/QorParamEditorMemBlock.h"
 #include "ui/params/QorParamEditorNum.h"
+#include "ui/params/QorPanelPictureCache.h"
 #include "ui/params/QorParamMemotyBlock.h"
 
 #include <cmath>
@@ -117,6 +118,8 @@ void QorEffectEditor::init()
     }
 
     createControls();
+    // Going back to this effect soon finds its pictures decoded.
+    QorPanelPictureCache::getInstance().keepPicturesOf (*this);
 
     for (auto* link : { onOffLink.get(), menuButtonLink.get(), midiButtonLink.get() })
         if (link != nullptr)

@@ -3,6 +3,7 @@
 #include "effects/model/QorEffectInfo.h"
 #include "tests/ui/params/EffectPanelFixture.h"
 #include "ui/params/QorEffectEditorRegistry.h"
+#include "ui/params/QorPanelPictureCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,10 @@
 #include <set>
 
 // Selecting an effect with a picture panel: the panel is made by the registry, initialised (its
-// pictures decoded unless another holder keeps them), laid out at a typical parameters-panel size
-// and painted once into an image, after which the previous panel and its editors go. Reported per
-// panel: the bytes of the decoded pictures it holds.
+// pictures decoded unless another holder, such as the cache of the panels shown last, keeps
+// them), laid out at a typical parameters-panel size and painted once into an image, after which
+// the previous panel and its editors go. Reported per panel: the bytes of the decoded pictures it
+// holds.
 namespace
 {
 constexpr int benchPanelWidth = 900, benchPanelHeight = 260;
@@ -89,8 +91,9 @@ std::shared_ptr<qor::QorEffectInfo> benchEffect (qor::QorEffectTypeId id)
 }
 } // namespace
 
-// One panel selected again and again, each time after another panel (the Booster's) so that its
-// pictures are decoded anew: the cost of a first selection.
+// One panel selected again and again, each time after another panel (the Booster's) and with the
+// cache of recent panels' pictures emptied, so that its pictures are decoded anew: the cost of a
+// first selection.
 static void BM_PanelSelect (benchmark::State& state)
 {
     const auto id = static_cast<qor::QorEffectTypeId> (state.range (0));
@@ -103,6 +106,7 @@ static void BM_PanelSelect (benchmark::State& state)
         state.PauseTiming();
         selection.select (other);
         selection.clear();
+        qor::QorPanelPictureCache::getInstance().clear();
         state.ResumeTiming();
         selection.select (effect);
         bytes = selection.decodedBytes();
@@ -116,16 +120,50 @@ BENCHMARK (BM_PanelSelect)
     ->Unit (benchmark::kMillisecond)->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); })
     ->Repetitions (5);
 
+// Going back to a panel shown a moment ago, after another one (the Booster's): its pictures are
+// still in the cache of recent panels' pictures, so nothing is decoded.
+static void BM_PanelReselect (benchmark::State& state)
+{
+    const auto id = static_cast<qor::QorEffectTypeId> (state.range (0));
+    PanelSelection selection;
+    const auto effect = benchEffect (id);
+    const auto other = benchEffect (0x030000);
+    int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        selection.select (effect);
+        selection.select (other);
+        selection.clear();
+        state.ResumeTiming();
+        selection.select (effect);
+        bytes = selection.decodedBytes();
+    }
+    state.counters["decodedBytes"] = (double) bytes;
+}
+BENCHMARK (BM_PanelReselect)
+    ->Arg (0x010000)->Arg (0x020000)->Arg (0x030000)->Arg (0x050000)->Arg (0x070000)->Arg (0x0B0200)->Arg (0x0B0C00)
+    ->Arg (0x0B0D00)->Arg (0x0B0E00)->Arg (0x0B0F00)->Arg (0x0C0000)->Arg (0x0D0100)->Arg (0x0E0200)->Arg (0x0E0300)
+    ->Arg (0x0E0400)->Arg (0x0E0500)->Arg (0x0E0800)->Arg (0x0E0C00)->Arg (0x270000)->Arg (0x300000)->Arg (0x500600)
+    ->Unit (benchmark::kMillisecond)->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); })
+    ->Repetitions (5);
+
 // Switching back and forth between an amplifier and a reverb: each selection drops the other
-// panel, so its pictures go with it and are decoded again on the way back.
+// panel, whose pictures stay in the cache of recent panels' pictures for the way back. With the
+// argument 0 the cache keeps nothing, so that each way decodes its pictures anew (as before the
+// cache).
 static void BM_PanelSelectAlternate (benchmark::State& state)
 {
+    auto& cache = qor::QorPanelPictureCache::getInstance();
+    cache.clear();
+    cache.setLimitBytes (state.range (0) != 0 ? qor::QorPanelPictureCache::defaultLimitBytes : 0);
     PanelSelection selection;
     const std::shared_ptr<qor::QorEffectInfo> effects[] { benchEffect (0x0D0100), benchEffect (0x370000) };
     int turn = 0;
     for (auto _ : state)
         selection.select (effects[turn++ & 1]);
     state.counters["decodedBytes"] = (double) selection.decodedBytes();
+    cache.setLimitBytes (qor::QorPanelPictureCache::defaultLimitBytes);
 }
-BENCHMARK (BM_PanelSelectAlternate)->Unit (benchmark::kMillisecond)->Repetitions (5)
+BENCHMARK (BM_PanelSelectAlternate)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Repetitions (5)
     ->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); });
