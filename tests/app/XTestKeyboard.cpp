@@ -97,8 +97,19 @@ XTestKeyboard::XTestKeyboard (const juce::String& displayName)
 
 XTestKeyboard::~XTestKeyboard()
 {
-    if (display != nullptr)
-        XCloseDisplay (xDisplayOf (display));
+    if (display == nullptr)
+        return;
+    auto* d = xDisplayOf (display);
+    if (hasXTest)
+    {
+        for (unsigned int button = 1; button < 32; ++button)
+            if ((heldButtons & (1u << button)) != 0)
+                XTestFakeButtonEvent (d, button, False, CurrentTime);
+        for (const auto code : heldKeys)
+            XTestFakeKeyEvent (d, code, False, CurrentTime);
+        XSync (d, False);
+    }
+    XCloseDisplay (d);
 }
 
 namespace
@@ -346,6 +357,8 @@ bool XTestKeyboard::press (int x, int y, int button)
     XSync (d, False);
     XTestFakeButtonEvent (d, (unsigned int) button, True, CurrentTime);
     XSync (d, False);
+    if (button > 0 && button < 32)
+        heldButtons |= 1u << button;
     return true;
 }
 
@@ -356,6 +369,8 @@ bool XTestKeyboard::release (int button)
     auto* d = xDisplayOf (display);
     XTestFakeButtonEvent (d, (unsigned int) button, False, CurrentTime);
     XSync (d, False);
+    if (button > 0 && button < 32)
+        heldButtons &= ~(1u << button);
     return true;
 }
 
@@ -380,6 +395,9 @@ bool XTestKeyboard::holdKey (const juce::String& key, bool down)
         return false;
     XTestFakeKeyEvent (d, code, down ? True : False, CurrentTime);
     XSync (d, False);
+    std::erase (heldKeys, (unsigned int) code);
+    if (down)
+        heldKeys.push_back ((unsigned int) code);
     return true;
 }
 

@@ -93,6 +93,10 @@ public:
 private:
     void* display = nullptr;
     bool hasXTest = false;
+    // What press() and holdKey() left down: let go when this object goes, so that a check that
+    // failed halfway through a drag leaves no button or key held for the next one on the display.
+    unsigned int heldButtons = 0;
+    std::vector<unsigned int> heldKeys;
 
     JUCE_DECLARE_NON_COPYABLE (XTestKeyboard)
 };
