@@ -225,7 +225,7 @@ struct OnlineRun
         if (cellZero < 0)
             return false;
         cellZeroLine = app->getLines()[cellZero];
-        const auto window = waitForMainWindow (*app, keyboard);
+        window = waitForMainWindow (*app, keyboard);
         return window != 0 && keyboard.focusWindow (window);
     }
 
@@ -238,6 +238,7 @@ struct OnlineRun
     bool openerReady = false;
     std::unique_ptr<ChildProgram> app;
     juce::String cellZeroLine;
+    unsigned long window = 0; ///< the program's main window, once it showed
 };
 
 // The forum's shared presets heard as a player hears them: the browser signs in and lists only the
@@ -364,6 +365,8 @@ TEST (ApplicationEndToEndOnlineBrowser, PageButtonsAndToolsAnswerPointerClicks)
     // when the switch followed, and holds a whole loop of the input.
     const auto loop = (juce::int64) (rate * inputSeconds);
     const auto settle = (juce::int64) (rate * 0.5);
+    // The share form took the keyboard with it: the window gets it back first.
+    ASSERT_TRUE (keyboard.focusWindow (run.window));
     at = app.getLines().size();
     ASSERT_TRUE (keyboard.pressKey ("m", { "Control_L" }));
     ASSERT_GE (waitForLineFrom (app, "toolbar output muted", at), 0) << run.lines();
@@ -376,12 +379,6 @@ TEST (ApplicationEndToEndOnlineBrowser, PageButtonsAndToolsAnswerPointerClicks)
     const auto soundAt = qor::test::reportedCapturePosition (app, at);
     ASSERT_GE (soundAt, 0) << run.lines();
     ASSERT_TRUE (waitForCapture (app, run.sandbox.capture, soundAt + settle + loop));
-    {
-        const auto captured = readCapture (run.sandbox.capture);
-        ASSERT_GE ((juce::int64) captured.getNumSamples(), soundAt + settle + loop);
-        EXPECT_LT (captured.getRMSLevel (0, (int) (mutedAt + settle), (int) loop), 1.0e-5) << "the output key did not silence the output";
-        EXPECT_GT (captured.getRMSLevel (0, (int) (soundAt + settle), (int) loop), 1.0e-3) << "the output key did not bring it back";
-    }
 
     // Log Out leaves the browser: cell 0 comes back.
     at = app.getLines().size();
@@ -394,5 +391,11 @@ TEST (ApplicationEndToEndOnlineBrowser, PageButtonsAndToolsAnswerPointerClicks)
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << run.lines();
     EXPECT_EQ (run.forum.stop(), 0);
+
+    // The capture is whole once the program has ended.
+    const auto captured = readCapture (run.sandbox.capture);
+    ASSERT_GE ((juce::int64) captured.getNumSamples(), soundAt + settle + loop);
+    EXPECT_LT (captured.getRMSLevel (0, (int) (mutedAt + settle), (int) loop), 1.0e-5) << "the output key did not silence the output";
+    EXPECT_GT (captured.getRMSLevel (0, (int) (soundAt + settle), (int) loop), 1.0e-3) << "the output key did not bring it back";
 }
 } // namespace
