@@ -48,9 +48,10 @@ target_compile_options(juce_lib PRIVATE -w)
 set_target_properties(juce_lib PROPERTIES UNITY_BUILD OFF)
 
 # The sanitizer build leaves the few JUCE functions of juce-sanitizer-ignorelist.txt unchecked
-# (faults of JUCE's own, with their reasons there); only the module that holds them is affected.
+# (faults of JUCE's own, with their reasons there); only the modules that hold them are affected.
 if(QOR_SANITIZE_ADDRESS)
-    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" PROPERTIES
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
+                                "${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" PROPERTIES
         COMPILE_OPTIONS "-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/juce-sanitizer-ignorelist.txt")
 endif()
 

@@ -328,11 +328,8 @@ TEST (ApplicationEndToEnd, TheBackingTrackPageOpensARecentTrackAndResumesItWhere
 
     ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
     ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, hands);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (hands.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, hands);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
 
     ASSERT_TRUE (clickNamedControl (app, hands, "tools tab 1")) << app.getLines().joinIntoString ("\n");
     // The page without a track, kept to look later at where the timeline comes.
@@ -410,11 +407,8 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
     }
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, hands);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (hands.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, hands);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (clickNamedControl (app, hands, "tools tab 1")) << app.getLines().joinIntoString ("\n");
     chooseFromRecent (app, hands);
 

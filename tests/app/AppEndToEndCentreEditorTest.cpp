@@ -37,28 +37,16 @@ TEST (ApplicationEndToEndCentreEditor, TheAmpsSwitchAndTheOutputSliderWorkWithTh
     ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
 
     Sandbox sandbox;
-    {
-        juce::PropertiesFile stored (sandbox.settingsFile(), {});
-        stored.setValue ("qor.curr.preset", 0);
-        stored.save();
-    }
+    qor::test::storeCurrentCell (sandbox, 0);
     writeInput (sandbox.input);
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, hands);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (hands.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, hands);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
 
     // The amp, item 1, clicked in the chain: it becomes the shown effect, on.
-    ASSERT_GE (waitForLineFrom (app, "chain item 1 ", 0, true), 0) << app.getLines().joinIntoString ("\n");
-    const auto amp = latestRectangle (app, "chain item 1 ");
-    ASSERT_FALSE (amp.isEmpty());
     int mark = app.getLines().size();
-    ASSERT_TRUE (hands.press (amp.getCentreX(), amp.getCentreY()));
-    ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (hands.release());
+    ASSERT_TRUE (qor::test::clickChainItem (app, hands, 1)) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (qor::test::waitForSelectionOfItem (app, 1, mark)) << app.getLines().joinIntoString ("\n");
 

@@ -49,11 +49,7 @@ TEST (ApplicationEndToEndCentreStates, AnUndoneSwitchOfTheAmpComesBackWithoutARe
     ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
 
     Sandbox sandbox;
-    {
-        juce::PropertiesFile stored (sandbox.settingsFile(), {});
-        stored.setValue ("qor.curr.preset", 0);
-        stored.save();
-    }
+    qor::test::storeCurrentCell (sandbox, 0);
     writeInput (sandbox.input);
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());

@@ -36,11 +36,7 @@ TEST (ApplicationEndToEndEffectProperties, GoToPresetFromTheCompressorsPropertie
     ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
 
     Sandbox sandbox;
-    {
-        juce::PropertiesFile stored (sandbox.settingsFile(), {});
-        stored.setValue ("qor.curr.preset", 0);
-        stored.save();
-    }
+    qor::test::storeCurrentCell (sandbox, 0);
     writeInput (sandbox.input);
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     const auto lines = [&app] { return app.getLines().joinIntoString ("\n"); };

@@ -110,11 +110,7 @@ TEST (ApplicationEndToEndPanels, TheAmpsFaceShowsInTheParametersPanelAndItsKnobS
     ASSERT_TRUE (face.isValid());
 
     Sandbox sandbox;
-    {
-        juce::PropertiesFile stored (sandbox.settingsFile(), {});
-        stored.setValue ("qor.curr.preset", 0);
-        stored.save();
-    }
+    qor::test::storeCurrentCell (sandbox, 0);
     writeInput (sandbox.input);
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());

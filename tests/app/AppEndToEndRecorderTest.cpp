@@ -45,11 +45,8 @@ TEST (ApplicationEndToEnd, TheRecorderPageSwitchesOnOpeningTheRecordingsFolder)
 
     ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
     ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, hands);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (hands.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, hands);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
 
     ASSERT_TRUE (clickNamedControl (app, hands, "tools tab 2")) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (clickNamedControl (app, hands, "recorder tab 3")) << app.getLines().joinIntoString ("\n");

@@ -97,11 +97,8 @@ TEST (ApplicationEndToEndRhythmAudio, ClicksAndTheGrooveReachTheOutputOnTheirBea
 
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, keyboard);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (keyboard.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, keyboard);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
     const auto quietFrom = capturedSamples (sandbox.capture);
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, quietFrom + (juce::int64) (rate * 0.5)));
 

@@ -112,11 +112,8 @@ TEST (ApplicationEndToEnd, PlaysTheStoredGrooveWithCtrlDAndKeepsTheRhythmSetting
 
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, keyboard);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (keyboard.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, keyboard);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
 
     // The tools panel's page handed its stored groove to the player when it was built.
     ASSERT_TRUE (keyboard.pressKey ("d", { "Control_L" }));

@@ -44,19 +44,12 @@ TEST (ApplicationEndToEndSelectorPanels, TheCabinetsPreviousButtonChangesTheMode
     ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
 
     Sandbox sandbox;
-    {
-        juce::PropertiesFile stored (sandbox.settingsFile(), {});
-        stored.setValue ("qor.curr.preset", 0);
-        stored.save();
-    }
+    qor::test::storeCurrentCell (sandbox, 0);
     writeInput (sandbox.input);
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, hands);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (hands.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, hands);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
 
     // "Glass Bright": the HD cabinet is item 2; clicked, its panel shows the first model.
     ASSERT_GE (waitForLineFrom (app, "chain item 2 0x00120100 ", 0, true), 0) << app.getLines().joinIntoString ("\n");

@@ -1233,11 +1233,8 @@ TEST (ApplicationEndToEnd, OwningTheForumManagerCostsNoForumRequest)
 
     ChildProgram app (QOR_APP_BINARY, {}, environment, sandbox.root);
     ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
-    const auto window = waitForMainWindow (app, keyboard);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (keyboard.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, keyboard);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (keyboard.pressKey ("Down", { "Shift_L" }));
     ASSERT_TRUE (app.waitForLine ("cell 1 ", lineTimeoutMs, true)) << app.getLines().joinIntoString ("\n");
 

@@ -243,6 +243,24 @@ inline unsigned long waitForMainWindow (ChildProgram& app, const XTestKeyboard& 
     return window;
 }
 
+/** Waits for the editor page on cell 0 and the program's window, and gives the window the
+    keyboard; the window, or 0 when one of them never came. */
+inline unsigned long waitForEditorOnCellZero (ChildProgram& app, XTestKeyboard& hands)
+{
+    if (! app.isStarted() || ! app.waitForLine ("page editor", lineTimeoutMs) || ! app.waitForLine ("cell 0 ", lineTimeoutMs, true))
+        return 0;
+    const auto window = waitForMainWindow (app, hands);
+    return window != 0 && hands.focusWindow (window) ? window : 0;
+}
+
+/** Stores the cell the program opens on. */
+inline void storeCurrentCell (const Sandbox& sandbox, int cell)
+{
+    juce::PropertiesFile stored (sandbox.settingsFile(), {});
+    stored.setValue ("qor.curr.preset", cell);
+    stored.save();
+}
+
 /** The window state ("wnd.pos") the program stored in the settings file; empty when none. */
 inline juce::String readStoredWindowState (const juce::File& settingsFile)
 {
@@ -253,9 +271,6 @@ inline juce::String readStoredWindowState (const juce::File& settingsFile)
     return {};
 }
 
-/** Clicks, as a hand does, the middle of the control last reported as "bounds <name> x y w h"
-    from the line `from` on: the button stays down until the program took the press. False when
-    the control never showed or the click could not be made. */
 /** Waits, from `from` on, until the centre shows the chain's item for good: it shows the clicked
     effect at once, and again once the device hands the selection back with a copy of the preset,
     whose new records get new editors ("chain <count> selected <item>" each time). A knob or switch
@@ -268,6 +283,9 @@ inline bool waitForSelectionOfItem (ChildProgram& app, int item, int from)
     return shown >= 0 && app.waitForLineMatching (selected, lineTimeoutMs, shown + 1) >= 0;
 }
 
+/** Clicks, as a hand does, the middle of the control last reported as "bounds <name> x y w h"
+    from the line `from` on: the button stays down until the program took the press. False when
+    the control never showed or the click could not be made. */
 inline bool clickNamedControl (ChildProgram& app, XTestKeyboard& hands, const juce::String& name, int from = 0)
 {
     constexpr int pressTakenMs = 2000;
@@ -292,5 +310,22 @@ inline bool clickNamedControl (ChildProgram& app, XTestKeyboard& hands, const ju
         return false;
     app.waitForLineMatching ([] (const juce::String& l) { return l.startsWith ("mouse down "); }, pressTakenMs, mark);
     return hands.release();
+}
+
+/** Clicks, as a hand does, the middle of the chain's item as last reported ("chain item <n> …"),
+    holding the button until the program took the press. False when the item never showed. */
+inline bool clickChainItem (ChildProgram& app, XTestKeyboard& hands, int item)
+{
+    const auto prefix = "chain item " + juce::String (item) + " ";
+    if (waitForLineFrom (app, prefix, 0, true) < 0)
+        return false;
+    const auto area = latestRectangle (app, prefix);
+    if (area.isEmpty())
+        return false;
+    const auto mark = app.getLines().size();
+    if (! hands.press (area.getCentreX(), area.getCentreY()))
+        return false;
+    const auto taken = waitForLineFrom (app, "mouse down ", mark, true);
+    return hands.release() && taken >= 0;
 }
 } // namespace qor::test
