@@ -49,10 +49,13 @@ TEST (ApplicationEndToEndCentreEditor, TheAmpsSwitchAndTheOutputSliderWorkWithTh
     ASSERT_TRUE (qor::test::clickChainItem (app, hands, 1)) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (qor::test::waitForSelectionOfItem (app, 1, mark)) << app.getLines().joinIntoString ("\n");
+    // The rebuilt panel may have reported its footswitch before the selection came back: its
+    // place is the latest one reported since the click.
+    const int selectedFrom = mark;
 
     // The big switch: off; Ctrl+Z: on again.
     mark = app.getLines().size();
-    ASSERT_TRUE (qor::test::clickNamedControl (app, hands, "footswitch", mark));
+    ASSERT_TRUE (qor::test::clickNamedControl (app, hands, "footswitch", selectedFrom)) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (waitForLineFrom (app, "shown 1 0", mark), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (hands.focusWindow (window));
     mark = app.getLines().size();
