@@ -91,6 +91,17 @@ std::shared_ptr<qor::QorEffectInfo> benchEffect (qor::QorEffectTypeId id)
 }
 } // namespace
 
+// The twenty-one picture panels' effects, timed in milliseconds with the worst of five runs.
+static void everyPanel (benchmark::internal::Benchmark* b)
+{
+    for (const int id : { 0x010000, 0x020000, 0x030000, 0x050000, 0x070000, 0x0B0200, 0x0B0C00, 0x0B0D00, 0x0B0E00, 0x0B0F00, 0x0C0000,
+                          0x0D0100, 0x0E0200, 0x0E0300, 0x0E0400, 0x0E0500, 0x0E0800, 0x0E0C00, 0x270000, 0x300000, 0x500600 })
+        b->Arg (id);
+    b->Unit (benchmark::kMillisecond)
+        ->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); })
+        ->Repetitions (5);
+}
+
 // One panel selected again and again, each time after another panel (the Booster's) and with the
 // cache of recent panels' pictures emptied, so that its pictures are decoded anew: the cost of a
 // first selection.
@@ -113,12 +124,7 @@ static void BM_PanelSelect (benchmark::State& state)
     }
     state.counters["decodedBytes"] = (double) bytes;
 }
-BENCHMARK (BM_PanelSelect)
-    ->Arg (0x010000)->Arg (0x020000)->Arg (0x030000)->Arg (0x050000)->Arg (0x070000)->Arg (0x0B0200)->Arg (0x0B0C00)
-    ->Arg (0x0B0D00)->Arg (0x0B0E00)->Arg (0x0B0F00)->Arg (0x0C0000)->Arg (0x0D0100)->Arg (0x0E0200)->Arg (0x0E0300)
-    ->Arg (0x0E0400)->Arg (0x0E0500)->Arg (0x0E0800)->Arg (0x0E0C00)->Arg (0x270000)->Arg (0x300000)->Arg (0x500600)
-    ->Unit (benchmark::kMillisecond)->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); })
-    ->Repetitions (5);
+BENCHMARK (BM_PanelSelect)->Apply (everyPanel);
 
 // Going back to a panel shown a moment ago, after another one (the Booster's): its pictures are
 // still in the cache of recent panels' pictures, so nothing is decoded.
@@ -141,12 +147,7 @@ static void BM_PanelReselect (benchmark::State& state)
     }
     state.counters["decodedBytes"] = (double) bytes;
 }
-BENCHMARK (BM_PanelReselect)
-    ->Arg (0x010000)->Arg (0x020000)->Arg (0x030000)->Arg (0x050000)->Arg (0x070000)->Arg (0x0B0200)->Arg (0x0B0C00)
-    ->Arg (0x0B0D00)->Arg (0x0B0E00)->Arg (0x0B0F00)->Arg (0x0C0000)->Arg (0x0D0100)->Arg (0x0E0200)->Arg (0x0E0300)
-    ->Arg (0x0E0400)->Arg (0x0E0500)->Arg (0x0E0800)->Arg (0x0E0C00)->Arg (0x270000)->Arg (0x300000)->Arg (0x500600)
-    ->Unit (benchmark::kMillisecond)->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); })
-    ->Repetitions (5);
+BENCHMARK (BM_PanelReselect)->Apply (everyPanel);
 
 // Switching back and forth between an amplifier and a reverb: each selection drops the other
 // panel, whose pictures stay in the cache of recent panels' pictures for the way back. With the
