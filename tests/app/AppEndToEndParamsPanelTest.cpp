@@ -83,6 +83,24 @@ juce::Rectangle<int> restingItem1 (ChildProgram& app)
     return latestRectangle (app, "control chain-row 1 ");
 }
 
+/** Clicks the amp (item 1) where the resting page shows it, as a hand does, and waits until the
+    centre shows it for good with its editors laid out: the Gain knob's place, or an empty
+    rectangle when one of these never came. */
+juce::Rectangle<int> showAmpsGainKnob (ChildProgram& app, qor::test::XTestKeyboard& hands)
+{
+    const auto amp = restingItem1 (app);
+    if (amp.isEmpty())
+        return {};
+    const int mark = app.getLines().size();
+    if (! hands.press (amp.getCentreX(), amp.getCentreY()))
+        return {};
+    const bool pressed = waitForLineFrom (app, "mouse down ", mark, true) >= 0;
+    if (! hands.release() || ! pressed || ! qor::test::waitForSelectionOfItem (app, 1, mark) || waitForLineFrom (app, "shown 1 1", mark) < 0
+        || waitForLineFrom (app, "param bounds 0 ", mark, true) < 0)
+        return {};
+    return latestRectangle (app, "param bounds 0 ");
+}
+
 /** The value at the end of a "param <effect> <index> <value>" line. */
 int lineValue (const juce::String& line)
 {
@@ -104,17 +122,8 @@ TEST (ApplicationEndToEndParamsPanel, TheAmpsGainKnobDraggedWithTheRealPointerIs
     ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
 
     // The amp, item 1, clicked in the chain: its editors are laid out.
-    const auto amp = restingItem1 (app);
-    ASSERT_FALSE (amp.isEmpty()) << app.getLines().joinIntoString ("\n");
-    int mark = app.getLines().size();
-    ASSERT_TRUE (hands.press (amp.getCentreX(), amp.getCentreY()));
-    ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (hands.release());
-    ASSERT_TRUE (qor::test::waitForSelectionOfItem (app, 1, mark)) << app.getLines().joinIntoString ("\n");
-    ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << app.getLines().joinIntoString ("\n");
-    ASSERT_GE (waitForLineFrom (app, "param bounds 0 ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    const auto gain = latestRectangle (app, "param bounds 0 ");
-    ASSERT_FALSE (gain.isEmpty());
+    const auto gain = showAmpsGainKnob (app, hands);
+    ASSERT_FALSE (gain.isEmpty()) << app.getLines().joinIntoString ("\n");
 
     // Two passes of the looped input as it sounds now; every later stretch starts a whole number
     // of passes after the first, so that all of them hear the same part of the input.
@@ -126,7 +135,7 @@ TEST (ApplicationEndToEndParamsPanel, TheAmpsGainKnobDraggedWithTheRealPointerIs
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, secondStart + span));
 
     // The knob dragged upwards: one edit gesture with a higher value.
-    mark = app.getLines().size();
+    int mark = app.getLines().size();
     const int x = gain.getCentreX(), y = gain.getCentreY();
     ASSERT_TRUE (hands.press (x, y));
     ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
@@ -182,20 +191,11 @@ TEST (ApplicationEndToEndParamsPanel, TheKnobsMenuOpenedWithARightClickResetsItA
     ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
 
     // The amp shown, its Gain knob moved away from where it was.
-    const auto amp = restingItem1 (app);
-    ASSERT_FALSE (amp.isEmpty()) << app.getLines().joinIntoString ("\n");
-    int mark = app.getLines().size();
-    ASSERT_TRUE (hands.press (amp.getCentreX(), amp.getCentreY()));
-    ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (hands.release());
-    ASSERT_TRUE (qor::test::waitForSelectionOfItem (app, 1, mark)) << app.getLines().joinIntoString ("\n");
-    ASSERT_GE (waitForLineFrom (app, "shown 1 1", mark), 0) << app.getLines().joinIntoString ("\n");
-    ASSERT_GE (waitForLineFrom (app, "param bounds 0 ", mark, true), 0) << app.getLines().joinIntoString ("\n");
-    const auto gain = latestRectangle (app, "param bounds 0 ");
-    ASSERT_FALSE (gain.isEmpty());
+    const auto gain = showAmpsGainKnob (app, hands);
+    ASSERT_FALSE (gain.isEmpty()) << app.getLines().joinIntoString ("\n");
     const int x = gain.getCentreX(), y = gain.getCentreY();
 
-    mark = app.getLines().size();
+    int mark = app.getLines().size();
     ASSERT_TRUE (hands.press (x, y));
     ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0) << app.getLines().joinIntoString ("\n");
     for (int step = 1; step <= 10; ++step)
