@@ -7,6 +7,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(QOR_SYSLIBS REQUIRED IMPORTED_TARGET
     flac vorbis vorbisenc vorbisfile ogg zlib libpng libjpeg libcurl alsa jack freetype2 fontconfig gl)
 
+# The build type alone sets the optimisation level: JUCE's recommended flags would put a second
+# -O3 after every target's own options, and the test programs choose their own (QorTargets.cmake).
 add_library(juce_lib STATIC)
 target_link_libraries(juce_lib
     PRIVATE
@@ -15,8 +17,7 @@ target_link_libraries(juce_lib
         juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
         juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp juce::juce_opengl
     PUBLIC
-        PkgConfig::QOR_SYSLIBS
-        juce::juce_recommended_config_flags)
+        PkgConfig::QOR_SYSLIBS)
 
 target_compile_definitions(juce_lib
     PUBLIC

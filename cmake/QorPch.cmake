@@ -6,7 +6,7 @@
 #   qor_pch_library   every static library of ours (qor_add_library, the test kits)
 #   qor_pch_headless  the same without the GUI modules, for the libraries that run without
 #                     windows (see QorHeadless.cmake): they cannot use a window class by accident
-#   qor_pch_tests     the test programs (qor_add_test)
+#   qor_pch_tests     the test programs (qor_add_test), compiled with their optimisation level
 #   qor_pch_programs  the benchmarks and the plain programs (tools, the resource generator); Google
 #                     Benchmark's header stays out, it makes every program that includes it need
 #                     the benchmark library
@@ -35,11 +35,11 @@ list(REMOVE_ITEM QOR_PCH_HEADLESS_HEADERS <juce_gui_basics/juce_gui_basics.h> <j
 # qor_pch_donor(<name> <PIC|PIE> <headers...> [LINK <targets...>])
 # A target that only compiles the header set, with the flags of the targets that reuse it.
 function(qor_pch_donor name kind)
-    cmake_parse_arguments(ARG "" "" "HEADERS;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "HEADERS;LINK;OPTIONS" ${ARGN})
     set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the precompiled header of ${name}.\n")
     add_library(${name} OBJECT ${source})
-    target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
+    target_compile_options(${name} PRIVATE ${QOR_WARNINGS} ${ARG_OPTIONS})
     target_link_libraries(${name} PRIVATE juce_lib ${ARG_LINK})
     if(kind STREQUAL "PIE")
         # An object library is compiled as for a shared library (-fPIC); the programs are not.
@@ -59,7 +59,8 @@ if(QOR_PRECOMPILED_HEADERS)
     qor_pch_donor(qor_pch_headless PIC HEADERS ${QOR_PCH_HEADLESS_HEADERS})
     if(QOR_BUILD_TESTS)
         find_package(GTest REQUIRED)
-        qor_pch_donor(qor_pch_tests PIE HEADERS ${QOR_PCH_JUCE_HEADERS} <gtest/gtest.h> LINK GTest::gtest)
+        qor_pch_donor(qor_pch_tests PIE HEADERS ${QOR_PCH_JUCE_HEADERS} <gtest/gtest.h> LINK GTest::gtest
+                      OPTIONS ${QOR_TEST_COMPILE_OPTIONS})
     endif()
     qor_pch_donor(qor_pch_programs PIE HEADERS ${QOR_PCH_JUCE_HEADERS})
 endif()

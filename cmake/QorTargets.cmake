@@ -30,6 +30,14 @@ else()
     set(QOR_TEST_TIMEOUT_SCALE 1)
 endif()
 
+# The test programs' own code is compiled at -O1 in an optimised build: their compiles are most of
+# a clean build's processor time, and -O1 cuts a test batch's by about a third against -O3. What
+# they test is the libraries, which keep the build type's level; the same code gives the same
+# floating-point results at either level (no fast-math, no contraction on the base instruction
+# set), so no test checks anything other than before. The benchmarks keep the full level: they
+# time code that is inlined into them.
+set(QOR_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+
 # Every test program; scripts/common.sh builds this first and the benchmarks after it.
 add_custom_target(qor_tests)
 
@@ -46,7 +54,7 @@ set(QOR_TEST_BATCH_LIMIT 8)
 function(qor_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;SHARDS" "SOURCES;LINK" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_compile_options(${name} PRIVATE ${QOR_WARNINGS})
+    target_compile_options(${name} PRIVATE ${QOR_WARNINGS} ${QOR_TEST_COMPILE_OPTIONS})
     target_link_libraries(${name} PRIVATE qor_test_support resources_pack ${ARG_LINK})
     qor_use_pch(${name} tests)
     add_dependencies(qor_tests ${name})

@@ -2,6 +2,8 @@
 
 #include "common/core/WriteDataToFile.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <cmath>
 #include <thread>
 
