@@ -17,6 +17,7 @@
 #include "tests/support/TonePeak.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
