@@ -12,7 +12,20 @@
 #                     the benchmark library
 # With the headers forced into every file, a file that forgets one of its includes still compiles;
 # -DQOR_PRECOMPILED_HEADERS=OFF builds without them and shows such a file.
-option(QOR_PRECOMPILED_HEADERS "Precompile the JUCE and GoogleTest headers" ON)
+#
+# The header pays only while few compilers run at once. Loading it (340 MB, mapped from one file
+# by every compiler) took 2.1 s of processor time alone, 2.9 s each with two at once, 4.7 s with
+# four and 10 s with eight, against 6 to 9 s to parse the headers it holds: a clean build took
+# 8 % less processor time with it at two jobs and far more at eight (README, "Build time"). It is
+# on by default where the machine has at most four processors; scripts/common.sh decides by the
+# number of jobs it runs instead.
+cmake_host_system_information(RESULT QOR_HOST_PROCESSORS QUERY NUMBER_OF_LOGICAL_CORES)
+if(QOR_HOST_PROCESSORS LESS_EQUAL 4)
+    set(QOR_PCH_DEFAULT ON)
+else()
+    set(QOR_PCH_DEFAULT OFF)
+endif()
+option(QOR_PRECOMPILED_HEADERS "Precompile the JUCE and GoogleTest headers" ${QOR_PCH_DEFAULT})
 
 # The JUCE modules most of our files include; the rarely used ones (processors, utils, OpenGL)
 # stay out, every file would pay for loading them.
