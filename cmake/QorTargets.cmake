@@ -41,10 +41,35 @@ set(QOR_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 # Every test program; scripts/common.sh builds this first and the benchmarks after it.
 add_custom_target(qor_tests)
 
-# A test file costs several times a library file to compile, so a big test program's batch of 12
-# was the longest step of the build. A test program's files go in batches of at most eight, spread
-# evenly (27 files: four batches of seven, not 12 + 12 + 3).
-set(QOR_TEST_BATCH_LIMIT 8)
+# A test program's files go in batches of at most sixteen, spread evenly (27 files: two batches of
+# 14, not 12 + 12 + 3). Every batch parses the JUCE and GoogleTest headers again (6 to 9 s without
+# the precompiled header), so fewer batches cost less processor time; spread evenly, no batch of a
+# program is much longer than its others.
+set(QOR_TEST_BATCH_LIMIT 16)
+
+# Spreads a test program's files evenly over the fewest batches of at most QOR_TEST_BATCH_LIMIT,
+# unless its folder chose a batch size of its own.
+function(qor_spread_test_batches name)
+    get_target_property(size ${name} UNITY_BUILD_BATCH_SIZE)
+    if(NOT size STREQUAL CMAKE_UNITY_BUILD_BATCH_SIZE)
+        return()
+    endif()
+    get_target_property(files ${name} SOURCES)
+    list(FILTER files INCLUDE REGEX "\\.cpp$")
+    set(batched)
+    foreach(file IN LISTS files)
+        get_source_file_property(skip ${file} SKIP_UNITY_BUILD_INCLUSION)
+        if(NOT skip)
+            list(APPEND batched ${file})
+        endif()
+    endforeach()
+    list(LENGTH batched count)
+    if(count GREATER 0)
+        math(EXPR batches "(${count} + ${QOR_TEST_BATCH_LIMIT} - 1) / ${QOR_TEST_BATCH_LIMIT}")
+        math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
+        set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size})
+    endif()
+endfunction()
 
 # qor_add_test(<name> LABEL <dsp|model|gui|net> [SHARDS <n>] SOURCES ... [LINK ...])
 # One test program per area; GUI programs run under xvfb-run. A long program is run as n tests
@@ -58,14 +83,8 @@ function(qor_add_test name)
     target_link_libraries(${name} PRIVATE qor_test_support resources_pack ${ARG_LINK})
     qor_use_pch(${name} tests)
     add_dependencies(qor_tests ${name})
-    set(files ${ARG_SOURCES})
-    list(FILTER files INCLUDE REGEX "\\.cpp$")
-    list(LENGTH files count)
-    if(count GREATER QOR_TEST_BATCH_LIMIT)
-        math(EXPR batches "(${count} + ${QOR_TEST_BATCH_LIMIT} - 1) / ${QOR_TEST_BATCH_LIMIT}")
-        math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
-        set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size})
-    endif()
+    # Once the folder has added all of the program's files (some add more with target_sources).
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qor_spread_test_batches [[${name}]])")
     set(command $<TARGET_FILE:${name}> --gtest_brief=1)
     set(environment)
     if(ARG_LABEL STREQUAL "gui")
