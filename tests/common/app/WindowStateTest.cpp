@@ -8,7 +8,7 @@ namespace
 using cmn::WindowState;
 using R = juce::Rectangle<int>;
 
-struct ParseCase
+struct WindowStateCase
 {
     const char* text;
     bool valid;
@@ -16,7 +16,7 @@ struct ParseCase
     R bounds;
 };
 
-class WindowStateParse : public ::testing::TestWithParam<ParseCase>
+class WindowStateParse : public ::testing::TestWithParam<WindowStateCase>
 {
 };
 
@@ -34,20 +34,20 @@ TEST_P (WindowStateParse, ReadsOnlyFourNumbersWithAnOptionalFullScreenMark)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, WindowStateParse,
-    ::testing::Values (ParseCase { "100 100 1366 768", true, false, { 100, 100, 1366, 768 } },
-                       ParseCase { "fs 0 0 1280 800", true, true, { 0, 0, 1280, 800 } },
-                       ParseCase { "FS 0 0 1280 800", true, true, { 0, 0, 1280, 800 } },
-                       ParseCase { "fs\t-5\n7\r 640  480 ", true, true, { -5, 7, 640, 480 } },
-                       ParseCase { "100x 100 1366 768", true, false, { 100, 100, 1366, 768 } },
-                       ParseCase { "x 20 300 200", true, false, { 0, 20, 300, 200 } },
-                       ParseCase { "100 100 0 768", false, false, {} },
-                       ParseCase { "100 100 1366 -1", false, false, {} },
-                       ParseCase { "100 100 1366", false, false, {} },
-                       ParseCase { "100 100 1366 768 5", false, false, {} },
-                       ParseCase { "fs 100 100 1366", false, false, {} },
-                       ParseCase { "fs 0 0 1280 800 frame 0 0 0 0", false, false, {} },
-                       ParseCase { "", false, false, {} },
-                       ParseCase { "   \t ", false, false, {} }));
+    ::testing::Values (WindowStateCase { "100 100 1366 768", true, false, { 100, 100, 1366, 768 } },
+                       WindowStateCase { "fs 0 0 1280 800", true, true, { 0, 0, 1280, 800 } },
+                       WindowStateCase { "FS 0 0 1280 800", true, true, { 0, 0, 1280, 800 } },
+                       WindowStateCase { "fs\t-5\n7\r 640  480 ", true, true, { -5, 7, 640, 480 } },
+                       WindowStateCase { "100x 100 1366 768", true, false, { 100, 100, 1366, 768 } },
+                       WindowStateCase { "x 20 300 200", true, false, { 0, 20, 300, 200 } },
+                       WindowStateCase { "100 100 0 768", false, false, {} },
+                       WindowStateCase { "100 100 1366 -1", false, false, {} },
+                       WindowStateCase { "100 100 1366", false, false, {} },
+                       WindowStateCase { "100 100 1366 768 5", false, false, {} },
+                       WindowStateCase { "fs 100 100 1366", false, false, {} },
+                       WindowStateCase { "fs 0 0 1280 800 frame 0 0 0 0", false, false, {} },
+                       WindowStateCase { "", false, false, {} },
+                       WindowStateCase { "   \t ", false, false, {} }));
 
 // Two displays side by side, each with a 40 px bar at the top of its total area.
 WindowState::Displays twoDisplays()
