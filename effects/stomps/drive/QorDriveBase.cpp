@@ -404,32 +404,42 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     std::array<float, chunkLength> gainF, w;
     for (int i = 0; i < n; ++i)
         gainF[(size_t) i] = static_cast<float> (gain[(size_t) i]);
-    int i = 0;
+
+    // The interpolation and clip of the whole chunk first, then its decimation: a decimating
+    // load spans the clip's stores of two neighbouring groups, which the processor cannot hand
+    // on from its store queue while they are still in flight. The taps are broadcast once.
+    using cmn::Float4;
+    static const auto upTaps = [] {
+        std::array<Float4, 16> t;
+        for (size_t k = 0; k < 16; ++k)
+            t[k] = Float4::broadcast (upFir[k]);
+        return t;
+    }();
+    static const auto downTaps = [] {
+        std::array<Float4, 16> t;
+        for (size_t k = 0; k < 16; ++k)
+            t[k] = Float4::broadcast (downFir[k]);
+        return t;
+    }();
+    const int whole = n - n % 4;
     {
-        using cmn::Float4;
         const Float4 pre = Float4::broadcast (preClipGain), one = Float4::broadcast (1.0f), minusOne = Float4::broadcast (-1.0f);
         const Float4 two = Float4::broadcast (2.0f);
         const auto limit = [&] (Float4 v) { return Float4::minOf (one, Float4::maxOf (minusOne, v)); };
-        for (; i + 4 <= n; i += 4)
+        for (int i = 0; i < whole; i += 4)
         {
             const float* xi = y3.data() + i;
             const Float4 x0 = Float4::load (xi), x1 = Float4::load (xi + 1), x2 = Float4::load (xi + 2), x3 = Float4::load (xi + 3);
             const Float4 g = Float4::load (gainF.data() + i);
             for (size_t j = 0; j < 4; ++j)
             {
-                const Float4 u = g * (((Float4::broadcast (upFir[j]) * x3 + Float4::broadcast (upFir[j + 4]) * x2)
-                                       + Float4::broadcast (upFir[j + 8]) * x1)
-                                      + Float4::broadcast (upFir[j + 12]) * x0);
+                const Float4 u = g * (((upTaps[j] * x3 + upTaps[j + 4] * x2) + upTaps[j + 8] * x1) + upTaps[j + 12] * x0);
                 const Float4 v = limit (u * pre);
                 (two * v - v * Float4::abs (v)).store (fine[j].data() + 3 + i);
             }
-            Float4 sum = Float4::zero();
-            for (size_t k = 0; k < 16; ++k)
-                sum = sum + Float4::broadcast (downFir[k]) * Float4::load (tapInput (k) + i);
-            sum.store (w.data() + i);
         }
     }
-    for (; i < n; ++i)
+    for (int i = whole; i < n; ++i)
     {
         const float* xi = y3.data() + i;   // xi[3] the newest
         for (size_t j = 0; j < 4; ++j)
@@ -438,6 +448,16 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             const float v = kit::clampUnit (u * preClipGain);
             fine[j][(size_t) i + 3] = 2.0f * v - v * std::abs (v);
         }
+    }
+    for (int i = 0; i < whole; i += 4)
+    {
+        Float4 sum = Float4::zero();
+        for (size_t k = 0; k < 16; ++k)
+            sum = sum + downTaps[k] * Float4::load (tapInput (k) + i);
+        sum.store (w.data() + i);
+    }
+    for (int i = whole; i < n; ++i)
+    {
         float sum = 0.0f;
         for (size_t k = 0; k < 16; ++k)
             sum = sum + downFir[k] * tapInput (k)[i];
