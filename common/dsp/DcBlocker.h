@@ -48,6 +48,17 @@ public:
     void process (float* data, int numSamples) noexcept;
 
     double getPole() const noexcept { return pole; }
+    double getGain() const noexcept { return gain; }
+
+    /** The previous input and output, for an owner that runs the recursion inline beside another
+        one and hands the state back with setState.  // [audio] */
+    double getLastInput() const noexcept { return x1; }
+    double getLastOutput() const noexcept { return y1; }
+    void setState (double lastInput, double lastOutput) noexcept
+    {
+        x1 = lastInput;
+        y1 = lastOutput;
+    }
 
 private:
     double pole = 0.0, gain = 1.0;

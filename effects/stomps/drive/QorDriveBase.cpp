@@ -476,35 +476,57 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     c = section (p3, c, c == bufA.data() ? bufB.data() : bufA.data(), n, st.peak3In, st.peak3);
     c = section (p4, c, c == bufA.data() ? bufB.data() : bufA.data(), n, st.peak4In, st.peak4);
 
-    // The clean blend, the shelf blended by Tone, the output coupling and its limit: the shelf's
-    // and the coupling's recursions side by side in one loop.
-    const auto outputPass = [&]<bool limited> (double& in1, double& out1, cmn::DcBlocker& coupling) {
-        double peak = 0.0;
-        for (int k = 0; k < n; ++k)
-        {
-            const double ek = settle (c[k] + blend4 * y1[(size_t) k] * level[(size_t) k]);
-            const double v = (sh0 * ek + sh1 * in1) + shb * out1;
-            const double yF = bounded<limited> (v);
-            peak = std::max (peak, std::abs (v));
-            in1 = ek;
-            out1 = yF;
-            output[k] = static_cast<float> (settle (coupling.process (2.0 * (ek + tone[(size_t) k] * (yF - ek)))));
-        }
-        return peak;
-    };
+    // The clean blend, the shelf blended by Tone, the output coupling and its limit. The blend
+    // and the shelf's feed-forward terms are formed over the chunk first; then the shelf's and
+    // the coupling's recursions run side by side, without the shelf's limit and without the
+    // coupling's per-sample check for a value that is not finite; then the output's guard and
+    // limit. A chunk in which the shelf left [-1, 1], or after which the coupling's state is not
+    // finite (a value that is not finite stays so through the recursion), runs again one sample
+    // at a time from the same states, the shelf limited where it needs the limit.
+    Run clean, shelfFeed, coupled;
+    for (int k = 0; k < n; ++k)
+        clean[(size_t) k] = settle (c[k] + blend4 * y1[(size_t) k] * level[(size_t) k]);
+    shelfFeed[0] = sh0 * clean[0] + sh1 * st.shelfIn;
+    for (int k = 1; k < n; ++k)
+        shelfFeed[(size_t) k] = sh0 * clean[(size_t) k] + sh1 * clean[(size_t) k - 1];
+
+    const double couplingGain = outputCoupling.getGain(), couplingPole = outputCoupling.getPole();
+    double shelfOut = st.shelfOut, couplingIn = outputCoupling.getLastInput(), couplingOut = outputCoupling.getLastOutput();
+    double highest = 0.0, lowest = 0.0;
+    for (int k = 0; k < n; ++k)
     {
-        double in1 = st.shelfIn, out1 = st.shelfOut;
-        auto coupling = outputCoupling;
-        if (outputPass.template operator()<false> (in1, out1, coupling) > 1.0)
-        {
-            in1 = st.shelfIn;
-            out1 = st.shelfOut;
-            coupling = outputCoupling;
-            outputPass.template operator()<true> (in1, out1, coupling);
-        }
-        st.shelfIn = in1;
-        st.shelfOut = out1;
-        outputCoupling = coupling;
+        const double v = shelfFeed[(size_t) k] + shb * shelfOut;
+        highest = std::max (highest, v);
+        lowest = std::min (lowest, v);
+        shelfOut = v;
+        const double ek = clean[(size_t) k];
+        const double x = 2.0 * (ek + tone[(size_t) k] * (v - ek));
+        couplingOut = couplingGain * (x - couplingIn) + couplingPole * couplingOut;
+        couplingIn = x;
+        coupled[(size_t) k] = couplingOut;
+    }
+    const bool needsLimit = highest > 1.0 || lowest < -1.0;
+    if (! needsLimit && std::isfinite (couplingOut))
+    {
+        st.shelfIn = clean[(size_t) n - 1];
+        st.shelfOut = shelfOut;
+        outputCoupling.setState (couplingIn, couplingOut);
+        for (int k = 0; k < n; ++k)
+            output[k] = static_cast<float> (settle (coupled[(size_t) k]));
+    }
+    else
+    {
+        const auto outputPass = [&]<bool limited> {
+            for (int k = 0; k < n; ++k)
+            {
+                const double ek = clean[(size_t) k];
+                const double yF = bounded<limited> ((sh0 * ek + sh1 * st.shelfIn) + shb * st.shelfOut);
+                st.shelfIn = ek;
+                st.shelfOut = yF;
+                output[k] = static_cast<float> (settle (outputCoupling.process (2.0 * (ek + tone[(size_t) k] * (yF - ek)))));
+            }
+        };
+        needsLimit ? outputPass.template operator()<true>() : outputPass.template operator()<false>();
     }
     state = st;
 }
