@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/dsp/Double2.h"
 #include "common/dsp/Float4.h"
 #include "effects/model/kit/ModelKit.h"
 
@@ -30,4 +31,20 @@ inline cmn::Float4 clampUnit (cmn::Float4 v) noexcept
 {
     return cmn::Float4::minOf (cmn::Float4::broadcast (1.0f), cmn::Float4::maxOf (cmn::Float4::broadcast (-1.0f), v));
 }
+
+/** The double-precision guard (the float constant widened) on two lanes. */
+inline cmn::Double2 denormalGuard (cmn::Double2 v) noexcept
+{
+    const auto k = cmn::Double2::copySign (cmn::Double2::broadcast (static_cast<double> (guardConstant)), v);
+    return (v + k) - k;
+}
+
+/** std::clamp (v, -1, 1) per double lane. */
+inline cmn::Double2 clampUnit (cmn::Double2 v) noexcept
+{
+    return cmn::Double2::minOf (cmn::Double2::broadcast (1.0), cmn::Double2::maxOf (cmn::Double2::broadcast (-1.0), v));
+}
+
+/** The guard, then the limit: a stage's end. */
+inline cmn::Double2 settle (cmn::Double2 v) noexcept { return clampUnit (denormalGuard (v)); }
 } // namespace qor::kit

@@ -1,6 +1,8 @@
 #include "effects/stomps/drive/QorDriveBase.h"
 
+#include "common/dsp/Double2.h"
 #include "common/dsp/Float4.h"
+#include "effects/model/kit/GuardLanes.h"
 #include "effects/model/kit/ModelKit.h"
 
 #include <algorithm>
@@ -48,6 +50,17 @@ double bounded (double v) noexcept
         return kit::clampUnit (v);
     else
         return v;
+}
+
+/** Runs pair (k) for k = 0, 2, 4, ... while two samples remain and single (k) for an odd last one. */
+template <typename Pair, typename Single>
+void inPairs (int n, Pair&& pair, Single&& single) noexcept
+{
+    int k = 0;
+    for (; k + 2 <= n; k += 2)
+        pair (k);
+    if (k < n)
+        single (k);
 }
 
 template <bool limited>
@@ -345,26 +358,32 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         feed[(size_t) i] = (double) (hp0 * (float) x[(size_t) i + 1]) + hp1 * x[(size_t) i];
     st.inputPrev = x[(size_t) n];
 
+    // The two recursions alone in their loop, each output kept; the drive's blend of the peak
+    // into the high-passed input, its guard and limit and the rounding to the interpolator's
+    // float after it, over the chunk.
+    Run shaped;
     const auto inputPass = [&]<bool limited, bool withPeak> (States& s) {
-        double h1 = s.hp[0], h2 = s.hp[1], o1 = s.peak1[0], o2 = s.peak1[1], peak = 0.0;
+        double h1 = s.hp[0], h2 = s.hp[1], o1 = s.peak1[0], o2 = s.peak1[1];
+        double highest = 0.0, lowest = 0.0, highestPeak = 0.0, lowestPeak = 0.0;
         for (int i = 0; i < n; ++i)
         {
             const double v = feed[(size_t) i] + hpb * h1;
             const double h = bounded<limited> (v);
-            peak = std::max (peak, std::abs (v));
+            highest = std::max (highest, v);
+            lowest = std::min (lowest, v);
             y1[(size_t) i] = h;
-            double y = h;
             if constexpr (withPeak)
             {
                 const double u = p1.runLast (h, h1, h2, o1, o2);
-                y = bounded<limited> (u);
-                peak = std::max (peak, std::abs (u));
+                const double y = bounded<limited> (u);
+                highestPeak = std::max (highestPeak, u);
+                lowestPeak = std::min (lowestPeak, u);
                 o2 = o1;
                 o1 = y;
+                shaped[(size_t) i] = y;
             }
             h2 = h1;
             h1 = h;
-            y3[(size_t) i + 3] = static_cast<float> (settle (h + gain[(size_t) i] * (y - h)));
         }
         if constexpr (! withPeak)
         {
@@ -373,7 +392,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         }
         s.hp = { h1, h2 };
         s.peak1 = { o1, o2 };
-        return peak;
+        return std::max ({ highest, -lowest, highestPeak, -lowestPeak });
     };
     const bool withPeak = ! p1.passes();
     {
@@ -385,6 +404,18 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         }
         st = s;
     }
+    const double* peaked = withPeak ? shaped.data() : y1.data();
+    inPairs (
+        n,
+        [&] (int i) {
+            using cmn::Double2;
+            const auto h = Double2::load (y1.data() + i);
+            kit::settle (h + Double2::load (gain.data() + i) * (Double2::load (peaked + i) - h)).storeFloats (y3.data() + i + 3);
+        },
+        [&] (int i) {
+            const double h = y1[(size_t) i];
+            y3[(size_t) i + 3] = static_cast<float> (settle (h + gain[(size_t) i] * (peaked[i] - h)));
+        });
     st.up = { y3[(size_t) n + 2], y3[(size_t) n + 1], y3[(size_t) n] };
 
     // The clipped fine-rate samples by phase (0 the oldest of a sample's four), each behind the
@@ -469,8 +500,13 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
 
     // Trim and level, the three tone peaks (a pass-through one only hands its input on).
     Run t, bufA, bufB;
-    for (int k = 0; k < n; ++k)
-        t[(size_t) k] = trim * settle ((double) w[(size_t) k]) * level[(size_t) k];
+    inPairs (
+        n,
+        [&] (int k) {
+            using cmn::Double2;
+            ((Double2::broadcast (trim) * kit::settle (Double2::loadFloats (w.data() + k))) * Double2::load (level.data() + k)).store (t.data() + k);
+        },
+        [&] (int k) { t[(size_t) k] = trim * settle ((double) w[(size_t) k]) * level[(size_t) k]; });
     const double* c = t.data();
     c = section (p2, c, bufA.data(), n, st.peak2In, st.peak2);
     c = section (p3, c, c == bufA.data() ? bufB.data() : bufA.data(), n, st.peak3In, st.peak3);
@@ -484,8 +520,14 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     // finite (a value that is not finite stays so through the recursion), runs again one sample
     // at a time from the same states, the shelf limited where it needs the limit.
     Run clean, shelfFeed, coupled;
-    for (int k = 0; k < n; ++k)
-        clean[(size_t) k] = settle (c[k] + blend4 * y1[(size_t) k] * level[(size_t) k]);
+    inPairs (
+        n,
+        [&] (int k) {
+            using cmn::Double2;
+            const auto blended = (Double2::broadcast (blend4) * Double2::load (y1.data() + k)) * Double2::load (level.data() + k);
+            kit::settle (Double2::load (c + k) + blended).store (clean.data() + k);
+        },
+        [&] (int k) { clean[(size_t) k] = settle (c[k] + blend4 * y1[(size_t) k] * level[(size_t) k]); });
     shelfFeed[0] = sh0 * clean[0] + sh1 * st.shelfIn;
     for (int k = 1; k < n; ++k)
         shelfFeed[(size_t) k] = sh0 * clean[(size_t) k] + sh1 * clean[(size_t) k - 1];
@@ -511,8 +553,10 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         st.shelfIn = clean[(size_t) n - 1];
         st.shelfOut = shelfOut;
         outputCoupling.setState (couplingIn, couplingOut);
-        for (int k = 0; k < n; ++k)
-            output[k] = static_cast<float> (settle (coupled[(size_t) k]));
+        inPairs (
+            n,
+            [&] (int k) { kit::settle (cmn::Double2::load (coupled.data() + k)).storeFloats (output + k); },
+            [&] (int k) { output[k] = static_cast<float> (settle (coupled[(size_t) k])); });
     }
     else
     {

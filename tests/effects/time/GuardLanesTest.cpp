@@ -57,6 +57,48 @@ TEST (GuardLanes, EveryLaneMatchesTheScalarForms)
     }
 }
 
+bool sameDouble (double a, double b)
+{
+    return (std::isnan (a) && std::isnan (b)) || std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b);
+}
+
+// The double lanes against the scalar double forms, and the float conversions against
+// static_cast, on doubles of every exponent (the float grid's neighbours among them).
+TEST (GuardLanes, EveryDoubleLaneMatchesTheScalarForms)
+{
+    std::vector<double> values;
+    for (const float f : guardLaneInputs())
+    {
+        values.push_back ((double) f);
+        values.push_back (std::nextafter ((double) f, 2.0));
+    }
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 200000; ++i)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        values.push_back (std::bit_cast<double> (state));
+    }
+    for (size_t i = 0; i + 2 <= values.size(); i += 2)
+    {
+        const auto x = cmn::Double2::load (values.data() + i);
+        const auto guarded = qor::kit::denormalGuard (x), limited = qor::kit::clampUnit (x), settled = qor::kit::settle (x);
+        float narrowed[2];
+        x.storeFloats (narrowed);
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const double v = values[i + (size_t) lane];
+            ASSERT_TRUE (sameDouble (guarded.lane (lane), qor::kit::denormalGuard (v))) << v;
+            ASSERT_TRUE (sameDouble (limited.lane (lane), qor::kit::clampUnit (v))) << v;
+            ASSERT_TRUE (sameDouble (settled.lane (lane), qor::kit::settle (v))) << v;
+            ASSERT_TRUE (sameFloat (narrowed[lane], static_cast<float> (v))) << v;
+        }
+        const float pair[2] { narrowed[0], narrowed[1] };
+        const auto widened = cmn::Double2::loadFloats (pair);
+        for (int lane = 0; lane < 2; ++lane)
+            ASSERT_TRUE (sameDouble (widened.lane (lane), (double) pair[lane])) << pair[lane];
+    }
+}
+
 TEST (GuardLanes, ShufflesPlaceTheLanes)
 {
     const auto a = Float4::set (1, 2, 3, 4), b = Float4::set (5, 6, 7, 8);
