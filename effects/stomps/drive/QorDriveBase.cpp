@@ -63,6 +63,26 @@ void inPairs (int n, Pair&& pair, Single&& single) noexcept
         single (k);
 }
 
+/** The largest magnitude among v[0..n), NaN left out as std::max leaves it out. */
+double largestMagnitude (const double* v, int n) noexcept
+{
+    using cmn::Double2;
+    auto highest = Double2::broadcast (0.0), lowest = Double2::broadcast (0.0);
+    double high = 0.0, low = 0.0;
+    inPairs (
+        n,
+        [&] (int k) {
+            const auto x = Double2::load (v + k);
+            highest = Double2::maxOf (x, highest);
+            lowest = Double2::minOf (x, lowest);
+        },
+        [&] (int k) {
+            high = std::max (high, v[k]);
+            low = std::min (low, v[k]);
+        });
+    return std::max ({ high, -low, highest.lane (0), highest.lane (1), -lowest.lane (0), -lowest.lane (1) });
+}
+
 template <bool limited>
 double runSection (const Biquad& p, const double* x, double* y, int n, std::array<double, 2>& in, std::array<double, 2>& out) noexcept
 {
@@ -349,13 +369,19 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     y3[0] = st.up[2];
     y3[1] = st.up[1];
     y3[2] = st.up[0];
-    std::array<double, chunkLength + 1> x;   // behind the input before the chunk
+    std::array<float, chunkLength + 1> x;   // behind the input before the chunk
     Run feed, y1;
-    x[0] = st.inputPrev;
+    x[0] = static_cast<float> (st.inputPrev);   // a float's value
     for (int i = 0; i < n; ++i)
         x[(size_t) i + 1] = kit::flushInput (input[i]);
-    for (int i = 0; i < n; ++i)
-        feed[(size_t) i] = (double) (hp0 * (float) x[(size_t) i + 1]) + hp1 * x[(size_t) i];
+    inPairs (
+        n,
+        [&] (int i) {
+            using cmn::Double2;
+            const float scaled[2] { hp0 * x[(size_t) i + 1], hp0 * x[(size_t) i + 2] };
+            (Double2::loadFloats (scaled) + Double2::broadcast (hp1) * Double2::loadFloats (x.data() + i)).store (feed.data() + i);
+        },
+        [&] (int i) { feed[(size_t) i] = (double) (hp0 * x[(size_t) i + 1]) + hp1 * (double) x[(size_t) i]; });
     st.inputPrev = x[(size_t) n];
 
     // The two recursions alone in their loop, each output kept; the drive's blend of the peak
@@ -364,20 +390,13 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     Run shaped;
     const auto inputPass = [&]<bool limited, bool withPeak> (States& s) {
         double h1 = s.hp[0], h2 = s.hp[1], o1 = s.peak1[0], o2 = s.peak1[1];
-        double highest = 0.0, lowest = 0.0, highestPeak = 0.0, lowestPeak = 0.0;
         for (int i = 0; i < n; ++i)
         {
-            const double v = feed[(size_t) i] + hpb * h1;
-            const double h = bounded<limited> (v);
-            highest = std::max (highest, v);
-            lowest = std::min (lowest, v);
+            const double h = bounded<limited> (feed[(size_t) i] + hpb * h1);
             y1[(size_t) i] = h;
             if constexpr (withPeak)
             {
-                const double u = p1.runLast (h, h1, h2, o1, o2);
-                const double y = bounded<limited> (u);
-                highestPeak = std::max (highestPeak, u);
-                lowestPeak = std::min (lowestPeak, u);
+                const double y = bounded<limited> (p1.runLast (h, h1, h2, o1, o2));
                 o2 = o1;
                 o1 = y;
                 shaped[(size_t) i] = y;
@@ -392,12 +411,13 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         }
         s.hp = { h1, h2 };
         s.peak1 = { o1, o2 };
-        return std::max ({ highest, -lowest, highestPeak, -lowestPeak });
     };
+    // Unlimited, the kept outputs are the stages' values, whose range decides the limited run.
     const bool withPeak = ! p1.passes();
     {
         auto s = st;
-        if ((withPeak ? inputPass.template operator()<false, true> (s) : inputPass.template operator()<false, false> (s)) > 1.0)
+        withPeak ? inputPass.template operator()<false, true> (s) : inputPass.template operator()<false, false> (s);
+        if (largestMagnitude (y1.data(), n) > 1.0 || (withPeak && largestMagnitude (shaped.data(), n) > 1.0))
         {
             s = st;
             withPeak ? inputPass.template operator()<true, true> (s) : inputPass.template operator()<true, false> (s);
@@ -432,9 +452,11 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     // The decimator's taps, newest first, meet the phases from the newest (3) down and the
     // samples from the current one back.
     const auto tapInput = [&fine] (size_t k) { return fine[3 - k % 4].data() + 3 - (int) (k / 4); };
+    // The drive's gain with the pre-clip gain, a power of two, folded in: scaling by it is exact,
+    // so (g u) 2^s and (g 2^s) u round alike.
     std::array<float, chunkLength> gainF, w;
     for (int i = 0; i < n; ++i)
-        gainF[(size_t) i] = static_cast<float> (gain[(size_t) i]);
+        gainF[(size_t) i] = static_cast<float> (gain[(size_t) i]) * preClipGain;
 
     // The interpolation and clip of the whole chunk first, then its decimation: a decimating
     // load spans the clip's stores of two neighbouring groups, which the processor cannot hand
@@ -454,7 +476,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     }();
     const int whole = n - n % 4;
     {
-        const Float4 pre = Float4::broadcast (preClipGain), one = Float4::broadcast (1.0f), minusOne = Float4::broadcast (-1.0f);
+        const Float4 one = Float4::broadcast (1.0f), minusOne = Float4::broadcast (-1.0f);
         const Float4 two = Float4::broadcast (2.0f);
         const auto limit = [&] (Float4 v) { return Float4::minOf (one, Float4::maxOf (minusOne, v)); };
         for (int i = 0; i < whole; i += 4)
@@ -464,8 +486,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             const Float4 g = Float4::load (gainF.data() + i);
             for (size_t j = 0; j < 4; ++j)
             {
-                const Float4 u = g * (((upTaps[j] * x3 + upTaps[j + 4] * x2) + upTaps[j + 8] * x1) + upTaps[j + 12] * x0);
-                const Float4 v = limit (u * pre);
+                const Float4 v = limit (g * (((upTaps[j] * x3 + upTaps[j + 4] * x2) + upTaps[j + 8] * x1) + upTaps[j + 12] * x0));
                 (two * v - v * Float4::abs (v)).store (fine[j].data() + 3 + i);
             }
         }
@@ -475,8 +496,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         const float* xi = y3.data() + i;   // xi[3] the newest
         for (size_t j = 0; j < 4; ++j)
         {
-            const float u = gainF[(size_t) i] * (((upFir[j] * xi[3] + upFir[j + 4] * xi[2]) + upFir[j + 8] * xi[1]) + upFir[j + 12] * xi[0]);
-            const float v = kit::clampUnit (u * preClipGain);
+            const float v = kit::clampUnit (gainF[(size_t) i] * (((upFir[j] * xi[3] + upFir[j + 4] * xi[2]) + upFir[j + 8] * xi[1]) + upFir[j + 12] * xi[0]));
             fine[j][(size_t) i + 3] = 2.0f * v - v * std::abs (v);
         }
     }
@@ -534,12 +554,11 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
 
     const double couplingGain = outputCoupling.getGain(), couplingPole = outputCoupling.getPole();
     double shelfOut = st.shelfOut, couplingIn = outputCoupling.getLastInput(), couplingOut = outputCoupling.getLastOutput();
-    double highest = 0.0, lowest = 0.0;
+    Run shelved;
     for (int k = 0; k < n; ++k)
     {
         const double v = shelfFeed[(size_t) k] + shb * shelfOut;
-        highest = std::max (highest, v);
-        lowest = std::min (lowest, v);
+        shelved[(size_t) k] = v;
         shelfOut = v;
         const double ek = clean[(size_t) k];
         const double x = 2.0 * (ek + tone[(size_t) k] * (v - ek));
@@ -547,7 +566,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         couplingIn = x;
         coupled[(size_t) k] = couplingOut;
     }
-    const bool needsLimit = highest > 1.0 || lowest < -1.0;
+    const bool needsLimit = largestMagnitude (shelved.data(), n) > 1.0;
     if (! needsLimit && std::isfinite (couplingOut))
     {
         st.shelfIn = clean[(size_t) n - 1];
