@@ -27,6 +27,7 @@ struct Double2
 #if CMN_DOUBLE2_SSE2
     __m128d v;
 
+    static Double2 set (double first, double second) noexcept { return { _mm_setr_pd (first, second) }; }
     static Double2 broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
     static Double2 load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
     void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
@@ -45,6 +46,14 @@ struct Double2
     static Double2 maxOf (Double2 a, Double2 b) noexcept { return { _mm_max_pd (a.v, b.v) }; }
     static Double2 minOf (Double2 a, Double2 b) noexcept { return { _mm_min_pd (a.v, b.v) }; }
 
+    /** [a0, a0] and [a1, a1] */
+    Double2 firstInBoth() const noexcept { return { _mm_unpacklo_pd (v, v) }; }
+    Double2 secondInBoth() const noexcept { return { _mm_unpackhi_pd (v, v) }; }
+    /** [a0, b1] */
+    static Double2 firstThenSecond (Double2 a, Double2 b) noexcept { return { _mm_move_sd (b.v, a.v) }; }
+    /** [a1, b0]: the pair that straddles a and b when they are consecutive pairs. */
+    static Double2 straddle (Double2 a, Double2 b) noexcept { return { _mm_shuffle_pd (a.v, b.v, 1) }; }
+
     /** The magnitude of mag with the sign bit of sign. */
     static Double2 copySign (Double2 mag, Double2 sign) noexcept
     {
@@ -54,6 +63,7 @@ struct Double2
 #else
     double v[2];
 
+    static Double2 set (double first, double second) noexcept { return { { first, second } }; }
     static Double2 broadcast (double x) noexcept { return { { x, x } }; }
     static Double2 load (const double* p) noexcept { return { { p[0], p[1] } }; }
     void store (double* p) const noexcept
@@ -79,6 +89,11 @@ struct Double2
 
     static Double2 maxOf (Double2 a, Double2 b) noexcept { return each (a, b, [] (double x, double y) { return x > y ? x : y; }); }
     static Double2 minOf (Double2 a, Double2 b) noexcept { return each (a, b, [] (double x, double y) { return x < y ? x : y; }); }
+
+    Double2 firstInBoth() const noexcept { return broadcast (v[0]); }
+    Double2 secondInBoth() const noexcept { return broadcast (v[1]); }
+    static Double2 firstThenSecond (Double2 a, Double2 b) noexcept { return { { a.v[0], b.v[1] } }; }
+    static Double2 straddle (Double2 a, Double2 b) noexcept { return { { a.v[1], b.v[0] } }; }
 
     static Double2 copySign (Double2 mag, Double2 sign) noexcept
     {

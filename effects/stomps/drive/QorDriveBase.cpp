@@ -64,7 +64,7 @@ void inPairs (int n, Pair&& pair, Single&& single) noexcept
 }
 
 /** The largest magnitude among v[0..n), NaN left out as std::max leaves it out. */
-double largestMagnitude (const double* v, int n) noexcept
+inline double largestMagnitude (const double* v, int n) noexcept
 {
     using cmn::Double2;
     auto highest = Double2::broadcast (0.0), lowest = Double2::broadcast (0.0);
@@ -387,10 +387,17 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     // The two recursions alone in their loop, each output kept; the drive's blend of the peak
     // into the high-passed input, its guard and limit and the rounding to the interpolator's
     // float after it, over the chunk.
+    //
+    // Unlimited, the recursions step two samples at a time: the first of a pair as a single step
+    // gives it, the second from the outputs before the pair (for y = f + b y' that is
+    // (f1 + b f0) + b^2 y', for the peak the same substitution of its two-back form), so each
+    // recursion waits for one product and one sum every two samples. The second sample rounds
+    // a little differently from a single step (in double precision, far below the float the
+    // stage ends in). The limited run, and an odd last sample, take single steps.
     Run shaped;
-    const auto inputPass = [&]<bool limited, bool withPeak> (States& s) {
+    const auto inputSteps = [&]<bool limited, bool withPeak> (States& s, int from) {
         double h1 = s.hp[0], h2 = s.hp[1], o1 = s.peak1[0], o2 = s.peak1[1];
-        for (int i = 0; i < n; ++i)
+        for (int i = from; i < n; ++i)
         {
             const double h = bounded<limited> (feed[(size_t) i] + hpb * h1);
             y1[(size_t) i] = h;
@@ -412,15 +419,44 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         s.hp = { h1, h2 };
         s.peak1 = { o1, o2 };
     };
+    const auto inputPairs = [&]<bool withPeak> (States& s) {
+        using cmn::Double2;
+        auto hPrev = Double2::set (s.hp[1], s.hp[0]), yPrev = Double2::set (s.peak1[1], s.peak1[0]);   // two back, one back
+        const auto hb = Double2::broadcast (hpb), hb2 = Double2::set (hpb, hpb * hpb);
+        const auto b0 = Double2::broadcast (p1.b0), b1 = Double2::broadcast (p1.b1), b2 = Double2::broadcast (p1.b2);
+        const auto a1 = Double2::broadcast (p1.a1);
+        const auto c2 = Double2::set (p1.a2, p1.a1 * p1.a2), c1 = Double2::set (p1.a1, p1.a1 * p1.a1 + p1.a2);
+        int i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            const auto f = Double2::load (feed.data() + i);
+            const auto h = Double2::firstThenSecond (f, f + hb * f.firstInBoth()) + hb2 * hPrev.secondInBoth();
+            h.store (y1.data() + i);
+            if constexpr (withPeak)
+            {
+                const auto ff = (b0 * h + b1 * Double2::straddle (hPrev, h)) + b2 * hPrev;
+                const auto y = (Double2::firstThenSecond (ff, ff + a1 * ff.firstInBoth()) + c2 * yPrev.firstInBoth()) + c1 * yPrev.secondInBoth();
+                y.store (shaped.data() + i);
+                yPrev = y;
+            }
+            hPrev = h;
+        }
+        s.hp = { hPrev.lane (1), hPrev.lane (0) };
+        s.peak1 = withPeak ? std::array<double, 2> { yPrev.lane (1), yPrev.lane (0) } : s.hp;
+        return i;
+    };
     // Unlimited, the kept outputs are the stages' values, whose range decides the limited run.
     const bool withPeak = ! p1.passes();
     {
         auto s = st;
-        withPeak ? inputPass.template operator()<false, true> (s) : inputPass.template operator()<false, false> (s);
+        if (withPeak)
+            inputSteps.template operator()<false, true> (s, inputPairs.template operator()<true> (s));
+        else
+            inputSteps.template operator()<false, false> (s, inputPairs.template operator()<false> (s));
         if (largestMagnitude (y1.data(), n) > 1.0 || (withPeak && largestMagnitude (shaped.data(), n) > 1.0))
         {
             s = st;
-            withPeak ? inputPass.template operator()<true, true> (s) : inputPass.template operator()<true, false> (s);
+            withPeak ? inputSteps.template operator()<true, true> (s, 0) : inputSteps.template operator()<true, false> (s, 0);
         }
         st = s;
     }
@@ -555,7 +591,37 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     const double couplingGain = outputCoupling.getGain(), couplingPole = outputCoupling.getPole();
     double shelfOut = st.shelfOut, couplingIn = outputCoupling.getLastInput(), couplingOut = outputCoupling.getLastOutput();
     Run shelved;
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+    {
+        // Two samples at a time, as the input's recursions (a non-finite first sample of a pair
+        // reaches the second through the pair's feed, and the pair after it through both).
+        using cmn::Double2;
+        const auto sb = Double2::broadcast (shb), sb2 = Double2::set (shb, shb * shb);
+        const auto cg = Double2::broadcast (couplingGain), cp = Double2::broadcast (couplingPole);
+        const auto cp2 = Double2::set (couplingPole, couplingPole * couplingPole), two = Double2::broadcast (2.0);
+        auto vPrev = Double2::broadcast (shelfOut), xPrev = Double2::broadcast (couplingIn), yPrev = Double2::broadcast (couplingOut);
+        for (; k + 2 <= n; k += 2)
+        {
+            const auto f = Double2::load (shelfFeed.data() + k);
+            const auto v = Double2::firstThenSecond (f, f + sb * f.firstInBoth()) + sb2 * vPrev.secondInBoth();
+            v.store (shelved.data() + k);
+            const auto ek = Double2::load (clean.data() + k);
+            const auto x = two * (ek + Double2::load (tone.data() + k) * (v - ek));
+            const auto g = cg * (x - Double2::straddle (xPrev, x));
+            const auto y = Double2::firstThenSecond (g, g + cp * g.firstInBoth()) + cp2 * yPrev.secondInBoth();
+            y.store (coupled.data() + k);
+            vPrev = v;
+            xPrev = x;
+            yPrev = y;
+        }
+        if (k > 0)
+        {
+            shelfOut = vPrev.lane (1);
+            couplingIn = xPrev.lane (1);
+            couplingOut = std::isfinite (yPrev.lane (0)) ? yPrev.lane (1) : yPrev.lane (0);
+        }
+    }
+    for (; k < n; ++k)
     {
         const double v = shelfFeed[(size_t) k] + shb * shelfOut;
         shelved[(size_t) k] = v;
