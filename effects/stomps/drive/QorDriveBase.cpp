@@ -83,48 +83,112 @@ inline double largestMagnitude (const double* v, int n) noexcept
     return std::max ({ high, -low, highest.lane (0), highest.lane (1), -lowest.lane (0), -lowest.lane (1) });
 }
 
-template <bool limited>
-double runSection (const Biquad& p, const double* x, double* y, int n, std::array<double, 2>& in, std::array<double, 2>& out) noexcept
+/** A tone peak's coefficients and its input and output histories (newest first). */
+struct Section
 {
-    double x1 = in[0], x2 = in[1], y1 = out[0], y2 = out[1], peak = 0.0;
+    const Biquad* filter;
+    std::array<double, 2>* in;
+    std::array<double, 2>* out;
+};
+
+/** N tone peaks in series over n samples from x into y, in one loop: each recursion waits only
+    for its own last output, so the processor overlaps one sample's later sections with the next
+    sample's earlier ones. Returns the largest magnitude any section's value reached. */
+template <size_t N, bool limited>
+double runSections (const std::array<Section, N>& sections, const double* x, double* y, int n) noexcept
+{
+    std::array<Biquad, N> p;
+    std::array<double, N> x1, x2, y1, y2, peak {};
+    for (size_t s = 0; s < N; ++s)
+    {
+        p[s] = *sections[s].filter;
+        x1[s] = (*sections[s].in)[0];
+        x2[s] = (*sections[s].in)[1];
+        y1[s] = (*sections[s].out)[0];
+        y2[s] = (*sections[s].out)[1];
+    }
     for (int i = 0; i < n; ++i)
     {
-        const double v = p.runLast (x[i], x1, x2, y1, y2);
-        peak = std::max (peak, std::abs (v));
-        const double r = bounded<limited> (v);
-        x2 = x1;
-        x1 = x[i];
-        y2 = y1;
-        y1 = r;
-        y[i] = r;
+        double v = x[i];
+        for (size_t s = 0; s < N; ++s)
+        {
+            const double u = p[s].runLast (v, x1[s], x2[s], y1[s], y2[s]);
+            peak[s] = std::max (peak[s], std::abs (u));
+            x2[s] = x1[s];
+            x1[s] = v;
+            y2[s] = y1[s];
+            y1[s] = v = bounded<limited> (u);
+        }
+        y[i] = v;
     }
-    in = { x1, x2 };
-    out = { y1, y2 };
-    return peak;
+    for (size_t s = 0; s < N; ++s)
+    {
+        *sections[s].in = { x1[s], x2[s] };
+        *sections[s].out = { y1[s], y2[s] };
+    }
+    return *std::max_element (peak.begin(), peak.end());
 }
 
-/** One tone peak over n samples from x into y (which must not be x), its input and output
-    histories carried in and out; returns where its output is (x itself for a pass-through,
-    whose histories then take the input as both). */
-const double* section (const Biquad& p, const double* x, double* y, int n, std::array<double, 2>& in, std::array<double, 2>& out) noexcept
+/** The N sections unlimited, and again limited from the same histories if any value left
+    [-1, 1]: a limit on a section whose values stayed within it changes nothing, so each
+    section is limited exactly where it needs the limit. */
+template <size_t N>
+void runSections (const std::array<Section, N>& sections, const double* x, double* y, int n) noexcept
 {
-    if (p.passes())
+    std::array<std::array<double, 2>, N> in0, out0;
+    for (size_t s = 0; s < N; ++s)
     {
+        in0[s] = *sections[s].in;
+        out0[s] = *sections[s].out;
+    }
+    if (runSections<N, false> (sections, x, y, n) > 1.0)
+    {
+        for (size_t s = 0; s < N; ++s)
+        {
+            *sections[s].in = in0[s];
+            *sections[s].out = out0[s];
+        }
+        runSections<N, true> (sections, x, y, n);
+    }
+}
+
+/** The tone peaks in series over n samples from x into y (which must not be x), those that are
+    not pass-throughs in one loop; returns where the output is (x itself if all pass). A
+    pass-through hands its input on and takes the last samples it saw as both histories. */
+const double* toneSections (const std::array<Section, 3>& all, const double* x, double* y, int n) noexcept
+{
+    std::array<Section, 3> active;
+    size_t count = 0;
+    for (const auto& section : all)
+        if (! section.filter->passes())
+            active[count++] = section;
+
+    switch (count)
+    {
+        case 1: runSections<1> ({ active[0] }, x, y, n); break;
+        case 2: runSections<2> ({ active[0], active[1] }, x, y, n); break;
+        case 3: runSections<3> ({ active[0], active[1], active[2] }, x, y, n); break;
+        default: break;
+    }
+
+    // What a pass-through saw: the output of the last section before it that filters (its
+    // output history holds this chunk's last samples, newest first), else the input.
+    const std::array<double, 2>* source = nullptr;
+    for (const auto& section : all)
+    {
+        if (! section.filter->passes())
+        {
+            source = section.out;
+            continue;
+        }
         for (int i = std::max (0, n - 2); i < n; ++i)
         {
-            kit::shift (in, x[i]);
-            kit::shift (out, x[i]);
+            const double seen = source != nullptr ? (*source)[(size_t) (n - 1 - i)] : x[i];
+            kit::shift (*section.in, seen);
+            kit::shift (*section.out, seen);
         }
-        return x;
     }
-    const auto in0 = in, out0 = out;
-    if (runSection<false> (p, x, y, n, in, out) > 1.0)
-    {
-        in = in0;
-        out = out0;
-        runSection<true> (p, x, y, n, in, out);
-    }
-    return y;
+    return count == 0 ? x : y;
 }
 } // namespace
 
@@ -555,7 +619,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             st.fine[4 * s + 3 - j] = fine[j][(size_t) n + 2 - s];
 
     // Trim and level, the three tone peaks (a pass-through one only hands its input on).
-    Run t, bufA, bufB;
+    Run t, bufA;
     inPairs (
         n,
         [&] (int k) {
@@ -563,10 +627,9 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             ((Double2::broadcast (trim) * kit::settle (Double2::loadFloats (w.data() + k))) * Double2::load (level.data() + k)).store (t.data() + k);
         },
         [&] (int k) { t[(size_t) k] = trim * settle ((double) w[(size_t) k]) * level[(size_t) k]; });
-    const double* c = t.data();
-    c = section (p2, c, bufA.data(), n, st.peak2In, st.peak2);
-    c = section (p3, c, c == bufA.data() ? bufB.data() : bufA.data(), n, st.peak3In, st.peak3);
-    c = section (p4, c, c == bufA.data() ? bufB.data() : bufA.data(), n, st.peak4In, st.peak4);
+    const double* c = toneSections ({ Section { &p2, &st.peak2In, &st.peak2 }, Section { &p3, &st.peak3In, &st.peak3 },
+                                      Section { &p4, &st.peak4In, &st.peak4 } },
+                                    t.data(), bufA.data(), n);
 
     // The clean blend, the shelf blended by Tone, the output coupling and its limit. The blend
     // and the shelf's feed-forward terms are formed over the chunk first; then the shelf's and
