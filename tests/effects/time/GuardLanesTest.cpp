@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 // The four-lane guard, toward-zero guard and limit give, lane by lane, exactly the float of the
@@ -97,6 +99,25 @@ TEST (GuardLanes, EveryDoubleLaneMatchesTheScalarForms)
         for (int lane = 0; lane < 2; ++lane)
             ASSERT_TRUE (sameDouble (widened.lane (lane), (double) pair[lane])) << pair[lane];
     }
+}
+
+TEST (GuardLanes, DoubleLanesComputeAndPlaceLikeTheScalarCode)
+{
+    using cmn::Double2;
+    const auto a = Double2::set (1.5, -2.25), b = Double2::set (0.1, 3.0);
+    const std::pair<Double2, std::array<double, 2>> cases[] {
+        { a * b, { 1.5 * 0.1, -2.25 * 3.0 } },
+        { a + b, { 1.5 + 0.1, -2.25 + 3.0 } },
+        { a - b, { 1.5 - 0.1, -2.25 - 3.0 } },
+        { a.firstInBoth(), { 1.5, 1.5 } },
+        { a.secondInBoth(), { -2.25, -2.25 } },
+        { Double2::firstThenSecond (a, b), { 1.5, 3.0 } },
+        { Double2::straddle (a, b), { -2.25, 0.1 } },
+        { Double2::broadcast (0.7), { 0.7, 0.7 } },
+    };
+    for (const auto& [lanes, expected] : cases)
+        for (int lane = 0; lane < 2; ++lane)
+            EXPECT_TRUE (sameDouble (lanes.lane (lane), expected[(size_t) lane])) << lane;
 }
 
 TEST (GuardLanes, ShufflesPlaceTheLanes)
