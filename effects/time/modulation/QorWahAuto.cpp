@@ -17,7 +17,7 @@ const std::array<ParamDesc, QorWahBase::NumParams> QorWahAuto::kParams { {
 
 const WahImage QorWahAuto::kImage { 0.999755979f, 0.272705108f };
 
-QorWahAuto::QorWahAuto (double sampleRate) : QorWahBase (sampleRate, kImage)
+QorWahAuto::QorWahAuto (double sampleRate) : QorWahBase (sampleRate, kImage, true)
 {
     setParameterTable (kParams.data(), NumParams);
     // The voicing has the last word over the boost: a new auto-wah runs with its voicing's

@@ -1,8 +1,12 @@
 #include "effects/time/modulation/QorWahBase.h"
 
+#include "common/dsp/Float4.h"
+#include "effects/model/kit/ChainKit.h"
+#include "effects/model/kit/GuardLanes.h"
 #include "effects/model/kit/ModelKit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -15,7 +19,8 @@ const std::array<QorWahBase::VoicingRow, 2> QorWahBase::kVoicings { {
     { 0.929928422f, 0.995158434f, 0.272705108f, 0.952820063f, 0.998429775f, 50.0f },
 } };
 
-QorWahBase::QorWahBase (double sampleRate, const WahImage& image) : QorEffectDsp (sampleRate), peakDecay (image.peakDecay)
+QorWahBase::QorWahBase (double sampleRate, const WahImage& image, bool follower)
+    : QorEffectDsp (sampleRate), peakDecay (image.peakDecay), hasFollower (follower)
 {
     outputGain.store (image.outputGain);
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
@@ -140,15 +145,21 @@ void QorWahBase::process (void* context, const float* const* in, float* const* o
         const float p = (invert ? 1.0f - envelope : envelope) + st.position;
         const float q = std::abs (p) * std::abs (p) * std::abs (p);
         const double heelShare = 1.0 - static_cast<double> (q);
-        return Sweep { q, 1.0f - q, static_cast<float> (static_cast<double> (heelR) * heelShare + static_cast<double> (toeR * q)),
-                       static_cast<float> (static_cast<double> (heelF) * heelShare + static_cast<double> (toeF * q)) };
+        const auto allPass = static_cast<float> (static_cast<double> (heelR) * heelShare + static_cast<double> (toeR * q));
+        const auto feedback = static_cast<float> (static_cast<double> (heelF) * heelShare + static_cast<double> (toeF * q));
+        return Sweep { q, 1.0f - q, allPass, feedback, allPass * (1.0f + feedback) };
     };
 
-    // The resonator (the all-pass inside a one-sample feedback loop), the boost, which fades out
-    // towards the toe, and the soft clipper.
-    auto voice = [&] (float x, const Sweep& sw) noexcept {
-        const float u = x - sw.feedback * x - sw.feedback * st.s;
-        st.s = kit::denormalGuard (sw.allPass * st.s + (st.uPrev - sw.allPass * u));
+    // The resonator (the all-pass inside a one-sample feedback loop) and the boost; returns the
+    // boost's output y and leaves the resonator's in st.s.
+    auto resonate = [&] (float x, const Sweep& sw) noexcept {
+        // v = R s' + (u' - R u) with u = (x - F x) - F s' is, but for rounding, R (1 + F) s' +
+        // (u' - R (x - F x)), which is ready two products and a sum earlier: it tells the guard
+        // v's sign.
+        const float a = x - sw.feedback * x;
+        const float u = a - sw.feedback * st.s;
+        const float guess = sw.guessGain * st.s + (st.uPrev - sw.allPass * a);
+        st.s = kit::denormalGuardWithSignOf (sw.allPass * st.s + (st.uPrev - sw.allPass * u), guess);
         st.uPrev = u;
 
         const float y = kit::denormalGuard ((((bc0 * st.s + bc1 * st.x1) + bc2 * st.x2) + bb1 * st.y1) + bb2 * st.y2);
@@ -156,27 +167,63 @@ void QorWahBase::process (void* context, const float* const* in, float* const* o
         st.x1 = st.s;
         st.y2 = st.y1;
         st.y1 = y;
+        return y;
+    };
 
-        const float z = gain16 * (st.s + (y - st.s) * sw.r);
-        return kit::clampUnit (2.0f * z - std::abs (z) * z);
+    // The boost fades out towards the toe, then the output gain and the soft clipper.
+    auto shape = [gain16] (float s, float y, float r) noexcept {
+        const float z = gain16 * (s + (y - s) * r);
+        return kit::clampUnitInRegister (2.0f * z - std::abs (z) * z);
     };
 
     // The detector's high-pass runs whatever the sensitivity, so that it is in step when the
-    // sensitivity rises.
+    // sensitivity rises; a model without a follower (the pedal) has its sensitivity at 0 for
+    // good, where the detector's output only ever meets a product with 0, and does not run it.
     auto detect = [&] (float x) noexcept {
+        if (! hasFollower)
+            return;
         st.h = kit::denormalGuard (pole * st.h + (a0 * x + a1 * st.xPrev));
         st.xPrev = x;
     };
 
     if (sweepAtRest)
     {
-        const Sweep sw = sweepFor (0.0f);
+        // The sweep of the last resting block, unless what it was computed from has changed.
+        auto& rest = restingSweep;
+        auto same = [] (float a, float b) noexcept { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
+        if (! (rest.valid && same (rest.position, st.position) && same (rest.heelR, heelR) && same (rest.toeR, toeR)
+               && same (rest.heelF, heelF) && same (rest.toeF, toeF) && rest.invert == invert))
+            rest = { st.position, heelR, toeR, heelF, toeF, invert, true, sweepFor (0.0f) };
+        const Sweep sw = rest.sweep;
         st.q = sw.q;
-        for (int i = 0; i < numSamples; ++i)
+
+        // The recursions run a chunk at a time, keeping their two outputs; the output stage, which
+        // has no state, then takes the chunk four samples at a time (the same operations per
+        // sample), so that the loop around the resonator's recursion carries less other work.
+        // The whole chunk's input is read before any of its output is written (they may alias).
+        constexpr int chunk = 64;
+        std::array<float, chunk> sOut, yOut;
+        using cmn::Float4;
+        const Float4 gain4 = Float4::broadcast (gain16), r4 = Float4::broadcast (sw.r), two = Float4::broadcast (2.0f);
+        for (int start = 0; start < numSamples; start += chunk)
         {
-            const float x = kit::flushInput (input[i]);
-            detect (x);
-            output[i] = voice (x, sw);
+            const int n = std::min (chunk, numSamples - start);
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = kit::flushInput (input[start + i]);
+                detect (x);
+                yOut[(size_t) i] = resonate (x, sw);
+                sOut[(size_t) i] = st.s;
+            }
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                const Float4 s4 = Float4::load (sOut.data() + i), y4 = Float4::load (yOut.data() + i);
+                const Float4 z = gain4 * (s4 + (y4 - s4) * r4);
+                kit::clampUnit (two * z - Float4::abs (z) * z).store (output + start + i);
+            }
+            for (; i < n; ++i)
+                output[start + i] = shape (sOut[(size_t) i], yOut[(size_t) i], sw.r);
         }
         state = st;
         return;
@@ -202,7 +249,8 @@ void QorWahBase::process (void* context, const float* const* in, float* const* o
 
         const Sweep sw = sweepFor (st.envelope);
         st.q = sw.q;
-        output[i] = voice (x, sw);
+        const float y = resonate (x, sw);
+        output[i] = shape (st.s, y, sw.r);
     }
     state = st;
 }

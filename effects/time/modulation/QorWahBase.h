@@ -81,7 +81,9 @@ public:
     float getSweep() const noexcept { return state.q; }
 
 protected:
-    QorWahBase (double sampleRate, const WahImage& image);
+    /** hasFollower: whether the model can raise the follower's sensitivity at all (the pedal
+        model cannot, so its detector's output would only ever be multiplied by 0). */
+    QorWahBase (double sampleRate, const WahImage& image, bool hasFollower);
 
     /** Entries 3 to 7, the same for both models. */
     void setCommonParameter (int index, float value);
@@ -96,17 +98,29 @@ private:
     void updateBoost() noexcept;
 
     /** Where the sweep puts the resonator for one sample: q = |position|^3, the boost's share
-        r = 1 - q, the all-pass and feedback coefficients between heel and toe. */
+        r = 1 - q, the all-pass and feedback coefficients between heel and toe, and the gain
+        allPass (1 + feedback) by which process guesses the sign of the resonator's next value. */
     struct Sweep
     {
-        float q, r, allPass, feedback;
+        float q, r, allPass, feedback, guessGain;
     };
 
     const float peakDecay;
+    const bool hasFollower;
     // Written by setParameter, read by process; the boost's five words may be seen mixed for one
     // block while they are rewritten.  // [any]
     kit::RelaxedFloat hpA0 { 0.0f }, hpA1 { 0.0f }, hpB1 { 0.0f };
     kit::RelaxedFloat c0 { 1.0f }, c1 { 0.0f }, c2 { 0.0f }, b1 { 0.0f }, b2 { 0.0f };
+
+    /** The sweep of the last block whose sweep was at rest, and what it was computed from: a
+        block at rest with the same inputs takes it as it is, so its loop does not wait on the
+        sweep's arithmetic (about 30 cycles, a block's first sample depends on it).  // [audio] */
+    struct RestingSweep
+    {
+        float position = 0, heelR = 0, toeR = 0, heelF = 0, toeF = 0;
+        bool invert = false, valid = false;
+        Sweep sweep {};
+    } restingSweep;
 
     struct State  // [audio]
     {

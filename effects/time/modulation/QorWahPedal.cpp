@@ -15,7 +15,7 @@ const std::array<ParamDesc, QorWahBase::NumParams> QorWahPedal::kParams { {
 
 const WahImage QorWahPedal::kImage { 0.999755979f, 0.0f };
 
-QorWahPedal::QorWahPedal (double sampleRate) : QorWahBase (sampleRate, kImage)
+QorWahPedal::QorWahPedal (double sampleRate) : QorWahBase (sampleRate, kImage, false)
 {
     setParameterTable (kParams.data(), NumParams);
 }

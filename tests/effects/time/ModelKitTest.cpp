@@ -1,3 +1,5 @@
+#include "common/dsp/FlushToZero.h"
+#include "effects/model/kit/ChainKit.h"
 #include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/LfoPhase.h"
 #include "effects/model/kit/ModelKit.h"
@@ -10,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -125,6 +129,50 @@ TEST (ModelKit, TowardZeroGuardNeverRoundsAwayFromZero)
     for (int i = 0; i < 200000; ++i)
         nearest = denormalGuard (nearest * 0.9999f);
     EXPECT_NE (nearest, 0.0f);  // the plain guard stalls: why the reverbs use the other one
+}
+
+// The chain forms give the floats of the guard and the limit they stand for, bit for bit: the
+// guard with its sign from a guess, for a guess of either sign, over every float of the binades
+// either side of the threshold 0.0021875 (where a wrong-signed constant starts to round
+// differently) and over random bit patterns of every exponent, with and without flush-to-zero;
+// the register clamp on the edge values and the same random patterns.
+TEST (ModelKit, ChainFormsGiveTheGuardsAndTheLimitsFloats)
+{
+    auto same = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
+    auto check = [&] {
+        long mismatches = 0;
+        auto one = [&] (float v) {
+            if (std::isnan (v))
+                return;
+            const float guarded = denormalGuard (v);
+            for (const float guess : { 1.0f, -1.0f, 0.0f, -0.0f })
+                mismatches += same (denormalGuardWithSignOf (v, guess), guarded) ? 0 : 1;
+            mismatches += same (clampUnitInRegister (v), clampUnit (v)) ? 0 : 1;
+        };
+        // The binades [2^-10, 2^-8) of both signs, every float.
+        for (std::uint32_t bits = std::bit_cast<std::uint32_t> (0x1p-10f); bits < std::bit_cast<std::uint32_t> (0x1p-8f); ++bits)
+        {
+            one (std::bit_cast<float> (bits));
+            one (-std::bit_cast<float> (bits));
+        }
+        std::mt19937 rng (7);
+        for (int i = 0; i < 2000000; ++i)
+            one (std::bit_cast<float> (static_cast<std::uint32_t> (rng())));
+        for (const float v : { 0.0f, -0.0f, 1.0f, -1.0f, 0.0021875f, -0.0021875f, 0.01f, -0.01f, 4.0e-10f, -4.0e-10f,
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min() })
+            one (v);
+        EXPECT_TRUE (std::isnan (clampUnitInRegister (std::numeric_limits<float>::quiet_NaN())));
+        return mismatches;
+    };
+    EXPECT_EQ (check(), 0);
+    long withFlushToZero = -1;
+    std::thread dsp ([&] {
+        cmn::FlushToZero::enableForCurrentThread();
+        withFlushToZero = check();
+    });
+    dsp.join();
+    EXPECT_EQ (withFlushToZero, 0);
 }
 
 // The guard and the limit are written without branches; they must give, bit for bit, what the

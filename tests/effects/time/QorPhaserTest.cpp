@@ -1,3 +1,4 @@
+#include "common/dsp/FlushToZero.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/model/kit/ModulationSpeedTable.h"
 #include "effects/time/TimeRegistry.h"
@@ -5,12 +6,14 @@
 #include "effects/time/modulation/QorPhaserUVibe.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/effects/time/TimeModelFactory.h"
+#include "tests/support/PluckedString.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -267,6 +270,39 @@ TEST (QorPhasers, SweepSmoothingZeroFreezesTheLfoInBothModels)
         runModel (*model, mono (noise (30000, 0.5, 14)), 4096);
         EXPECT_EQ (model->getLfoValue(), lfo) << model->getTypeId();
     }
+}
+
+// The stages' recursions carry no denormal guard: on a DSP thread (flush-to-zero, as every one
+// runs) a ringing phaser falls to exact zeros soon after the guitar stops, at both ends of every
+// control and at both rates, and stays there (with the guard's grid, the feedback loop used to
+// sit at a small constant such as -2.4e-10 for good).
+TEST (QorPhasers, FallToExactZeroSoonAfterTheInputStopsOnAFlushToZeroThread)
+{
+    for (const std::int32_t id : { QorPhaserBlkOrg::kTypeId, QorPhaserUVibe::kTypeId })
+        for (const double rate : { 44100.0, 48000.0 })
+            for (const int setting : { 0, 1, 2 })  // defaults, every control at its maximum, at its minimum
+            {
+                std::vector<float> out;
+                std::thread dspThread ([&] {
+                    cmn::FlushToZero::enableForCurrentThread();
+                    ensureTimeModelsRegistered();
+                    auto model = QorEffectDspRegistry::create (id, rate);
+                    for (int i = 0; setting != 0 && i < model->getParamCount(); ++i)
+                        model->setParameter (i, setting == 1 ? model->getParamTable()[i].max : model->getParamTable()[i].min);
+                    model->prepare (4096, rate);
+                    auto x = qor::test::PluckedString::generate (rate, (int) (2.0 * rate), 0.5f);
+                    x.resize ((size_t) (5.0 * rate), 0.0f);  // 2 s played, then 3 s of silence
+                    out = runModel (*model, mono (x), 64).left;
+                });
+                dspThread.join();
+                size_t lastNonZero = 0;
+                for (size_t i = 0; i < out.size(); ++i)
+                    if (out[i] != 0.0f)
+                        lastNonZero = i;
+                EXPECT_LT ((double) lastNonZero / rate, 2.0 + 0.5)
+                    << std::hex << id << std::dec << " at " << rate << " Hz, setting " << setting << ": last non-zero sample "
+                    << out[lastNonZero] << " at " << (double) lastNonZero / rate << " s";
+            }
 }
 
 // The negative corner that would make the LFO smoother diverge is held at 0.
