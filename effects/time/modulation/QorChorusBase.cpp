@@ -110,13 +110,17 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
         // In chunks, each in passes: the inputs read and summed; the glides and the sweep's
         // target; one loop for the sample-by-sample work; the outputs mixed. That loop carries
         // three recursions side by side, the sweep's smoother, the wet high-pass and the line's
-        // input filter, each a short chain (the two audio ones without the denormal guard, which
-        // flush-to-zero makes redundant), so that their chains overlap and the work between them
-        // (the tap fetch, the saturation, the line input) fills the gaps. The tap a sample
-        // fetches lies at least the shortest delay behind the line's write, so the line's input
-        // filter can run in the same loop.
-        std::array<float, maxChunk> lefts, rights, targets, wets, mixes, feedbacks;
-        std::array<double, maxChunk> monos;
+        // input filter, so that their chains overlap and the work between them (the tap fetch,
+        // the saturation, the line input) fills the gaps. The sweep's smoother keeps its
+        // rounding exactly (its value moves the tap by up to 683 samples, so its rounding is
+        // heard); it is the longest chain, about 15 cycles. The audio path runs in single
+        // precision without the denormal guard (flush-to-zero covers it): the conversions to and
+        // from double and the guard's additions shared the processor's adders with everything
+        // else, and the difference is float rounding, below -128 dB. The tap a sample fetches
+        // lies at least the shortest delay behind the line's write, so the line's input filter
+        // can run in the same loop.
+        std::array<float, maxChunk> lefts, rights, monos, wets, mixes, feedbacks;
+        std::array<double, maxChunk> pulls;
 
         // States of the recursions, held in locals through the loops.
         float lfo = s.lfo, tap0 = s.tap0, tap1 = s.tap1, fraction = s.fraction;
@@ -136,12 +140,13 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
             {
                 lefts[(size_t) i] = kit::flushInput (inL[start + i]);
                 rights[(size_t) i] = kit::flushInput (inR[start + i]);
-                monos[(size_t) i] = 0.5 * static_cast<double> (lefts[(size_t) i]) + 0.5 * static_cast<double> (rights[(size_t) i]);
+                monos[(size_t) i] = 0.5f * lefts[(size_t) i] + 0.5f * rights[(size_t) i];
             }
 
-            // The glides and the sweep's target: the LFO blended with the manual position. With
-            // the glides at rest and no phase request waiting, a loop without either, which
-            // vectorises; a request made while it runs is taken at the next chunk.
+            // The glides and the sweep's target (the LFO blended with the manual position), taken
+            // as far as its share of the smoother's step. With the glides at rest and no phase
+            // request waiting, a loop without either, which vectorises; a request made while it
+            // runs is taken at the next chunk.
             if (gliding || phaseSetRequest.load() != 0)
             {
                 for (int i = 0; i < n; ++i)
@@ -157,7 +162,7 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
                         feedbacks[(size_t) i] = s.feedback;
                     }
                     s.phase += gliding ? sweep::phaseStep (s.increment) : step;
-                    targets[(size_t) i] = sweepTarget<cubic> (s.phase, s.manualPosition, s.manualShare);
+                    pulls[(size_t) i] = sweep::smoothingPull (sweepTarget<cubic> (s.phase, s.manualPosition, s.manualShare), c);
 
                     // Taken and cleared in one step, so a request made meanwhile is never lost.
                     if (phaseSetRequest.load() != 0 && phaseSetRequest.exchange (0) != 0)
@@ -173,7 +178,7 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
                 const std::uint32_t phase = s.phase;
                 const float position = s.manualPosition, share = s.manualShare;
                 for (int i = 0; i < n; ++i)
-                    targets[(size_t) i] = sweepTarget<cubic> (phase + step * (std::uint32_t) (i + 1), position, share);
+                    pulls[(size_t) i] = sweep::smoothingPull (sweepTarget<cubic> (phase + step * (std::uint32_t) (i + 1), position, share), c);
                 s.phase = phase + step * (std::uint32_t) n;
             }
 
@@ -190,29 +195,24 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
                 tap0 = ring[read & mask];
                 tap1 = ring[(read - 1) & mask];
                 fraction = delay - static_cast<float> (whole);
-                lfo = sweep::smoothNonNegative (lfo, targets[(size_t) i], c);
+                lfo = sweep::smoothNonNegative (lfo, pulls[(size_t) i], c);
 
                 // The tap high-passed and soft-saturated: 0.5 limit (2 x - x |x|) for x = 2 h,
-                // formed as limit (2 (h - h |h|), 0.5), the same value (the scalings by powers of
-                // two are exact, and h |h| is exact in double).
+                // formed as limit (2 (h - h |h|), 0.5) (the scalings by powers of two are exact).
                 highPass = v.hpB1 * highPass + (a0 * tap + a1 * previousTap);
                 previousTap = tap;
-                const auto h = static_cast<double> (highPass);
-                const double bent = h - h * std::abs (h);
-                const float wet = limitTo (static_cast<float> (bent + bent), 0.5f);
+                const float bent = highPass - highPass * std::abs (highPass);
+                const float wet = limitTo (bent + bent, 0.5f);
                 wets[(size_t) i] = wet;
 
                 // The line input: the mono sum plus feedback, limited so the loop stays bounded.
                 const float feedback = gliding ? feedbacks[(size_t) i] : s.feedback;
-                const double sum = monos[(size_t) i] + static_cast<double> (feedback) * static_cast<double> (wet);
-                const float u = limitTo (static_cast<float> (sum), 1.0f);
+                const float u = limitTo (monos[(size_t) i] + feedback * wet, 1.0f);
 
-                // The line input low-passed (its output scaled by 4) and written a sample later.
+                // The line input low-passed (its output scaled by 4) and written a sample later;
+                // the newest feedback term is added last, so the recursion is a product and a sum.
                 ring[writeIndex & mask] = pending;
-                const double filtered = static_cast<double> (v.b0) * static_cast<double> (u) + static_cast<double> (v.b1 * x1)
-                                        + static_cast<double> (v.b2 * x2) + static_cast<double> (fa2 * h2)
-                                        + static_cast<double> (fa1 * h1);
-                const auto y = static_cast<float> (filtered);
+                const float y = v.b0 * u + v.b1 * x1 + v.b2 * x2 + fa2 * h2 + fa1 * h1;
                 x2 = x1;
                 x1 = u;
                 h2 = h1;

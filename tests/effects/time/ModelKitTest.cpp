@@ -215,7 +215,7 @@ TEST (ModulationSweep, NonNegativeSmoothingIsTheGuardedStep)
     for (const float c : coefficients)
         for (const float held : values)
             for (const float target : { values[(size_t) (seed++ % values.size())], values[(size_t) (seed++ % values.size())], 0.0f, 1.0f })
-                ASSERT_EQ (std::bit_cast<std::uint32_t> (qor::sweep::smoothNonNegative (held, target, c)),
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (qor::sweep::smoothNonNegative (held, qor::sweep::smoothingPull (target, c), c)),
                            std::bit_cast<std::uint32_t> (qor::sweep::smooth (held, target, c)))
                     << held << " " << target << " " << c;
 }
