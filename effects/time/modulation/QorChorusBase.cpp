@@ -1,12 +1,11 @@
 #include "effects/time/modulation/QorChorusBase.h"
 
+#include "common/dsp/Float4.h"
 #include "effects/model/kit/ModelKit.h"
 #include "effects/time/modulation/ModulationSweep.h"
-#include "common/dsp/Float4.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <type_traits>
 #include <utility>
