@@ -58,10 +58,13 @@ inline float denormalGuardTowardZero (float v) noexcept
 }
 
 /** Reads an input sample, treating any magnitude below 2^-31 (its exponent bits ANDed with
-    0x70000000 below 0x30000000) as exact zero. */
+    0x70000000 below 0x30000000) as exact zero. Written as a mask rather than a choice, so that a
+    loop reading a block of inputs vectorises (the flushed value is +0 either way). */
 inline float flushInput (float x) noexcept
 {
-    return (std::bit_cast<std::uint32_t> (x) & 0x70000000u) < 0x30000000u ? 0.0f : x;
+    const auto bits = std::bit_cast<std::uint32_t> (x);
+    const std::uint32_t keep = (bits & 0x70000000u) < 0x30000000u ? 0u : 0xFFFFFFFFu;
+    return std::bit_cast<float> (bits & keep);
 }
 
 /** Limits to [-1, 1] as std::clamp does (-0 and NaN pass), with the processor's min and max

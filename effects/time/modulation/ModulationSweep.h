@@ -43,6 +43,24 @@ inline float smooth (float held, float target, float c) noexcept
     return kit::denormalGuard (static_cast<float> (next));
 }
 
+/** The target's share of a smoothing step, target * (1 - c) in double: a term that does not
+    depend on the held value, so a sweep can form it ahead of its recursion. */
+inline double smoothingPull (float target, float c) noexcept
+{
+    return static_cast<double> (target) * (1.0 - static_cast<double> (c));
+}
+
+/** smooth for a sweep that never goes below zero (held and target both at least +0, as in a
+    blend of the triangle with a manual position in [0, 1]), from the target's share formed by
+    smoothingPull: the guard's constant then always takes the + sign, so it is added and removed
+    without reading the sign, which takes two operations off the recursion. The same float as
+    smooth, bit for bit, for such values. */
+inline float smoothNonNegative (float held, double pull, float c) noexcept
+{
+    const double next = pull + static_cast<double> (held * c);
+    return (static_cast<float> (next) + kit::guardConstant) - kit::guardConstant;
+}
+
 /** The rate in Hz that a 0..100 speed control selects: 0..99 spans the whole table (quotient in
     float, product in double, ties to even), so 99 and 100 both reach its last entry. */
 inline float speedRate (float value) noexcept

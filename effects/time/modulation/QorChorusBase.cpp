@@ -1,5 +1,6 @@
 #include "effects/time/modulation/QorChorusBase.h"
 
+#include "common/dsp/Float4.h"
 #include "effects/model/kit/ModelKit.h"
 #include "effects/time/modulation/ModulationSweep.h"
 
@@ -7,15 +8,34 @@
 #include <array>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace qor
 {
+namespace
+{
+/** Limits to [-limit, limit] as std::clamp does (NaN passes), with the value kept in a vector
+    register: a float set into one alone makes a round trip through an integer register. */
+inline float limitTo (float v, float limit) noexcept
+{
+    using cmn::Float4;
+    return Float4::minOf (Float4::broadcast (limit), Float4::maxOf (Float4::broadcast (-limit), Float4::broadcast (v))).first();
+}
+
+/** The sweep's target at a phase: the triangle (cubed for the flanger) blended with the manual
+    position by the manual share. */
+template <bool cubic>
+inline float sweepTarget (std::uint32_t phase, float position, float share) noexcept
+{
+    float tri = sweep::triangle (phase);
+    if constexpr (cubic)
+        tri = tri * (tri * tri);
+    return tri + (position - tri) * share;
+}
+} // namespace
+
 QorChorusBase::QorChorusBase (double sampleRate, const Voicing& v)
-    : QorEffectDsp (sampleRate), voicing (v),
-      // The sweep never reads closer than the base delay (its share of the width is never
-      // negative). A chunk stays two samples shorter: one for the line's write, which trails
-      // the audio by a sample, one for the rounding of a sweep at rest at 0.
-      chunkSamples (std::clamp (static_cast<int> (v.baseDelay * blockRate) - 2, 1, maxChunk))
+    : QorEffectDsp (sampleRate), voicing (v)
 {
     numInputChannels = 2;
     numOutputChannels = 2;
@@ -86,151 +106,168 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
         const float targetPosition = positionTarget, targetMix = mixLevelTarget;
         const float a0 = v.hpA0, a1 = -v.hpA0;
         const std::uint32_t step = settledStep;
-        // In chunks, each in passes: the inputs read and summed; the sweep, which fetches the
-        // line's taps; the audio through the high-pass, the saturation, the line input and its
-        // filter; the outputs mixed. The sweep runs a chunk ahead, in the same loop as the audio
-        // of the chunk before, so that its chain of roundings and the audio's overlap instead of
-        // one waiting for the other. Its taps lie behind what the audio has written: the shortest
-        // delay is longer than a chunk.
-        const int chunk = chunkSamples;
-        struct Sweep
+        // In chunks, each in passes: the inputs read and summed; the glides and the sweep's
+        // target; one loop for the sample-by-sample work; the outputs mixed. That loop carries
+        // three recursions side by side, the sweep's smoother, the wet high-pass and the line's
+        // input filter, so that their chains overlap and the work between them (the tap fetch,
+        // the saturation, the line input) fills the gaps. The sweep's smoother keeps its
+        // rounding exactly (its value moves the tap by up to 683 samples, so its rounding is
+        // heard); it is the longest chain, about 15 cycles. The audio path runs in single
+        // precision without the denormal guard (flush-to-zero covers it): the conversions to and
+        // from double and the guard's additions shared the processor's adders with everything
+        // else, and the difference is float rounding, below -128 dB. The tap a sample fetches
+        // lies at least the shortest delay behind the line's write, so the line's input filter
+        // can run in the same loop.
+        std::array<float, maxChunk> lefts, rights, monos, wets, mixes, feedbacks;
+        std::array<double, maxChunk> pulls;
+
+        // States of the recursions, held in locals through the loops.
+        float lfo = s.lfo, tap0 = s.tap0, tap1 = s.tap1, fraction = s.fraction;
+        float highPass = s.highPass, previousTap = s.previousTap;
+        float x1 = s.x1, x2 = s.x2, pending = s.pending;
+        // The filter's output history is kept unscaled and its feedback coefficients scaled by 4
+        // instead: the same products, one multiplication fewer on the recursion.
+        float h1 = 0.25f * s.y1, h2 = 0.25f * s.y2;
+        const float fa1 = 4.0f * v.a1, fa2 = 4.0f * v.a2;
+        std::uint32_t writeIndex = s.writeIndex;
+
+        for (int start = 0; start < numSamples; start += maxChunk)
         {
-            std::array<float, maxChunk> taps, mixes, feedbacks;
-        };
-        std::array<Sweep, 2> sweeps;
-        std::array<float, maxChunk> lefts, rights, wets, lineInputs;
-        std::array<double, maxChunk> monos;
-
-        auto sweepStep = [&] (int i, Sweep& sw, std::uint32_t chunkWriteIndex) noexcept {
-            if constexpr (gliding)
-            {
-                s.increment = kit::glide (s.increment, targetInc, g);
-                s.manualShare = kit::glide (s.manualShare, targetShare, g);
-                s.feedback = kit::glide (s.feedback, targetFeedback, g);
-                s.manualPosition = kit::glide (s.manualPosition, targetPosition, g);
-                s.mix = kit::glide (s.mix, targetMix, g);
-                sw.mixes[(size_t) i] = s.mix;
-                sw.feedbacks[(size_t) i] = s.feedback;
-            }
-
-            // The tap fetched at the previous sample.
-            sw.taps[(size_t) i] = s.tap0 + (s.tap1 - s.tap0) * s.fraction;
-
-            const auto writeIndex = chunkWriteIndex + (std::uint32_t) i;
-            const float delay = (s.lfo * v.sweepWidth + v.baseDelay) * blockRate;
-            const auto whole = static_cast<std::uint32_t> (delay);
-            s.tap0 = ring[(writeIndex - whole) & mask];
-            s.tap1 = ring[(writeIndex - whole - 1) & mask];
-            s.fraction = delay - static_cast<float> (whole);
-
-            s.phase += gliding ? sweep::phaseStep (s.increment) : step;
-            float tri = sweep::triangle (s.phase);
-            if constexpr (cubic)
-                tri = tri * (tri * tri);
-            const float target = tri + (s.manualPosition - tri) * s.manualShare;
-            s.lfo = sweep::smooth (s.lfo, target, c);
-
-            // Taken and cleared in one step, so a request made meanwhile is never lost.
-            if (phaseSetRequest.load() != 0 && phaseSetRequest.exchange (0) != 0)
-            {
-                // 1.0 lands on 2^31, the same point of the cycle as -2^31.
-                const float position = phaseSetValue.load() * 2147483648.0f;
-                s.phase = static_cast<std::uint32_t> (static_cast<std::int64_t> (position));
-            }
-        };
-
-        auto audioStep = [&] (int i, const Sweep& sw) noexcept {
-            // The tap high-passed and soft-saturated.
-            const float tap = sw.taps[(size_t) i];
-            s.highPass = kit::denormalGuard (v.hpB1 * s.highPass + (a0 * tap + a1 * s.previousTap));
-            s.previousTap = tap;
-            const double x = 2.0 * static_cast<double> (s.highPass);
-            const auto shaped = static_cast<float> (2.0 * x - x * std::abs (x));
-            const float wet = 0.5f * std::clamp (shaped, -1.0f, 1.0f);
-            wets[(size_t) i] = wet;
-
-            // The line input: the mono sum plus feedback, limited so the loop stays bounded.
-            const float feedback = gliding ? sw.feedbacks[(size_t) i] : s.feedback;
-            const double sum = monos[(size_t) i] + static_cast<double> (feedback) * static_cast<double> (wet);
-            lineInputs[(size_t) i] = kit::clampUnit (static_cast<float> (sum));
-        };
-
-        // The line's writing and its input filter, one sample behind the rest of the audio: the
-        // filter's own chain then starts from a line input already made.
-        auto filterStep = [&] (int i) noexcept {
-            ring[s.writeIndex & mask] = s.pending;
-            const float u = lineInputs[(size_t) i];
-
-            // The input low-pass; its output (and so its feedback history) is scaled by 4.
-            const double filtered = static_cast<double> (v.b0) * static_cast<double> (u) + static_cast<double> (v.b1 * s.x1)
-                                    + static_cast<double> (v.b2 * s.x2) + static_cast<double> (v.a1 * s.y1)
-                                    + static_cast<double> (v.a2 * s.y2);
-            const float y = 4.0f * kit::denormalGuard (static_cast<float> (filtered));
-            s.x2 = s.x1;
-            s.x1 = u;
-            s.y2 = s.y1;
-            s.y1 = y;
-            s.pending = y;
-            ++s.writeIndex;
-        };
-
-        for (int i = 0, first = std::min (chunk, numSamples); i < first; ++i)
-            sweepStep (i, sweeps[0], s.writeIndex);
-
-        for (int start = 0, k = 0; start < numSamples; start += chunk, k ^= 1)
-        {
-            const int n = std::min (chunk, numSamples - start);
-            const int nextCount = std::max (0, std::min (chunk, numSamples - start - chunk));
-            const std::uint32_t nextWriteIndex = s.writeIndex + (std::uint32_t) n;
-            const Sweep& now = sweeps[(size_t) k];
-            Sweep& next = sweeps[(size_t) (k ^ 1)];
+            const int n = std::min (maxChunk, numSamples - start);
 
             for (int i = 0; i < n; ++i)
             {
                 lefts[(size_t) i] = kit::flushInput (inL[start + i]);
                 rights[(size_t) i] = kit::flushInput (inR[start + i]);
-                monos[(size_t) i] = 0.5 * static_cast<double> (lefts[(size_t) i]) + 0.5 * static_cast<double> (rights[(size_t) i]);
+                monos[(size_t) i] = 0.5f * lefts[(size_t) i] + 0.5f * rights[(size_t) i];
+            }
+
+            // The glides and the sweep's target (the LFO blended with the manual position), taken
+            // as far as its share of the smoother's step. With the glides at rest and no phase
+            // request waiting, a loop without either, which vectorises; a request made while it
+            // runs is taken at the next chunk.
+            if (gliding || phaseSetRequest.load() != 0)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    if constexpr (gliding)
+                    {
+                        s.increment = kit::glide (s.increment, targetInc, g);
+                        s.manualShare = kit::glide (s.manualShare, targetShare, g);
+                        s.feedback = kit::glide (s.feedback, targetFeedback, g);
+                        s.manualPosition = kit::glide (s.manualPosition, targetPosition, g);
+                        s.mix = kit::glide (s.mix, targetMix, g);
+                        mixes[(size_t) i] = s.mix;
+                        feedbacks[(size_t) i] = s.feedback;
+                    }
+                    s.phase += gliding ? sweep::phaseStep (s.increment) : step;
+                    pulls[(size_t) i] = sweep::smoothingPull (sweepTarget<cubic> (s.phase, s.manualPosition, s.manualShare), c);
+
+                    // Taken and cleared in one step, so a request made meanwhile is never lost.
+                    if (phaseSetRequest.load() != 0 && phaseSetRequest.exchange (0) != 0)
+                    {
+                        // 1.0 lands on 2^31, the same point of the cycle as -2^31.
+                        const float position = phaseSetValue.load() * 2147483648.0f;
+                        s.phase = static_cast<std::uint32_t> (static_cast<std::int64_t> (position));
+                    }
+                }
+            }
+            else
+            {
+                const std::uint32_t phase = s.phase;
+                const float position = s.manualPosition, share = s.manualShare;
+                for (int i = 0; i < n; ++i)
+                    pulls[(size_t) i] = sweep::smoothingPull (sweepTarget<cubic> (phase + step * (std::uint32_t) (i + 1), position, share), c);
+                s.phase = phase + step * (std::uint32_t) n;
             }
 
             for (int i = 0; i < n; ++i)
             {
-                audioStep (i, now);
-                if (i > 0)
-                    filterStep (i - 1);
-                if (i < nextCount)
-                    sweepStep (i, next, nextWriteIndex);
-            }
-            filterStep (n - 1);
+                // The tap fetched at the sample before is taken, the next one fetched where the
+                // sweep stood, and the sweep smoothed towards its target. The sweep never goes
+                // below zero (its target is a blend of values in [0, 1]).
+                const float tap = tap0 + (tap1 - tap0) * fraction;
+                const float delay = (lfo * v.sweepWidth + v.baseDelay) * blockRate;
+                // Below 2^31, so the signed conversion gives the same whole samples.
+                const auto whole = static_cast<std::int32_t> (delay);
+                const auto read = writeIndex - static_cast<std::uint32_t> (whole);
+                tap0 = ring[read & mask];
+                tap1 = ring[(read - 1) & mask];
+                fraction = delay - static_cast<float> (whole);
+                lfo = sweep::smoothNonNegative (lfo, pulls[(size_t) i], c);
 
-            for (int i = 0; i < n; ++i)
-            {
-                const float left = lefts[(size_t) i], right = rights[(size_t) i], wet = wets[(size_t) i];
-                const float mix = gliding ? now.mixes[(size_t) i] : s.mix;
-                float outLeft, outRight;
+                // The tap high-passed and soft-saturated: 0.5 limit (2 x - x |x|) for x = 2 h,
+                // formed as limit (2 (h - h |h|), 0.5) (the scalings by powers of two are exact).
+                highPass = v.hpB1 * highPass + (a0 * tap + a1 * previousTap);
+                previousTap = tap;
+                const float bent = highPass - highPass * std::abs (highPass);
+                const float wet = limitTo (bent + bent, 0.5f);
+                wets[(size_t) i] = wet;
+
+                // The line input: the mono sum plus feedback, limited so the loop stays bounded.
+                const float feedback = gliding ? feedbacks[(size_t) i] : s.feedback;
+                const float u = limitTo (monos[(size_t) i] + feedback * wet, 1.0f);
+
+                // The line input low-passed (its output scaled by 4) and written a sample later;
+                // the newest feedback term is added last, so the recursion is a product and a sum.
+                ring[writeIndex & mask] = pending;
+                const float y = v.b0 * u + v.b1 * x1 + v.b2 * x2 + fa2 * h2 + fa1 * h1;
+                x2 = x1;
+                x1 = u;
+                h2 = h1;
+                h1 = y;
+                pending = 4.0f * y;
+                ++writeIndex;
+            }
+
+            // The outputs, four samples at a time (each lane the scalar form's operations), the
+            // rest one by one.
+            auto mixOut = [] (auto left, auto right, auto wet, auto mix, auto dryGain, auto rightDryGain, auto rightWetGain) noexcept {
                 if constexpr (route == SeparateRightGains)
-                {
-                    outLeft = left * dry + mix * wet;
-                    outRight = right * rightDry + wet * rightWet;
-                }
+                    return std::pair { left * dryGain + mix * wet, right * rightDryGain + wet * rightWetGain };
                 else if constexpr (route == WetOnBoth)
-                {
-                    outLeft = left * dry + mix * wet;
-                    outRight = right * dry + mix * wet;
-                }
+                    return std::pair { left * dryGain + mix * wet, right * dryGain + mix * wet };
                 else if constexpr (route == WetInverted)
-                {
-                    outLeft = left * dry + mix * wet;
-                    outRight = right * dry - mix * wet;
-                }
+                    return std::pair { left * dryGain + mix * wet, right * dryGain - mix * wet };
                 else
+                    return std::pair { left * dryGain, mix * wet };
+            };
+            int i = 0;
+            {
+                using cmn::Float4;
+                const Float4 one = Float4::broadcast (1.0f), minusOne = Float4::broadcast (-1.0f);
+                const Float4 dry4 = Float4::broadcast (dry), rightDry4 = Float4::broadcast (rightDry);
+                const Float4 rightWet4 = Float4::broadcast (rightWet), settledMix = Float4::broadcast (s.mix);
+                for (; i + 4 <= n; i += 4)
                 {
-                    outLeft = left * dry;
-                    outRight = mix * wet;
+                    const auto mix = gliding ? Float4::load (mixes.data() + i) : settledMix;
+                    const auto [l, r] = mixOut (Float4::load (lefts.data() + i), Float4::load (rights.data() + i),
+                                                Float4::load (wets.data() + i), mix, dry4, rightDry4, rightWet4);
+                    Float4::minOf (one, Float4::maxOf (minusOne, l)).store (outL + start + i);
+                    Float4::minOf (one, Float4::maxOf (minusOne, r)).store (outR + start + i);
                 }
-                outL[start + i] = kit::clampUnit (outLeft);
-                outR[start + i] = kit::clampUnit (outRight);
+            }
+            for (; i < n; ++i)
+            {
+                const float mix = gliding ? mixes[(size_t) i] : s.mix;
+                const auto [l, r] = mixOut (lefts[(size_t) i], rights[(size_t) i], wets[(size_t) i], mix, dry, rightDry, rightWet);
+                outL[start + i] = kit::clampUnit (l);
+                outR[start + i] = kit::clampUnit (r);
             }
         }
+
+        s.lfo = lfo;
+        s.tap0 = tap0;
+        s.tap1 = tap1;
+        s.fraction = fraction;
+        s.highPass = highPass;
+        s.previousTap = previousTap;
+        s.x1 = x1;
+        s.x2 = x2;
+        s.y1 = 4.0f * h1;
+        s.y2 = 4.0f * h2;
+        s.pending = pending;
+        s.writeIndex = writeIndex;
         state = s;
     };
 

@@ -82,11 +82,8 @@ protected:
     kit::RelaxedInt routing { 0 };
 
 private:
-    /** The samples process takes at once: at most maxChunk, and two fewer than the shortest
-        delay of the voicing, so that the sweep, a chunk ahead of the audio, fetches only taps
-        the audio has written. */
-    static constexpr int maxChunk = 16;
-    const int chunkSamples;
+    /** The samples process takes at once, in each of its passes. */
+    static constexpr int maxChunk = 64;
 
     kit::RelaxedFloat phaseSetValue { 0.0f };
     kit::RelaxedInt phaseSetRequest { 0 };

@@ -4,6 +4,7 @@
 #include "effects/model/kit/LfoPhase.h"
 #include "effects/model/kit/ModelKit.h"
 #include "effects/model/kit/ModulationSpeedTable.h"
+#include "effects/time/modulation/ModulationSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,42 @@ TEST (ModelKit, InputFlushBelowTwoToMinus31)
     EXPECT_EQ (flushInput (std::ldexp (1.0f, -31)), std::ldexp (1.0f, -31));
     EXPECT_EQ (flushInput (std::nextafter (std::ldexp (1.0f, -31), 0.0f)), 0.0f);
     EXPECT_EQ (flushInput (0.75f), 0.75f);
+    // The mask form gives, bit for bit, what the choice between +0 and the value gives, on
+    // random bit patterns of every exponent.
+    std::uint32_t seed = 0x2545f491u;
+    for (int i = 0; i < 200000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float v = std::bit_cast<float> (seed);
+        const float chosen = (seed & 0x70000000u) < 0x30000000u ? 0.0f : v;
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (flushInput (v)), std::bit_cast<std::uint32_t> (chosen)) << seed;
+    }
+}
+
+// The sweep's smoother for a value that never goes below zero adds and removes the guard's
+// constant without reading the sign: bit for bit the guarded step, over held values and targets
+// from 0 to 1 (random, and the edges) and the coefficients of every smoothing corner the control
+// gives at both rates, including 1 (the sweep frozen).
+TEST (ModulationSweep, NonNegativeSmoothingIsTheGuardedStep)
+{
+    std::vector<float> coefficients { 1.0f };
+    for (const float rate : { 44100.0f, 48000.0f })
+        for (float control = 0.0f; control <= 2000.0f; control += 7.0f)
+            coefficients.push_back (qor::sweep::smoothingCoefficient (qor::sweep::smoothingCorner (control), rate));
+    std::vector<float> values { 0.0f, 1.0e-12f, 4.0e-10f, 1.0e-9f, 0.0049f, 0.01f, 0.0101f, 0.99f, 0.995f, 1.0f };
+    std::uint32_t seed = 0x7f4a7c15u;
+    for (int i = 0; i < 400; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        // Spread over the exponents from 2^-40 up to 1.
+        values.push_back (std::ldexp (1.0f + (float) (seed >> 9) * 0x1.0p-23f, -(int) (seed % 41u)) * 0.5f);
+    }
+    for (const float c : coefficients)
+        for (const float held : values)
+            for (const float target : { values[(size_t) (seed++ % values.size())], values[(size_t) (seed++ % values.size())], 0.0f, 1.0f })
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (qor::sweep::smoothNonNegative (held, qor::sweep::smoothingPull (target, c), c)),
+                           std::bit_cast<std::uint32_t> (qor::sweep::smooth (held, target, c)))
+                    << held << " " << target << " " << c;
 }
 
 TEST (ModelKit, RoundHalfEvenAndSafeConversion)

@@ -1,3 +1,4 @@
+#include "common/dsp/FlushToZero.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "effects/time/TimeRegistry.h"
 #include "effects/time/modulation/QorChorusClassic.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <utility>
 
 namespace
@@ -405,6 +407,32 @@ TEST (QorChorusFamily, FullFeedbackRingsButStaysBounded)
         }
         EXPECT_LT (tailRms[0], 1.0e-3) << std::hex << id;
         EXPECT_GT (tailRms[1], 100.0 * std::max (tailRms[0], 1.0e-6)) << std::hex << id;
+    }
+}
+
+// The wet high-pass and the line's input filter carry no denormal guard: on a thread with
+// flush-to-zero, as every DSP thread runs, each member's tail still comes down to exact zero (no
+// recursion holds a value it rounds back to) once the guitar has stopped.
+TEST (QorChorusFamily, TailEndsInExactZeros)
+{
+    for (const auto id : { classic, stereo, delay, flanger })
+    {
+        StereoSignal out;
+        std::thread worker ([&] {
+            cmn::FlushToZero::enableForCurrentThread();
+            auto model = makeMember (id);
+            auto x = noise (40 * 44100, 0.5, 21);
+            std::fill (x.begin() + 44100, x.end(), 0.0f);
+            out = runModel (*model, mono (x), 512);
+        });
+        worker.join();
+        ASSERT_GT (maxAbs (out.left), 0.01f) << std::hex << id;  // the burst came through
+        const size_t lastSecond = out.size() - 44100;
+        for (size_t i = lastSecond; i < out.size(); ++i)
+        {
+            ASSERT_EQ (out.left[i], 0.0f) << std::hex << id << std::dec << " sample " << i;
+            ASSERT_EQ (out.right[i], 0.0f) << std::hex << id << std::dec << " sample " << i;
+        }
     }
 }
 
