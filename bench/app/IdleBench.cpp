@@ -1,7 +1,8 @@
 // What the real program costs while nobody touches it: started with the null audio device and a
 // returning player's settings, the editor page of the first cell shown, it is measured for a fixed
 // time in four phases: silent input with the window shown, silent input minimised, a plucked-string
-// DI looping with the window shown (the meters move), the same minimised. Each phase reports the
+// DI looping with the window shown (the meters move), the same minimised; then the four again
+// without test events, as a player runs it (no paints counted). Each phase reports the
 // process's CPU time (user + system of every thread, from /proc), as seconds and as a share of one
 // core, the threads that spent it, the window's paints per second (the program reports each
 // paint under QOR_TEST_EVENTS), the wake-ups per second (voluntary context switches of all its
@@ -35,6 +36,7 @@ using qor::test::ChildProgram;
 
 constexpr int startTimeoutMs = 60000;
 constexpr int settleMs = 3000;
+constexpr int untestedStartMs = 5000;   // from the first window to the editor page, with room to spare
 
 /** User + system CPU ticks of a /proc stat file (fields 14 and 15); -1 when it cannot be read. */
 long long cpuTicksOf (const juce::File& statFile)
@@ -183,9 +185,23 @@ bool writeInput (const juce::File& file)
     return writer->writeFromFloatArrays (channels, 1, (int) samples.size());
 }
 
-/** One start of the program: the window shown, then minimised, each phase measured. */
+/** The first window the program maps, polled; 0 if none shows within the time. */
+unsigned long waitForMainWindow (const qor::test::XTestKeyboard& display, ChildProgram& app, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100)
+    {
+        if (const auto window = display.findMainWindow (app.getProcessId()); window != 0)
+            return window;
+        readFor (app, 100);
+    }
+    return 0;
+}
+
+/** One start of the program: the window shown, then minimised, each phase measured. Without
+    test events the program runs as a player's does (no reporting of pages and paints): the
+    start is its first window plus the time the editor page takes with test events. */
 bool runProgram (const juce::String& program, bool withInput, bool softwareRendering, int seconds,
-                 std::vector<PhaseResult>& results)
+                 std::vector<PhaseResult>& results, bool testEvents = true)
 {
     const auto root = juce::File::createTempFile ("qor-idle");
     const auto config = root.getChildFile ("config");
@@ -205,7 +221,8 @@ bool runProgram (const juce::String& program, bool withInput, bool softwareRende
 
     juce::StringPairArray env;
     env.set ("QOR_NULL_AUDIO", "1");
-    env.set ("QOR_TEST_EVENTS", "1");
+    if (testEvents)
+        env.set ("QOR_TEST_EVENTS", "1");
     env.set ("QOR_VENDOR_SITES", "http://127.0.0.1:1");
     env.set ("QOR_PUBLIC_SITES", "http://127.0.0.1:1");
     env.set ("XDG_CONFIG_HOME", config.getFullPathName());
@@ -226,14 +243,16 @@ bool runProgram (const juce::String& program, bool withInput, bool softwareRende
     {
         qor::test::XTestKeyboard display;
         ChildProgram app (program, {}, env, root);
-        if (! app.waitForLine ("page editor", startTimeoutMs))
+        const bool started = testEvents ? app.waitForLine ("page editor", startTimeoutMs)
+                                        : waitForMainWindow (display, app, startTimeoutMs) != 0;
+        if (! started)
         {
             std::fprintf (stderr, "the editor page did not show:\n%s\n", app.getLines().joinIntoString ("\n").toRawUTF8());
         }
         else
         {
-            const juce::String signal = withInput ? "DI playing" : "silent input";
-            readFor (app, settleMs);
+            const juce::String signal = juce::String (withInput ? "DI playing" : "silent input") + (testEvents ? "" : ", untested");
+            readFor (app, testEvents ? settleMs : settleMs + untestedStartMs);
             results.push_back (measure (app, signal + ", editor page", seconds));
 
             const auto window = display.findMainWindow (app.getProcessId());
@@ -289,7 +308,9 @@ int main (int argc, char** argv)
     std::printf ("%s, %d s per phase, load average at start %s\n", program.toRawUTF8(), seconds, loadAverage().toRawUTF8());
     std::vector<PhaseResult> results;
     const bool ok = runProgram (program, false, softwareRendering, seconds, results)
-                    && runProgram (program, true, softwareRendering, seconds, results);
+                    && runProgram (program, true, softwareRendering, seconds, results)
+                    && runProgram (program, false, softwareRendering, seconds, results, false)
+                    && runProgram (program, true, softwareRendering, seconds, results, false);
 
     std::printf ("%-26s %8s %9s %9s %10s %10s   %s\n", "phase", "CPU s", "% core", "paints/s", "wake-ups/s", "resident",
                  "threads (CPU s)");
