@@ -5,27 +5,11 @@
 #include <cmath>
 
 /**
-    Forms of the guard and the limit in ModelKit.h for the serial chain of a recursion: the same
-    floats, fewer cycles of latency on the chain.
+    A form of the guard in ModelKit.h for the serial chain of a recursion: the same floats, fewer
+    cycles of latency on the chain.
 */
 namespace qor::kit
 {
-/** clampUnit with the same max and min, so the same results (-0 and NaN pass), for a value just
-    computed in a register. GCC builds _mm_set_ss of such a value by moving it out to a general
-    register and back to clear the three upper lanes: about 9 cycles on the benchmark machine,
-    paid every sample where the value sits in a feedback loop. Here the upper lanes keep whatever
-    the register held; only the first lane is read. */
-inline float clampUnitInRegister (float v) noexcept
-{
-#if defined(__SSE2__) && defined(__GNUC__)
-    __m128 x;
-    asm ("" : "=x"(x) : "0"(v));
-    return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_set_ss (-1.0f), x)));
-#else
-    return clampUnit (v);
-#endif
-}
-
 /** denormalGuard (v), with the sign of the guard constant taken from a guess p of v's sign
     rather than from v. Where the two signs differ, (v + c) - c with the wrong sign still gives
     the guard's float for every |v| below 0.0021875 (0x1.1eb854p-9); where |v| is at least that,

@@ -73,7 +73,15 @@ inline float clampUnit (float v) noexcept
 {
 #if defined(__SSE2__)
     // maxss (a, b) is a > b ? a : b and minss (a, b) a < b ? a : b: the NaN falls through to v.
-    const __m128 x = _mm_set_ss (v);
+    __m128 x;
+#if defined(__GNUC__)
+    // v taken as the register it sits in, its upper lanes as they are (only lane 0 is read):
+    // _mm_set_ss clears them by moving the value out to a general register and back, about 9
+    // cycles on the chain of every recursion the limit ends, and a broadcast still costs one.
+    asm ("" : "=x"(x) : "0"(v));
+#else
+    x = _mm_set_ss (v);
+#endif
     return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_set_ss (-1.0f), x)));
 #else
     return std::clamp (v, -1.0f, 1.0f);

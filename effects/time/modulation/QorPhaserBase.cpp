@@ -1,6 +1,5 @@
 #include "effects/time/modulation/QorPhaserBase.h"
 
-#include "effects/model/kit/ChainKit.h"
 #include "effects/model/kit/GuardLanes.h"
 #include "effects/model/kit/ModelKit.h"
 #include "effects/model/kit/ModulationSpeedTable.h"
@@ -79,9 +78,9 @@ void QorPhaserBase::processChunk (const float* input, float* output, int n) noex
     // No stage carries the denormal guard: every DSP thread runs with flush-to-zero, which ends a
     // decaying stage in exact zeros, and the guard (its copysign, add and subtract) was about a
     // quarter of the feedback loop's latency (stage 2 to the input and through stages 1 and 2
-    // again, each stage now a product, two sums and the limit, its max and min in the register).
+    // again, each stage now a product, two sums and the limit).
     auto stage = [] (float coeff, float held, float inPrev, float inNow) noexcept {
-        return kit::clampUnitInRegister (coeff * held + (inPrev - coeff * inNow));
+        return kit::clampUnit (coeff * held + (inPrev - coeff * inNow));
     };
 
     // Late stage j (stage j + 3) at sample i - 1 - j, its input from the stage before it; run from
@@ -162,7 +161,7 @@ void QorPhaserBase::processChunk (const float* input, float* output, int n) noex
         coefficient[(size_t) i] = a;
         *newestFirstAt (i) = a;
 
-        const float x0i = kit::clampUnitInRegister (xi + s.feedback * s.y[1]);
+        const float x0i = kit::clampUnit (xi + s.feedback * s.y[1]);
         x0[(size_t) i] = x0i;
         const float y1Next = stage (a, s.y[0], s.x0, x0i);
         const float y2Next = stage (a, s.y[1], s.y[0], y1Next);

@@ -173,7 +173,7 @@ void QorWahBase::process (void* context, const float* const* in, float* const* o
     // The boost fades out towards the toe, then the output gain and the soft clipper.
     auto shape = [gain16] (float s, float y, float r) noexcept {
         const float z = gain16 * (s + (y - s) * r);
-        return kit::clampUnitInRegister (2.0f * z - std::abs (z) * z);
+        return kit::clampUnit (2.0f * z - std::abs (z) * z);
     };
 
     // The detector's high-pass runs whatever the sensitivity, so that it is in step when the

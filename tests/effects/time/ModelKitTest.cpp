@@ -132,12 +132,11 @@ TEST (ModelKit, TowardZeroGuardNeverRoundsAwayFromZero)
     EXPECT_NE (nearest, 0.0f);  // the plain guard stalls: why the reverbs use the other one
 }
 
-// The chain forms give the floats of the guard and the limit they stand for, bit for bit: the
-// guard with its sign from a guess, for a guess of either sign, over every float of the binades
-// either side of the threshold 0.0021875 (where a wrong-signed constant starts to round
-// differently) and over random bit patterns of every exponent, with and without flush-to-zero;
-// the register clamp on the edge values and the same random patterns.
-TEST (ModelKit, ChainFormsGiveTheGuardsAndTheLimitsFloats)
+// The guard with its sign from a guess gives the guard's float, bit for bit, for a guess of
+// either sign: over every float of the binades either side of the threshold 0.0021875 (where a
+// wrong-signed constant starts to round differently), over random bit patterns of every exponent
+// and the edge values, with and without flush-to-zero.
+TEST (ModelKit, GuardWithAGuessedSignGivesTheGuardsFloat)
 {
     auto same = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
     auto check = [&] {
@@ -148,7 +147,6 @@ TEST (ModelKit, ChainFormsGiveTheGuardsAndTheLimitsFloats)
             const float guarded = denormalGuard (v);
             for (const float guess : { 1.0f, -1.0f, 0.0f, -0.0f })
                 mismatches += same (denormalGuardWithSignOf (v, guess), guarded) ? 0 : 1;
-            mismatches += same (clampUnitInRegister (v), clampUnit (v)) ? 0 : 1;
         };
         // The binades [2^-10, 2^-8) of both signs, every float.
         for (std::uint32_t bits = std::bit_cast<std::uint32_t> (0x1p-10f); bits < std::bit_cast<std::uint32_t> (0x1p-8f); ++bits)
@@ -163,7 +161,6 @@ TEST (ModelKit, ChainFormsGiveTheGuardsAndTheLimitsFloats)
                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min() })
             one (v);
-        EXPECT_TRUE (std::isnan (clampUnitInRegister (std::numeric_limits<float>::quiet_NaN())));
         return mismatches;
     };
     EXPECT_EQ (check(), 0);
