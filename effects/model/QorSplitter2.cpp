@@ -4,7 +4,10 @@
 #include "effects/model/QorSplitterThreadPool.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -36,6 +39,32 @@ constexpr int chooseEvery = 256;
 constexpr int maxChooseEvery = 16 * chooseEvery;
 constexpr int trialBlocks = 16;
 constexpr int warmUpBlocks = 4;
+
+/** The exponent frexp gives x (x = m 2^e, 0.5 <= |m| < 1), read from the bits where long double
+    is the 80-bit extended format and x a normal number; zero, infinities and NaN take the
+    library's answer. */
+inline int frexpExponent (long double x) noexcept
+{
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+    std::uint16_t signAndExponent = 0;
+    std::memcpy (&signAndExponent, reinterpret_cast<const unsigned char*> (&x) + 8, sizeof (signAndExponent));
+    const int field = signAndExponent & 0x7fff;
+    if (field != 0 && field != 0x7fff)
+        return field - 16382;
+#endif
+    int e = 0;
+    std::frexp (x, &e);
+    return e;
+}
+
+/** x 2^k, exactly as ldexp gives it: where a double holds 2^k (built from its bits), the product
+    with it needs no rounding. */
+inline long double scaledByPowerOfTwo (long double x, int k) noexcept
+{
+    if (k >= -1022 && k <= 1023)
+        return x * static_cast<long double> (std::bit_cast<double> (static_cast<std::uint64_t> (k + 1023) << 52));
+    return std::ldexp (x, k);
+}
 
 void ensureSize (juce::AudioBuffer<float>& buffer, int numSamples)
 {
@@ -101,9 +130,7 @@ struct QorSplitter2::WidthStage
 
     long double dither (long double x, long double& previous) noexcept
     {
-        int exponent = 0;
-        std::frexp (x, &exponent);
-        const long double d = std::ldexp (static_cast<long double> (nextRandom()) / 2147483647.0L, exponent + 62 - 86);
+        const long double d = scaledByPowerOfTwo (static_cast<long double> (nextRandom()) / 2147483647.0L, frexpExponent (x) + 62 - 86);
         const long double shaped = x + d - previous;
         previous = d;
         return shaped;
