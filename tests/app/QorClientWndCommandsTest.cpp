@@ -759,6 +759,10 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionFromAMenuActOnTheRowOrBoxO
     drain();
     // The focus is elsewhere, as after a click into the menu.
     wnd.getCommandHandlers().findFocusedComponent = [] { return nullptr; };
+    // The pointer rests away from where the menus open: an open menu highlights the item under a
+    // resting pointer on its own, and the keys would then step on from that item.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
 
     // Picks the menu's n-th item (from 1) with the keys a player uses in an open menu.
     auto chooseMenuItem = [&] (int n)
@@ -766,6 +770,7 @@ TEST_F (QorClientWndCommandsTest, RenameAndDescriptionFromAMenuActOnTheRowOrBoxO
         juce::Component* menu = nullptr;
         if (! qor::test::pumpMessagesUntil ([&] { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr; }))
             return false;
+        EXPECT_FALSE (menu->getScreenBounds().contains (juce::Desktop::getMousePosition())) << "the pointer rests on the menu";
         for (int i = 0; i < n; ++i)
             menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
