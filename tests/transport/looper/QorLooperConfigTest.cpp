@@ -209,7 +209,7 @@ TEST_F (LooperConfig, ThresholdStoredForm)
     EXPECT_NEAR (written.getDoubleValue ("looper.threshold"), 9.0909, 1e-3) << "the initial 0.001";
 
     const auto file = writeLoopFile (loops(), "loop_1.aiff", 1.0);
-    for (const auto [stored, expected] : { std::pair { "100", 0.01f }, std::pair { "0", 0.0001f } })
+    for (const auto& [stored, expected] : { std::pair { "100", 0.01f }, std::pair { "0", 0.0001f } })
     {
         juce::XmlElement layers ("looper.layers");
         layers.createNewChildElement ("layer")->setAttribute ("file", file.getFullPathName());

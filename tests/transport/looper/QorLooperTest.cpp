@@ -235,7 +235,7 @@ TEST_F (LooperRig, WithoutADeviceTheStateChangesButNothingRecords)
 
 TEST_F (LooperRig, RecordsALoopAndPlaysItAcrossTheLoopEnd)
 {
-    for (const auto [rate, block] : { std::pair { 44100.0, 512 }, std::pair { 48000.0, 1 }, std::pair { 48000.0, 4096 } })
+    for (const auto& [rate, block] : { std::pair { 44100.0, 512 }, std::pair { 48000.0, 1 }, std::pair { 48000.0, 4096 } })
     {
         SCOPED_TRACE (std::to_string (rate) + " / " + std::to_string (block));
         TearDown();
@@ -285,7 +285,9 @@ TEST_F (LooperRig, RecordsALoopAndPlaysItAcrossTheLoopEnd)
         }
         EXPECT_GT (checked, (int) length);
         if (play > 1)
+        {
             EXPECT_GT (crossing, 0) << "some blocks crossed the loop end";
+        }
     }
 }
 
@@ -369,7 +371,7 @@ TEST_F (LooperRig, AutoStartWaitsForTheReducedInputToExceedTheThreshold)
     ASSERT_EQ (looper->getState(), 1);
 
     // Mean 0.00104 through the reducer stays under 0.001; blocks under 64 samples never count.
-    for (const auto [level, block] : { std::pair { 0.00104f, 512 }, std::pair { 0.5f, 63 } })
+    for (const auto& [level, block] : { std::pair { 0.00104f, 512 }, std::pair { 0.5f, 63 } })
     {
         inputLevel = level;
         cycles (4096, block);

@@ -598,7 +598,9 @@ TEST_F (QorAudioPlayerTest, EditsInEveryOrderWhileTheDevicePlaysAllocateAndLockN
         }
         EXPECT_EQ (device.allocated.load(), 0);
         if (lockCountingAvailable())
+        {
             EXPECT_EQ (device.locked.load(), 0);
+        }
         EXPECT_EQ (device.nonFinite.load(), 0);
     }
 }

@@ -274,7 +274,9 @@ TEST_F (AudioInterfaceControlsTest, TheHelpPageOpensOnlyUnderABaseTheOpenerTakes
         EXPECT_EQ (Message::openHelpPage (c.base), c.opens) << c.base;
         ASSERT_EQ (launcher.get().size(), before + (c.opens ? 1u : 0u)) << c.base;
         if (c.opens)
+        {
             EXPECT_EQ (launcher.get().back(), juce::StringArray (juce::String ("xdg-open"), juce::String (c.base) + "/help/audio-interface"));
+        }
     }
 }
 

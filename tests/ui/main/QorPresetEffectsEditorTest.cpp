@@ -802,8 +802,10 @@ TEST_F (CentreEditorTest, EveryEffectWithAPicturePanelShowsItAndEveryOtherOneThe
             EXPECT_LE (std::abs (b.getCentreX() - panel->getWidth() / 2), 1);
             EXPECT_LE (std::abs (b.getCentreY() - (gap + (panel->getHeight() - gap) / 2)), 1);
             if (const auto* background = editor->getBackground())
+            {
                 EXPECT_NEAR ((double) b.getWidth() / b.getHeight(),
                              (double) background->getImage().getWidth() / background->getImage().getHeight(), 0.02);
+            }
             // Its editors are the centre editor's, laid out inside it.
             for (const auto& e : centre.getParamEditors())
                 EXPECT_EQ (e->getParentComponent(), editor);
@@ -821,7 +823,9 @@ TEST_F (CentreEditorTest, EveryEffectWithAPicturePanelShowsItAndEveryOtherOneThe
                 EXPECT_EQ (e->getParentComponent(), panel);
                 EXPECT_EQ (e->isVisible(), ! e->getParamInfo()->invisible);
                 if (e->isVisible())
+                {
                     EXPECT_TRUE (panel->getLocalBounds().contains (e->getBounds())) << e->getBounds().toString();
+                }
             }
             EXPECT_EQ (centre.getEffectNameLabel().isVisible(), true);
         }
@@ -879,13 +883,17 @@ TEST_F (CentreEditorTest, TheGridPutsTheVisibleEditorsInCentredRowsOfThree)
                 EXPECT_EQ (shown[at].getWidth(), cw);
                 EXPECT_GT (shown[at].getY(), lastY);
                 if (j > 0)
+                {
                     EXPECT_EQ (shown[at].getY(), shown[at - 1].getY());
+                }
             }
             lastY = shown[at - 1].getY();
         }
         EXPECT_EQ (at, shown.size());
         if (c.rowSizes.back() == 1)
+        {
             EXPECT_EQ (shown.back().getX(), (w - cw) / 2);
+        }
     }
 }
 

@@ -82,7 +82,9 @@ TEST_F (EditorToolsPanel, FoldingUnfoldingAndResizingLeaveNoPanelOutsideAndNoAre
                 continue;
             EXPECT_TRUE (screenArea.contains (panel->getBounds())) << panel->getBounds().toString();
             if (panel->getPanelState() == Panel::collapsed && ! panel->isAnimating())
+            {
                 EXPECT_EQ (panel->getSide() == Panel::bottom ? panel->getHeight() : panel->getWidth(), strip) << panel->getBounds().toString();
+            }
         }
         juce::RectangleList<int> unpainted (screenArea);
         for (auto* child : s.getChildren())

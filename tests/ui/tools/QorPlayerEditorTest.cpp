@@ -118,7 +118,9 @@ TEST_F (PlayerEditorTest, BuildsItsControlsInOrderWithTheirSettings)
         EXPECT_NEAR (svg->imageOpacity, r.opacity, 1.0e-4f);
         EXPECT_FALSE (r.button->getWantsKeyboardFocus());
         if (r.tooltip != nullptr)
+        {
             EXPECT_EQ (r.button->getTooltip(), juce::String (r.tooltip));
+        }
     }
     EXPECT_TRUE (dynamic_cast<cmn::SvgDrawableButton&> (page->getEqButton()).contrastOnImage);
     EXPECT_TRUE (dynamic_cast<cmn::SvgDrawableButton&> (page->getLoopButton()).contrastOnImage);
