@@ -2,12 +2,23 @@
 
 namespace qor
 {
-QorNamedMemBlock::QorNamedMemBlock (const juce::String& nameToUse, const juce::MemoryBlock& bytes)
-    : name (nameToUse.trim()), data (bytes)
+namespace
 {
-    if (name.isEmpty())
-        name = "Untitled";
-    hash = hashText (name + juce::String ((juce::int64) data.getSize()));
+juce::String blockName (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    return trimmed.isEmpty() ? juce::String ("Untitled") : trimmed;
+}
+} // namespace
+
+QorNamedMemBlock::QorNamedMemBlock (const juce::String& nameToUse, const juce::MemoryBlock& bytes)
+    : name (blockName (nameToUse)), data (bytes), hash (hashOf (name, (std::int64_t) data.getSize()))
+{
+}
+
+std::int32_t QorNamedMemBlock::hashOf (const juce::String& nameToUse, std::int64_t size)
+{
+    return hashText (blockName (nameToUse) + juce::String ((juce::int64) size));
 }
 
 bool QorNamedMemBlock::hasSameContentAs (const QorNamedMemBlock& other) const noexcept

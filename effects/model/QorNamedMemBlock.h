@@ -26,6 +26,9 @@ public:
     /** Equal name, size and bytes. */
     bool hasSameContentAs (const QorNamedMemBlock& other) const noexcept;
 
+    /** The hash a block of this name and size gets, without its bytes. */
+    static std::int32_t hashOf (const juce::String& name, std::int64_t size);
+
     /** The hash of a text: h = 31·h + c over its code points in wrapping 32-bit arithmetic. */
     static std::int32_t hashText (const juce::String& text) noexcept;
 

@@ -16,10 +16,10 @@
 #include <cmath>
 
 // The impulse panel's previous and next buttons, and one refresh of its screen, over a store of
-// 100 filled slots holding 1-second stereo impulses: each builds the list afresh and reads every
-// slot's impulse from its file to find the ticked one. Argument 0: one press of next followed by
-// one of previous (each press builds the list twice: to step, then to grey the buttons); argument
-// 1: one updateDisplay.
+// 100 filled slots holding 1-second stereo impulses of one size under a hundred names: each builds
+// the list afresh, reading from its file only the slot whose stored name and size match the held
+// impulse. Argument 0: one press of next followed by one of previous (each press builds the list
+// twice: to step, then to grey the buttons); argument 1: one updateDisplay.
 static void BM_ImpulseListStep (benchmark::State& state)
 {
     struct TemporaryFolder
@@ -88,7 +88,7 @@ static void BM_ImpulseListStep (benchmark::State& state)
                 impulse.updateDisplay();
             }
         }
-        state.counters["slotsRead"] = (double) impulse.buildImpulseList().count;
+        state.counters["slotsListed"] = (double) impulse.buildImpulseList().count;
 
         owner.paramsPanel.removeChildComponent (panel.get());
         panel.reset();

@@ -25,6 +25,17 @@ TEST (QorNamedMemBlock, HashCoversTheTrimmedNameAndTheDecimalSize)
     EXPECT_EQ (block.getData(), bytes (7));
 }
 
+TEST (QorNamedMemBlock, HashOfANameAndSizeIsTheHashOfTheBlock)
+{
+    for (const auto* name : { "  abc \t", "abc", "   ", "", "Room 2" })
+        for (const size_t size : { (size_t) 0, (size_t) 7, (size_t) 48000 })
+        {
+            SCOPED_TRACE (std::string ("'") + name + "' " + std::to_string (size));
+            EXPECT_EQ (QorNamedMemBlock::hashOf (name, (std::int64_t) size), QorNamedMemBlock (name, bytes (size)).getHash());
+        }
+    EXPECT_NE (QorNamedMemBlock::hashOf ("abc", 7), QorNamedMemBlock::hashOf ("abc", 8));
+}
+
 TEST (QorNamedMemBlock, EmptyNameBecomesUntitled)
 {
     const QorNamedMemBlock block ("   ", bytes (1234));

@@ -52,7 +52,12 @@ public:
     {
         slots[slot] = { block->getName(), (std::int64_t) block->getData().getSize(), block };
     }
-    void putUnreadable (int slot, const juce::String& name) { slots[slot] = { name, 99, nullptr }; }
+    void putUnreadable (int slot, const juce::String& name, std::int64_t size = 99) { slots[slot] = { name, size, nullptr }; }
+    /** A slot whose index holds no name (or only spaces): its block takes its file's name. */
+    void putUnnamed (int slot, std::shared_ptr<QorNamedMemBlock> block, const juce::String& storedName = {})
+    {
+        slots[slot] = { storedName, (std::int64_t) block->getData().getSize(), block };
+    }
 
     int getNumImpulseSlots() const override { return 100; }
     juce::String getImpulseSlotName (int slot) const override { return find (slot).name; }
@@ -544,10 +549,28 @@ TEST_F (ImpulsePanelTest, TheListTicksEveryCopyAndCountsFromTheFirst)
     EXPECT_TRUE (p.getPreviousButton()->isEnabled());
     EXPECT_TRUE (p.getNextButton()->isEnabled());
 
-    // Every stored slot is read each time the list is built.
+    // Only the slots whose stored name and size give the held block's hash are read.
     store.reads = 0;
     p.updateDisplay();
-    EXPECT_EQ (store.reads, 5);
+    EXPECT_EQ (store.reads, 2);
+}
+
+TEST_F (ImpulsePanelTest, ASlotThatMayHoldTheImpulseIsDecidedByItsFile)
+{
+    // Slot 7's index names B at B's size but its file cannot be read; slot 8's index holds no
+    // name, and its file is B; slot 9's is B under a name of spaces.
+    store.putUnreadable (7, "B", 300);
+    store.putUnnamed (8, b);
+    store.putUnnamed (9, b, "   ");
+    auto& p = showHolding (b);
+    store.reads = 0;
+    const auto list = p.buildImpulseList();
+    juce::StringArray ticked;
+    for (juce::PopupMenu::MenuItemIterator it (list.menu); it.next();)
+        if (it.getItem().isTicked)
+            ticked.add (juce::String (it.getItem().itemID));
+    EXPECT_EQ (ticked, juce::StringArray ({ "3", "4", "9", "10" }));
+    EXPECT_EQ (store.reads, 5) << "slots 2, 3, 7, 8 and 9";
 }
 
 TEST_F (ImpulsePanelTest, PreviousAndNextStepThroughTheStoreAndGreyOutAtItsEnds)
