@@ -33,19 +33,9 @@ QorImpulseResponseEditor::ImpulseList QorImpulseResponseEditor::buildImpulseList
     {
         if (slots->getImpulseSlotSize (slot) == 0)
             continue;
-        // Only a slot whose stored name and size give the held block's hash can hold it, or one
-        // without a stored name (its block takes the file's name): those alone are read, and
-        // ticked from the block read from the file. A slot whose file cannot be read keeps its
-        // name but is never ticked.
-        bool ticked = false;
-        const auto name = slots->getImpulseSlotName (slot);
-        if (current != nullptr
-            && (name.trim().isEmpty() || QorNamedMemBlock::hashOf (name, slots->getImpulseSlotSize (slot)) == current->getHash()))
-        {
-            const auto block = slots->getImpulse (slot);
-            ticked = block != nullptr && block->getHash() == current->getHash();
-        }
-        list.menu.addItem (slot + 1, name, true, ticked);
+        // A slot whose file cannot be read keeps its name but is never ticked.
+        const bool ticked = current != nullptr && QorParamIrControl::slotHoldsImpulse (*slots, slot, current->getHash());
+        list.menu.addItem (slot + 1, slots->getImpulseSlotName (slot), true, ticked);
         if (ticked && list.firstTicked < 0)
             list.firstTicked = list.count;
         ++list.count;

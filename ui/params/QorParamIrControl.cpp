@@ -33,6 +33,15 @@ QorParamIrControl::~QorParamIrControl() = default;
 void QorParamIrControl::setImpulseSlots (QorImpulseSlots* slots) { impulseSlotsProvider() = slots; }
 QorImpulseSlots* QorParamIrControl::getImpulseSlots() { return impulseSlotsProvider(); }
 
+bool QorParamIrControl::slotHoldsImpulse (QorImpulseSlots& slots, int slot, std::int32_t hash)
+{
+    const auto name = slots.getImpulseSlotName (slot);
+    if (! name.trim().isEmpty() && QorNamedMemBlock::hashOf (name, slots.getImpulseSlotSize (slot)) != hash)
+        return false;
+    const auto block = slots.getImpulse (slot);
+    return block != nullptr && block->getHash() == hash;
+}
+
 void QorParamIrControl::rebuildItems()
 {
     const auto& param = *editor.getParamInfo();
@@ -46,8 +55,7 @@ void QorParamIrControl::rebuildItems()
             if (slots->getImpulseSlotSize (slot) == 0)
                 continue;
             // A slot whose file cannot be read keeps its name but is never ticked.
-            const auto block = slots->getImpulse (slot);
-            const auto ticked = block != nullptr && block->getHash() == hash;
+            const auto ticked = slotHoldsImpulse (*slots, slot, hash);
             menu.addItem (slot + 1, slots->getImpulseSlotName (slot), true, ticked);
             if (ticked && firstTicked == 0)
                 firstTicked = slot + 1;

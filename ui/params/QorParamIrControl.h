@@ -2,6 +2,8 @@
 
 #include "ui/params/QorParamEnumControl.h"
 
+#include <cstdint>
+
 namespace qor
 {
 class QorImpulseSlots;
@@ -26,6 +28,11 @@ public:
         no device is open; tests install their own). */
     static void setImpulseSlots (QorImpulseSlots* slots);
     static QorImpulseSlots* getImpulseSlots();
+
+    /** Whether the slot's impulse, read from its file, has the hash. Only a slot whose stored name
+        and size give that hash, or that has no stored name (its block takes its file's name), is
+        read; a slot whose file cannot be read never holds it. */
+    static bool slotHoldsImpulse (QorImpulseSlots& slots, int slot, std::int32_t hash);
 
     /** Builds the items from the store and selects the first ticked one (no notification). */
     void rebuildItems();
