@@ -74,10 +74,11 @@ inline float clampUnit (float v) noexcept
 #if defined(__SSE2__)
     // maxss (a, b) is a > b ? a : b and minss (a, b) a < b ? a : b: the NaN falls through to v.
     __m128 x;
-#if defined(__GNUC__)
+#if defined(__GNUC__) && ! defined(__clang__)
     // v taken as the register it sits in, its upper lanes as they are (only lane 0 is read):
-    // _mm_set_ss clears them by moving the value out to a general register and back, about 9
-    // cycles on the chain of every recursion the limit ends, and a broadcast still costs one.
+    // g++'s _mm_set_ss clears them by moving the value out to a general register and back, about
+    // 9 cycles on the chain of every recursion the limit ends, and a broadcast still costs one.
+    // (clang 14's back end cannot take this tie of a float to a vector register.)
     asm ("" : "=x"(x) : "0"(v));
 #else
     x = _mm_set_ss (v);
