@@ -206,8 +206,8 @@ TEST_P (PlayerPageButtonImages, ShowInTheTextColourAndLightInTheOnColourInBothPa
                 // At least a stroke's length of solid ink, all of it in the colour asked for, and
                 // room left around it.
                 EXPECT_GE (qor::test::countPixels (image, [] (juce::Colour p) { return p.getAlpha() > 200; }), size);
-                EXPECT_EQ (qor::test::countPixels (image, [colour] (juce::Colour p) {
-                    return p.getAlpha() > 64 && ! rgbWithin (p, colour, 8);
+                EXPECT_EQ (qor::test::countPixels (image, [ink = colour] (juce::Colour p) {
+                    return p.getAlpha() > 64 && ! rgbWithin (p, ink, 8);
                 }), 0);
                 EXPECT_LT (qor::test::countPixels (image, [] (juce::Colour p) { return p.getAlpha() > 0; }),
                            size * size * 7 / 10);

@@ -313,9 +313,9 @@ TEST_P (HistoryPreviewTest, ThePreviewPlaysBesideTheLiveSignalSeeksAndStopsAtThe
 
     // The audio thread's part allocates nothing, from the hand-over to the seek and the end.
     long long allocations = 0;
-    const auto pump = [&] {
+    const auto pump = [&, block = blockSize] {
         AllocationCounter counter;
-        device.pump (blockSize);
+        device.pump (block);
         allocations += counter.count();
     };
     bool heard = false;
