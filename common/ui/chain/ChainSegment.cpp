@@ -10,7 +10,7 @@ namespace cmn
 {
 ChainSegment::ChainSegment (ChainEditor& owner, juce::int64 itemType, juce::int64 itemId, const juce::String& name,
                             int numBranches)
-    : ChainItemComp (owner, itemType, itemId, name, true)
+    : ChainItemComp (owner, itemType, itemId, name, true), editorWhileAlive (&owner)
 {
     for (int i = 0; i < numBranches; ++i)
     {
@@ -152,6 +152,8 @@ void ChainSegment::layOutFromRoot()
 
 void ChainSegment::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (editorWhileAlive == nullptr)
+        return; // released after its editor went: nothing to lay out
     for (auto* branch : branches)
         if (branch == source)
         {

@@ -59,6 +59,9 @@ private:
     void paintRootMarks (juce::Graphics& g, float t, juce::Colour connector);
     void paintSplitterBracket (juce::Graphics& g, int width, int height, float t, juce::Colour connector);
 
+    /** The editor while it exists: a dragged segment can outlive it (its drag holds it until the
+        message loop releases it), and a row's change heard meanwhile must not reach the editor. */
+    juce::Component::SafePointer<juce::Component> editorWhileAlive;
     bool hoverRequested = false;
     juce::Point<int> recordedSelectionFrame;
     juce::OwnedArray<ChainBranchComp> branches;

@@ -261,6 +261,26 @@ TEST_F (ChainDragTest, AnItemDroppedOffTheChainOutlivingItsEditorLeavesItAlone)
     EXPECT_TRUE (watched.expired());
 }
 
+TEST_F (ChainDragTest, ASplitterReleasedAfterItsEditorWentLaysNothingOut)
+{
+    auto* heapEditor = new TestChainEditor();
+    heapEditor->initialize();
+    heapEditor->setEditMode (true);
+    auto splitter = heapEditor->rootSegment->getBranches()[0]->addNewItem (cmn::ChainItemComp::twoWaySplitter, -1);
+    ASSERT_NE (splitter, nullptr);
+    std::weak_ptr<cmn::ChainItemComp> watched = splitter;
+    // The drag ends with one of its rows' changes still on its way, and the editor goes before
+    // either is delivered: the splitter, held by its drag alone, hears the change first.
+    splitter->setBeingDragged (true);
+    asSegment (splitter).getBranches()[0]->sendChangeMessage();
+    splitter->setBeingDragged (false);
+    splitter.reset();
+    delete heapEditor;
+    ASSERT_FALSE (watched.expired());
+    deliverPosted();
+    EXPECT_TRUE (watched.expired());
+}
+
 TEST_F (ChainDragTest, APaletteEntryReleasedOutsideStaysInItsPalette)
 {
     cmn::ChainItemPaletteComp palette (editor);
