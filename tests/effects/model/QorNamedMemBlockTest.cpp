@@ -15,7 +15,13 @@ std::int32_t referenceHash (const std::u32string& text)
     return (std::int32_t) h;
 }
 
-juce::MemoryBlock bytes (size_t n, char fill = 'x') { juce::MemoryBlock m (n); m.fillWith ((juce::uint8) fill); return m; }
+juce::MemoryBlock bytes (size_t n, char fill = 'x')
+{
+    juce::MemoryBlock m (n);
+    if (n > 0) // the toolkit's fill passes an empty block's null data to memset
+        m.fillWith ((juce::uint8) fill);
+    return m;
+}
 
 TEST (QorNamedMemBlock, HashCoversTheTrimmedNameAndTheDecimalSize)
 {
