@@ -576,9 +576,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     }();
     const int whole = n - n % 4;
     {
-        const Float4 one = Float4::broadcast (1.0f), minusOne = Float4::broadcast (-1.0f);
         const Float4 two = Float4::broadcast (2.0f);
-        const auto limit = [&] (Float4 v) { return Float4::minOf (one, Float4::maxOf (minusOne, v)); };
         for (int i = 0; i < whole; i += 4)
         {
             const float* xi = y3.data() + i;
@@ -586,7 +584,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             const Float4 g = Float4::load (gainF.data() + i);
             for (size_t j = 0; j < 4; ++j)
             {
-                const Float4 v = limit (g * (((upTaps[j] * x3 + upTaps[j + 4] * x2) + upTaps[j + 8] * x1) + upTaps[j + 12] * x0));
+                const Float4 v = kit::clampUnit (g * (((upTaps[j] * x3 + upTaps[j + 4] * x2) + upTaps[j + 8] * x1) + upTaps[j + 12] * x0));
                 (two * v - v * Float4::abs (v)).store (fine[j].data() + 3 + i);
             }
         }

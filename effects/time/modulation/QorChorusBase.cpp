@@ -1,6 +1,7 @@
 #include "effects/time/modulation/QorChorusBase.h"
 
 #include "common/dsp/Float4.h"
+#include "effects/model/kit/GuardLanes.h"
 #include "effects/model/kit/ModelKit.h"
 #include "effects/time/modulation/ModulationSweep.h"
 
@@ -206,7 +207,7 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
 
                 // The line input: the mono sum plus feedback, limited so the loop stays bounded.
                 const float feedback = gliding ? feedbacks[(size_t) i] : s.feedback;
-                const float u = limitTo (monos[(size_t) i] + feedback * wet, 1.0f);
+                const float u = kit::clampUnit (monos[(size_t) i] + feedback * wet);
 
                 // The line input low-passed (its output scaled by 4) and written a sample later;
                 // the newest feedback term is added last, so the recursion is a product and a sum.
@@ -235,7 +236,6 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
             int i = 0;
             {
                 using cmn::Float4;
-                const Float4 one = Float4::broadcast (1.0f), minusOne = Float4::broadcast (-1.0f);
                 const Float4 dry4 = Float4::broadcast (dry), rightDry4 = Float4::broadcast (rightDry);
                 const Float4 rightWet4 = Float4::broadcast (rightWet), settledMix = Float4::broadcast (s.mix);
                 for (; i + 4 <= n; i += 4)
@@ -243,8 +243,8 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
                     const auto mix = gliding ? Float4::load (mixes.data() + i) : settledMix;
                     const auto [l, r] = mixOut (Float4::load (lefts.data() + i), Float4::load (rights.data() + i),
                                                 Float4::load (wets.data() + i), mix, dry4, rightDry4, rightWet4);
-                    Float4::minOf (one, Float4::maxOf (minusOne, l)).store (outL + start + i);
-                    Float4::minOf (one, Float4::maxOf (minusOne, r)).store (outR + start + i);
+                    kit::clampUnit (l).store (outL + start + i);
+                    kit::clampUnit (r).store (outR + start + i);
                 }
             }
             for (; i < n; ++i)
