@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qor::bench
 {
@@ -23,6 +24,8 @@ public:
 
 private:
     struct Engine;
+    static std::vector<std::unique_ptr<Engine>>& keptEngines();
+
     std::unique_ptr<Engine> engine;
     std::string error;
 };
