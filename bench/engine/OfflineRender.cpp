@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -24,6 +25,14 @@ struct Options
     double rate = 48000.0;
     int block = 256;
 };
+
+/** CPU seconds spent so far by the given clock (the whole process, or the calling thread). */
+double cpuSecondsOf (clockid_t clock)
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
 
 int usage()
 {
@@ -163,7 +172,11 @@ int main (int argc, char** argv)
     juce::AudioBuffer<float> output (2, std::max (1, total));
     std::vector<double> blockSeconds;
     blockSeconds.reserve ((size_t) (total / options.block + 1));
-    double cpuSeconds = 0.0;
+    double wallSeconds = 0.0;
+    // The wall clock counts whatever else the machine runs meanwhile; CPU time counts only this
+    // render: the process's (the splitter's workers included) and the rendering thread's own.
+    const double processCpuStart = cpuSecondsOf (CLOCK_PROCESS_CPUTIME_ID);
+    const double threadCpuStart = cpuSecondsOf (CLOCK_THREAD_CPUTIME_ID);
 
     for (int pos = 0; pos < total; pos += options.block)
     {
@@ -181,8 +194,10 @@ int main (int argc, char** argv)
             });
         const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         blockSeconds.push_back (seconds);
-        cpuSeconds += seconds;
+        wallSeconds += seconds;
     }
+    const double processCpuSeconds = cpuSecondsOf (CLOCK_PROCESS_CPUTIME_ID) - processCpuStart;
+    const double threadCpuSeconds = cpuSecondsOf (CLOCK_THREAD_CPUTIME_ID) - threadCpuStart;
     driver.stop();
 
     float peak = 0.0f;
@@ -214,7 +229,13 @@ int main (int argc, char** argv)
     const double audioSeconds = total / options.rate;
 
     std::printf ("rendered %.2f s at %.0f Hz in blocks of %d\n", audioSeconds, options.rate, options.block);
-    std::printf ("real-time factor: %.1f (audio seconds per CPU second)\n", cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0);
+    const auto factor = [audioSeconds] (double spent) { return spent > 0.0 ? audioSeconds / spent : 0.0; };
+    std::printf ("real-time factor: %.1f by the wall clock, %.1f by the process's CPU time, %.1f by the rendering "
+                 "thread's CPU time (audio seconds per second)\n",
+                 factor (wallSeconds), factor (processCpuSeconds), factor (threadCpuSeconds));
+    std::printf ("CPU time per second of audio: %.3f ms (process), %.3f ms (rendering thread)\n",
+                 audioSeconds > 0.0 ? processCpuSeconds / audioSeconds * 1e3 : 0.0,
+                 audioSeconds > 0.0 ? threadCpuSeconds / audioSeconds * 1e3 : 0.0);
     std::printf ("block time: median %.3f ms, worst %.3f ms, deadline %.3f ms\n", median * 1e3, worst * 1e3, deadline * 1e3);
     std::printf ("output: peak %.2f dBFS, RMS %.2f dBFS\n", juce::Decibels::gainToDecibels (peak, -200.0f),
                  juce::Decibels::gainToDecibels ((float) rms, -200.0f));
