@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace qor
 {
@@ -211,16 +212,25 @@ void QorMetalDist::process (void* context, const float* const* in, float* const*
 
     auto glide = [a] (double target, double now) { return kit::denormalGuard ((1.0 - a) * target + a * now); };
 
-    auto st = state;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float xf = kit::flushInput (in[0][i]);
+    // A glide at rest gives the value it holds at every step: a block whose five glides all rest
+    // holds them as constants, the same samples without their five recursions.
+    const bool glidesResting = glide (driveT, state.drive) == state.drive && glide (levelT, state.level) == state.level
+                               && glide (trebleT, state.trebleKnob) == state.trebleKnob
+                               && glide (middleT, state.middleKnob) == state.middleKnob
+                               && glide (bassT, state.bassKnob) == state.bassKnob;
 
-        st.drive = glide (driveT, st.drive);
-        st.level = glide (levelT, st.level);
-        st.trebleKnob = glide (trebleT, st.trebleKnob);
-        st.middleKnob = glide (middleT, st.middleKnob);
-        st.bassKnob = glide (bassT, st.bassKnob);
+    // Each sample runs two halves, the voicing and clipper up to the level (front) and the tone
+    // stages after it (back), which share no state: the loop runs the front of one sample beside
+    // the back of the one before, so the processor overlaps the two chains instead of waiting
+    // for one long chain a sample. The same operations in the same order on every value.
+    auto st = state;
+    auto front = [&] (int i, auto gliding) {
+        const float xf = kit::flushInput (in[0][i]);
+        if constexpr (gliding)
+        {
+            st.drive = glide (driveT, st.drive);
+            st.level = glide (levelT, st.level);
+        }
         const double g = st.drive;
 
         // Pre-clip voicing: high-pass, low-pass, and the band that alone reaches the clipper.
@@ -243,8 +253,15 @@ void QorMetalDist::process (void* context, const float* const* in, float* const*
         st.up = { y3, st.up[0], st.up[1] };
 
         const double w = settle (QorDriveBase::decimate (st.fine));
-        const double t = trim * w * st.level;
-
+        return trim * w * st.level;
+    };
+    auto back = [&] (int i, double t, auto gliding) {
+        if constexpr (gliding)
+        {
+            st.trebleKnob = glide (trebleT, st.trebleKnob);
+            st.middleKnob = glide (middleT, st.middleKnob);
+            st.bassKnob = glide (bassT, st.bassKnob);
+        }
         const double p1 = settle (pk1.run (t, st.peak1In, st.peak1));
         const double p2 = settle (pk2.run (p1, st.peak1, st.peak2));
         const double p3 = settle (pk3.run (p2, st.peak2, st.peak3));
@@ -264,7 +281,22 @@ void QorMetalDist::process (void* context, const float* const* in, float* const*
         st.treble = h;
 
         out[0][i] = static_cast<float> (kit::clampUnit (m + (4.0 * st.bassKnob - 1.0) * zB + (4.0 * st.trebleKnob - 1.0) * h));
-    }
+    };
+    auto run = [&] (auto gliding) {
+        // The front reads sample i before the back writes sample i - 1: in place is safe.
+        double held = front (0, gliding);
+        for (int i = 1; i < numSamples; ++i)
+        {
+            const double t = front (i, gliding);
+            back (i - 1, held, gliding);
+            held = t;
+        }
+        back (numSamples - 1, held, gliding);
+    };
+    if (glidesResting)
+        run (std::false_type {});
+    else
+        run (std::true_type {});
     state = st;
 }
 } // namespace qor

@@ -154,6 +154,10 @@ void QorPickup::process (void* context, const float* const* in, float* const* ou
     const auto delay = static_cast<std::uint32_t> (combDelay.load());
     const float wDelayed = mixDelayed.load(), wCurrent = mixCurrent.load();
 
+    // The histories and the write position live in registers for the block: the output store
+    // could alias the members, which would send every recursion through memory each sample.
+    auto h1 = hist1, h2 = hist2;
+    auto w = writeIndex;
     const float* x = in[0];
     float* y = out[0];
     for (int i = 0; i < numSamples; ++i)
@@ -162,21 +166,23 @@ void QorPickup::process (void* context, const float* const* in, float* const* ou
         for (size_t b = 0; b < q.size(); ++b)
         {
             const auto& s = q[b];
-            const float yb = kit::denormalGuard (s.b0 * v + s.b1 * hist1[b] + s.b2 * hist2[b]
-                                                 + s.t * hist1[b + 1] + s.c * hist2[b + 1]);
-            hist2[b] = hist1[b];
-            hist1[b] = v;
+            const float yb = kit::denormalGuard (s.b0 * v + s.b1 * h1[b] + s.b2 * h2[b] + s.t * h1[b + 1] + s.c * h2[b + 1]);
+            h2[b] = h1[b];
+            h1[b] = v;
             v = yb;
         }
-        hist2[numBands] = hist1[numBands];
-        hist1[numBands] = v;
+        h2[numBands] = h1[numBands];
+        h1[numBands] = v;
 
-        ring.write (writeIndex, v);
-        const float delayed = ring.read ((writeIndex - delay) & pickupRingMask);
+        ring.write (w, v);
+        const float delayed = ring.read ((w - delay) & pickupRingMask);
         const float mixed = 4.0f * (wDelayed * delayed + wCurrent * v) + v;
         const float a = kit::clampUnit (mixed);
         y[i] = 2.0f * a - a * std::abs (a);
-        ++writeIndex;
+        ++w;
     }
+    hist1 = h1;
+    hist2 = h2;
+    writeIndex = w;
 }
 } // namespace qor
