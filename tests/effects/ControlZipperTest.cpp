@@ -1,5 +1,5 @@
 // Moving a control must not zip: each control below is turned from the bottom to the top of its
-// range in 20 steps of 50 ms over a 440 Hz tone at -12 dBFS (or -6 dBFS), and during every step
+// range in 20 steps of 50 ms over a 440 Hz tone at -12 dBFS (or another), and during every step
 // the energy above 8 kHz may exceed what the same setting held from the start gives by no more
 // than -60 dBFS (RMS over the step, and over its first 3 ms). A value applied at once (a gain, a
 // delay read position, a loop size) puts a click or a burst of clicks into every step; a glide or
@@ -46,6 +46,7 @@ struct ZipperCase
     float setupValue = 0.0f;
     bool downwards = false;  // turned from the top of the range to the bottom instead
     float toneAmplitude = 0.25f;  // the tone's peak: -12 dBFS, or -6 dBFS where a louder tone tells more
+    double toneHz = 440.0;        // or a low string's, whose slower cycle shows a jump of the delay more
 };
 
 const ZipperCase zipperCases[] = {
@@ -77,15 +78,17 @@ const ZipperCase zipperCases[] = {
     { "MultiTapChorusDelay1024", 0x001C0000, 2, 1024 },
     { "RoomReverbPreDelay", 0x00370000, 3, 64 },
     { "RoomReverbPreDelay1024", 0x00370000, 3, 1024 },
+    { "RoomReverbPreDelayLowLoud", 0x00370000, 3, 64, -1, 0.0f, false, 0.5f, 110.0 },
+    { "RoomReverbPreDelayLowLoud1024", 0x00370000, 3, 1024, -1, 0.0f, false, 0.5f, 110.0 },
     { "UVibePhaserMix", 0x00150000, 2, 64 },
     { "UVibePhaserMix1024", 0x00150000, 2, 1024 },
 };
 
-/** The 440 Hz tone on both channels and the key, faded in over 20 ms so that its start (echoed by
-    a delay, say) is no click of its own. */
-StereoSignal zipperInput (float amplitude)
+/** The tone on both channels and the key, faded in over 20 ms so that its start (echoed by a
+    delay, say) is no click of its own. */
+StereoSignal zipperInput (double hz, float amplitude)
 {
-    auto tone = sine (440.0, amplitude, zipperLength, zipperRate);
+    auto tone = sine (hz, amplitude, zipperLength, zipperRate);
     const size_t fade = (size_t) (0.02 * zipperRate);
     for (size_t i = 0; i < fade; ++i)
         tone[i] *= (float) (0.5 - 0.5 * std::cos (std::numbers::pi * (double) i / (double) fade));
@@ -175,7 +178,7 @@ TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
 {
     const auto& c = GetParam();
     registerEffectModels();
-    const auto input = zipperInput (c.toneAmplitude);
+    const auto input = zipperInput (c.toneHz, c.toneAmplitude);
 
     StereoSignal moving (input.size());
     const auto changedAt = runZipperCase (c, -1, input, moving);
