@@ -42,6 +42,7 @@ constexpr ModelStages modelStages[FilterStomp::numModels] = {
 };
 
 constexpr double stageJumpFadeSeconds = 0.005;
+constexpr float pedalOneTrim = 0.44668359f; // -7 dB
 
 // Parameters 0..5 (level, treble, middle, bass, drive, model) of each program.
 constexpr int stompPrograms[FilterStomp::numPrograms][6] = {
@@ -330,6 +331,8 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
         case 6:
         {
             s[0].processBlock (x, n);
+            // Model 1 lifts a guitar's level far more than its siblings: it plays 7 dB lower.
+            const float outputScale = model == 1 ? 0.1f * pedalOneTrim : 0.1f;
             const float side = g * sideDrive + 0.01f;
             for (int i = 0; i < n; ++i)
                 x[i] += s[1].processSample (side * x[i]);
@@ -343,7 +346,7 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
                 v += bandMixB * s[3].processSample (v);
                 x[i] = (v + bass * s[6].processSample (v) + middle * s[5].processSample (v)
                         + treble * s[4].processSample (v))
-                       * level * 0.1f;
+                       * level * outputScale;
             }
             break;
         }

@@ -412,6 +412,30 @@ TEST_P (OverdriveCurve, AtDefaultsStaysWithinSixDecibelsOfTheInput)
     }
 }
 
+TEST (QorStomp, PedalOneAtDefaultsStaysWithinSixDecibelsOfAGuitarAndUnderFullScale)
+{
+    // The chord strummed every quarter second, at -20 dBFS RMS (its peaks near -6 dBFS).
+    constexpr double rate = 44100.0;
+    std::vector<PluckedString::Note> strums;
+    for (double start = 0.0; start < 2.0; start += 0.25)
+        for (const auto& note : PluckedString::defaultNotes())
+            if (note.startSeconds < 0.5)
+                strums.push_back ({ note.frequencyHz, start + note.startSeconds });
+    auto di = PluckedString::generate (rate, (int) (2.5 * rate), 1.0f, strums);
+    const float toGuitar = (float) (0.1 / rms (di, 0, di.size()));
+    for (auto& v : di)
+        v *= toGuitar;
+
+    QorStomp model (rate);
+    model.setParameter (QorStomp::PedalModel, 1.0f);
+    model.prepare (512, rate);
+    const auto y = runModel (model, mono (di), 512);
+    EXPECT_NEAR (20.0 * std::log10 (rms (y.left, 0, y.size()) / rms (di, 0, di.size())), 0.0, 6.0)
+        << "output against input RMS";
+    const float peak = std::max (maxAbs (y.left), maxAbs (y.right));
+    EXPECT_LE (peak, 1.0f) << "output peaks at " << 20.0 * std::log10 (peak) << " dBFS";
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryCurve, OverdriveCurve, ::testing::Range (0, 30),
                           [] (const auto& info) { return "curve" + std::to_string (info.param); });
 } // namespace
