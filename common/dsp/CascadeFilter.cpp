@@ -46,6 +46,7 @@ void CascadeFilter::init (int newType, int newOrder, float newSampleRate, float 
     coefficients = {};
     oldCoefficients = {};
     crossfadePending = false;
+    crossfadeDone = 0;
     fresh = false;
     previousAboveLimit = false;
     aboveLimit = false;
@@ -85,7 +86,10 @@ void CascadeFilter::setFrequency (float hz) noexcept
         oldPreciseCoefficients = preciseCoefficients;
         preciseOld = preciseCurrent;
         if (! fresh)
+        {
             crossfadePending = true;
+            crossfadeDone = 0;
+        }
     }
 
     frequency = f;
@@ -103,6 +107,7 @@ void CascadeFilter::setOrder (int newOrder) noexcept
 {
     order = std::clamp (newOrder, 0, maxSections - 1);
     crossfadePending = false;
+    crossfadeDone = 0;
     zeroStates();
     updateCoefficients();
 }
@@ -116,6 +121,7 @@ void CascadeFilter::setDoublePrecision (bool on) noexcept
 {
     precise = on;
     crossfadePending = false;
+    crossfadeDone = 0;
     zeroStates();
     updateCoefficients();
 }
@@ -123,6 +129,7 @@ void CascadeFilter::setDoublePrecision (bool on) noexcept
 void CascadeFilter::clear() noexcept
 {
     crossfadePending = false;
+    crossfadeDone = 0;
     zeroStates();
 }
 
@@ -295,19 +302,23 @@ void CascadeFilter::runSections (float* data, int numSamples, const std::array<T
 
 void CascadeFilter::processBlock (float* data, int numSamples) noexcept
 {
-    const bool fading = crossfadePending && numSamples > 0;
+    // The old set runs only over the samples the fade still covers: the rest of the block, or of a
+    // fixed-length fade that this block begins or goes on with.
+    const int fadeTotal = crossfadeLength > 0 ? crossfadeLength : numSamples;
+    const int fadeFrom = crossfadeLength > 0 ? crossfadeDone : 0;
+    const int fading = crossfadePending && numSamples > 0 ? std::min (numSamples, fadeTotal - fadeFrom) : 0;
 
-    if (fading)
+    if (fading > 0)
     {
-        if (scratch.getNumSamples() < numSamples)
-            scratch.setSize (1, numSamples, false, false, true); // only when no reserve covered it
+        if (scratch.getNumSamples() < fading)
+            scratch.setSize (1, fading, false, false, true); // only when no reserve covered it
 
         auto* oldOut = scratch.getWritePointer (0);
-        std::copy (data, data + numSamples, oldOut);
+        std::copy (data, data + fading, oldOut);
         if (precise)
-            runSections (oldOut, numSamples, oldPreciseCoefficients, preciseOld, numSections(), poles);
+            runSections (oldOut, fading, oldPreciseCoefficients, preciseOld, numSections(), poles);
         else
-            runSections (oldOut, numSamples, oldCoefficients, old, numSections(), poles);
+            runSections (oldOut, fading, oldCoefficients, old, numSections(), poles);
     }
 
     if (precise)
@@ -315,23 +326,29 @@ void CascadeFilter::processBlock (float* data, int numSamples) noexcept
     else
         runSections (data, numSamples, coefficients, current, numSections(), poles);
 
-    if (fading)
+    if (fading > 0)
     {
         const auto* oldOut = scratch.getReadPointer (0);
-        const float n = static_cast<float> (numSamples);
-        for (int i = 0; i < numSamples; ++i)
+        const float n = static_cast<float> (fadeTotal);
+        for (int i = 0; i < fading; ++i)
         {
-            const float t = static_cast<float> (i) / n;
+            const float t = static_cast<float> (fadeFrom + i) / n;
             data[i] = t * data[i] + (1.0f - t) * oldOut[i];
         }
     }
 
-    crossfadePending = false;
+    crossfadeDone = fadeFrom + fading;
+    if (crossfadeDone >= fadeTotal)
+    {
+        crossfadePending = false;
+        crossfadeDone = 0;
+    }
 }
 
 float CascadeFilter::processSample (float x) noexcept
 {
     crossfadePending = false;
+    crossfadeDone = 0;
     return precise ? runSample (x, preciseCoefficients, preciseCurrent) : runSample (x, coefficients, current);
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 
 namespace cmn
@@ -11,7 +12,8 @@ namespace cmn
 
     A large frequency jump (ratio above 3) or a move into or out of the band just below Nyquist keeps
     the previous coefficients and states and crossfades from the old response to the new one over the
-    next processed block.
+    next processed block, or, once setCrossfadeLength has fixed a length, over that many samples
+    however the stream is cut into blocks.
 
     Sections run in single precision unless setDoublePrecision asks for double: a corner far below
     the audio band (a sub-hertz high-pass) puts the poles so close to z = 1 that single-precision
@@ -43,6 +45,10 @@ public:
 
     /** Sizes the crossfade scratch so that blocks up to this length never allocate. Not [audio]. */
     void reserve (int maxBlockSize);
+
+    /** Crossfades over this many samples from now on (0, the default: over the next block). A fade of
+        a fixed length gives the same output at every block size. [audio] */
+    void setCrossfadeLength (int numSamples) noexcept { crossfadeLength = std::max (0, numSamples); }
 
     void setFrequency (float hz) noexcept;
     void setType (int type) noexcept;
@@ -110,6 +116,8 @@ private:
     bool aboveLimit = false;
     bool previousAboveLimit = false;
     bool crossfadePending = false;
+    int crossfadeLength = 0;    // 0: the fade spans the next block
+    int crossfadeDone = 0;      // samples of a fixed-length fade already played
     bool fresh = false;
     float frequency = 1000.0f;
     float quality = 1.0f;

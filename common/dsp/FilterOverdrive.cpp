@@ -24,15 +24,17 @@ constexpr int programs[FilterOverdrive::numPrograms][numProgramParams] = {
 
 constexpr float octaveThreshold = 0.01f;
 
-// Output make-up per shaper curve, in dB. At the default drive a played guitar comes out of most
-// curves within a few dB of its own level; these few sit far above it (19 to 22, whose gain grows
-// with the drive) or far below (9 and 10 remove much of the signal, 16 turns it largely into DC,
-// which the output high-pass takes away, and 2 is a train of pulses too narrow to keep much once
-// averaged against aliasing), and are brought back into line.
+// Output make-up per shaper curve, in dB. At the default drive a played guitar, at the level an
+// interface gives it (about -20 dBFS RMS) and at full scale, comes out of every curve within a few
+// dB of its own level and below full scale: the hard-clipping and folding curves (19 to 22, whose
+// gain grows with the drive) are brought down far, those that remove much of the signal (9 and
+// 10), turn it largely into DC (16, which the output high-pass takes away) or into pulses too
+// narrow to keep much once averaged against aliasing (2) come up, and the soft curves, which
+// lift a quiet input most, come down by the lift a guitar's level meets.
 constexpr std::array<float, 30> curveTrimDb {
-    0.0f,   0.0f,   6.0f,  0.0f,   0.0f, 0.0f, 0.0f,  0.0f, 0.0f, 10.0f,  // curves 0 to 9
-    8.0f,   0.0f,   0.0f,  0.0f,   0.0f, 0.0f, 13.0f, 0.0f, 0.0f, -9.0f,  // 10 to 19
-    -22.0f, -18.5f, -13.5f, 0.0f, 0.0f, 0.0f, 0.0f,  0.0f, 0.0f, 0.0f,   // 20 to 29
+    -7.5f,  -2.5f,  2.5f,   -4.0f, 0.0f, -6.5f, -7.5f, -0.5f, -2.0f, 7.5f,   // curves 0 to 9
+    4.5f,   -1.0f,  -4.0f,  -7.0f, -6.0f, -5.0f, 8.0f, -7.0f, -4.0f, -13.5f, // 10 to 19
+    -25.0f, -19.5f, -13.5f, -8.0f, 0.0f, -5.0f, -6.0f, -6.5f, -7.5f, -7.5f,  // 20 to 29
 };
 constexpr float initialDrive = 90.0f / 127.0f;
 

@@ -41,6 +41,9 @@ constexpr ModelStages modelStages[FilterStomp::numModels] = {
         { 0, 0, 295, 1 } } },
 };
 
+constexpr double stageJumpFadeSeconds = 0.005;
+constexpr float pedalOneTrim = 0.44668359f; // -7 dB
+
 // Parameters 0..5 (level, treble, middle, bass, drive, model) of each program.
 constexpr int stompPrograms[FilterStomp::numPrograms][6] = {
     { 80, 32, 0, 32, 10, 0 },   { 48, 10, -6, 55, 85, 1 }, { 48, -22, -6, 38, 12, 1 }, { 48, -20, 0, 0, 70, 2 },
@@ -65,11 +68,15 @@ FilterStomp::FilterStomp (int newBlockSize, float newSampleRate)
       shaper2R (WaveShaper::x2, newSampleRate),
       shaper2L (WaveShaper::x2, newSampleRate)
 {
+    // A stage's large jump fades over a fixed time rather than over whatever block comes next, so
+    // that a tone or drive change sounds the same at every block size.
+    const int jumpFade = std::max (1, static_cast<int> (std::lround (stageJumpFadeSeconds * newSampleRate)));
     for (auto* stages : { &stagesL, &stagesR })
         for (size_t k = 0; k < stages->size(); ++k)
         {
             const auto& s = constructionStages[k];
             (*stages)[k].init (s.type, s.order, newSampleRate, s.hz, s.q);
+            (*stages)[k].setCrossfadeLength (jumpFade);
         }
     smoothL.init (CascadeFilter::onePoleLowPass, 1, newSampleRate, 6000.0f, 0.707f);
     smoothR.init (CascadeFilter::onePoleLowPass, 1, newSampleRate, 6000.0f, 0.707f);
@@ -324,6 +331,8 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
         case 6:
         {
             s[0].processBlock (x, n);
+            // Model 1 lifts a guitar's level far more than its siblings: it plays 7 dB lower.
+            const float outputScale = model == 1 ? 0.1f * pedalOneTrim : 0.1f;
             const float side = g * sideDrive + 0.01f;
             for (int i = 0; i < n; ++i)
                 x[i] += s[1].processSample (side * x[i]);
@@ -337,7 +346,7 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
                 v += bandMixB * s[3].processSample (v);
                 x[i] = (v + bass * s[6].processSample (v) + middle * s[5].processSample (v)
                         + treble * s[4].processSample (v))
-                       * level * 0.1f;
+                       * level * outputScale;
             }
             break;
         }

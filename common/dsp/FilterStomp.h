@@ -13,7 +13,8 @@ namespace cmn
 
     Parameters: 0 level, 1 treble, 2 middle, 3 bass (tone values may be negative), 4 drive, 5 model.
     A new core plays program 1. A model change rebuilds and clears every stage at once; tone and
-    drive changes move stage frequencies, crossfading large jumps in the block-processed stages.
+    drive changes move stage frequencies, crossfading large jumps in the block-processed stages over
+    5 ms whatever the block size.
 */
 class FilterStomp : public FilterBase
 {

@@ -187,9 +187,11 @@ double QorTubePreamp::schematicOutputTrim (int value) noexcept
     // In dB, per schematic value 1..18: each brings the schematic at the effect's defaults to an
     // RMS of -24 dBFS on a strummed DI of -29 dBFS RMS and -6 dBFS peak, which keeps the peak of
     // the one with the largest crest factor (15, 19 dB) below -4 dBFS. Without them the schematics
-    // played 13 to 38 dB over the input, with peaks up to +20 dBFS.
+    // played 13 to 38 dB over the input, with peaks up to +20 dBFS. Schematics 12 and 16 compress
+    // a guitar played at -20 dBFS RMS far more than the others (4.5 dB under their median there):
+    // they sit 2 dB over the others on the quieter DI, so that both levels stay near the rest.
     static constexpr double trimsDb[] = { -16.3, -31.4, -17.2, -28.0, -17.2, -21.9, -8.6,  -33.0, -9.0,
-                                          -16.7, -23.1, -31.9, -23.5, -26.1, -12.2, -29.0, -12.5, -19.0 };
+                                          -16.7, -23.1, -29.9, -23.5, -26.1, -12.2, -27.0, -12.5, -19.0 };
     return value >= 1 && value <= numSchematics ? std::pow (10.0, trimsDb[value - 1] / 20.0) : 1.0;
 }
 

@@ -1,8 +1,9 @@
 // Moving a control must not zip: each control below is turned from the bottom to the top of its
-// range in 20 steps of 50 ms over a 440 Hz tone at -12 dBFS, and during every step the energy
-// above 8 kHz may exceed what the same setting held from the start gives by no more than
-// -60 dBFS (RMS over the step). A value applied at once (a gain, a delay read position, a loop
-// size) puts a click or a burst of clicks into every step; a glide or a cross-fade does not.
+// range in 20 steps of 50 ms over a 440 Hz tone at -12 dBFS (or another), and during every step
+// the energy above 8 kHz may exceed what the same setting held from the start gives by no more
+// than -60 dBFS (RMS over the step, and over its first 3 ms). A value applied at once (a gain, a
+// delay read position, a loop size) puts a click or a burst of clicks into every step; a glide or
+// a cross-fade does not.
 #include "effects/EffectModels.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/effects/support/EffectTestKit.h"
@@ -27,6 +28,9 @@ constexpr size_t zipperStepSamples = 2205;             // 50 ms
 constexpr size_t zipperPreRoll = 22050;                // 0.5 s at the bottom of the range first
 constexpr size_t zipperLength = zipperPreRoll + zipperSteps * zipperStepSamples + 4096;
 constexpr double zipperLimit = 0.001;                  // -60 dBFS
+// The same over the first 3 ms of each step: a single click at the step is diluted by a mean
+// over the whole 50 ms, not over its first 3 ms.
+constexpr size_t zipperClickSamples = 128;
 // Where a setting's own high band is loud (a distorting model's harmonics), the moving run may
 // exceed the held one by 1 dB in power before the excess counts: the glide's path between two
 // settings need not sound exactly like either.
@@ -41,6 +45,8 @@ struct ZipperCase
     int setupParam = -1;  // a parameter set first (a preamp schematic), or -1
     float setupValue = 0.0f;
     bool downwards = false;  // turned from the top of the range to the bottom instead
+    float toneAmplitude = 0.25f;  // the tone's peak: -12 dBFS, or -6 dBFS where a louder tone tells more
+    double toneHz = 440.0;        // or a low string's, whose slower cycle shows a jump of the delay more
 };
 
 const ZipperCase zipperCases[] = {
@@ -61,13 +67,28 @@ const ZipperCase zipperCases[] = {
     { "HoldDelayTime", 0x002F0000, 0, 1024 },
     { "TubePreampSchematic11Drive", 0x00100000, 3, 1024, 0, 11.0f },
     { "TubePreampSchematic8Mix", 0x00100000, 8, 64, 0, 8.0f },
+    { "DuoPhaseFeedback", 0x00240000, 2, 64 },
+    { "DuoPhaseFeedback1024", 0x00240000, 2, 1024 },
+    { "FiltronDepth", 0x00220000, 1, 64 },
+    { "FiltronSensitivity", 0x00220000, 5, 64 },
+    { "GatedReverbPreDelay", 0x003B0000, 3, 64 },
+    { "GatedReverbPreDelayLoud", 0x003B0000, 3, 64, -1, 0.0f, false, 0.5f },
+    { "GatedReverbMix", 0x003B0000, 5, 64 },
+    { "GatedReverbMixLoud", 0x003B0000, 5, 64, -1, 0.0f, false, 0.5f },
+    { "MultiTapChorusDelay1024", 0x001C0000, 2, 1024 },
+    { "RoomReverbPreDelay", 0x00370000, 3, 64 },
+    { "RoomReverbPreDelay1024", 0x00370000, 3, 1024 },
+    { "RoomReverbPreDelayLowLoud", 0x00370000, 3, 64, -1, 0.0f, false, 0.5f, 110.0 },
+    { "RoomReverbPreDelayLowLoud1024", 0x00370000, 3, 1024, -1, 0.0f, false, 0.5f, 110.0 },
+    { "UVibePhaserMix", 0x00150000, 2, 64 },
+    { "UVibePhaserMix1024", 0x00150000, 2, 1024 },
 };
 
-/** The 440 Hz tone at -12 dBFS on both channels and the key, faded in over 20 ms so that its
-    start (echoed by a delay, say) is no click of its own. */
-StereoSignal zipperInput()
+/** The tone on both channels and the key, faded in over 20 ms so that its start (echoed by a
+    delay, say) is no click of its own. */
+StereoSignal zipperInput (double hz, float amplitude)
 {
-    auto tone = sine (440.0, 0.25, zipperLength, zipperRate);
+    auto tone = sine (hz, amplitude, zipperLength, zipperRate);
     const size_t fade = (size_t) (0.02 * zipperRate);
     for (size_t i = 0; i < fade; ++i)
         tone[i] *= (float) (0.5 - 0.5 * std::cos (std::numbers::pi * (double) i / (double) fade));
@@ -157,7 +178,7 @@ TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
 {
     const auto& c = GetParam();
     registerEffectModels();
-    const auto input = zipperInput();
+    const auto input = zipperInput (c.toneHz, c.toneAmplitude);
 
     StereoSignal moving (input.size());
     const auto changedAt = runZipperCase (c, -1, input, moving);
@@ -177,20 +198,22 @@ TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
         recent[(size_t) step % glideSpan] = { above8kHz (held.left), above8kHz (held.right) };
         if (step == 0)
             continue;
-        const size_t from = changedAt[(size_t) step], to = from + zipperStepSamples;
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            double allowed = 0.0;
-            for (const auto& heldHigh : recent)
-                if (! heldHigh[ch].empty())
-                    allowed = std::max (allowed, meanSquare (heldHigh[ch], from, to));
-            const double excess = std::sqrt (std::max (0.0, meanSquare (movingHigh[ch], from, to) - zipperSpread * allowed));
-            if (! (excess <= worst))
+        const size_t from = changedAt[(size_t) step];
+        for (const size_t window : { zipperStepSamples, zipperClickSamples })
+            for (size_t ch = 0; ch < 2; ++ch)
             {
-                worst = excess;
-                worstStep = step;
+                const size_t to = from + window;
+                double allowed = 0.0;
+                for (const auto& heldHigh : recent)
+                    if (! heldHigh[ch].empty())
+                        allowed = std::max (allowed, meanSquare (heldHigh[ch], from, to));
+                const double excess = std::sqrt (std::max (0.0, meanSquare (movingHigh[ch], from, to) - zipperSpread * allowed));
+                if (! (excess <= worst))
+                {
+                    worst = excess;
+                    worstStep = step;
+                }
             }
-        }
     }
     EXPECT_LE (worst, zipperLimit) << c.label << ": step " << worstStep << " adds "
                                    << 20.0 * std::log10 (worst) << " dBFS above 8 kHz";

@@ -22,10 +22,9 @@ constexpr double recoveryRate = 44100.0;
 constexpr int recoveryMaxBlock = 4096;
 // The bad sample sits inside a block, past the first, so that it meets running state.
 constexpr size_t badSampleAt = 3000;
-// The rule: from half a second after the bad sample on, every output sample is finite, and from
-// one second after it the output carries at least a tenth (-20 dB) of the level an undisturbed
-// twin gives on the same input.
-constexpr size_t finiteFrom = badSampleAt + (size_t) (0.5 * recoveryRate);
+// The rule: from the end of the block that holds the bad sample on, every output sample is finite,
+// and from one second after it the output carries at least a tenth (-20 dB) of the level an
+// undisturbed twin gives on the same input.
 constexpr size_t levelFrom = badSampleAt + (size_t) (1.0 * recoveryRate);
 constexpr size_t recoveryLength = levelFrom + (size_t) (0.5 * recoveryRate);
 // Block sizes in turn: the chain may hand any size over, and recovery must not depend on it.
@@ -85,6 +84,15 @@ StereoSignal runInTurningBlocks (QorEffectDsp& model, const StereoSignal& input)
     return output;
 }
 
+/** Where the block of the turning sizes that holds sample at ends. */
+size_t endOfBlockHolding (size_t at)
+{
+    size_t start = 0;
+    for (size_t turn = 0; start <= at; ++turn)
+        start += (size_t) recoveryBlockSizes[turn % std::size (recoveryBlockSizes)];
+    return start;
+}
+
 size_t firstNonFiniteFrom (const std::vector<float>& x, size_t from)
 {
     for (size_t i = from; i < x.size(); ++i)
@@ -114,11 +122,13 @@ TEST_P (NonFiniteInputRecovery, OutputIsFiniteAndSoundsAgainSoonAfter)
     const auto reference = runInTurningBlocks (*twin, clean);
     const auto out = runInTurningBlocks (*model, spoilt);
 
+    const size_t finiteFrom = endOfBlockHolding (badSampleAt);
     for (const auto* channel : { &out.left, &out.right })
     {
         const auto where = firstNonFiniteFrom (*channel, finiteFrom);
         EXPECT_EQ (where, channel->size()) << "non-finite "
-                                           << (double) (where - badSampleAt) / recoveryRate << " s after the bad sample";
+                                           << (double) (where - badSampleAt) / recoveryRate
+                                           << " s after the bad sample, past the end of its block";
     }
     for (const auto& [got, want, name] : { std::tuple { &out.left, &reference.left, "left" },
                                            std::tuple { &out.right, &reference.right, "right" } })

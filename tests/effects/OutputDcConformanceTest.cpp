@@ -2,6 +2,7 @@
 // after it and eats headroom, so each model's output carries what a coupling capacitor would
 // leave of it while a guitar plays.
 #include "effects/model/QorEffectDspRegistry.h"
+#include "effects/stomps/drive/QorDriveBase.h"
 #include "tests/effects/support/RegisteredModels.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/support/PluckedString.h"
@@ -70,6 +71,41 @@ TEST_P (OutputDc, BelowMinus50DbfsWithEveryControlAtMaximum)
 {
     EXPECT_LT (outputDcDb (GetParam(), true), -50.0);
 }
+
+/** The drive pedals on the shared drive engine with their three knobs (Drive, Level, Tone) at
+    maximum and their voicing rows as the model sets them: the knobs drive the output stage into
+    its limit, where an asymmetric clip leaves an offset. A full-scale DI and one peaking at
+    -6 dBFS, at 44.1 and 48 kHz, measured once the strings ring (from the second second on). */
+std::vector<std::int32_t> driveEngineModelIds()
+{
+    std::vector<std::int32_t> ids;
+    for (const auto id : registeredModelIds())
+        if (auto model = QorEffectDspRegistry::create (id, dcRate); dynamic_cast<QorDriveBase*> (model.get()) != nullptr)
+            ids.push_back (id);
+    return ids;
+}
+
+class DriveKnobsDc : public ::testing::TestWithParam<std::int32_t>
+{
+};
+
+TEST_P (DriveKnobsDc, BelowMinus50DbfsWithTheKnobsAtMaximum)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const float peak : { 0.5f, 1.0f })
+        {
+            const auto di = PluckedString::generateWithoutDc (rate, 3 * (int) rate, peak);
+            auto model = QorEffectDspRegistry::create (GetParam(), rate);
+            for (const int knob : { QorDriveBase::Drive, QorDriveBase::Level, QorDriveBase::Tone })
+                model->setParameter (knob, model->getParamTable()[knob].max);
+            model->prepare (dcBlock, rate);
+            auto out = runModel (*model, mono (di), dcBlock).left;
+            out.erase (out.begin(), out.begin() + (long) rate);  // from the second second on, as it plays
+            EXPECT_LT (meanDb (out), -50.0) << rate << " Hz, DI peaking at " << 20.0 * std::log10 (peak) << " dBFS";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (DriveEngine, DriveKnobsDc, ::testing::ValuesIn (driveEngineModelIds()), typeIdTestName);
 
 INSTANTIATE_TEST_SUITE_P (Registered, OutputDc, ::testing::ValuesIn (registeredModelIds()), typeIdTestName);
 } // namespace

@@ -168,5 +168,72 @@ TEST_P (TailAndBlockSize, OutputDoesNotDependOnTheBlockSize)
     }
 }
 
+
+/** The pedal distortion plays eight circuits behind one selector, each its own arrangement of
+    filters and shapers run in pieces of the prepared size: every pedal, at defaults and with the
+    other controls at maximum, in blocks of 1, 64, 1024 and 4096. The setting reaches the model
+    once it runs, as a player's does, so that the stages' jumps to it are heard too. */
+struct PedalCase
+{
+    int pedal;
+    Setting setting;
+};
+
+constexpr std::int32_t pedalModelId = 0x000B0B00;
+constexpr int pedalSelector = 0;
+
+std::vector<PedalCase> everyPedalAtBothSettings()
+{
+    std::vector<PedalCase> cases;
+    for (int pedal = 0; pedal < 8; ++pedal)
+        for (const auto s : { Setting::defaults, Setting::maximum })
+            cases.push_back ({ pedal, s });
+    return cases;
+}
+
+std::string pedalCaseName (const ::testing::TestParamInfo<PedalCase>& info)
+{
+    return "pedal" + std::to_string (info.param.pedal) + (info.param.setting == Setting::defaults ? "_defaults" : "_maximum");
+}
+
+std::shared_ptr<QorEffectDsp> buildPedal (const PedalCase& c, double sampleRate, int prepared)
+{
+    auto model = QorEffectDspRegistry::create (pedalModelId, sampleRate);
+    model->prepare (prepared, sampleRate);
+    applySetting (*model, c.setting);
+    model->setParameter (pedalSelector, (float) c.pedal);
+    return model;
+}
+
+class PedalBlockSize : public ::testing::TestWithParam<PedalCase>
+{
+};
+
+TEST_P (PedalBlockSize, OutputDoesNotDependOnTheBlockSize)
+{
+    registerEffectModels();
+    const auto& c = GetParam();
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const auto input = pluckedDi (rate, 1.0, 1.0);
+        auto referenceModel = buildPedal (c, rate, preparedBlock);
+        const auto reference = runModel (*referenceModel, input, 1);
+        const double limit = blockLimit * std::max (1.0, peakBetween (reference, 0, reference.size()));
+
+        const std::pair<int, int> runs[] = { { 64, preparedBlock }, { 1024, preparedBlock }, { 4096, preparedBlock },
+                                             { 64, 64 },            { 1024, 1024 },          { 1, 1 } };
+        for (const auto& [blockSize, prepared] : runs)
+        {
+            auto model = buildPedal (c, rate, prepared);
+            const double difference = peakDifference (reference, runModel (*model, input, blockSize));
+            EXPECT_LT (difference, limit) << "pedal " << c.pedal << " at " << settingName (c.setting) << ", " << rate
+                                          << " Hz: blocks of " << blockSize << " (prepared for " << prepared
+                                          << ") differ from blocks of 1 by " << dbfs (difference) << " dBFS";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPedal, PedalBlockSize, ::testing::ValuesIn (everyPedalAtBothSettings()), pedalCaseName);
+
 INSTANTIATE_TEST_SUITE_P (Registered, TailAndBlockSize, ::testing::ValuesIn (everyModelAtBothSettings()), caseName);
 } // namespace qor::test::tail_and_blocks

@@ -667,7 +667,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             const auto v = Double2::firstThenSecond (f, f + sb * f.firstInBoth()) + sb2 * vPrev.secondInBoth();
             v.store (shelved.data() + k);
             const auto ek = Double2::load (clean.data() + k);
-            const auto x = two * (ek + Double2::load (tone.data() + k) * (v - ek));
+            const auto x = kit::clampUnit (two * (ek + Double2::load (tone.data() + k) * (v - ek)));
             const auto g = cg * (x - Double2::straddle (xPrev, x));
             const auto y = Double2::firstThenSecond (g, g + cp * g.firstInBoth()) + cp2 * yPrev.secondInBoth();
             y.store (coupled.data() + k);
@@ -688,7 +688,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
         shelved[(size_t) k] = v;
         shelfOut = v;
         const double ek = clean[(size_t) k];
-        const double x = 2.0 * (ek + tone[(size_t) k] * (v - ek));
+        const double x = kit::clampUnit (2.0 * (ek + tone[(size_t) k] * (v - ek)));
         couplingOut = couplingGain * (x - couplingIn) + couplingPole * couplingOut;
         couplingIn = x;
         coupled[(size_t) k] = couplingOut;
@@ -713,7 +713,7 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
                 const double yF = bounded<limited> ((sh0 * ek + sh1 * st.shelfIn) + shb * st.shelfOut);
                 st.shelfIn = ek;
                 st.shelfOut = yF;
-                output[k] = static_cast<float> (settle (outputCoupling.process (2.0 * (ek + tone[(size_t) k] * (yF - ek)))));
+                output[k] = static_cast<float> (settle (outputCoupling.process (kit::clampUnit (2.0 * (ek + tone[(size_t) k] * (yF - ek))))));
             }
         };
         needsLimit ? outputPass.template operator()<true>() : outputPass.template operator()<false>();

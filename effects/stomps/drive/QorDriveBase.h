@@ -20,8 +20,9 @@ struct DriveVoicing
     Base of the drive pedal family and the engine of the boutique drives: input high-pass, a
     peak filter blended in by the drive amount, 4x polyphase oversampling into a quadratic soft
     clipper, decimation, trim and level, three tone peaks, a clean blend, a first-order high shelf
-    blended by Tone, and a final doubling through the output coupling (a 10 Hz DC blocker at the
-    rate the model was built for) with a hard limit. Every stage ends clamped to [-1, 1].
+    blended by Tone, and a final doubling, limited before the output coupling (a 10 Hz DC blocker
+    at the rate the model was built for) so that the coupling takes away the offset an asymmetric
+    limit leaves, and limited again after it. Every stage ends clamped to [-1, 1].
 
     Mono. Drive, Level and Tone glide towards their targets (about 40 ms); the voicing rows
     (frequencies, gains in tenths of a dB, Q in tenths) design the filters when they are set.

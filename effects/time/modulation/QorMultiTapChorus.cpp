@@ -79,17 +79,19 @@ void QorMultiTapChorus::process (void* context, const float* const* in, float* c
     auto& s = state;
     if (! s.offsetPlaced)
     {
-        s.offset = offset;
+        s.offset = s.offsetApproach = offset;
         s.offsetPlaced = true;
     }
     // Kept in locals for the loop: the line's writes could otherwise alias the state.
-    double offsetGlide = s.offset;
+    double offsetGlide = s.offset, offsetApproach = s.offsetApproach;
     float offsetNow = static_cast<float> (offsetGlide);
     for (int i = 0; i < numSamples; ++i)
     {
         if (offsetGlide != (double) offset)
         {
-            offsetGlide = kit::glideToward (offsetGlide, offset, g, 1.0e-4);
+            // The taps' speed rises smoothly too: the second glide follows the first.
+            offsetApproach = kit::glideToward (offsetApproach, offset, g, 1.0e-4);
+            offsetGlide = kit::glideToward (offsetGlide, offsetApproach, g, 1.0e-4);
             offsetNow = static_cast<float> (offsetGlide);
         }
         s.increment = kit::glide (s.increment, targetInc, g);
@@ -126,5 +128,6 @@ void QorMultiTapChorus::process (void* context, const float* const* in, float* c
         ++s.writeIndex;
     }
     s.offset = offsetGlide;
+    s.offsetApproach = offsetApproach;
 }
 } // namespace qor

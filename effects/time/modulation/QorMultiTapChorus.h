@@ -13,8 +13,9 @@ namespace qor
     The multi-tap chorus: one mono 131,072-sample line read at three taps that one LFO phase
     sweeps at three offsets (tap C a quarter period behind tap 0, tap B half a period away). Tap 0
     goes to the left, tap B to the right and tap C half to each side, all added to the untouched
-    dry inputs. The delay control offsets every tap at once; the offset glides per sample (it
-    is placed at once on the first block), since a jump of the read positions clicks. The outputs are not
+    dry inputs. The delay control offsets every tap at once; the offset glides per sample through
+    two glides in a row (it is placed at once on the first block), since a jump of the read
+    positions clicks and so does a sudden start of their travel. The outputs are not
     clipped: with full mix and full-scale input they can exceed [-1, 1].
 */
 class QorMultiTapChorus final : public QorEffectDsp
@@ -63,6 +64,7 @@ private:
     {
         float increment = 0, depth = 0, mix = 0;
         double offset = 0;  // the delay control's offset in samples, gliding like the others
+        double offsetApproach = 0;  // the first of the offset's two glides, which the offset follows
         bool offsetPlaced = false;
         std::array<float, NumTaps> shapes {};
         std::array<TapState, NumTaps> taps {};

@@ -189,15 +189,29 @@ void QorPhaserBase::processChunk (const float* input, float* output, int n) noex
     for (int i = n; i < n + numLate; ++i)
         lateStages (i, i - n, std::min (i - 1, numLate - 1));
 
+    // A changed mix glides per sample: a step in the dry and wet gains clicks.
+    if (! s.mixPlaced)
+    {
+        s.dry = dry;
+        s.wet = wet;
+        s.mixPlaced = true;
+    }
+    const bool mixSettled = s.dry == dry && s.wet == wet;
     for (int i = 0; i < n; ++i)
     {
+        if (! mixSettled)
+        {
+            s.dry = kit::glideTo (s.dry, dry, g);
+            s.wet = kit::glideTo (s.wet, wet, g);
+        }
+        const float dryNow = s.dry, wetNow = s.wet;
         float result;
         if (selector == 0)
-            result = dry * x0[(size_t) i] + wet * y2[(size_t) i];
+            result = dryNow * x0[(size_t) i] + wetNow * y2[(size_t) i];
         else if (selector > 0)
-            result = dry * x0[(size_t) i] + wet * (i == 0 ? y4BeforeChunk : y4[(size_t) i - 1]);
+            result = dryNow * x0[(size_t) i] + wetNow * (i == 0 ? y4BeforeChunk : y4[(size_t) i - 1]);
         else
-            result = dry * x[(size_t) i] + wet * y10[(size_t) i];
+            result = dryNow * x[(size_t) i] + wetNow * y10[(size_t) i];
         output[i] = kit::clampUnit (result);
     }
 

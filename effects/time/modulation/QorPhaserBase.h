@@ -67,6 +67,8 @@ private:
     {
         float increment = 0, depthComplement = 0, feedback = 0, centre = 0;
         float coefficient = 0, lfo = 0, x0 = 0;
+        float dry = 0, wet = 0;   // the mix's gains, gliding to the set ones (placed on the first block)
+        bool mixPlaced = false;
         std::array<float, numStages> y {};
         std::uint32_t phase = 0;
     } state;

@@ -115,8 +115,11 @@ void QorPitchShifter::setParameter (int index, float value)
     }
 }
 
-void QorPitchShifter::process (void*, const float* const* in, float* const* out, int numSamples) noexcept
+void QorPitchShifter::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
+    // A non-finite sample written into the ring would be read back by both taps for a whole window.
+    if (processedFiniteCopy (context, in, out, numSamples))
+        return;
     const float g = getDecayCoefficient();
     const float targetPitch = pitchTarget.load(), targetFine = fineTarget.load();
     const float targetDry = dryTarget.load(), targetWet = wetTarget.load();

@@ -131,6 +131,7 @@ void QorReverbBase::process (void* context, const float* const* in, float* const
     const float send = sendTarget.load(), decay = decayTarget.load(), loDamp = loDampTarget.load();
     const float hiDamp = hiDampTarget.load(), mix = mixTarget.load(), hpGain = loDampGain.load();
     const auto preDelay = static_cast<std::uint32_t> (preDelaySamples.load());
+    state.preDelayFade.setTarget (preDelay);
     const auto& v = voicing;
     const auto inDiff1 = static_cast<std::uint32_t> (v.delays[0]), inDiff2 = static_cast<std::uint32_t> (v.delays[1]);
     const auto tankA = static_cast<std::uint32_t> (v.delays[6]), tankB = static_cast<std::uint32_t> (v.delays[7]);
@@ -235,7 +236,7 @@ void QorReverbBase::process (void* context, const float* const* in, float* const
             if (outR != nullptr)
                 outR[i] = result.second();
 
-            preDelayTap = preDelayLine[(n - preDelay) & preDelayMask];
+            preDelayTap = st.preDelayFade.read ([&] (std::uint32_t at) { return preDelayLine[(n - at) & preDelayMask]; });
             inDiffTap = reverbPairLanes (inDiffLine[((n - inDiff1) & diffuserMask) * 2],
                                          inDiffLine[((n - inDiff2) & diffuserMask) * 2 + 1]);
             for (std::uint32_t lane = 0; lane < 4; ++lane)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/model/QorEffectDsp.h"
+#include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
 
 #include <array>
@@ -100,6 +101,7 @@ private:
         float decayTap[4] {}, decayIn[4] {}, decayOut[4] {};
         float sendNow = 0, decayNow = 0, loDampNow = 0, hiDampNow = 0, mixNow = 0;
         std::uint32_t writeIndex = 0;
+        kit::ReadFade preDelayFade;  // a changed PreDelay cross-fades the read position
     } state;
 };
 } // namespace qor

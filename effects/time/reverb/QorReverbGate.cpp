@@ -129,6 +129,13 @@ void QorReverbGate::process (void* context, const float* const* in, float* const
     auto& st = state;
     for (size_t k = 0; k < 8; ++k)
         st.tapFades[k].setTarget (delays[k]);
+    st.preDelayFade.setTarget (preDelay);
+    if (! st.mixPlaced)
+    {
+        st.wetNow = wet;
+        st.dryNow = dry;
+        st.mixPlaced = true;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -137,6 +144,9 @@ void QorReverbGate::process (void* context, const float* const* in, float* const
         st.levelNow = kit::glide (st.levelNow, levelT, s);
         st.loDampNow = kit::glide (st.loDampNow, loDampT, s);
         st.toneNow = kit::glide (st.toneNow, toneT, s);
+        // A mix step clicks: the gains glide, landing exactly on the set ones.
+        st.wetNow = kit::glideTo (st.wetNow, wet, s);
+        st.dryNow = kit::glideTo (st.dryNow, dry, s);
 
         // The previous sample's values go into the lines first.
         preDelayLine[n & preDelayMask] = st.preDelayIn;
@@ -176,12 +186,12 @@ void QorReverbGate::process (void* context, const float* const* in, float* const
             acc += st.tapValue[k] * gains[k];
         st.tapSum = kit::clampUnit (acc);
 
-        out[0][i] = kit::clampUnit (dry * l + wet * y3);
+        out[0][i] = kit::clampUnit (st.dryNow * l + st.wetNow * y3);
         if (out[1] != nullptr)
-            out[1][i] = kit::clampUnit ((float) ((double) (wet * y4) + (double) (dry * r)));
+            out[1][i] = kit::clampUnit ((float) ((double) (st.wetNow * y4) + (double) (st.dryNow * r)));
 
         // Taps for the next sample.
-        st.preDelayTap = preDelayLine[(n - preDelay) & preDelayMask];
+        st.preDelayTap = st.preDelayFade.read ([&] (std::uint32_t at) { return preDelayLine[(n - at) & preDelayMask]; });
         for (size_t k = 0; k < 4; ++k)
             st.apTap[k] = apLine[((n - (std::uint32_t) apDelays[k]) & apMasks[k]) * 4 + k];
         for (size_t k = 0; k < 8; ++k)

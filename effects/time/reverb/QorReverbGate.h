@@ -87,11 +87,14 @@ private:
     {
         float hpGain = 0, hpOut = 0, lpOut = 0;
         float levelNow = 0, loDampNow = 0, toneNow = 0;
+        float wetNow = 0, dryNow = 0;  // the mix, gliding to the set one (placed on the first block)
+        bool mixPlaced = false;
         float preDelayTap = 0, preDelayIn = 0, tapLineIn = 0, tapSum = 0;
         std::array<float, 4> apTap {}, apIn {};
         std::array<float, 8> tapValue {};
         std::uint32_t writeIndex = 0;
         std::array<kit::ReadFade, 8> tapFades;  // a changed Time cross-fades each tap's distance
+        kit::ReadFade preDelayFade;             // and a changed PreDelay the pre-delay's
     } state;
 };
 } // namespace qor

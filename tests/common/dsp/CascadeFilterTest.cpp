@@ -206,6 +206,45 @@ TEST (CascadeFilter, CrossfadeBlendsOldIntoNewOverOneBlock)
     EXPECT_FALSE (f.isCrossfadePending());
 }
 
+TEST (CascadeFilter, AFixedLengthCrossfadeGivesTheSameOutputAtEveryBlockSize)
+{
+    const auto noise = qor::test::makeNoise (2000, 6);
+    constexpr int fadeLength = 220;
+    auto run = [&] (int blockSize)
+    {
+        CascadeFilter f;
+        f.init (2, 1, sr, 50.0f, 1.0f);
+        f.setCrossfadeLength (fadeLength);
+        f.setFrequency (1000.0f);
+        auto y = noise;
+        f.processBlock (y.data(), 100);
+        f.setFrequency (5000.0f); // a jump: fades from here on
+        EXPECT_TRUE (f.isCrossfadePending());
+        for (int start = 100; start < (int) y.size(); start += blockSize)
+        {
+            f.processBlock (y.data() + start, std::min (blockSize, (int) y.size() - start));
+            EXPECT_EQ (f.isCrossfadePending(), start + blockSize < 100 + fadeLength) << "block of " << blockSize;
+        }
+        return y;
+    };
+    const auto whole = run (4096);
+    for (const int blockSize : { 1, 17, 64, 219, 220, 1024 })
+        EXPECT_EQ (run (blockSize), whole) << "blocks of " << blockSize;
+
+    // The fade ends where its length says, not at the end of a block.
+    CascadeFilter newOnly;
+    newOnly.init (2, 1, sr, 50.0f, 1.0f);
+    newOnly.setFrequency (1000.0f);
+    auto reference = noise;
+    newOnly.processBlock (reference.data(), 100);
+    newOnly.setFrequency (5000.0f);
+    for (size_t i = 100; i < reference.size(); ++i)
+        reference[i] = newOnly.processSample (reference[i]);
+    EXPECT_NE (whole[100 + fadeLength - 1], reference[100 + fadeLength - 1]);
+    for (size_t i = 100 + fadeLength; i < reference.size(); ++i)
+        ASSERT_EQ (whole[i], reference[i]) << i;
+}
+
 TEST (CascadeFilter, OutOfRangeTypeBecomesOnePoleLowPass)
 {
     auto f = makeFilter (2, 0, 1000.0f, 1.0f);

@@ -104,21 +104,46 @@ std::string schematicCaseName (const ::testing::TestParamInfo<SchematicCase>& in
 
 INSTANTIATE_TEST_SUITE_P (Every, SchematicOutputDc, ::testing::ValuesIn (everySchematicCoolAndHot()), schematicCaseName);
 
+/** The chord strummed every quarter second for two seconds, scaled to -20 dBFS RMS (its peaks near
+    -6 dBFS): a guitar played at the level an interface gives it. */
+std::vector<float> strumsAtGuitarLevel()
+{
+    std::vector<PluckedString::Note> strums;
+    for (double start = 0.0; start < 2.0; start += 0.25)
+        for (const auto& note : PluckedString::defaultNotes())
+            if (note.startSeconds < 0.5)
+                strums.push_back ({ note.frequencyHz, start + note.startSeconds });
+    auto di = PluckedString::generate (outputTestRate, (int) (2.5 * outputTestRate), 1.0f, strums);
+    double sum = 0.0;
+    for (const float v : di)
+        sum += (double) v * v;
+    const auto scale = (float) (0.1 / std::sqrt (sum / (double) di.size()));
+    for (auto& v : di)
+        v *= scale;
+    return di;
+}
+
 TEST (SchematicOutputLevel, EverySchematicAtDefaultsWithin3DbOfTheMedianAndBelowFullScale)
 {
-    const auto di = strummedDi();
-    std::array<double, QorTubePreamp::numSchematics> rms {};
-    for (int s = 1; s <= QorTubePreamp::numSchematics; ++s)
+    const auto single = strummedDi();
+    const auto played = strumsAtGuitarLevel();
+    const std::vector<float>* inputs[] = { &single, &played };
+    for (const auto* di : inputs)
     {
-        const auto out = renderWith (s, false, di);
-        rms[(size_t) s - 1] = settledRmsDb (out);
-        EXPECT_LT (peakDb (out), 0.0) << "schematic " << s;
+        const char* name = di == &single ? "one strum peaking at -6 dBFS" : "strums at -20 dBFS RMS";
+        std::array<double, QorTubePreamp::numSchematics> rms {};
+        for (int s = 1; s <= QorTubePreamp::numSchematics; ++s)
+        {
+            const auto out = renderWith (s, false, *di);
+            rms[(size_t) s - 1] = settledRmsDb (out);
+            EXPECT_LT (peakDb (out), 0.0) << name << ": schematic " << s;
+        }
+        auto sorted = rms;
+        std::sort (sorted.begin(), sorted.end());
+        const double median = 0.5 * (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]);
+        for (int s = 1; s <= QorTubePreamp::numSchematics; ++s)
+            EXPECT_NEAR (rms[(size_t) s - 1], median, 3.0) << name << ": schematic " << s;
     }
-    auto sorted = rms;
-    std::sort (sorted.begin(), sorted.end());
-    const double median = 0.5 * (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]);
-    for (int s = 1; s <= QorTubePreamp::numSchematics; ++s)
-        EXPECT_NEAR (rms[(size_t) s - 1], median, 3.0) << "schematic " << s;
 }
 
 /** A sine at a fifteenth of the rate (2940 Hz at 44.1 kHz) through a schematic with stage gain and

@@ -383,13 +383,57 @@ TEST_P (OverdriveCurve, AtDefaultsStaysWithinSixDecibelsOfTheInput)
         for (const auto& note : PluckedString::defaultNotes())
             if (note.startSeconds < 0.5)
                 strums.push_back ({ note.frequencyHz, start + note.startSeconds });
-    const auto di = PluckedString::generate (rate, (int) (2.5 * rate), 1.0f, strums);
-    QorOverdrive model (rate);
-    model.setParameter (QorOverdrive::Curve, (float) GetParam());
+    const auto fullScale = PluckedString::generate (rate, (int) (2.5 * rate), 1.0f, strums);
+    // The same strums at a guitar's level into an interface: -20 dBFS RMS.
+    auto guitarLevel = fullScale;
+    const float toGuitar = (float) (0.1 / rms (fullScale, 0, fullScale.size()));
+    for (auto& v : guitarLevel)
+        v *= toGuitar;
+
+    const std::vector<float>* inputs[] = { &fullScale, &guitarLevel };
+    for (const auto* di : inputs)
+    {
+        const char* name = di == &fullScale ? "full-scale input" : "input at -20 dBFS RMS";
+        QorOverdrive model (rate);
+        model.setParameter (QorOverdrive::Curve, (float) GetParam());
+        model.prepare (512, rate);
+        const auto y = runModel (model, mono (*di), 512);
+        const double levelDb = 20.0 * std::log10 (rms (y.left, 0, y.size()) / rms (*di, 0, di->size()));
+        // Curve 9 keeps little but the onsets, whose peaks stand 26 dB above its RMS at a guitar's
+        // level: under full scale there, it cannot also reach 6 dB under the input.
+        const double lowest = GetParam() == 9 && di == &guitarLevel ? -7.0 : -6.0;
+        EXPECT_GE (levelDb, lowest) << name << ": output against input RMS";
+        EXPECT_LE (levelDb, 6.0) << name << ": output against input RMS";
+        if (di == &guitarLevel)
+        {
+            const float peak = std::max (maxAbs (y.left), maxAbs (y.right));
+            EXPECT_LE (peak, 1.0f) << name << ": output peaks at " << 20.0 * std::log10 (peak) << " dBFS";
+        }
+    }
+}
+
+TEST (QorStomp, PedalOneAtDefaultsStaysWithinSixDecibelsOfAGuitarAndUnderFullScale)
+{
+    // The chord strummed every quarter second, at -20 dBFS RMS (its peaks near -6 dBFS).
+    constexpr double rate = 44100.0;
+    std::vector<PluckedString::Note> strums;
+    for (double start = 0.0; start < 2.0; start += 0.25)
+        for (const auto& note : PluckedString::defaultNotes())
+            if (note.startSeconds < 0.5)
+                strums.push_back ({ note.frequencyHz, start + note.startSeconds });
+    auto di = PluckedString::generate (rate, (int) (2.5 * rate), 1.0f, strums);
+    const float toGuitar = (float) (0.1 / rms (di, 0, di.size()));
+    for (auto& v : di)
+        v *= toGuitar;
+
+    QorStomp model (rate);
+    model.setParameter (QorStomp::PedalModel, 1.0f);
     model.prepare (512, rate);
     const auto y = runModel (model, mono (di), 512);
-    const double levelDb = 20.0 * std::log10 (rms (y.left, 0, y.size()) / rms (di, 0, di.size()));
-    EXPECT_NEAR (levelDb, 0.0, 6.0) << "output against input RMS";
+    EXPECT_NEAR (20.0 * std::log10 (rms (y.left, 0, y.size()) / rms (di, 0, di.size())), 0.0, 6.0)
+        << "output against input RMS";
+    const float peak = std::max (maxAbs (y.left), maxAbs (y.right));
+    EXPECT_LE (peak, 1.0f) << "output peaks at " << 20.0 * std::log10 (peak) << " dBFS";
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryCurve, OverdriveCurve, ::testing::Range (0, 30),

@@ -117,8 +117,9 @@ std::vector<FixedTapCase> fixedTapCases()
 
 INSTANTIATE_TEST_SUITE_P (Settings, MultiTapFixed, ::testing::ValuesIn (fixedTapCases()));
 
-// A delay change moves all taps together along the control glide (-60 dB in 40 ms, per sample,
-// in double precision): up to the block in which it is made the echo comes from the old distance,
+// A delay change moves all taps together along two control glides in a row (each -60 dB in 40 ms,
+// per sample, in double precision, the second following the first, so that the taps' travel
+// starts smoothly as well): up to the block in which it is made the echo comes from the old distance,
 // from then on from the glided one, read between its two neighbours, until it lands on exactly
 // the new distance. A jump of the read positions would click on every turn of the knob.
 TEST (QorMultiTapChorus, DelayChangeGlidesTheTapsToTheNewDistance)
@@ -142,13 +143,18 @@ TEST (QorMultiTapChorus, DelayChangeGlidesTheTapsToTheNewDistance)
 
         // The distance each sample fetches at: the glide steps once per sample from the change on.
         std::vector<float> distance (n, 413.0f);
-        double glided = 413.0;
-        for (size_t i = changeAt; i < n; ++i)
+        double approach = 413.0, glided = 413.0;
+        for (size_t i = changeAt; i < n && glided != 6615.0; ++i)
         {
-            const double next = g * glided + (1.0 - g) * 6615.0;
-            glided = std::abs (next - 6615.0) <= 1.0e-4 ? 6615.0 : next;
+            const double nextApproach = g * approach + (1.0 - g) * 6615.0;
+            approach = std::abs (nextApproach - 6615.0) <= 1.0e-4 ? 6615.0 : nextApproach;
+            const double next = g * glided + (1.0 - g) * approach;
+            glided = std::abs (next - approach) <= 1.0e-4 ? approach : next;
             distance[i] = (float) glided;
         }
+        for (size_t i = changeAt + 1; i < n; ++i)
+            if (distance[i - 1] == 6615.0f)
+                distance[i] = 6615.0f;
         EXPECT_EQ (distance.back(), 6615.0f);
         for (size_t i = 1000; i < n; ++i)
         {
