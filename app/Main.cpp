@@ -21,6 +21,11 @@ juce::JUCEApplicationBase* createApplication()
 
 int main (int argc, char* argv[])
 {
+    // Under a file-size limit (a shell's "ulimit -f"), a write beyond it would end the program
+    // with SIGXFSZ. Ignored, such a write fails with EFBIG as a write to a full disk does: the
+    // safe-write routine keeps the old file and the program tells the player, and goes on.
+    std::signal (SIGXFSZ, SIG_IGN);
+
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));

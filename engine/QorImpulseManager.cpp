@@ -1,5 +1,6 @@
 #include "engine/QorImpulseManager.h"
 
+#include "common/audio/AudioFormats.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/StreamText.h"
@@ -536,19 +537,14 @@ void QorImpulseManager::chooseImpulseFile (int slot, std::function<void (std::op
 
 namespace
 {
-/** Why an audio file cannot be an impulse although its format was recognised, or empty. A PCM
-    file whose header claims more frames than its bytes hold is damaged (not too long); a file
-    holding samples that are not finite numbers would make every cabinet using it silent. */
+/** Why an audio file cannot be an impulse although its format was recognised, or empty. A file
+    whose header claims more audio than its bytes hold is damaged (not too long), as the backing
+    track's loader finds too; a file holding samples that are not finite numbers would make
+    every cabinet using it silent. */
 juce::String findDamage (juce::AudioFormatReader& reader, const juce::File& file)
 {
-    const auto format = reader.getFormatName();
-    if ((format == "WAV file" || format == "AIFF file") && reader.bitsPerSample >= 8)
-    {
-        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-        if (bytesPerFrame > 0 && reader.lengthInSamples > file.getSize() / bytesPerFrame)
-            return QorTranslation::translate ("Audio file import failed: the file is damaged, "
-                                              "its header claims more audio than it holds!");
-    }
+    if (! cmn::holdsDeclaredAudio (reader, file.getSize()))
+        return QorTranslation::translate (cmn::damagedAudioFileText);
 
     // Only files short enough to be accepted are read through here; longer ones are refused next.
     if ((double) reader.lengthInSamples / reader.sampleRate > QorImpulseConvertor::maxSeconds)

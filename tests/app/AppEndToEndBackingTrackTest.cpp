@@ -7,15 +7,23 @@
 // sets a loop at the playhead with the keys, plays it, resets it and goes back to the start;
 // stopped, a click on the timeline at three quarters of its width moves the playhead there, and
 // playback goes on from that time. (The first run's steps leave too little of the 8-second track
-// after such a click.)
+// after such a click.) A third run offers the page files whose headers claim more audio than
+// they hold, and one that holds more than the player takes: each gives one message, and the
+// track loaded before stays.
 #include "tests/app/EndToEndSandbox.h"
+
+#include "common/core/FileURL.h"
+#include "tests/support/DamagedAudioFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -138,15 +146,24 @@ double storedPosition (const juce::File& folder)
     return state.containsKey ("pos") ? state.getDoubleValue ("pos") : -1.0;
 }
 
-/** Clicks the Recent button and the list's first row, and waits for the track's loading. */
-void chooseFromRecent (ChildProgram& app, qor::test::XTestKeyboard& hands)
+/** Clicks the Recent button and the list's row. */
+void clickRecentRow (ChildProgram& app, qor::test::XTestKeyboard& hands, int row)
 {
     const auto mark = app.getLines().size();
     // The button's latest bounds: the page reports its controls when they move.
     ASSERT_TRUE (clickNamedControl (app, hands, "backing recent")) << app.getLines().joinIntoString ("\n");
     ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "recent picker opened"; }, lineTimeoutMs, mark), 0)
         << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (clickNamedControl (app, hands, "recent row 0", mark)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (clickNamedControl (app, hands, "recent row " + juce::String (row), mark)) << app.getLines().joinIntoString ("\n");
+}
+
+/** Clicks the Recent button and the list's first row, and waits for the track's loading. */
+void chooseFromRecent (ChildProgram& app, qor::test::XTestKeyboard& hands)
+{
+    const auto mark = app.getLines().size();
+    clickRecentRow (app, hands, 0);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_GE (app.waitForLineMatching ([] (const juce::String& l) { return l == "backing track loaded glide"; }, lineTimeoutMs, mark),
                0)
         << app.getLines().joinIntoString ("\n");
@@ -308,6 +325,33 @@ double waitForOverview (ChildProgram& app, const qor::test::XTestKeyboard& hands
            && juce::Time::getMillisecondCounter() < deadline)
         app.readFor (50);
     return seen;
+}
+/** Waits until the condition holds, reading the program's lines meanwhile; false after the
+    time-out. */
+bool waitWhileReading (ChildProgram& app, const std::function<bool()>& done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (50);
+    return done();
+}
+
+/** The windows over the main window: a message box, and the loader's progress window while it
+    shows. */
+std::vector<unsigned long> windowsOverMain (ChildProgram& app, const qor::test::XTestKeyboard& hands, unsigned long mainWindow)
+{
+    return hands.findWindowsOver (app.getProcessId(), mainWindow);
+}
+
+/** The lines from `from` on that start with the prefix. */
+juce::StringArray linesStartingWith (ChildProgram& app, const juce::String& prefix, int from)
+{
+    juce::StringArray found;
+    const auto lines = app.getLines();
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith (prefix))
+            found.add (lines[i]);
+    return found;
 }
 } // namespace
 
@@ -523,4 +567,122 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
     ASSERT_GE (clicked.size(), 5u);
     EXPECT_NEAR (clicked.front(), startHz + (clickedTime + 0.1) * glideHzPerSecond, 15.0);
     EXPECT_NEAR (slopeOf (clicked) * 10.0, glideHzPerSecond, 8.0);
+}
+
+// Files whose headers claim more audio than they hold, offered from the recent list: each gives
+// one message naming the file, as a damaged impulse does, and the track loaded before stays
+// and plays. A file that holds all it claims but more than the player takes (8 GiB of audio,
+// a sparse file) is refused with its own message. A good track loads after them all.
+TEST (ApplicationEndToEnd, TracksClaimingMoreAudioThanTheyHoldAreRefusedAndTheLoadedTrackStays)
+{
+    qor::test::XTestKeyboard hands;
+    ASSERT_TRUE (hands.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    const auto glide = sandbox.root.getChildFile ("glide.wav");
+    ASSERT_TRUE (writeGlide (glide));
+
+    juce::MemoryBlock kilobyte (1000);
+    for (size_t i = 0; i < kilobyte.getSize(); ++i)
+        kilobyte[(int) i] = (char) (i * 37);
+    const auto tone = qor::test::flacTone (1.0);
+    ASSERT_GT (tone.getSize(), 1000u);
+    // The largest sample total FLAC's 36 bits hold (the reader keeps its low 32 bits).
+    const auto flacClaiming = qor::test::withFlacSampleTotal (qor::test::flacTone (0.25), (juce::uint64 (1) << 36) - 1);
+
+    const juce::String damaged ("Audio file import failed: the file is damaged, its header claims more audio than it holds!");
+    const juce::String tooLong ("Audio file import failed: the track is too long! Backing tracks may last up to 2 hours.");
+    constexpr juce::uint64 eightGiB = juce::uint64 (8) << 30;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::String message;
+        juce::uint64 sparseSize = 0; // the file is extended to this size with a hole
+    };
+    const std::vector<Case> cases {
+        // A bare header declaring 8 seconds.
+        { "header only.wav", qor::test::wavClaiming (8 * 44100 * 4, false, {}), damaged },
+        { "ffffffff.wav", qor::test::wavClaiming (0xffffffffu, false, kilobyte), damaged },
+        { "rf64 2^62.wav", qor::test::wavClaiming (juce::uint64 (1) << 62, true, kilobyte), damaged },
+        { "flac 2^36.flac", flacClaiming, damaged },
+        { "cut.flac", juce::MemoryBlock (tone.getData(), 100), damaged },
+        // 8 GiB of zeros that are all there: 13.5 hours.
+        { "eight gib.wav", qor::test::wavClaiming (eightGiB, true, {}), tooLong, 80 + eightGiB },
+    };
+    // As the page keeps them, so that the glide's load does not add it a second time.
+    juce::StringArray recent { cmn::FileURL (glide).toDecodedString() };
+    for (const auto& c : cases)
+    {
+        const auto file = sandbox.root.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize())) << c.name;
+        if (c.sparseSize > 0)
+        {
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.sparseSize), 0) << c.name;
+        }
+        recent.add (cmn::FileURL (file).toDecodedString());
+    }
+    {
+        juce::PropertiesFile stored (sandbox.settingsFile(), {});
+        stored.setValue ("recent_qor.audio_files", recent.joinIntoString ("\n"));
+        ASSERT_TRUE (stored.save());
+    }
+
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    const auto window = qor::test::waitForEditorOnCellZero (app, hands);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (clickNamedControl (app, hands, "tools tab 1")) << app.getLines().joinIntoString ("\n");
+    chooseFromRecent (app, hands);
+    ASSERT_FALSE (HasFatalFailure());
+
+    for (size_t row = 0; row < cases.size(); ++row)
+    {
+        const auto& c = cases[row];
+        SCOPED_TRACE (c.name);
+        const auto file = sandbox.root.getChildFile (c.name);
+        const auto mark = app.getLines().size();
+        clickRecentRow (app, hands, (int) row + 1);
+        ASSERT_FALSE (HasFatalFailure());
+
+        // The message, or (when it is taken) the track loaded in place of the glide.
+        const auto loaded = "backing track loaded " + file.getFileNameWithoutExtension();
+        const auto outcome = app.waitForLineMatching ([&loaded] (const juce::String& l) { return l.startsWith ("alert ") || l == loaded; },
+                                                      lineTimeoutMs, mark);
+        ASSERT_GE (outcome, 0) << app.getLines().joinIntoString ("\n");
+        ASSERT_EQ (app.getLines()[outcome], "alert " + c.message + " | " + file.getFullPathName());
+
+        // The box (once the progress window has gone) closes with Return, as a player closes it.
+        std::vector<unsigned long> boxes;
+        ASSERT_TRUE (waitWhileReading (app, [&] { return (boxes = windowsOverMain (app, hands, window)).size() == 1; }))
+            << hands.describeScreen();
+        ASSERT_TRUE (hands.focusWindow (boxes.front()));
+        ASSERT_TRUE (hands.pressKey ("Return"));
+        ASSERT_TRUE (waitWhileReading (app, [&] { return windowsOverMain (app, hands, window).empty(); })) << hands.describeScreen();
+        app.readFor (200);
+        EXPECT_EQ (linesStartingWith (app, "alert ", mark).size(), 1) << app.getLines().joinIntoString ("\n");
+        EXPECT_FALSE (app.getLines().contains (loaded)) << app.getLines().joinIntoString ("\n");
+    }
+
+    // The glide is still the track (heard in the capture below).
+    playFor (app, hands, sandbox, window, 2.0);
+    ASSERT_FALSE (HasFatalFailure());
+
+    // A good track still loads.
+    const auto mark = app.getLines().size();
+    chooseFromRecent (app, hands);
+    ASSERT_FALSE (HasFatalFailure());
+    EXPECT_TRUE (linesStartingWith (app, "alert ", mark).isEmpty()) << app.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+
+    // The one sound of the capture is the glide from its start, at its own speed.
+    const auto capture = qor::test::readCapture (sandbox.capture);
+    const auto runs = soundingRuns (capture);
+    ASSERT_EQ (runs.size(), 1u);
+    const auto played = glideOf (capture, runs[0]);
+    ASSERT_GE (played.size(), 10u);
+    EXPECT_NEAR (played.front(), startHz + 0.1 * glideHzPerSecond, 15.0);
+    EXPECT_NEAR (slopeOf (played) * 10.0, glideHzPerSecond, 5.0);
 }

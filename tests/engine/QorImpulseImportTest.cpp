@@ -7,6 +7,7 @@
 #include "tests/engine/ImpulseTestFiles.h"
 #include "tests/engine/RecordingServices.h"
 #include "tests/engine/SmallDisk.h"
+#include "tests/support/DamagedAudioFiles.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
@@ -191,6 +192,17 @@ TEST_F (ImpulseImportTest, RefusedFilesGetAnErrorBoxAndStartNothing)
         nanFile.replaceWithData (bytes.getData(), bytes.getSize());
     }
     const auto damaged = "Audio file import failed: the file is damaged, its header claims more audio than it holds!\n";
+    // FLAC files claiming the largest sample total (which reads as a long impulse), 2^32 samples
+    // (which the reader takes for an unknown total and counts), and one cut after 100 bytes.
+    const auto flacTone = test::flacTone (1.0);
+    const auto writeFlac = [this] (const char* name, const juce::MemoryBlock& bytes) {
+        const auto file = sources.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+    const auto flacLargest = writeFlac ("largest.flac", test::withFlacSampleTotal (flacTone, (juce::uint64 (1) << 36) - 1));
+    const auto flac32 = writeFlac ("2^32.flac", test::withFlacSampleTotal (flacTone, juce::uint64 (1) << 32));
+    const auto flacCut = writeFlac ("cut.flac", juce::MemoryBlock (flacTone.getData(), 100));
     const auto notNumbers = "Audio file import failed: the file holds samples that are not numbers!\n";
 
     struct Case { const char* name; juce::File file; juce::String message; };
@@ -202,6 +214,9 @@ TEST_F (ImpulseImportTest, RefusedFilesGetAnErrorBoxAndStartNothing)
         { "mp3", mp3, unknown },
         { "missing", sources.getChildFile ("gone.wav"), unknown },
         { "2^31 frames claimed", truncated, damaged + truncated.getFullPathName() },
+        { "FLAC claiming 2^36 - 1 samples", flacLargest, damaged + flacLargest.getFullPathName() },
+        { "FLAC claiming 2^32 samples", flac32, damaged + flac32.getFullPathName() },
+        { "FLAC cut after 100 bytes", flacCut, damaged + flacCut.getFullPathName() },
         { "a NaN sample", nanFile, notNumbers + nanFile.getFullPathName() },
     };
 

@@ -23,6 +23,17 @@ juce::String readFailure (const juce::String& pathName)
     return QorTranslation::translate ("Unable to read the audio file: _FN_").replace ("_FN_", pathName);
 }
 
+juce::String damagedFile (const juce::String& pathName)
+{
+    return QorTranslation::translate (cmn::damagedAudioFileText) + "\n" + pathName;
+}
+
+juce::String tooLong (const juce::String& pathName)
+{
+    return QorTranslation::translate ("Audio file import failed: the track is too long! Backing tracks may last up to 2 hours.")
+           + "\n" + pathName;
+}
+
 juce::String unknownFormat() { return QorTranslation::translate ("Unknown audio file format"); }
 juce::String canceledByUser() { return QorTranslation::translate ("Loading was canceled by user"); }
 juce::String memoryError() { return QorTranslation::translate ("Memory error!"); }
@@ -159,12 +170,21 @@ juce::Result QorAudioFile::copyFromStream (std::unique_ptr<juce::InputStream> st
 {
     try
     {
+        const auto sourceBytes = stream != nullptr ? stream->getTotalLength() : (juce::int64) -1;
         auto reader = findReader (formats, std::move (stream));
         if (reader == nullptr)
             return juce::Result::fail (unknownFormat());
 
         if (! (reader->sampleRate > 0.0) || reader->numChannels < 1)
             return juce::Result::fail (readFailure (pathName));
+
+        // Checked before a single frame is read: what a header claims beyond the file would be
+        // copied as silence, for hours when the claim is large.
+        if (! cmn::holdsDeclaredAudio (*reader, sourceBytes))
+            return juce::Result::fail (damagedFile (pathName));
+        if ((double) reader->lengthInSamples > maxSeconds * reader->sampleRate
+            || reader->lengthInSamples > std::numeric_limits<int>::max())
+            return juce::Result::fail (tooLong (pathName));
 
         const EncodingParameters parameters { reader->sampleRate, reader->numChannels == 1 ? 1 : 2,
                                               juce::jlimit (16, 32, (int) reader->bitsPerSample), encodingQuality };

@@ -37,6 +37,10 @@ public:
     static constexpr int blockFrames = 16384;
     /** The Ogg Vorbis quality option the player asks for ("128 kbps"). */
     static constexpr int defaultEncodingQuality = 4;
+    /** The longest track taken, in seconds: two hours, whose copy (about 115 MB in Ogg Vorbis,
+        1.3 GB in the WAV fallback at 16 bits and 44.1 kHz) the player's memory holds, and whose
+        copy takes minutes rather than hours. */
+    static constexpr double maxSeconds = 2.0 * 60.0 * 60.0;
 
     /** How a copy reports its progress and learns that it should stop; both may be empty. */
     struct CopyControl
@@ -46,7 +50,8 @@ public:
     };
 
     /** The loader's work once its source is open: finds a reader for the stream among formats by
-        content, re-encodes every frame (Ogg Vorbis at the quality option, then WAV when that copy
+        content, refuses a header claiming more audio than the stream's bytes hold (as a damaged
+        file) and a track longer than maxSeconds, re-encodes every frame (Ogg Vorbis at the quality option, then WAV when that copy
         does not read back through formats), and fills target's data and md5. Nothing else of
         target changes. pathName stands for the source in the messages. Reads any bytes safely.
         [any thread; formats only used to make readers and writers] */

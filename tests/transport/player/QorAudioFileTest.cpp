@@ -2,6 +2,7 @@
 
 #include "common/audio/AudioFormats.h"
 #include "tests/engine/RecordingServices.h"
+#include "tests/support/DamagedAudioFiles.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <new>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -266,7 +269,8 @@ TEST_F (QorAudioFileTest, NeitherCopyReadingBackFailsToRead)
 }
 
 // Each damaged file gives its clear message and no track, or a copy of the header's length whose
-// intact frames follow the source.
+// intact frames follow the source. A header claiming more audio than the file holds is refused
+// before a frame is read, and so is a track longer than two hours.
 TEST_F (QorAudioFileTest, BadFilesGiveTheirMessageOrACopyOfTheIntactAudio)
 {
     juce::MemoryBlock wavBytes, oggBytes, flacBytes, oneFrame;
@@ -294,6 +298,16 @@ TEST_F (QorAudioFileTest, BadFilesGiveTheirMessageOrACopyOfTheIntactAudio)
     for (size_t i = flacBytes.getSize() / 2; i < flacBytes.getSize() / 2 + 64; ++i)
         flacBroken[(int) i] = (char) random.nextInt (256);
 
+    juce::MemoryBlock kilobyte (1000);
+    for (size_t i = 0; i < kilobyte.getSize(); ++i)
+        kilobyte[(int) i] = (char) (i * 37);
+    const auto flacTone = qor::test::flacTone (1.0);
+    ASSERT_GT (flacTone.getSize(), 1000u);
+    const auto damaged = "Audio file import failed: the file is damaged, its header claims more audio than it holds!\n";
+    const auto tooLong = "Audio file import failed: the track is too long! Backing tracks may last up to 2 hours.\n";
+    // 2 hours and a second of 16-bit stereo at 44.1 kHz, all its zeros there (a sparse file).
+    constexpr juce::int64 overTwoHours = (2 * 3600 + 1) * 44100 * 4;
+
     struct Case
     {
         const char* name;
@@ -301,6 +315,7 @@ TEST_F (QorAudioFileTest, BadFilesGiveTheirMessageOrACopyOfTheIntactAudio)
         const char* message;                    // "" for a copy
         bool withPath = false;                  // the message ends with the file's full path
         int length = 0, intactFrames = 0;       // of a copy
+        juce::int64 sparseSize = 0;             // the file extended to this size with a hole
     };
     const Case cases[] = {
         { "missing.wav", std::nullopt, "Unable to open the audio file: ", true },
@@ -309,8 +324,15 @@ TEST_F (QorAudioFileTest, BadFilesGiveTheirMessageOrACopyOfTheIntactAudio)
         { "header.wav", juce::MemoryBlock (wavBytes.getData(), 30), "Unknown audio file format" },
         { "rate0.wav", rateZero, "Unknown audio file format" },
         { "garbage.ogg", oggGarbage, "Unknown audio file format" },
-        // The data chunk ends 10000 frames early: those frames are silent in the copy.
-        { "short.wav", juce::MemoryBlock (wavBytes.getData(), wavBytes.getSize() - 40000), "", false, 20000, 10000 },
+        // The data chunk ends 10000 frames early.
+        { "short.wav", juce::MemoryBlock (wavBytes.getData(), wavBytes.getSize() - 40000), damaged, true },
+        { "header only.wav", qor::test::wavClaiming (8 * 44100 * 4, false), damaged, true },
+        { "ffffffff.wav", qor::test::wavClaiming (0xffffffffu, false, kilobyte), damaged, true },
+        { "rf64 2^62.wav", qor::test::wavClaiming (juce::uint64 (1) << 62, true, kilobyte), damaged, true },
+        { "flac 2^36.flac", qor::test::withFlacSampleTotal (flacTone, (juce::uint64 (1) << 36) - 1), damaged, true },
+        { "flac 2^32.flac", qor::test::withFlacSampleTotal (flacTone, juce::uint64 (1) << 32), damaged, true },
+        { "cut.flac", juce::MemoryBlock (flacTone.getData(), 100), damaged, true },
+        { "too long.wav", qor::test::wavClaiming ((juce::uint64) overTwoHours, true), tooLong, true, 0, 0, 80 + overTwoHours },
         // Frames after the damage may be lost; the first third is before it.
         { "broken.flac", flacBroken, "", false, 44100, 15000 },
         { "one.wav", oneFrame, "", false, 1, 0 },
@@ -322,6 +344,10 @@ TEST_F (QorAudioFileTest, BadFilesGiveTheirMessageOrACopyOfTheIntactAudio)
         if (c.bytes)
         {
             ASSERT_TRUE (c.bytes->isEmpty() ? file.create().wasOk() : file.replaceWithData (c.bytes->getData(), c.bytes->getSize()));
+        }
+        if (c.sparseSize > 0)
+        {
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.sparseSize), 0);
         }
         const auto outcome = load (cmn::FileURL (file));
         ASSERT_NE (outcome.file, nullptr);
@@ -339,10 +365,6 @@ TEST_F (QorAudioFileTest, BadFilesGiveTheirMessageOrACopyOfTheIntactAudio)
         ASSERT_EQ (copy.audio.getNumSamples(), c.length);
         for (int ch = 0; ch < 2 && c.intactFrames > 0; ++ch)
             EXPECT_LT (relativeError (copy.audio, ch, c.intactFrames / 10, c.intactFrames, 44100.0), 0.01) << "channel " << ch;
-        if (juce::String (c.name) == "short.wav")
-        {
-            EXPECT_LT (copy.audio.getMagnitude (c.intactFrames + 2048, c.length - c.intactFrames - 2048), 0.01f);
-        }
     }
 }
 TEST_F (QorAudioFileTest, DigestFollowsEverySampleAndNothingElse)
