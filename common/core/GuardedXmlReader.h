@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
@@ -42,11 +43,45 @@ public:
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const juce::String& requiredTag,
                                                     juce::Result& error);
 
-    /** Reads and parses a whole file as above; a missing, unreadable or larger file fails too.
+    /** True for a regular file (after symbolic links): not a folder, pipe, socket or device,
+        which would block an open or a read, or never end. */
+    static bool isRegularFile (const juce::File& file);
+
+    /** A file named in a settings file is opened only when this holds: an absolute path to a
+        regular file that lies, once every symbolic link and ".." is resolved, below the folder
+        the program keeps such files in. */
+    static bool isRegularFileInside (const juce::String& path, const juce::File& folder);
+
+    /** Reads and parses a whole file as above; a missing, unreadable or larger file fails too,
+        and so does anything but a regular file.
         With endsAtZeroByte the text ends at the first zero byte, for files written with their
         terminating zero (what follows it is not part of the document). */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const juce::String& requiredTag,
                                                         juce::Result& error, bool endsAtZeroByte = false);
+
+    /** Checks the values of a settings document in the toolkit's XML properties form (root
+        PROPERTIES, one VALUE per key): the toolkit parses every value again that begins with '<'
+        (on reading, and on every save), and escaped markup in one attribute can nest deeper or
+        hold more than the document itself. Each such value passes the same check. */
+    static juce::Result checkStoredValues (const juce::XmlElement& properties);
+
+    /** Reads a settings file of the toolkit's XML properties form: parseFile with the root
+        PROPERTIES, then checkStoredValues. */
+    static std::unique_ptr<juce::XmlElement> parsePropertiesFile (const juce::File& file, juce::Result& error);
+
+    /** The file to hand the toolkit's properties file, which reads it with the toolkit's own
+        parser and writes it back whole at its next save. A missing file, or one that reads as
+        above, comes back as it is. One that fails is moved aside and `message` gets the one
+        message that says so: the same path comes back, so that a fresh file is written in its
+        place; when the move failed, an empty file does, so that the settings live in memory only
+        and the user's file is never overwritten. */
+    static juce::File admitPropertiesFile (const juce::File& file, juce::String& message);
+
+    /** The toolkit's properties file on a settings file admitted as above: every settings file
+        the program keeps is opened here. `message` is empty unless the file was refused. */
+    static std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file,
+                                                                     const juce::PropertiesFile::Options& options,
+                                                                     juce::String& message);
 
     /** Moves a file that could not be read to a ".bad" sibling (its full name + ".bad", or a
         numbered variant when that exists), so the user's bytes are kept while defaults replace
