@@ -7,9 +7,10 @@
 
 namespace cmn
 {
-/** Reads XML that comes from outside the program (the settings file, the impulse index, the
-    favourite and recent lists, XML values stored in the settings) without handing hostile text
-    to JUCE's parser.
+/** Reads XML that comes from outside the program (every settings file: the application's, the
+    looper's, the audition's, the recorder's, the rhythm's and the per-track state files; the
+    impulse index, the favourite and recent lists, XML values stored in the settings) without
+    handing hostile text to JUCE's parser.
 
     JUCE's parser descends one stack frame per nesting level and expands entities from a document
     type declaration, so a file of a few hundred kilobytes of unclosed tags overflows the stack
@@ -23,13 +24,16 @@ namespace cmn
     JUCE's parser also slows down quadratically on some text well below the size cap (each entity
     reference in an attribute copies the value read so far; the settings file looks every entry up
     in a flat list), so the check counts as well: at most maxElements elements, maxEntities entity
-    references and maxValueBytes bytes in one attribute value, text run or CDATA section. A file
-    at these limits is read in well under a second. */
+    references and maxValueBytes bytes in one attribute value, text run or CDATA section. The size
+    cap is set by the settings files, which the toolkit's properties file parses more than once
+    and writes back whole (character by character) at every save: a settings file of the worst
+    shape these limits let through loads and saves in well under a second (bench/common/core);
+    the program's own files are a few kilobytes. */
 class GuardedXmlReader
 {
 public:
     static constexpr int maxDepth = 256;
-    static constexpr juce::int64 maxBytes = 32 * 1024 * 1024;
+    static constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
     static constexpr int maxElements = 2048;
     static constexpr int maxEntities = 8192;
     static constexpr size_t maxValueBytes = 64 * 1024;
