@@ -6,6 +6,7 @@
 #include "common/app/Localization.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/app/WindowEventPump.h"
+#include "common/app/WindowState.h"
 #include "common/audio/AudioFormats.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/NetworkProbes.h"
@@ -152,8 +153,13 @@ void AppBase::shutdown()
 void AppBase::releaseServices()
 {
     localization.reset();
-    if (settings != nullptr)
-        settings->saveIfNeeded();
+    if (settings != nullptr && ! settings->saveIfNeeded() && settings->getFile() != juce::File() && ! settingsSaveFailureTold)
+    {
+        // A quit by signal (an interrupt, a logout) ends the message loop before any box could
+        // be shown: the failure is told in the log, once.
+        settingsSaveFailureTold = true;
+        juce::Logger::writeToLog (settingsSaveFailureMessage());
+    }
     deleteAudioDeviceManager();
     settings.reset();
     commandManager.reset();
@@ -201,7 +207,35 @@ void AppBase::systemRequestedQuit()
                 if (! editor->canLeaveDocument (true))
                     return;
 
-    quitApplication();
+    if (saveSettingsBeforeQuit())
+        quitApplication();
+}
+
+juce::String AppBase::settingsSaveFailureMessage() const
+{
+    return TRANS ("Unable to save the settings file _FILE_. It keeps the settings it held before.")
+        .replace ("_FILE_", settings != nullptr ? settings->getFile().getFullPathName() : juce::String());
+}
+
+bool AppBase::saveSettingsBeforeQuit()
+{
+    // Once the message loop has ended no box can be shown, so the settings are written now:
+    // when that fails (a full disk), the player is told once and the program quits when the box
+    // is closed. The file keeps what it held (the save replaces it only when written whole).
+    if (settings == nullptr || settings->getFile() == juce::File() || settingsSaveFailureTold)
+        return true;
+    if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+        saveWindowPosition (WindowState::atFrameOrigin (frame->getWindowStateAsString()));
+    if (settings->saveIfNeeded())
+        return true;
+
+    settingsSaveFailureTold = true;
+    showErrorMessage (juce::Result::fail (settingsSaveFailureMessage()),
+                      juce::ModalCallbackFunction::create ([] (int) {
+                          if (auto* app = getInstance())
+                              app->quitApplication();
+                      }));
+    return false;
 }
 
 void AppBase::quitApplication()
