@@ -6,6 +6,7 @@
 #include "common/app/Localization.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/app/WindowEventPump.h"
+#include "common/app/WindowState.h"
 #include "common/audio/AudioFormats.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/NetworkProbes.h"
@@ -27,29 +28,6 @@ bool creating = false;
 
 const juce::Identifier darkThemeKey ("dark.theme");
 const char* const windowPositionKey = "wnd.pos";
-
-// Every stored value goes through JUCE's parser again when the settings are saved (a value that
-// reads as XML is stored as an element), so a value that will be read as XML must pass the same
-// checks as the file: escaped markup in one attribute can nest deeper than the file itself. The
-// value is taken as the properties file takes it: its first child element written out, or its
-// "val" attribute. JUCE's parser gives up at once on text that does not begin with '<'.
-juce::Result checkStoredXmlValues (const juce::XmlElement& properties)
-{
-    for (auto* entry : properties.getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto* child = entry->getFirstChildElement();
-        const auto value = child != nullptr
-                             ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                             : entry->getStringAttribute ("val");
-        if (! value.trimStart().startsWithChar ('<'))
-            continue;
-        const auto checked = GuardedXmlReader::check (value);
-        if (checked.failed())
-            return juce::Result::fail ("the value of " + entry->getStringAttribute ("name").quoted() + ": "
-                                       + checked.getErrorMessage());
-    }
-    return juce::Result::ok();
-}
 
 // Ends the start-up's hold on error boxes when the first editor page never shows.
 class StartUpDeadline : public juce::Timer
@@ -175,8 +153,13 @@ void AppBase::shutdown()
 void AppBase::releaseServices()
 {
     localization.reset();
-    if (settings != nullptr)
-        settings->saveIfNeeded();
+    if (settings != nullptr && ! settings->saveIfNeeded() && settings->getFile() != juce::File() && ! settingsSaveFailureTold)
+    {
+        // A quit by signal (an interrupt, a logout) ends the message loop before any box could
+        // be shown: the failure is told in the log, once.
+        settingsSaveFailureTold = true;
+        juce::Logger::writeToLog (settingsSaveFailureMessage());
+    }
     deleteAudioDeviceManager();
     settings.reset();
     commandManager.reset();
@@ -224,7 +207,35 @@ void AppBase::systemRequestedQuit()
                 if (! editor->canLeaveDocument (true))
                     return;
 
-    quitApplication();
+    if (saveSettingsBeforeQuit())
+        quitApplication();
+}
+
+juce::String AppBase::settingsSaveFailureMessage() const
+{
+    return TRANS ("Unable to save the settings file _FILE_. It keeps the settings it held before.")
+        .replace ("_FILE_", settings != nullptr ? settings->getFile().getFullPathName() : juce::String());
+}
+
+bool AppBase::saveSettingsBeforeQuit()
+{
+    // Once the message loop has ended no box can be shown, so the settings are written now:
+    // when that fails (a full disk), the player is told once and the program quits when the box
+    // is closed. The file keeps what it held (the save replaces it only when written whole).
+    if (settings == nullptr || settings->getFile() == juce::File() || settingsSaveFailureTold)
+        return true;
+    if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+        saveWindowPosition (WindowState::atFrameOrigin (frame->getWindowStateAsString()));
+    if (settings->saveIfNeeded())
+        return true;
+
+    settingsSaveFailureTold = true;
+    showErrorMessage (juce::Result::fail (settingsSaveFailureMessage()),
+                      juce::ModalCallbackFunction::create ([] (int) {
+                          if (auto* app = getInstance())
+                              app->quitApplication();
+                      }));
+    return false;
 }
 
 void AppBase::quitApplication()
@@ -332,23 +343,16 @@ juce::PropertiesFile* AppBase::getSettings()
 
 juce::File AppBase::checkedSettingsFile()
 {
-    const auto file = getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false);
-    if (! file.existsAsFile())
-        return file;
-
     // JUCE's properties file would hand a damaged file to its recursive parser and replace it
     // with the defaults at the next save. It is checked first; one that fails is kept as a
     // ".bad" sibling and the user is told once. When it cannot be moved, the settings live in
     // memory only for this run, so the user's file is never overwritten.
-    juce::Result error = juce::Result::ok();
-    if (const auto root = GuardedXmlReader::parseFile (file, "PROPERTIES", error))
-        error = checkStoredXmlValues (*root);
-    if (error.wasOk())
-        return file;
-
-    const auto movedTo = GuardedXmlReader::moveAside (file);
-    showErrorMessage (juce::Result::fail (GuardedXmlReader::setAsideMessage (file, movedTo, error)));
-    return movedTo != juce::File() ? file : juce::File();
+    juce::String message;
+    const auto admitted = GuardedXmlReader::admitPropertiesFile (
+        getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false), message);
+    if (message.isNotEmpty())
+        showErrorMessage (juce::Result::fail (message));
+    return admitted;
 }
 
 void AppBase::saveSettings()

@@ -71,10 +71,16 @@ public:
     static constexpr int startUpHoldMs = 5000;
     virtual void closeAllWindows();
     /** Asks an editor page with a document first (canLeaveDocument (true)); a refusal keeps the
-        application running, otherwise quitApplication. */
+        application running, otherwise the settings are saved (saveSettingsBeforeQuit) and
+        quitApplication follows. */
     virtual void systemRequestedQuit();
     /** Stops the message loop of the running JUCE application, if there is one. */
     virtual void quitApplication();
+    /** Writes the settings (with the window's position) while a box can still be shown; false
+        when that failed and the player is being told, once: the quit then follows the box. */
+    bool saveSettingsBeforeQuit();
+    /** What the player is told when the settings could not be saved. */
+    juce::String settingsSaveFailureMessage() const;
     virtual void anotherInstanceStarted (const juce::String& commandLine);
     virtual void fatalSignalReceived (const juce::String& description, int signal, bool& restart,
                                       juce::String& restartArguments);
@@ -254,6 +260,7 @@ private:
     juce::String commandLine;
     std::unique_ptr<SysErrorHandler> errorHandler;
     bool tornDown = true;
+    bool settingsSaveFailureTold = false; // a failed save at quit was reported
     std::unique_ptr<juce::LookAndFeel> standardLookAndFeel;
     std::unique_ptr<juce::LookAndFeel> darkLookAndFeel;
     std::unique_ptr<BackgroundJobManager> backgroundJobs;

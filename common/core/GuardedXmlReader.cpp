@@ -1,5 +1,8 @@
 #include "common/core/GuardedXmlReader.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -401,6 +404,32 @@ void skipByteOrderMark (const char*& data, size_t& size) noexcept
 }
 } // namespace
 
+bool GuardedXmlReader::isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+bool GuardedXmlReader::isRegularFileInside (const juce::String& path, const juce::File& folder)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || folder == juce::File())
+        return false;
+
+    const auto resolved = [] (const juce::String& p) -> juce::String {
+        char* real = ::realpath (p.toRawUTF8(), nullptr);
+        if (real == nullptr)
+            return {};
+        const auto text = juce::String::fromUTF8 (real);
+        std::free (real);
+        return text;
+    };
+    const auto file = resolved (path);
+    const auto base = resolved (folder.getFullPathName());
+    if (file.isEmpty() || base.isEmpty() || ! file.startsWith (base.trimCharactersAtEnd ("/") + "/"))
+        return false;
+    return isRegularFile (juce::File (file));
+}
+
 juce::Result GuardedXmlReader::check (const void* data, size_t numBytes)
 {
     if (numBytes > (size_t) maxBytes)
@@ -421,13 +450,11 @@ juce::Result GuardedXmlReader::check (const juce::String& text)
     return check (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-std::unique_ptr<juce::XmlElement> GuardedXmlReader::parse (const juce::String& text, const juce::String& requiredTag,
-                                                           juce::Result& error)
+namespace
 {
-    error = check (text);
-    if (error.failed())
-        return nullptr;
-
+/** JUCE's parse of text that has passed the check. */
+std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, const juce::String& requiredTag, juce::Result& error)
+{
     auto root = juce::parseXML (text);
     if (root == nullptr)
     {
@@ -441,6 +468,16 @@ std::unique_ptr<juce::XmlElement> GuardedXmlReader::parse (const juce::String& t
     }
     return root;
 }
+} // namespace
+
+std::unique_ptr<juce::XmlElement> GuardedXmlReader::parse (const juce::String& text, const juce::String& requiredTag,
+                                                           juce::Result& error)
+{
+    error = check (text);
+    if (error.failed())
+        return nullptr;
+    return parseChecked (text, requiredTag, error);
+}
 
 std::unique_ptr<juce::XmlElement> GuardedXmlReader::parseFile (const juce::File& file, const juce::String& requiredTag,
                                                                juce::Result& error, bool endsAtZeroByte)
@@ -448,6 +485,12 @@ std::unique_ptr<juce::XmlElement> GuardedXmlReader::parseFile (const juce::File&
     if (! file.existsAsFile())
     {
         error = juce::Result::fail ("missing");
+        return nullptr;
+    }
+    if (! isRegularFile (file))
+    {
+        // A pipe or a device would block the open or the read, or never end.
+        error = juce::Result::fail ("not a regular file");
         return nullptr;
     }
     if (file.getSize() > maxBytes)
@@ -479,7 +522,60 @@ std::unique_ptr<juce::XmlElement> GuardedXmlReader::parseFile (const juce::File&
     auto text = static_cast<const char*> (bytes.getData());
     auto size = bytes.getSize();
     skipByteOrderMark (text, size);
-    return parse (juce::String::fromUTF8 (text, (int) size), requiredTag, error);
+    return parseChecked (juce::String::fromUTF8 (text, (int) size), requiredTag, error); // checked above
+}
+
+juce::Result GuardedXmlReader::checkStoredValues (const juce::XmlElement& properties)
+{
+    // The value as the properties file takes it: its first child element written out, or its
+    // "val" attribute. JUCE's parser gives up at once on text that does not begin with '<'.
+    for (auto* entry : properties.getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto* child = entry->getFirstChildElement();
+        const auto value = child != nullptr
+                             ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                             : entry->getStringAttribute ("val");
+        if (! value.trimStart().startsWithChar ('<'))
+            continue;
+        const auto checked = check (value);
+        if (checked.failed())
+            return juce::Result::fail ("the value of " + entry->getStringAttribute ("name").quoted() + ": "
+                                       + checked.getErrorMessage());
+    }
+    return juce::Result::ok();
+}
+
+std::unique_ptr<juce::XmlElement> GuardedXmlReader::parsePropertiesFile (const juce::File& file, juce::Result& error)
+{
+    auto root = parseFile (file, "PROPERTIES", error);
+    if (root == nullptr)
+        return nullptr;
+    error = checkStoredValues (*root);
+    if (error.failed())
+        return nullptr;
+    return root;
+}
+
+juce::File GuardedXmlReader::admitPropertiesFile (const juce::File& file, juce::String& message)
+{
+    message.clear();
+    if (file == juce::File() || ! file.existsAsFile())
+        return file; // nothing yet, or a folder: the properties file neither reads nor writes it
+
+    auto error = juce::Result::ok();
+    if (parsePropertiesFile (file, error) != nullptr)
+        return file;
+
+    const auto movedTo = moveAside (file);
+    message = setAsideMessage (file, movedTo, error);
+    return movedTo != juce::File() ? file : juce::File();
+}
+
+std::unique_ptr<juce::PropertiesFile> GuardedXmlReader::openPropertiesFile (const juce::File& file,
+                                                                            const juce::PropertiesFile::Options& options,
+                                                                            juce::String& message)
+{
+    return std::make_unique<juce::PropertiesFile> (admitPropertiesFile (file, message), options);
 }
 
 juce::File GuardedXmlReader::moveAside (const juce::File& file)

@@ -392,6 +392,73 @@ TEST_F (ApplicationEndToEndScreen, AFailedSaveSaysWhyAndKeepsThePresetModified)
 }
 
 //==============================================================================
+// The settings cannot be written at the quit (the disk filled up while the program ran): the
+// player is told once, the program ends with exit code 0, and the settings file keeps what it
+// held. Closing the window tells in a box, and the program ends once it is closed; an interrupt
+// (a logout) ends the message loop at once, so it tells in the log.
+struct QuitWay
+{
+    const char* name;
+    bool closesTheWindow;
+};
+
+TEST_F (ApplicationEndToEndScreen, SettingsThatCannotBeSavedAtTheQuitAreToldOnceAndTheFileIsKept)
+{
+    for (const auto way : { QuitWay { "the window's close button", true }, QuitWay { "an interrupt", false } })
+    {
+        SCOPED_TRACE (way.name);
+        Sandbox own;
+        // The program's own data folder, with its settings, lies on a small file system of its own.
+        qor::test::SmallDisk disk (65536);
+        const auto settings = own.settingsFile();
+        const auto dataFolder = settings.getParentDirectory();
+        ASSERT_TRUE (settings.copyFileTo (disk.folder.getChildFile (settings.getFileName())));
+        ASSERT_TRUE (dataFolder.deleteRecursively());
+        ASSERT_TRUE (disk.folder.createSymbolicLink (dataFolder, true));
+
+        Session session (own, input);
+        ASSERT_TRUE (session.ready) << session.lines();
+        auto& player = session.player;
+        disk.fill();
+        if (! disk.isMounted())
+        {
+            session.quit();
+            GTEST_SKIP() << "a full disk needs the superuser (a mounted file system)";
+        }
+        juce::MemoryBlock before;
+        ASSERT_TRUE (settings.loadFileAsData (before));
+        ASSERT_FALSE (before.toString().contains ("wnd.pos")) << "the window's place is stored only at the quit";
+
+        const auto message = "Unable to save the settings file " + settings.getFullPathName()
+                           + ". It keeps the settings it held before.";
+        player.markNow();
+        if (way.closesTheWindow)
+        {
+            ASSERT_TRUE (input.closeWindow (session.window));
+            ASSERT_TRUE (player.waitFor ("alert ")) << session.lines();
+            EXPECT_EQ (player.latest ("alert "), "alert " + message);
+            ASSERT_TRUE (player.waitFor ("popup window ")) << session.lines();
+            ASSERT_TRUE (player.choose ("OK")) << session.lines();
+        }
+        else
+        {
+            ASSERT_TRUE (session.app.sendSignal (SIGINT));
+        }
+        EXPECT_EQ (session.app.waitForExit (lineTimeoutMs), 0) << session.lines();
+        EXPECT_TRUE (session.app.getLines().contains ("shutdown")) << session.lines();
+        const auto told = player.count ("alert Unable to save the settings file ") + player.count ("Unable to save the settings file ");
+        EXPECT_EQ (told, 1) << session.lines();
+        EXPECT_EQ (player.count ("alert "), way.closesTheWindow ? 1 : 0) << session.lines();
+        if (! way.closesTheWindow)
+            EXPECT_TRUE (session.app.getLines().contains (message)) << session.lines();
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settings.loadFileAsData (after));
+        EXPECT_EQ (after, before) << "the settings file keeps what it held";
+    }
+}
+
+//==============================================================================
 // Ten starts and quits under a window manager that frames the window: the window comes back with
 // the same bounds every time, instead of losing the frame's insets at each start, whether the
 // window manager frames the window before or after the saved state is restored.

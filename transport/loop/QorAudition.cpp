@@ -1,5 +1,6 @@
 #include "transport/loop/QorAudition.h"
 
+#include "common/core/GuardedXmlReader.h"
 #include "common/core/WriteDataToFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -60,15 +61,23 @@ void QorAudition::restoreFromConfig()
     if (config == juce::File() || ! config.existsAsFile())
         return;
 
+    // Through the guarded reader: a file that fails it is kept as a ".bad" sibling (it is never
+    // written over) and the player is told once.
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 3000;
-    const juce::PropertiesFile properties (config, options);
-    if (! properties.isValidFile())
+    juce::String message;
+    const auto properties = cmn::GuardedXmlReader::openPropertiesFile (config, options, message);
+    if (message.isNotEmpty())
+        host->showErrorMessage (message);
+    if (! properties->isValidFile() || properties->getFile() != config)
         return;
 
-    const auto path = properties.getValue (fileKey);
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    // Only a loop file the audition keeps itself: a regular file inside the data folder. Any
+    // other path (a pipe would block the start, a device or a file elsewhere would be read) is
+    // left alone.
+    const auto path = properties->getValue (fileKey);
+    if (! cmn::GuardedXmlReader::isRegularFileInside (path, config.getParentDirectory()))
         return;
 
     auto restored = std::make_shared<QorAuditionLoop> (*host, path);

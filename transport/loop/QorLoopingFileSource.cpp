@@ -1,5 +1,6 @@
 #include "transport/loop/QorLoopingFileSource.h"
 
+#include "common/core/GuardedXmlReader.h"
 #include "common/dsp/FlushToZero.h"
 
 #include <algorithm>
@@ -15,10 +16,11 @@ constexpr int minimumFillSamples = 1024;   // a smaller free space waits for the
 constexpr int readerPollMs = 5;
 constexpr int readerStopTimeoutMs = 1000;
 
-/** The first reader that one of the registered formats makes of the file's content. */
+/** The first reader that one of the registered formats makes of the file's content. Only a
+    regular file is opened: a pipe would block the open, a device never end. */
 std::unique_ptr<juce::AudioFormatReader> openReaderByContent (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || ! cmn::GuardedXmlReader::isRegularFile (file))
         return {};
     for (auto* format : formats)
     {

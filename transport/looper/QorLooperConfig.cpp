@@ -1,5 +1,6 @@
 // The looper's configuration file "looper.cfg": its settings and its layers, read while the
 // looper is built and written when it goes.
+#include "common/core/GuardedXmlReader.h"
 #include "effects/model/QorTranslation.h"
 #include "engine/QorEngineServices.h"
 #include "transport/looper/QorLooper.h"
@@ -38,6 +39,18 @@ juce::File configFile()
     return services != nullptr ? services->getAppDataFile ("looper", "cfg", false) : juce::File();
 }
 
+/** The configuration through the guarded reader: a file that fails it is set aside, never
+    overwritten, and with tellPlayer the player is told once. */
+std::unique_ptr<juce::PropertiesFile> openConfig (const juce::File& file, bool tellPlayer)
+{
+    juce::String message;
+    auto config = cmn::GuardedXmlReader::openPropertiesFile (file, configOptions(), message);
+    if (message.isNotEmpty() && tellPlayer)
+        if (auto* services = QorEngineServices::getInstalled())
+            services->showErrorMessage (juce::Result::fail (message));
+    return config;
+}
+
 /** The threshold's stored form: 0..100 for thresholds of 0.0001 to 0.01, in single precision. */
 float thresholdToStored (float t) noexcept { return (t - 0.0001f) * 100.0f / 0.0099f; }
 float thresholdFromStored (float s) noexcept { return s * 0.0099f / 100.0f + 0.0001f; }
@@ -73,8 +86,9 @@ bool QorLooper::readConfiguration()
     const auto file = configFile();
     if (file == juce::File() || ! file.existsAsFile())
         return false;
-    juce::PropertiesFile config (file, configOptions());
-    if (! config.isValidFile())
+    const auto opened = openConfig (file, true);
+    auto& config = *opened;
+    if (! config.isValidFile() || config.getFile() != file)
         return false;
     const auto length = config.getDoubleValue (keyLoopLength, 0.0);
     if (! (length > 0.0) || ! std::isfinite (length))
@@ -91,7 +105,8 @@ bool QorLooper::readConfiguration()
     updateInputGains (isStarted());
 
     std::vector<LayerRecord> records;
-    if (auto xml = juce::parseXML (config.getValue (keyLayers)))
+    auto error = juce::Result::ok();
+    if (auto xml = cmn::GuardedXmlReader::parse (config.getValue (keyLayers), {}, error))
     {
         int index = 0;
         for (auto* e : xml->getChildWithTagNameIterator ("layer"))
@@ -122,7 +137,10 @@ bool QorLooper::readConfiguration()
     const bool started = isStarted();
     for (const auto& r : records)
     {
-        auto layer = std::make_shared<QorLooperLayer> (*this, r.file);
+        // Only a loop file the looper keeps itself, a regular file inside the data folder, is
+        // opened; any other path counts as missing.
+        const bool ownFile = cmn::GuardedXmlReader::isRegularFileInside (r.file, file.getParentDirectory());
+        auto layer = std::make_shared<QorLooperLayer> (*this, ownFile ? r.file : juce::String());
         auto* reader = layer->getReader();
         const auto seconds = reader != nullptr && reader->getFileSampleRate() > 0.0
                                  ? (double) reader->getFileLengthInSamples() / reader->getFileSampleRate()
@@ -173,7 +191,10 @@ bool QorLooper::writeConfiguration()
     const auto file = configFile();
     if (file == juce::File())
         return false;
-    juce::PropertiesFile config (file, configOptions());
+    // Keys the looper does not know are kept; a file that went bad since the start is set
+    // aside rather than overwritten (the player is no longer there to be told).
+    const auto opened = openConfig (file, false);
+    auto& config = *opened;
     config.setValue (keyLoopLength, loopLengthSeconds);
     config.setValue (keyStartOnSignal, startOnSignal.load());
     config.setValue (keyThreshold, (double) thresholdToStored (threshold.load()));

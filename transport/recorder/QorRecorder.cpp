@@ -1,6 +1,7 @@
 #include "transport/recorder/QorRecorder.h"
 
 #include "common/audio/AudioFormats.h"
+#include "common/core/GuardedXmlReader.h"
 #include "effects/model/QorTranslation.h"
 #include "engine/QorEngineServices.h"
 #include "transport/QorTransport.h"
@@ -96,7 +97,12 @@ QorRecorder::QorRecorder (QorTransport* transportOwner) : QorBasePlayer (transpo
 {
     auto* services = QorEngineServices::getInstalled();
     const auto file = services != nullptr ? services->getAppDataFile (recorderFileName, "cfg", false) : juce::File();
-    properties = std::make_unique<juce::PropertiesFile> (file, recorderFileOptions());
+    // Through the guarded reader: a file that fails it is kept as a ".bad" sibling (it is never
+    // written over) and the player is told once.
+    juce::String message;
+    properties = cmn::GuardedXmlReader::openPropertiesFile (file, recorderFileOptions(), message);
+    if (message.isNotEmpty() && services != nullptr)
+        services->showErrorMessage (juce::Result::fail (message));
 
     if (services == nullptr)
         cmn::registerAudioFormats (ownFormats);

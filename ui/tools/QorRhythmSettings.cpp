@@ -95,7 +95,7 @@ bool QorRhythmSettings::load (const juce::File& file)
     // A damaged file must neither reach JUCE's recursive parser nor be overwritten with the
     // defaults at the next save: it is kept beside, and the user is told once.
     juce::Result error = juce::Result::ok();
-    const auto root = cmn::GuardedXmlReader::parseFile (file, propertiesTag, error);
+    const auto root = cmn::GuardedXmlReader::parsePropertiesFile (file, error);
     if (root == nullptr)
     {
         const auto movedTo = cmn::GuardedXmlReader::moveAside (file);
@@ -121,7 +121,7 @@ bool QorRhythmSettings::save (const juce::File& file, juce::Result* error) const
     if (file.existsAsFile())
     {
         juce::Result readError = juce::Result::ok();
-        if (const auto root = cmn::GuardedXmlReader::parseFile (file, propertiesTag, readError))
+        if (const auto root = cmn::GuardedXmlReader::parsePropertiesFile (file, readError))
             stored.restoreFromXml (*root);
     }
 

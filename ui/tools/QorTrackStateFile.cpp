@@ -43,22 +43,31 @@ int readStateInt (const juce::PropertySet& props, const char* key, int fallback)
     return (int) std::trunc (juce::jlimit (-1.0e9, 1.0e9, *value));
 }
 
-/** The document passes the guarded reader and so does every value that holds markup (escaped
-    markup in one attribute can nest deeper than the file itself). */
-bool stateFilePassesGuard (const juce::File& file)
+/** The stored keys of a state file, as the toolkit's properties file would load them, read
+    through the guarded reader (the document and every value that holds markup). A file that
+    fails it is kept as a ".bad" sibling, never written over, and the player is told once; false
+    then, and for a missing file. */
+bool readStoredKeys (const juce::File& file, juce::PropertySet& props)
 {
-    auto error = juce::Result::ok();
-    const auto root = cmn::GuardedXmlReader::parseFile (file, "PROPERTIES", error);
-    if (root == nullptr)
+    if (! file.existsAsFile())
         return false;
+    auto error = juce::Result::ok();
+    const auto root = cmn::GuardedXmlReader::parsePropertiesFile (file, error);
+    if (root == nullptr)
+    {
+        const auto movedTo = cmn::GuardedXmlReader::moveAside (file);
+        if (auto* app = cmn::AppBase::getInstance())
+            app->showErrorMessage (juce::Result::fail (cmn::GuardedXmlReader::setAsideMessage (file, movedTo, error)));
+        return false;
+    }
     for (auto* entry : root->getChildWithTagNameIterator ("VALUE"))
     {
+        const auto key = entry->getStringAttribute ("name");
+        if (key.isEmpty())
+            continue;
         const auto* child = entry->getFirstChildElement();
-        const auto value = child != nullptr
-                             ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                             : entry->getStringAttribute ("val");
-        if (value.trimStart().startsWithChar ('<') && cmn::GuardedXmlReader::check (value).failed())
-            return false;
+        props.setValue (key, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                              : entry->getStringAttribute ("val"));
     }
     return true;
 }
@@ -75,11 +84,8 @@ juce::File QorTrackStateFile::fileFor (const juce::String& trackHash)
 std::optional<QorTrackStateFile::Values> QorTrackStateFile::read (const juce::File& file)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (file == juce::File() || ! file.existsAsFile() || ! stateFilePassesGuard (file))
-        return {};
-
-    juce::PropertiesFile props (file, juce::PropertiesFile::Options());
-    if (! props.isValidFile())
+    juce::PropertySet props;
+    if (file == juce::File() || ! readStoredKeys (file, props))
         return {};
 
     Values values;
@@ -108,30 +114,10 @@ void QorTrackStateFile::write (const juce::File& file, const Values& values)
     if (file == juce::File() || file.isDirectory())
         return;
 
-    // The file's present keys, as the toolkit's properties file would load them.
+    // The file's present keys; a file that fails the guarded reader is set aside first.
     juce::PropertySet props;
     if (file.existsAsFile())
-    {
-        if (stateFilePassesGuard (file))
-        {
-            auto error = juce::Result::ok();
-            if (const auto root = cmn::GuardedXmlReader::parseFile (file, "PROPERTIES", error))
-                for (auto* entry : root->getChildWithTagNameIterator ("VALUE"))
-                {
-                    const auto key = entry->getStringAttribute ("name");
-                    if (key.isEmpty())
-                        continue;
-                    const auto* child = entry->getFirstChildElement();
-                    props.setValue (key, child != nullptr
-                                             ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                             : entry->getStringAttribute ("val"));
-                }
-        }
-        else
-        {
-            cmn::GuardedXmlReader::moveAside (file);
-        }
-    }
+        readStoredKeys (file, props);
 
     props.setValue (nameKey, values.name);
     props.setValue (lengthKey, values.lengthSeconds);

@@ -13,8 +13,8 @@ namespace qor
     the track's equaliser. It is named after the digest of the track's audio, so the same audio
     finds its state again under any name or in any folder.
 
-    The file is JUCE's XML properties document (default options), read through JUCE's properties
-    file once the guarded XML reader has passed it, and written whole through the safe-write
+    The file is JUCE's XML properties document (default options), read through the guarded XML
+    reader, and written whole through the safe-write
     routine. The values come back as stored, only a number that does not parse or is not finite
     takes the key's default. Clamping to the track is the reader's business (the timeline knows
     the track). [message]
@@ -66,12 +66,14 @@ public:
     static juce::File fileFor (const juce::String& trackHash);
 
     /** The values of an existing, valid properties file; nothing for a missing file, a folder, a
-        document that fails the guarded reader or whose root is not PROPERTIES. */
+        document that fails the guarded reader or whose root is not PROPERTIES. A file that fails
+        the guarded reader is set aside (its bytes kept as a ".bad" sibling) and the player is
+        told once. */
     static std::optional<Values> read (const juce::File& file);
 
     /** Writes every key into the file, keeping keys it does not know. "eq" is written when values
         hold an equaliser and removed otherwise, so a removed equaliser does not come back. A file
-        that fails the guarded reader is set aside first (its bytes kept as a ".bad" sibling).
+        that fails the guarded reader is set aside first, as read does.
         Written through the safe-write routine; saving problems are not reported. */
     static void write (const juce::File& file, const Values& values);
 };

@@ -2,7 +2,7 @@
 // the settings file, the properties file's load and save (which parses every value once more).
 // Each shape is the slowest the limits let through for one cost JUCE's code has: entity references
 // in one long attribute value (each copies the value read so far), many entries, long values,
-// deep nesting, all within the 32 MB cap. Every case should read in well under a second.
+// deep nesting, all within the size cap. Every case should read in well under a second.
 #include "common/core/GuardedXmlReader.h"
 
 #include <benchmark/benchmark.h>
@@ -128,8 +128,9 @@ void BM_CheckAndParse (benchmark::State& state)
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
 }
 
-// The settings file as the program reads it: the check, the properties file's own load, and a
-// save after one change (each value is parsed again to see whether it holds XML).
+// The settings file as the program reads it: the check, the properties file's own load (twice:
+// the defaults are registered in between), and a save after one change (each value is parsed
+// again to see whether it holds XML).
 void BM_SettingsLoadAndSave (benchmark::State& state)
 {
     const auto& shape = shapes[state.range (0)];
@@ -141,17 +142,20 @@ void BM_SettingsLoadAndSave (benchmark::State& state)
         file.replaceWithData (text.data(), text.size());
         state.ResumeTiming();
 
-        juce::Result error = juce::Result::ok();
-        if (GuardedXmlReader::parseFile (file, "PROPERTIES", error) == nullptr)
-        {
-            state.SkipWithError (error.getErrorMessage().toRawUTF8());
-            break;
-        }
+        // As the program opens its settings: through the guarded reader, then loaded again once
+        // the defaults are registered.
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile settings (file, options);
-        settings.setValue ("qor.changed", (int) state.iterations());
-        settings.saveIfNeeded();
+        juce::String refused;
+        const auto settings = GuardedXmlReader::openPropertiesFile (file, options, refused);
+        if (refused.isNotEmpty())
+        {
+            state.SkipWithError (refused.toRawUTF8());
+            break;
+        }
+        settings->reload();
+        settings->setValue ("qor.changed", (int) state.iterations());
+        settings->saveIfNeeded();
     }
     file.deleteFile();
     state.SetLabel (shape.name);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -295,3 +298,115 @@ TEST (GuardedXmlReader, MovingAsideKeepsTheBytesAndNeverOverwritesAnEarlierBadFi
     EXPECT_FALSE (withReason.contains ("(not")) << withReason;
 }
 } // namespace
+
+namespace
+{
+// A settings file that the toolkit's properties file would open, as the program opens it.
+struct AdmitCase
+{
+    const char* name;
+    std::function<void (const juce::File&)> make;
+    bool refused;
+};
+
+juce::String propertiesText (const juce::String& entries)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + entries + "</PROPERTIES>\n";
+}
+} // namespace
+
+// Every settings file goes through the one reader: a file that passes opens with its values; one
+// that fails (the document, or a value the toolkit parses again) is moved aside byte for byte
+// with one message, and the properties file opened in its place writes a fresh file there.
+TEST (GuardedXmlReader, ASettingsFileIsOpenedWhenItReadsAndSetAsideWithOneMessageWhenNot)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_admit", "");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("looper.cfg");
+    const AdmitCase cases[] = {
+        { "missing", [] (const juce::File&) {}, false },
+        { "as written", [] (const juce::File& f) { f.replaceWithText (propertiesText ("<VALUE name=\"k\" val=\"1\"/>")); }, false },
+        { "garbage", [] (const juce::File& f) { f.replaceWithText ("\x01\x02 not xml"); }, true },
+        { "deep nesting", [] (const juce::File& f) { f.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000)); }, true },
+        { "another root", [] (const juce::File& f) { f.replaceWithText ("<impulses/>"); }, true },
+        { "markup nested too deep in a value",
+          [] (const juce::File& f) {
+              f.replaceWithText (propertiesText ("<VALUE name=\"k\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", GuardedXmlReader::maxDepth + 1) + "\"/>"));
+          },
+          true },
+        { "a pipe", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, true },
+    };
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        c.make (file);
+        juce::MemoryBlock bytes;
+        if (GuardedXmlReader::isRegularFile (file))
+            file.loadFileAsData (bytes);
+
+        juce::String message;
+        const auto settings = GuardedXmlReader::openPropertiesFile (file, options, message);
+        ASSERT_NE (settings, nullptr);
+        const auto bad = folder.getChildFile ("looper.cfg.bad");
+        if (c.refused)
+        {
+            EXPECT_TRUE (message.contains (file.getFullPathName()) && message.contains (bad.getFileName())) << message;
+            EXPECT_TRUE (bad.exists());
+            if (bytes.getSize() > 0)
+            {
+                juce::MemoryBlock kept;
+                ASSERT_TRUE (bad.loadFileAsData (kept));
+                EXPECT_EQ (kept, bytes);
+            }
+            EXPECT_FALSE (file.exists());
+            settings->setValue ("k", 2);
+            EXPECT_TRUE (settings->saveIfNeeded()) << "a fresh file is written in its place";
+            EXPECT_TRUE (bad.exists());
+        }
+        else
+        {
+            EXPECT_TRUE (message.isEmpty()) << message;
+            EXPECT_FALSE (bad.exists());
+            EXPECT_EQ (settings->getFile(), file);
+        }
+    }
+    folder.deleteRecursively();
+}
+
+// A file named in a settings file is opened only when it is a regular file below the folder the
+// program keeps such files in, however the path reaches it.
+TEST (GuardedXmlReader, ANamedFileCountsOnlyAsARegularFileInsideItsFolder)
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qor_named", "");
+    const auto folder = root.getChildFile ("data");
+    ASSERT_TRUE (folder.getChildFile ("AuditionFiles").createDirectory());
+    const auto inside = folder.getChildFile ("AuditionFiles/take.aiff");
+    ASSERT_TRUE (inside.replaceWithText ("x"));
+    const auto outside = root.getChildFile ("take.aiff");
+    ASSERT_TRUE (outside.replaceWithText ("x"));
+    const auto pipe = folder.getChildFile ("AuditionFiles/pipe.aiff");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto link = folder.getChildFile ("AuditionFiles/link.aiff");
+    ASSERT_TRUE (outside.createSymbolicLink (link, true));
+
+    struct Case
+    {
+        juce::String path;
+        bool opened;
+    };
+    for (const auto& c : { Case { inside.getFullPathName(), true },
+                           Case { outside.getFullPathName(), false },
+                           Case { folder.getFullPathName() + "/AuditionFiles/../../take.aiff", false },
+                           Case { link.getFullPathName(), false },
+                           Case { pipe.getFullPathName(), false },
+                           Case { folder.getChildFile ("AuditionFiles").getFullPathName(), false },
+                           Case { "/dev/zero", false },
+                           Case { "AuditionFiles/take.aiff", false },
+                           Case { {}, false } })
+        EXPECT_EQ (GuardedXmlReader::isRegularFileInside (c.path, folder), c.opened) << c.path;
+    root.deleteRecursively();
+}

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <chrono>
@@ -576,7 +578,10 @@ TEST_F (AuditionFixture, AFailedWriteLeavesNoFileAndTheLoopPlaysFromMemory)
     }
 }
 
-TEST_F (AuditionFixture, ABadConfigurationGivesNoLoopAndIsLeftAsItIs)
+// A configuration that names no playable loop of the audition's own gives no loop and is left as
+// it is; one that does not read (through the guarded reader) is kept as a ".bad" sibling with one
+// message. What it names is opened only when it is a regular file inside the data folder.
+TEST_F (AuditionFixture, ABadConfigurationGivesNoLoopAndIsLeftAsItIsOrSetAside)
 {
     juce::WavAudioFormat wav;
     const auto wavBytes = [&] (int frames, double rate)
@@ -609,6 +614,7 @@ TEST_F (AuditionFixture, ABadConfigurationGivesNoLoopAndIsLeftAsItIs)
     {
         juce::String name;
         std::function<void()> setUp;
+        bool setAside = false;
     };
     const auto config = folder.getChildFile ("audition.cfg");
     const auto phraseBytes = [&] (const juce::MemoryBlock& data)
@@ -619,8 +625,23 @@ TEST_F (AuditionFixture, ABadConfigurationGivesNoLoopAndIsLeftAsItIs)
     const std::vector<Case> cases = {
         { "missing", [] {} },
         { "a folder", [&] { config.createDirectory(); } },
-        { "not XML", [&] { config.replaceWithText ("file=/tmp/x.aiff"); } },
-        { "not PROPERTIES", [&] { config.replaceWithText ("<OTHER><VALUE name=\"file\" val=\"/x\"/></OTHER>"); } },
+        { "not XML", [&] { config.replaceWithText ("file=/tmp/x.aiff"); }, true },
+        { "not PROPERTIES", [&] { config.replaceWithText ("<OTHER><VALUE name=\"file\" val=\"/x\"/></OTHER>"); }, true },
+        { "nested 100000 deep", [&] { config.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000)); }, true },
+        { "markup nested 30000 deep in the value",
+          [&] { config.replaceWithText (properties (juce::String::repeatedString ("&lt;a&gt;", 30000))); }, true },
+        { "a pipe as file", [&] {
+              ASSERT_EQ (::mkfifo (phrase.getFullPathName().toRawUTF8(), 0600), 0);
+              config.replaceWithText (properties (phrase.getFullPathName()));
+          } },
+        { "a device as file", [&] { config.replaceWithText (properties ("/dev/zero")); } },
+        { "a good phrase outside the data folder", [&] {
+              phraseBytes (wavBytes (20000, 44100.0));
+              const auto outside = folder.getSiblingFile (folder.getFileName() + "_outside.aiff");
+              phrase.moveFileTo (outside);
+              config.replaceWithText (properties (outside.getFullPathName()));
+          } },
+        { "a relative path", [&] { phraseBytes (wavBytes (20000, 44100.0)); config.replaceWithText (properties (phrase.getFileName())); } },
         { "empty file", [&] { config.replaceWithText (properties ("")); } },
         { "missing file", [&] { config.replaceWithText (properties (folder.getChildFile ("gone.aiff").getFullPathName())); } },
         { "a folder as file", [&] { phrase.createDirectory(); config.replaceWithText (properties (phrase.getFullPathName())); } },
@@ -629,20 +650,37 @@ TEST_F (AuditionFixture, ABadConfigurationGivesNoLoopAndIsLeftAsItIs)
         { "truncated WAV", [&] { auto d = wavBytes (20000, 44100.0); d.setSize (d.getSize() / 2); phraseBytes (d); } },
         { "rate 0", [&] { phraseBytes (wavBytes (20000, 0.0)); } },
     };
+    const auto bad = folder.getChildFile ("audition.cfg.bad");
+    const auto outside = folder.getSiblingFile (folder.getFileName() + "_outside.aiff");
     for (const auto& c : cases)
     {
         audition.reset();
         config.deleteRecursively();
         phrase.deleteRecursively();
+        bad.deleteFile();
         c.setUp();
         const auto before = config.existsAsFile() ? config.loadFileAsString() : juce::String ("<none>");
         auto& a = make();
         EXPECT_FALSE (a.hasLoop()) << c.name;
         EXPECT_EQ (a.getLoopLength(), 0) << c.name;
+        const auto errors = host->getErrors();
         audition.reset();
-        EXPECT_EQ (config.existsAsFile() ? config.loadFileAsString() : juce::String ("<none>"), before) << c.name;
+        if (c.setAside)
+        {
+            EXPECT_EQ (bad.existsAsFile() ? bad.loadFileAsString() : juce::String ("<none>"), before) << c.name;
+            EXPECT_FALSE (config.exists()) << c.name;
+            ASSERT_EQ (errors.size(), 1) << c.name;
+            EXPECT_TRUE (errors[0].contains (bad.getFileName())) << errors[0];
+        }
+        else
+        {
+            EXPECT_EQ (config.existsAsFile() ? config.loadFileAsString() : juce::String ("<none>"), before) << c.name;
+            EXPECT_FALSE (bad.exists()) << c.name;
+            EXPECT_TRUE (errors.isEmpty()) << c.name << ": " << errors.joinIntoString ("\n");
+        }
         EXPECT_FALSE (folder.getChildFile ("AuditionFiles").exists()) << c.name;
     }
+    outside.deleteFile();
 }
 
 TEST_F (AuditionFixture, AFolderNameTakenByAFileIsNumberedAndAnUncreatableFolderIsReported)

@@ -4,6 +4,8 @@
 #include "tests/transport/looper/LooperTestSupport.h"
 #include "transport/looper/QorLooper.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -295,6 +297,13 @@ TEST_F (LooperConfig, BadFilesRestoreWhatTheyCanAndDeleteNothing)
         good.loadFileAsData (whole);
         truncated.replaceWithData (whole.getData(), 30);
     }
+    // What a configuration may name that is not the looper's own: a pipe (its open would block
+    // the start) and a playable loop outside the data folder.
+    const auto pipe = loops().getChildFile ("loop_p6.aiff");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto elsewhere = juce::File::createTempFile ("");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    const auto outside = writeLoopFile (elsewhere, "loop_g7.aiff", 1.0);
     const auto layerOf = [] (const juce::File& f)
     {
         juce::XmlElement layers ("looper.layers");
@@ -333,6 +342,12 @@ TEST_F (LooperConfig, BadFilesRestoreWhatTheyCanAndDeleteNothing)
         { "not audio", withLayer (notAudio, { { "looper.loop.len", "1" } }), 0, 0.001f, 0.0, 0.0, false },
         { "truncated", withLayer (truncated, { { "looper.loop.len", "1" } }), 0, 0.001f, 0.0, 0.0, false },
         { "shorter than the loop", withLayer (shortFile, { { "looper.loop.len", "1" } }), 0, 0.001f, 0.0, 0.0, false },
+        { "a pipe", withLayer (pipe, { { "looper.loop.len", "1" } }), 0, 0.001f, 0.0, 0.0, false },
+        { "a loop outside the data folder", withLayer (outside, { { "looper.loop.len", "1" } }), 0, 0.001f, 0.0, 0.0, false },
+        { "layers nested 30000 deep",
+          raw ("<PROPERTIES><VALUE name=\"looper.loop.len\" val=\"1\"/><VALUE name=\"looper.layers\" val=\""
+               + juce::String::repeatedString ("&lt;a&gt;", 30000) + juce::String::repeatedString ("&lt;/a&gt;", 30000) + "\"/></PROPERTIES>"),
+          0, 0.001f, 0.0, 0.0, false },
         { "colour zz", [&] { auto l = layerOf (good); l.getChildElement (0)->setAttribute ("colour", "zz"); writeConfig ({ { "looper.loop.len", "1" } }, &l); }, 1, 0.001f, 0.0, 0.0, false },
         { "booleans written true", withLayer (good, { { "looper.loop.len", "1" }, { "looper.start.on.signal", "true" }, { "looper.rhythm.sync", "true" } }), 1, 0.001f, 0.0, 0.0, false },
         { "level and pan out of range", withLayer (good, { { "looper.loop.len", "1" }, { "looper.in.level", "20" }, { "looper.in.pan", "5" } }), 1, 0.001f, 12.0, 1.0, false },
@@ -379,6 +394,7 @@ TEST_F (LooperConfig, BadFilesRestoreWhatTheyCanAndDeleteNothing)
         if (! good.existsAsFile())
             writeLoopFile (loops(), "loop_a1.aiff", 1.0);
     }
+    elsewhere.deleteRecursively();
 }
 
 TEST_F (LooperConfig, ALayerFinishedJustBeforeShutDownIsKept)

@@ -643,9 +643,23 @@ TEST_F (PlaybackTimelineTest, AnUnreadableStateFileLeavesTheConstructionValues)
         EXPECT_EQ (player()->getEqualizer (false), nullptr);
     };
 
+    // A file the guarded reader refuses is kept as a ".bad" sibling, byte for byte, and the
+    // player is told once.
+    const auto checkSetAside = [&] (const juce::String& text, size_t alertsBefore) {
+        const auto bad = stateFile().getSiblingFile (stateFile().getFileName() + ".bad");
+        EXPECT_EQ (bad.loadFileAsString(), text);
+        bad.deleteFile();
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return app->alerts().shown.size() > alertsBefore; }));
+        ASSERT_EQ (app->alerts().shown.size(), alertsBefore + 1);
+        EXPECT_TRUE (app->alerts().shown.back().alert.message.contains (bad.getFileName())) << app->alerts().shown.back().alert.message;
+    };
+
     stateFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (stateFile().replaceWithText ("pos = 4\n"));
+    auto alertsBefore = app->alerts().shown.size();
+    auto stored = stateFile().loadFileAsString();
     checkConstructionValues ("not XML");
+    checkSetAside (stored, alertsBefore);
 
     app->getSettings()->setValue (QorToolHelpers::backingTrackLevelKey, "nan");
     stateFile().deleteFile();
@@ -658,14 +672,20 @@ TEST_F (PlaybackTimelineTest, AnUnreadableStateFileLeavesTheConstructionValues)
     ASSERT_TRUE (stateFile().replaceWithText ("pos = 4\n"));
 
     ASSERT_TRUE (stateFile().replaceWithText ("<SETTINGS><VALUE name=\"pos\" val=\"4\"/></SETTINGS>"));
+    alertsBefore = app->alerts().shown.size();
+    stored = stateFile().loadFileAsString();
     checkConstructionValues ("another root");
+    checkSetAside (stored, alertsBefore);
 
     juce::String deep ("<PROPERTIES><VALUE name=\"pos\" val=\"4\"/><VALUE name=\"x\">");
     for (int i = 0; i < 5000; ++i)
         deep << "<a>";
     ASSERT_TRUE (stateFile().replaceWithText (deep));
+    alertsBefore = app->alerts().shown.size();
+    stored = stateFile().loadFileAsString();
     checkConstructionValues ("nested too deep");
     EXPECT_TRUE (stateFile().existsAsFile()) << "the timeline wrote its state in place of the damaged file";
+    checkSetAside (stored, alertsBefore);
 
     stateFile().deleteFile();
     ASSERT_TRUE (stateFile().createDirectory());
