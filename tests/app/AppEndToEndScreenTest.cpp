@@ -450,7 +450,9 @@ TEST_F (ApplicationEndToEndScreen, SettingsThatCannotBeSavedAtTheQuitAreToldOnce
         EXPECT_EQ (told, 1) << session.lines();
         EXPECT_EQ (player.count ("alert "), way.closesTheWindow ? 1 : 0) << session.lines();
         if (! way.closesTheWindow)
+        {
             EXPECT_TRUE (session.app.getLines().contains (message)) << session.lines();
+        }
 
         juce::MemoryBlock after;
         ASSERT_TRUE (settings.loadFileAsData (after));
