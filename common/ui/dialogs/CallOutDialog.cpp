@@ -48,9 +48,14 @@ bool isModalPassThroughTarget (const juce::Component* target)
 {
     if (target == nullptr)
         return false;
-    return dynamic_cast<const juce::AlertWindow*> (target) != nullptr
-           || dynamic_cast<const CallOutDialog*> (target) != nullptr
-           || dynamic_cast<const IDraggableComponent*> (target) != nullptr;
+    if (dynamic_cast<const IDraggableComponent*> (target) != nullptr)
+        return true;
+    // The toolkit asks about the component under the pointer, such as an alert's button: a click
+    // anywhere inside an alert or another call-out passes.
+    for (auto* c = target; c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<const juce::AlertWindow*> (c) != nullptr || dynamic_cast<const CallOutDialog*> (c) != nullptr)
+            return true;
+    return false;
 }
 
 //==============================================================================

@@ -146,6 +146,7 @@ private:
 };
 
 /** True when the target may receive mouse events while a call-out or full-client dialog is
-    modal: alert windows, call-outs and draggable chain items; never a null target. */
+    modal: anything inside an alert window or a call-out (the window itself included), and
+    draggable chain items; never a null target. */
 bool isModalPassThroughTarget (const juce::Component* target);
 } // namespace cmn

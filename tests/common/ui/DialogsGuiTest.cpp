@@ -314,16 +314,31 @@ TEST_F (DialogsGui, ModalEventsReachOnlyAlertsCallOutsAndDraggableItems)
     ASSERT_NE (dialog, nullptr);
 
     juce::AlertWindow alert ("a", "b", juce::MessageBoxIconType::NoIcon);
+    alert.addButton ("OK", 1);
+    auto* alertButton = alert.getNumChildComponents() > 0 ? alert.getChildComponent (alert.getNumChildComponents() - 1) : nullptr;
+    ASSERT_NE (dynamic_cast<juce::Button*> (alertButton), nullptr);
     Draggable draggable;
-    juce::Component plain;
+    juce::Component plain, inPlain;
+    plain.addAndMakeVisible (inPlain);
+    Draggable draggableParent;
+    juce::Component inDraggable;
+    draggableParent.addAndMakeVisible (inDraggable);
     struct Case
     {
+        const char* what;
         const juce::Component* target;
         bool expected;
     };
-    for (const auto& c : { Case { &alert, true }, Case { &bubble, true }, Case { &draggable, true },
-                           Case { &plain, false }, Case { nullptr, false }, Case { &client, false } })
+    // The toolkit asks about the component under the pointer: a click on an alert's button or
+    // on the content of another call-out is inside them.
+    for (const auto& c : { Case { "alert", &alert, true }, Case { "alert's button", alertButton, true },
+                           Case { "call-out", &bubble, true }, Case { "call-out's content", &bubble.getContent(), true },
+                           Case { "call-out's content's child", bubble.getContent().getChildComponent (0), true },
+                           Case { "draggable item", &draggable, true }, Case { "inside a draggable item", &inDraggable, false },
+                           Case { "plain", &plain, false }, Case { "inside plain", &inPlain, false }, Case { "null", nullptr, false },
+                           Case { "client", &client, false } })
     {
+        SCOPED_TRACE (c.what);
         EXPECT_EQ (bubble.canModalEventBeSentToComponent (c.target), c.expected);
         EXPECT_EQ (dialog->canModalEventBeSentToComponent (c.target), c.expected);
     }
