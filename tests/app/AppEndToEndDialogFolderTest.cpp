@@ -67,7 +67,9 @@ TEST (ApplicationEndToEndDialogFolder, ExportAndOpenStartInTheDocumentsFolderEls
         // The sandbox is the player's home folder.
         const auto documents = sandbox.root.getChildFile ("Documents");
         if (c.documentsExist)
+        {
             ASSERT_TRUE (documents.createDirectory());
+        }
         const auto expectedFolder = c.documentsExist ? documents : sandbox.root;
 
         ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
