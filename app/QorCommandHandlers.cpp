@@ -122,13 +122,15 @@ void QorCommandHandlers::perform (QorCommandId command)
                 deviceManager->resetToFactoryDefaults (true);
             break;
 
+        // The backup and its restore work on whatever page is current (the lobby's backup page
+        // posts them): they need the editor page to exist, not to show.
         case QorCommandId::CreatePresetsBackup:
-            if (editor != nullptr && files != nullptr)
+            if (window.getEditorPage() != nullptr && files != nullptr)
                 files->createDeviceBackupWithGrantedPermissions();
             break;
 
         case QorCommandId::RestorePresetsBackup: // the file manager asks for the backup file and before overwriting
-            if (editor != nullptr && deviceManager != nullptr)
+            if (window.getEditorPage() != nullptr && deviceManager != nullptr)
                 deviceManager->restoreDeviceBackup (cmn::FileURL());
             break;
 

@@ -2,6 +2,7 @@
 
 #include "app/QorQuickStartPage.h"
 #include "common/app/AppBase.h"
+#include "common/app/QorTestEvents.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "common/ui/dialogs/CloseEnclosingDialog.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
@@ -100,7 +101,9 @@ QorQuickStartWizard* QorQuickStartWizard::show (int mode, juce::Component* paren
     }
 
     auto* shown = wizard.release();
-    new cmn::CallOutDialog::Callback (juce::translate ("Quick Start") + ": " + title, shown, {}, parent);
+    auto* callOut = new cmn::CallOutDialog::Callback (juce::translate ("Quick Start") + ": " + title, shown, {}, parent);
+    if (auto* cross = callOut->getDialog().getDismissButton())
+        QorTestEvents::followQuickStart (callOut->getDialog(), *cross);
     quickStartOpenWizard() = shown;
     return shown;
 }

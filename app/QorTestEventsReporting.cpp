@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <cstdio>
@@ -495,6 +496,45 @@ void QorTestEvents::followHistoryWindow (juce::Component& window)
             });
             report ("history window opened");
         }
+    });
+}
+
+void QorTestEvents::followQuickStart (juce::Component& bubble, juce::Component& dismissButton)
+{
+    if (! isEnabled())
+        return;
+    // Deletes itself with the bubble it watches; says "closed" at the first hiding or at the
+    // deletion, whichever comes first (a click outside hides the bubble at once, and it goes
+    // later).
+    struct ClosingWatcher : juce::ComponentListener
+    {
+        bool told = false;
+        void tell()
+        {
+            if (! std::exchange (told, true))
+                report ("quick start closed");
+        }
+        void componentVisibilityChanged (juce::Component& c) override
+        {
+            if (! c.isVisible())
+                tell();
+        }
+        void componentBeingDeleted (juce::Component& c) override
+        {
+            c.removeComponentListener (this);
+            tell();
+            delete this;
+        }
+    };
+    bubble.addComponentListener (new ClosingWatcher());
+    juce::Component::SafePointer<juce::Component> shown (&bubble), cross (&dismissButton);
+    juce::MessageManager::callAsync ([shown, cross] {
+        auto* b = shown.getComponent();
+        if (b == nullptr || ! b->isShowing())
+            return;
+        report ("quick start opened " + rectangleText (b->getScreenBounds()));
+        if (auto* d = cross.getComponent())
+            report ("bounds quick-start dismiss " + rectangleText (d->getScreenBounds()));
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/QorFileManager.h"
 
+#include "common/core/DialogFolder.h"
 #include "common/core/PresetConstants.h"
 #include "common/core/PrivateFolder.h"
 #include "effects/model/QorTranslation.h"
@@ -103,7 +104,7 @@ void QorFileManager::launchFileChooser (bool forOpening, bool forBackup, const j
     const auto key = forBackup ? backupRecentKey : presetRecentKey;
     const auto name = juce::File::createLegalFileName (proposedName).trim();
 
-    const auto fallback = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto fallback = cmn::DialogFolder::getDefault();
     juce::File folder = fallback;
     if (auto* s = services())
         folder = s->getRecentDirectory (key, fallback);

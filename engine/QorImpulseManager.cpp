@@ -1,6 +1,7 @@
 #include "engine/QorImpulseManager.h"
 
 #include "common/audio/AudioFormats.h"
+#include "common/core/DialogFolder.h"
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/ResourceStore.h"
 #include "common/core/StreamText.h"
@@ -497,7 +498,7 @@ void QorImpulseManager::chooseImpulseFile (int slot, std::function<void (std::op
 {
     pendingImportSlot = slot;
 
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = cmn::DialogFolder::getDefault();
     juce::File folder = documents;
     juce::String wildcard;
     if (auto* services = QorEngineServices::getInstalled())

@@ -84,6 +84,10 @@ public:
         controls ("bounds history play x y w h" and so on), then "history window opened"; and
         "history window closed" when it goes. */
     static void followHistoryWindow (juce::Component& window);
+    /** Reports the Quick Start window that has just opened, once it is placed: "quick start
+        opened x y w h" (its bubble on the screen) and "bounds quick-start dismiss x y w h" (the
+        bubble's close button); then "quick start closed" once, when the bubble hides or goes. */
+    static void followQuickStart (juce::Component& bubble, juce::Component& dismissButton);
     /** Reports every master level the transport takes ("master level <dB>", whole dB), the
         ideas recorder's starts and stops ("recording started", "recording stopped"), the
         rhythm player's ("rhythm started <pattern id> <bpm>", "rhythm stopped", and "rhythm

@@ -1,5 +1,7 @@
 #include "common/app/RecentLists.h"
 
+#include "common/core/DialogFolder.h"
+
 namespace cmn
 {
 namespace
@@ -89,9 +91,7 @@ juce::File RecentLists::getRecentDirectory (const juce::String& key, const juce:
             return juce::File (entries[0]);
     }
 
-    if (fallback != juce::File() && fallback.exists())
-        return fallback;
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return DialogFolder::existingOrDefault (fallback);
 }
 
 juce::RecentlyOpenedFilesList& RecentLists::getFiles (const juce::String& key)

@@ -29,7 +29,8 @@ public:
     void add (const juce::String& key, const FileURL& url, juce::PropertySet& settings);
 
     /** The most recent folder that still exists (missing ones are dropped from memory), else the
-        fallback when it exists, else the documents folder. */
+        fallback when it exists as a folder, else DialogFolder::getDefault() (the documents
+        folder when it exists, else the home folder). */
     juce::File getRecentDirectory (const juce::String& key, const juce::File& fallback);
 
     /** The key's files list; an unregistered key gets a shared empty list. */

@@ -1,6 +1,7 @@
 #include "online/ui/QorOnlineTools.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/QorTestEvents.h"
 #include "common/app/SystemOpener.h"
 #include "common/app/TestControlNames.h"
 #include "common/core/MathUtil.h"
@@ -94,29 +95,13 @@ QorOnlineTools::QorOnlineTools (QorDeviceManager& manager, juce::WeakReference<c
 {
     setOpaque (true);
 
-    juce::Image picture;
-    juce::String userName;
-    if (auto* forumClient = forumManager.get())
-    {
-        picture = forumClient->getAvatar();
-        userName = forumClient->getUserName();
-        profileAddress = forumClient->getProfileUrl();
-    }
-    if (! picture.isValid())
-        picture = cmn::loadResourceImage (defaultAvatarResource);
-
     avatarButton = std::make_unique<juce::ImageButton>();
-    const auto avatar = makeAvatarImage (picture);
-    avatarButton->setImages (false, true, true, avatar, 1.0f, {}, avatar, 1.0f, {}, avatar, 1.0f, {});
     avatarButton->setTooltip (TRANS (onlineProfileTooltip));
     avatarButton->addListener (this);
     addAndMakeVisible (*avatarButton);
 
     userNameLink = std::make_unique<ProfileLink> (*this);
-    userNameLink->setButtonText (userName);
-    userNameLink->setURL (juce::URL (profileAddress));
     userNameLink->setFont (onlineToolsFont(), false, juce::Justification::centred);
-    userNameLink->setTooltip (TRANS (onlineProfileTooltip));
     addAndMakeVisible (*userNameLink);
 
     for (int i = 0; i < numTools; ++i)
@@ -126,9 +111,64 @@ QorOnlineTools::QorOnlineTools (QorDeviceManager& manager, juce::WeakReference<c
         if (tool != Tool::Unlike)
             gridButtons.push_back (button);
     }
+
+    showSignedInUser();
+    if (auto* forumClient = forumManager.get())
+        forumClient->addListener (this);
 }
 
-QorOnlineTools::~QorOnlineTools() = default;
+QorOnlineTools::~QorOnlineTools()
+{
+    // First of all: a call of the forum manager's that runs now finishes before this goes on.
+    if (auto* forumClient = forumManager.get())
+        forumClient->removeListener (this);
+}
+
+void QorOnlineTools::forumUserLoggedIn (cmn::ForumManager&)
+{
+    juce::MessageManager::callAsync ([tools = self] {
+        if (auto* t = tools.getComponent())
+        {
+            t->showSignedInUser();
+            t->updateButtons();
+        }
+    });
+}
+
+void QorOnlineTools::forumUserLoggedOut (cmn::ForumManager&)
+{
+    juce::MessageManager::callAsync ([tools = self] {
+        if (auto* t = tools.getComponent())
+            t->updateButtons();
+    });
+}
+
+void QorOnlineTools::showSignedInUser()
+{
+    juce::Image picture;
+    juce::String userName;
+    if (auto* forumClient = forumManager.get())
+    {
+        picture = forumClient->getAvatar();
+        userName = forumClient->getUserName();
+        profileAddress = forumClient->getProfileUrl();
+    }
+    const bool forumPicture = picture.isValid();
+    if (! forumPicture)
+        picture = cmn::loadResourceImage (defaultAvatarResource);
+
+    const auto avatar = makeAvatarImage (picture);
+    avatarButton->setImages (false, true, true, avatar, 1.0f, {}, avatar, 1.0f, {}, avatar, 1.0f, {});
+    userNameLink->setButtonText (userName);
+    userNameLink->setURL (juce::URL (profileAddress));
+    // After the address, which the link would otherwise show as its tooltip.
+    userNameLink->setTooltip (TRANS (onlineProfileTooltip));
+    repaint();
+
+    if (QorTestEvents::isEnabled())
+        QorTestEvents::report ("online user " + (userName.isEmpty() ? juce::String ("none") : userName) + " avatar "
+                               + (forumPicture ? "forum" : "default"));
+}
 
 cmn::SvgDrawableButton* QorOnlineTools::addToolButton (Tool tool)
 {

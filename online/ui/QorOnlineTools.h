@@ -18,6 +18,10 @@ class QorDeviceManager;
     selected table row: like, unlike (in the like button's place while the post is liked), its
     page for comments, its related video, report, share, and "Log Out".
 
+    It follows the forum manager's sign-in: a login that completes while it shows (the first one
+    is made by the browser's first page load) brings the user's picture and name. With the test
+    events on, it reports the user it shows ("online user <name>|none avatar forum|default").
+
     It follows the selection of the online preset table it listens to, and sends a change message
     when a like or unlike changed the selected post, so that the table's counts are drawn again.
     A like or unlike changes the post only when the forum accepted it; a refusal is shown.
@@ -27,7 +31,8 @@ class QorDeviceManager;
 class QorOnlineTools : public juce::Component,
                        public juce::ChangeListener,
                        public juce::ChangeBroadcaster,
-                       public juce::Button::Listener
+                       public juce::Button::Listener,
+                       private cmn::ForumManager::Listener
 {
 public:
     /** The seven buttons in the order they are made. */
@@ -106,6 +111,13 @@ public:
 private:
     class ProfileLink;
 
+    // The forum manager tells these on the login's thread (and on log-out's); the column is
+    // brought up to date on the message thread.
+    void forumUserLoggedIn (cmn::ForumManager&) override;
+    void forumUserLoggedOut (cmn::ForumManager&) override;
+    /** Shows the forum manager's user: picture (the default one without), name and profile. */
+    void showSignedInUser();
+
     /** The first post of the selected thread; null when there is none. */
     std::shared_ptr<cmn::ForumPost> getSelectedPost() const;
     cmn::SvgDrawableButton* addToolButton (Tool tool);
@@ -126,6 +138,8 @@ private:
     std::vector<juce::Button*> gridButtons;
     /** Set while a like or unlike request runs (messages keep flowing meanwhile). */
     bool requestRunning = false;
+    /** Made on the message thread; the forum manager's calls copy it to post the update. */
+    juce::Component::SafePointer<QorOnlineTools> self { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorOnlineTools)
 };

@@ -184,3 +184,88 @@ TEST (ApplicationEndToEnd, TheBackupPageRestoresARecentBackupWithADoubleClick)
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << lines();
 }
 } // namespace
+
+namespace
+{
+/** A button of the lobby's backup page and the dialog it opens. */
+struct BackupPageAsk
+{
+    const char* way;
+    const char* button; ///< the button's name in the test lines
+    const char* dialog; ///< the dialog's title
+};
+
+/** The program's window titled `title` over its main window, once it shows; 0 after the
+    time-out. */
+unsigned long waitForBackupDialogWindow (ChildProgram& app, const qor::test::XTestKeyboard& keyboard, unsigned long mainWindow,
+                                         const juce::String& title)
+{
+    unsigned long found = 0;
+    waitUntil (app, [&] {
+        for (auto w : keyboard.findWindowsOver (app.getProcessId(), mainWindow))
+            if (keyboard.getWindowTitle (w) == title)
+                found = w;
+        return found != 0;
+    });
+    return found;
+}
+} // namespace
+
+// The backup page's two "Browse for file..." buttons, while the lobby is the current page: each
+// opens its dialog (the backup's save dialog, the restore's open dialog), and Escape closes it.
+TEST (ApplicationEndToEnd, TheBackupPagesBrowseButtonsOpenTheirDialogsInTheLobby)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    const auto lines = [&] { return app.getLines().joinIntoString ("\n"); };
+    int at = waitForLineFrom (app, "page editor", 0);
+    ASSERT_GE (at, 0) << lines();
+    ASSERT_GE (waitForLineFrom (app, "cell 0 ", 0, true), 0) << lines();
+    const auto window = waitForMainWindow (app, keyboard);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (keyboard.focusWindow (window));
+
+    // F2 opens the lobby; a click on the backup row shows the page.
+    ASSERT_TRUE (keyboard.pressKey ("F2"));
+    ASSERT_GE (at = waitForLineFrom (app, "lobby page Preferences", at), 0) << lines();
+    const int backupRow = waitForLineFrom (app, "bounds lobby-row Backup/Restore ", at, true);
+    ASSERT_GE (backupRow, 0) << lines();
+    const auto row = trailingRectangle (app.getLines()[backupRow]);
+    ASSERT_TRUE (keyboard.click (row.getCentreX(), row.getCentreY()));
+    ASSERT_GE (at = waitForLineFrom (app, "lobby page Backup/Restore", backupRow), 0) << lines();
+
+    const BackupPageAsk asks[] = {
+        { "export button", "backup-export", "Save file" },
+        { "import button", "backup-import", "Open file" },
+    };
+    for (const auto& ask : asks)
+    {
+        SCOPED_TRACE (ask.way);
+        ASSERT_TRUE (keyboard.focusWindow (window));
+        const int mark = app.getLines().size();
+        const int shown = waitForLineFrom (app, "bounds " + juce::String (ask.button) + " ", at, true);
+        ASSERT_GE (shown, 0) << lines();
+        const auto button = trailingRectangle (app.getLines()[shown]);
+        ASSERT_FALSE (button.isEmpty()) << app.getLines()[shown];
+        ASSERT_TRUE (keyboard.click (button.getCentreX(), button.getCentreY()));
+        ASSERT_GE (waitForLineFrom (app, "file dialog " + juce::String (ask.dialog), mark), 0) << lines();
+        const auto dialog = waitForBackupDialogWindow (app, keyboard, window, ask.dialog);
+        ASSERT_NE (dialog, 0u) << keyboard.describeScreen();
+
+        // Escape closes the dialog; the lobby stays on the page.
+        ASSERT_TRUE (keyboard.focusWindow (dialog));
+        ASSERT_TRUE (keyboard.pressKey ("Escape"));
+        ASSERT_TRUE (waitUntil (app, [&] {
+            const auto over = keyboard.findWindowsOver (app.getProcessId(), window);
+            return std::find (over.begin(), over.end(), dialog) == over.end();
+        })) << keyboard.describeScreen();
+    }
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << lines();
+}

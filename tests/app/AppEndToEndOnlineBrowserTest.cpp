@@ -399,3 +399,37 @@ TEST (ApplicationEndToEndOnlineBrowser, PageButtonsAndToolsAnswerPointerClicks)
     EXPECT_GT (captured.getRMSLevel (0, (int) (soundAt + settle), (int) loop), 1.0e-3) << "the output key did not bring it back";
 }
 } // namespace
+
+namespace
+{
+// The first sign-in, made by the browser's first page load: once it is through (auth, the user's
+// record and the avatar), the tools column shows the user's name and the forum's picture, in this
+// opening already, not only in the next one.
+TEST (ApplicationEndToEndOnlineBrowser, TheToolsColumnShowsTheUserOnceTheFirstSignInCompletes)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+    OnlineRun run;
+    ASSERT_TRUE (run.start (keyboard)) << run.lines();
+    auto& app = *run.app;
+
+    const int before = app.getLines().size();
+    ASSERT_TRUE (keyboard.pressKey ("F10", { "Control_L", "Shift_L" }));
+    const int opened = waitForLineFrom (app, "online browser opened", before);
+    ASSERT_GE (opened, 0) << run.lines();
+    // Nobody has signed in yet when the column is made.
+    const int empty = waitForLineFrom (app, "online user ", before, true);
+    ASSERT_GE (empty, 0) << run.lines();
+    EXPECT_EQ (app.getLines()[empty], "online user none avatar default") << run.lines();
+    for (const auto* action : { "auth", "user_info" })
+        EXPECT_TRUE (run.forum.waitForRequest (app, action)) << action << "\n" << run.lines();
+    ASSERT_GE (waitForLineFrom (app, "online rows 1", opened), 0) << run.lines();
+
+    const auto signedIn = juce::String ("online user ") + qor::test::FakeForum::userName + " avatar forum";
+    EXPECT_GE (waitForLineFrom (app, signedIn, empty + 1), 0) << run.lines();
+
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << run.lines();
+    EXPECT_EQ (run.forum.stop(), 0);
+}
+} // namespace

@@ -1,5 +1,6 @@
 #include "engine/QorImpulseManager.h"
 
+#include "common/core/DialogFolder.h"
 #include "effects/amps/QorImpulseBlock.h"
 #include "engine/QorProgressTaskRunner.h"
 
@@ -294,7 +295,7 @@ TEST_F (ImpulseImportTest, ASlotThatCannotBeWrittenKeepsItsOldFile)
 
 TEST_F (ImpulseImportTest, TheDialogRemembersTheFolderOfTheChosenFile)
 {
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = cmn::DialogFolder::getDefault();
     store->handleImportImpulse (7);
     ASSERT_EQ (dialogs->requests.size(), 1u);
     const auto& first = dialogs->requests[0].request;

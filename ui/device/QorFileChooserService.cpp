@@ -1,5 +1,8 @@
 #include "ui/device/QorFileChooserService.h"
 
+#include "common/app/QorTestEvents.h"
+#include "common/core/DialogFolder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qor
@@ -52,6 +55,15 @@ void setReadableColours (juce::Component& component, juce::LookAndFeel& lf)
     for (auto* child : component.getChildren())
         setReadableColours (*child, lf);
 }
+
+/** The text of the browser's file-name box: the name the dialog proposes. */
+juce::String proposedNameOf (const juce::FileBrowserComponent& browser)
+{
+    for (auto* child : browser.getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+            return box->getText();
+    return {};
+}
 } // namespace
 
 // JUCE's own chooser, built here rather than inside juce::FileChooser so that its colours and
@@ -75,8 +87,12 @@ QorFileChooserService::QorFileChooserService (bool useDesktopDialogs) : useDeskt
 
 QorFileChooserService::~QorFileChooserService() = default;
 
-void QorFileChooserService::launch (const Request& request, Answer answer)
+void QorFileChooserService::launch (const Request& askedFor, Answer answer)
 {
+    // Every dialog starts in a folder that exists, whichever folder it was asked to start in.
+    auto request = askedFor;
+    request.startFile = cmn::DialogFolder::existingStart (request.startFile, request.forOpening);
+
     int flags = 0;
     if ((request.flags & openMode) != 0)
         flags |= juce::FileBrowserComponent::openMode;
@@ -137,6 +153,13 @@ void QorFileChooserService::launchOwnDialog (const Request& request, int flags, 
         else
             answer (cmn::FileURL (dialog->browser.getSelectedFile (0)));
     }), false);
+
+    if (QorTestEvents::isEnabled())
+    {
+        QorTestEvents::report ("file dialog " + request.title);
+        QorTestEvents::report ("file dialog folder " + ownDialog->browser.getRoot().getFullPathName());
+        QorTestEvents::report ("file dialog name " + proposedNameOf (ownDialog->browser).quoted());
+    }
 }
 
 void QorFileChooserService::install (bool useDesktopDialogs)

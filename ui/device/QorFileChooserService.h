@@ -13,8 +13,11 @@ namespace qor
 {
 /** Answers the engine's dialog requests with juce::FileChooser, launched asynchronously: the
     desktop's chooser where one exists, otherwise (or when asked to) JUCE's own dialog, given
-    readable colours and a window frame. One dialog at a time; a new request replaces the open
-    one. [message] */
+    readable colours and a window frame. Every dialog starts in a folder that exists
+    (cmn::DialogFolder::existingStart). One dialog at a time; a new request replaces the open
+    one. With the test events on, JUCE's own dialog reports its title, the folder it shows and
+    the name it proposes ("file dialog <title>", "file dialog folder <path>", "file dialog name
+    \"<text>\"") once it shows. [message] */
 class QorFileChooserService : public QorFileDialogService
 {
 public:

@@ -37,6 +37,10 @@ QorEffectEditor::ImageStripeButton::ImageStripeButton (QorEffectEditor& panelToU
 {
     setOpaque (false);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // Like every other button of the panels, it takes no keyboard focus: a click on a knob, which
+    // takes none either, would otherwise leave the focus with the panel's topmost button, and
+    // Return would click it (open the controller window, switch the effect).
+    setWantsKeyboardFocus (false);
 }
 
 QorEffectEditor::ImageStripeButton::~ImageStripeButton() = default;

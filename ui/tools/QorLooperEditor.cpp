@@ -1,6 +1,7 @@
 #include "ui/tools/QorLooperEditor.h"
 
 #include "common/app/AppBase.h"
+#include "common/core/DialogFolder.h"
 #include "common/audio/AudioFormats.h"
 #include "common/dsp/FlushToZero.h"
 #include "common/app/TestControlNames.h"
@@ -462,7 +463,7 @@ void QorLooperEditor::buttonClicked (juce::Button* button)
             auto* p = page.getComponent();
             if (p == nullptr)
                 return;
-            p->browseForFileToExport (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+            p->browseForFileToExport (cmn::DialogFolder::getDefault(),
                                       [page] (std::optional<cmn::FileURL> chosen)
                                       {
                                           if (auto* q = page.getComponent(); q != nullptr && chosen.has_value())

@@ -66,6 +66,7 @@ QorPlayerEditor::QorPlayerEditor (Services s) : QorToolsEditor (std::move (s), f
     };
     openButton = makeButton (std::make_unique<cmn::SvgDrawableButton> (openResource, 85));
     openButton->setTooltip (TRANS ("Open an audio"));
+    cmn::TestControlNames::set (*openButton, "backing open");
     addAndMakeVisible (*openButton);
 
     recentLabel = makeCaption (TRANS ("Recent"));

@@ -1,6 +1,7 @@
 #include "ui/tools/QorToolHelpers.h"
 
 #include "common/app/AppBase.h"
+#include "common/core/DialogFolder.h"
 #include "transport/QorTransport.h"
 
 namespace qor
@@ -90,7 +91,7 @@ void QorToolHelpers::chooseAudioFile (QorAudioPlayer* player)
     JUCE_ASSERT_MESSAGE_THREAD
     if (player == nullptr)
         return;
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = cmn::DialogFolder::getDefault();
     auto* app = cmn::AppBase::getInstance();
     const auto folder = app != nullptr ? app->getRecentDirectory (audioFolderKey, documents) : documents;
     player->browseForOpenAudioFile (folder);

@@ -1,6 +1,7 @@
 #include "common/ui/dialogs/CallOutDialog.h"
 
 #include "common/ui/UiServices.h"
+#include "common/ui/dialogs/TranslucentWindows.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/EmbeddedFonts.h"
 #include "common/ui/widgets/IDraggableComponent.h"
@@ -48,9 +49,14 @@ bool isModalPassThroughTarget (const juce::Component* target)
 {
     if (target == nullptr)
         return false;
-    return dynamic_cast<const juce::AlertWindow*> (target) != nullptr
-           || dynamic_cast<const CallOutDialog*> (target) != nullptr
-           || dynamic_cast<const IDraggableComponent*> (target) != nullptr;
+    if (dynamic_cast<const IDraggableComponent*> (target) != nullptr)
+        return true;
+    // The toolkit asks about the component under the pointer, such as an alert's button: a click
+    // anywhere inside an alert or another call-out passes.
+    for (auto* c = target; c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<const juce::AlertWindow*> (c) != nullptr || dynamic_cast<const CallOutDialog*> (c) != nullptr)
+            return true;
+    return false;
 }
 
 //==============================================================================
@@ -87,6 +93,11 @@ CallOutDialog::CallOutDialog (const juce::String& title, juce::Component& conten
     : content (contentToShow)
 {
     setUpConstrainer (constrainer);
+    // A bubble inside a parent is drawn over it; one on a desktop that shows no transparent
+    // windows is the body alone.
+    transparentMargin = parent != nullptr || TranslucentWindows::areShown();
+    if (! transparentMargin)
+        arrowSize = 0.0f;
 
     if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
         previousCallOut = dynamic_cast<CallOutDialog*> (manager->getModalComponent (0));
@@ -104,7 +115,7 @@ CallOutDialog::CallOutDialog (const juce::String& title, juce::Component& conten
     dismissButton->addListener (this);
     dismissButton->setWantsKeyboardFocus (false);
     addAndMakeVisible (*dismissButton);
-    setOpaque (false);
+    setOpaque (! transparentMargin);
 
     if (parent != nullptr)
     {
@@ -173,9 +184,9 @@ int CallOutDialog::chooseDisplay (juce::Rectangle<int> target, const juce::Array
 
 CallOutDialog::Placement CallOutDialog::computePlacement (juce::Rectangle<int> target, juce::Rectangle<int> available,
                                                           juce::Point<int> contentSize, int titleStripHeight,
-                                                          float arrow)
+                                                          float arrow, int margin)
 {
-    const int b = juce::jmax (border, (int) arrow);
+    const int b = margin >= 0 ? margin : juce::jmax (border, (int) arrow);
     const int w = contentSize.x + 2 * b;
     const int h = contentSize.y + titleStripHeight + 2 * b;
     const int hw = w / 2;
@@ -232,13 +243,21 @@ CallOutDialog::Placement CallOutDialog::computePlacement (juce::Rectangle<int> t
 }
 
 //==============================================================================
+int CallOutDialog::getMargin() const noexcept
+{
+    return transparentMargin ? juce::jmax (border, (int) arrowSize) : opaqueMargin;
+}
+
 void CallOutDialog::updatePosition (juce::Rectangle<int> newAreaToPointTo, juce::Rectangle<int> newAreaToFitIn)
 {
     targetArea = newAreaToPointTo;
     availableArea = newAreaToFitIn;
 
+    // An opaque bubble has no arrow: its edge itself touches the target (the placement's arrow
+    // tip lies as deep inside the bubble as the margin then, at its edge).
+    const auto placementArrow = transparentMargin ? arrowSize : (float) getMargin();
     const auto placement = computePlacement (targetArea, availableArea, { content.getWidth(), content.getHeight() },
-                                             titleHeight, arrowSize);
+                                             titleHeight, placementArrow, getMargin());
     if (placement.hasArrow)
         targetPoint = placement.targetPoint;
 
@@ -251,8 +270,15 @@ void CallOutDialog::refreshPath()
     background = {};
     outline.clear();
 
-    const int b = juce::jmax (border, (int) arrowSize);
+    const int b = getMargin();
     content.setBounds (b, b + titleHeight, content.getWidth(), content.getHeight());
+
+    if (! transparentMargin)
+    {
+        // The whole window is the body: its frame is drawn just inside its edge.
+        outline.addRectangle (getLocalBounds().toFloat().reduced (1.0f));
+        return;
+    }
 
     const juce::Rectangle<float> body ((float) content.getX() - bodyMargin, (float) b - bodyMargin,
                                        juce::jmax (0.0f, (float) content.getWidth() + 2.0f * bodyMargin),
@@ -276,13 +302,17 @@ void CallOutDialog::mouseDrag (const juce::MouseEvent& e)
 
 bool CallOutDialog::hitTest (int x, int y)
 {
+    if (! transparentMargin)
+        return getLocalBounds().contains (x, y);
     return outline.contains ((float) x, (float) y);
 }
 
 void CallOutDialog::paint (juce::Graphics& g)
 {
     const auto style = currentStyle();
-    if (! background.isValid() && getWidth() > 0 && getHeight() > 0)
+    if (! transparentMargin)
+        g.fillAll (style.panel);
+    else if (! background.isValid() && getWidth() > 0 && getHeight() > 0)
     {
         background = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         juce::Graphics shadowGraphics (background);
@@ -296,7 +326,7 @@ void CallOutDialog::paint (juce::Graphics& g)
 
     if (titleHeight > 0)
     {
-        const int b = border;
+        const int b = getMargin();
         juce::Rectangle<int> titleArea;
         if (dismissButton != nullptr)
         {
@@ -328,7 +358,7 @@ bool CallOutDialog::keyPressed (const juce::KeyPress& key)
 
 void CallOutDialog::resized()
 {
-    const int b = juce::jmax (border, (int) arrowSize);
+    const int b = getMargin();
     content.setBounds (b, b + titleHeight, content.getWidth(), content.getHeight());
     if (dismissButton != nullptr)
     {

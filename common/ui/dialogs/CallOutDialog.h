@@ -10,7 +10,10 @@ namespace cmn
 {
 /** A modal bubble with an arrow pointing at the control that opened it: a title strip with a
     "Dismiss" cross, the content below it, draggable by its body. It lives on the desktop (target
-    in screen coordinates) or inside a parent (target in the parent's coordinates). Callers never
+    in screen coordinates) or inside a parent (target in the parent's coordinates). The bubble's
+    body, shadow and arrow lie in a transparent margin; a desktop bubble on a desktop that cannot
+    show transparent windows (TranslucentWindows) is an opaque window of the body alone, without
+    the margin, shadow and arrow, which would show as a black frame there. Callers never
     make one directly: they allocate a Callback with new, and the modal component manager deletes
     it (with the bubble and its content) when the modal state ends. [message] */
 class CallOutDialog : public juce::Component, public juce::Timer, public juce::Button::Listener
@@ -27,6 +30,8 @@ public:
     /** Margin round the content, and the arrow's length. */
     static constexpr int border = 20;
     static constexpr float defaultArrowSize = 16.0f;
+    /** Margin round the content of an opaque bubble: the body's own margin, whole pixels. */
+    static constexpr int opaqueMargin = 5;
     /** How long a desktop call-out ignores clicks outside after opening. */
     static constexpr int inputGraceMs = 500;
     /** How often an open call-out checks whether the main window was minimised. */
@@ -62,10 +67,11 @@ public:
     };
 
     /** The placement rule: an empty target centres the bubble; otherwise the candidate below,
-        right, left or above whose centre line comes nearest the target wins (the first on a tie). */
+        right, left or above whose centre line comes nearest the target wins (the first on a tie).
+        The margin round the content is max (border, arrowSize) unless one is given. */
     static Placement computePlacement (juce::Rectangle<int> target, juce::Rectangle<int> available,
                                        juce::Point<int> contentSize, int titleHeight,
-                                       float arrowSize = defaultArrowSize);
+                                       float arrowSize = defaultArrowSize, int margin = -1);
 
     /** Index of the display area with the largest overlap with the target (the later one on a
         tie); -1 for an empty list. */
@@ -77,6 +83,10 @@ public:
     //==============================================================================
     int getTitleHeight() const noexcept { return titleHeight; }
     float getArrowSize() const noexcept { return arrowSize; }
+    /** False for an opaque desktop bubble, drawn without its transparent margin. */
+    bool hasTransparentMargin() const noexcept { return transparentMargin; }
+    /** The margin round the content: max (border, arrow size), or opaqueMargin. */
+    int getMargin() const noexcept;
     juce::Component& getContent() const noexcept { return content; }
     juce::Button* getDismissButton() const noexcept { return dismissButton.get(); }
     juce::Rectangle<int> getTargetArea() const noexcept { return targetArea; }
@@ -105,6 +115,7 @@ private:
     friend class Callback;
 
     float arrowSize = defaultArrowSize;
+    bool transparentMargin = true;
     juce::Component& content;
     juce::Path outline;
     juce::Point<float> targetPoint;
@@ -146,6 +157,7 @@ private:
 };
 
 /** True when the target may receive mouse events while a call-out or full-client dialog is
-    modal: alert windows, call-outs and draggable chain items; never a null target. */
+    modal: anything inside an alert window or a call-out (the window itself included), and
+    draggable chain items; never a null target. */
 bool isModalPassThroughTarget (const juce::Component* target);
 } // namespace cmn

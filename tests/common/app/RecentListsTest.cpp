@@ -1,5 +1,7 @@
 #include "tests/support/TestApp.h"
 
+#include "common/core/DialogFolder.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -87,8 +89,14 @@ TEST (RecentLists, RecentDirectorySkipsDeletedFoldersThenFallsBack)
 
     const auto fallback = app->getRoot();
     EXPECT_EQ (app->getRecentDirectory ("qor.audio", fallback), fallback);
-    EXPECT_EQ (app->getRecentDirectory ("qor.audio", app->getRoot().getChildFile ("missing")),
-               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    // Past a missing fallback, the folder every dialog starts in without one of its own: the
+    // documents folder when it exists, else the home folder.
+    EXPECT_EQ (app->getRecentDirectory ("qor.audio", app->getRoot().getChildFile ("missing")), cmn::DialogFolder::getDefault());
+    EXPECT_TRUE (app->getRecentDirectory ("qor.audio", app->getRoot().getChildFile ("missing")).isDirectory());
+    // A file is no folder to start in.
+    const auto file = app->getRoot().getChildFile ("notes.txt");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    EXPECT_EQ (app->getRecentDirectory ("qor.audio", file), cmn::DialogFolder::getDefault());
 }
 
 TEST (RecentLists, WebAddressHasNoFolderEntry)

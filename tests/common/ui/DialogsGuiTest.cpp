@@ -4,6 +4,7 @@
 #include "common/ui/dialogs/CloseEnclosingDialog.h"
 #include "common/ui/dialogs/FullClientDialog.h"
 #include "common/ui/dialogs/HelpCalloutComp.h"
+#include "common/ui/dialogs/TranslucentWindows.h"
 #include "common/ui/widgets/IDraggableComponent.h"
 #include "tests/common/ui/LookAndFeelFixture.h"
 #include "tests/common/ui/SyntheticMouse.h"
@@ -75,6 +76,9 @@ class DialogsGui : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A desktop that shows transparent windows unless a test says otherwise (this virtual
+        // display has no compositing manager).
+        cmn::TranslucentWindows::check() = [] { return true; };
         app.reset (static_cast<DialogApp*> (cmn::AppBase::getOrCreateInstance ([] { return new DialogApp(); })));
         window.setBounds (100, 100, 800, 600);
         client.setBounds (window.getLocalBounds());
@@ -98,6 +102,7 @@ protected:
         flushPosted();
         app->setMainClient (nullptr);
         app->window = nullptr;
+        cmn::TranslucentWindows::check() = desktopCheck;
     }
 
     cmn::CallOutDialog& openInClient (const juce::String& title, Content* content, juce::Rectangle<int> target)
@@ -105,6 +110,7 @@ protected:
         return (new cmn::CallOutDialog::Callback (title, content, target, &client))->getDialog();
     }
 
+    const std::function<bool()> desktopCheck = cmn::TranslucentWindows::check();
     std::unique_ptr<cmn::BaseLookAndFeel> lookAndFeel = qor::test::makeLookAndFeel (qor::test::LookAndFeelKind::Standard);
     qor::test::ScopedDefaultLookAndFeel defaultLookAndFeel { *lookAndFeel };
     std::unique_ptr<DialogApp> app;
@@ -314,16 +320,31 @@ TEST_F (DialogsGui, ModalEventsReachOnlyAlertsCallOutsAndDraggableItems)
     ASSERT_NE (dialog, nullptr);
 
     juce::AlertWindow alert ("a", "b", juce::MessageBoxIconType::NoIcon);
+    alert.addButton ("OK", 1);
+    auto* alertButton = alert.getNumChildComponents() > 0 ? alert.getChildComponent (alert.getNumChildComponents() - 1) : nullptr;
+    ASSERT_NE (dynamic_cast<juce::Button*> (alertButton), nullptr);
     Draggable draggable;
-    juce::Component plain;
+    juce::Component plain, inPlain;
+    plain.addAndMakeVisible (inPlain);
+    Draggable draggableParent;
+    juce::Component inDraggable;
+    draggableParent.addAndMakeVisible (inDraggable);
     struct Case
     {
+        const char* what;
         const juce::Component* target;
         bool expected;
     };
-    for (const auto& c : { Case { &alert, true }, Case { &bubble, true }, Case { &draggable, true },
-                           Case { &plain, false }, Case { nullptr, false }, Case { &client, false } })
+    // The toolkit asks about the component under the pointer: a click on an alert's button or
+    // on the content of another call-out is inside them.
+    for (const auto& c : { Case { "alert", &alert, true }, Case { "alert's button", alertButton, true },
+                           Case { "call-out", &bubble, true }, Case { "call-out's content", &bubble.getContent(), true },
+                           Case { "call-out's content's child", bubble.getContent().getChildComponent (0), true },
+                           Case { "draggable item", &draggable, true }, Case { "inside a draggable item", &inDraggable, false },
+                           Case { "plain", &plain, false }, Case { "inside plain", &inPlain, false }, Case { "null", nullptr, false },
+                           Case { "client", &client, false } })
     {
+        SCOPED_TRACE (c.what);
         EXPECT_EQ (bubble.canModalEventBeSentToComponent (c.target), c.expected);
         EXPECT_EQ (dialog->canModalEventBeSentToComponent (c.target), c.expected);
     }
@@ -363,6 +384,61 @@ TEST_F (DialogsGui, HelpCallOutPointsAtItsTarget)
     const auto body = juce::Rectangle<float> (15.5f, 15.5f, (float) bubble.getContent().getWidth() + 9.0f,
                                               (float) (bubble.getContent().getHeight() + bubble.getTitleHeight()) + 9.0f);
     EXPECT_LT (bubble.getOutline().getBounds().getY(), body.getY() - 1.0f) << "the arrow rises above the body";
+}
+
+// Where the desktop cannot show transparent windows (no compositing manager), a desktop call-out
+// is an opaque window of its body alone: no transparent margin, shadow or arrow, which would show
+// black there. A call-out inside a window keeps its margin either way.
+TEST_F (DialogsGui, ADesktopCallOutIsItsBodyAloneWhereTransparentWindowsDoNotShow)
+{
+    for (const bool transparentShown : { true, false })
+    {
+        SCOPED_TRACE (transparentShown ? "transparent windows shown" : "no transparent windows");
+        cmn::TranslucentWindows::check() = [transparentShown] { return transparentShown; };
+        cmn::HelpCalloutComp::showHelpCallout ("Help", "Some help", &targetButton);
+        const auto callOuts = cmn::CallOutDialog::getModalCallOuts();
+        ASSERT_EQ (callOuts.size(), 1);
+        auto& bubble = *callOuts.getFirst();
+        ASSERT_TRUE (bubble.isOnDesktop());
+        const auto& content = bubble.getContent();
+        const int th = bubble.getTitleHeight();
+        const int margin = transparentShown ? cmn::CallOutDialog::border : cmn::CallOutDialog::opaqueMargin;
+        EXPECT_EQ (bubble.hasTransparentMargin(), transparentShown);
+        EXPECT_EQ (bubble.getMargin(), margin);
+        EXPECT_EQ (bubble.isOpaque(), ! transparentShown);
+        EXPECT_EQ (bubble.getArrowSize(), transparentShown ? cmn::CallOutDialog::defaultArrowSize : 0.0f);
+        EXPECT_EQ (bubble.getWidth(), content.getWidth() + 2 * margin);
+        EXPECT_EQ (bubble.getHeight(), content.getHeight() + th + 2 * margin);
+        EXPECT_EQ (content.getPosition(), juce::Point<int> (margin, margin + th));
+
+        // The corners: transparent (and clicked through) round a bubble, the body's own colour
+        // on an opaque one.
+        EXPECT_EQ (bubble.hitTest (1, 1), ! transparentShown);
+        const auto snapshot = bubble.createComponentSnapshot (bubble.getLocalBounds(), false);
+        for (const auto corner : { juce::Point<int> (0, 0), juce::Point<int> (bubble.getWidth() - 1, bubble.getHeight() - 1) })
+        {
+            const auto pixel = snapshot.getPixelAt (corner.x, corner.y);
+            if (transparentShown)
+                EXPECT_LT (pixel.getAlpha(), 0x40) << corner.toString();
+            else
+                EXPECT_EQ (pixel.getAlpha(), 0xff) << corner.toString();
+        }
+        if (! transparentShown)
+        {
+            EXPECT_EQ (bubble.getOutline().getBounds(), bubble.getLocalBounds().toFloat().reduced (1.0f));
+            // Below the target, its near edge where the arrow's tip would be.
+            EXPECT_EQ (bubble.getY(), targetButton.getScreenBounds().getBottom());
+        }
+
+        bubble.postCommandMessage (cmn::CallOutDialog::callOutDismissCommandId);
+        ASSERT_TRUE (pumpMessagesUntil ([] { return cmn::CallOutDialog::getModalCallOuts().isEmpty(); }));
+    }
+
+    cmn::TranslucentWindows::check() = [] { return false; };
+    auto& inClient = openInClient ("Presets", new Content (gone, 120, 60), targetButton.getBounds());
+    EXPECT_TRUE (inClient.hasTransparentMargin());
+    EXPECT_EQ (inClient.getMargin(), cmn::CallOutDialog::border);
+    EXPECT_FALSE (inClient.isOpaque());
 }
 
 //==============================================================================

@@ -20,6 +20,8 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
 
+#include <thread>
+
 namespace qor::test::onlinetools
 {
 using qor::test::FakeForum;
@@ -251,6 +253,31 @@ TEST (OnlineToolsAvatar, ThePictureIsScaledOntoWhiteBetween96And256PixelsASide)
     const auto none = QorOnlineTools::makeAvatarImage ({});
     EXPECT_EQ (none.getWidth(), 96);
     EXPECT_EQ (none.getPixelAt (10, 10), juce::Colours::white);
+}
+
+// The column is made before anybody signed in (the browser's first opening): when the login
+// completes on a thread of its own, the column shows the user, the forum's picture and the
+// profile, and the selected post's buttons come alive.
+TEST_F (OnlineToolsTest, TheColumnFollowsASignInThatCompletesAfterItWasMade)
+{
+    auto& t = makeTools();
+    t.setSelectedThread (makeToolsThread ({}));
+    EXPECT_EQ (t.getUserNameLink().getButtonText(), "");
+    EXPECT_FALSE (t.getButton (Tool::Like).isEnabled());
+    const auto defaultPicture = t.getAvatarButton().getNormalImage();
+
+    juce::String error = "not run";
+    std::thread login ([this, &error] { error = forumManager->login (nullptr); });
+    login.join();
+    ASSERT_EQ (error, "");
+    ASSERT_TRUE (pumpMessagesUntil ([&t] { return t.getUserNameLink().getButtonText() == FakeForum::userName; }));
+    EXPECT_EQ (t.getUserNameLink().getTooltip(), "Your Profile Page");
+    EXPECT_EQ (t.getUserNameLink().getURL(), juce::URL (forumManager->getProfileUrl()));
+    const auto avatar = t.getAvatarButton().getNormalImage();
+    ASSERT_TRUE (avatar.isValid());
+    EXPECT_EQ (avatar.getPixelAt (36, 36).getRed(), juce::Colours::orange.getRed());
+    EXPECT_NE (avatar.getPixelAt (36, 36), defaultPicture.getPixelAt (36, 36));
+    EXPECT_TRUE (t.getButton (Tool::Like).isEnabled());
 }
 
 TEST_F (OnlineToolsTest, WithoutAnAvatarTheDefaultPictureShows)

@@ -2,6 +2,7 @@
 // buttons through every state, the record lamp and its blinking, the keys, the tooltips with the
 // looper commands' keys, the rhythm's bar and beat display, the progress timer and the mix
 // export from the button to the written file.
+#include "common/core/DialogFolder.h"
 #include "engine/QorCommandId.h"
 #include "engine/QorFileDialogService.h"
 #include "engine/QorProgressTaskRunner.h"
@@ -366,7 +367,7 @@ TEST_F (LooperPageBehaviourTest, ExportMixStopsAsksForAFileAndWritesOneLoopBehin
     const auto& request = dialogs->requests[0].request;
     EXPECT_FALSE (request.forOpening);
     EXPECT_EQ (request.title, "Choose a file for export");
-    EXPECT_EQ (request.startFile, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (request.startFile, cmn::DialogFolder::getDefault());
     EXPECT_EQ (request.flags, QorFileDialogService::saveMode | QorFileDialogService::canSelectFiles
                                   | QorFileDialogService::warnAboutOverwriting);
     EXPECT_TRUE (request.wildcard.endsWith (";"));

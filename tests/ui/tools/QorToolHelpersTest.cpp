@@ -1,6 +1,7 @@
 #include "ui/tools/QorToolHelpers.h"
 
 #include "common/audio/DeviceCallbackChain.h"
+#include "common/core/DialogFolder.h"
 #include "common/core/FileURL.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
@@ -207,7 +208,7 @@ TEST_F (ToolHelpers, TheChooserOpensInTheRecentAudioFolderElseTheDocuments)
     QorToolHelpers::chooseAudioFile (audio());
     ASSERT_EQ (fake->requests.size(), 1u);
     EXPECT_EQ (fake->requests[0].request.title, "Load audio file");
-    EXPECT_EQ (fake->requests[0].request.startFile, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (fake->requests[0].request.startFile, cmn::DialogFolder::getDefault());
 
     const auto folder = app->getRoot().getChildFile ("tracks");
     ASSERT_TRUE (folder.createDirectory());
