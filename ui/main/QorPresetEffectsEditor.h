@@ -455,8 +455,14 @@ private:
     void panelBoundsChanging (cmn::BaseDockingPanel*, const juce::Rectangle<int>&, bool) override {}
     /** The chain rebuilt from the preset; a null preset leaves it empty. */
     void rebuildFromDevice (const std::shared_ptr<QorPresetData>& preset);
-    /** The items take the preset's records, index by index, and its selection. */
+    /** The items take the preset's records, index by index, and its selection, when they stand
+        for them (as many, of the same types); otherwise the chain is rebuilt, once the player's
+        edit of it has been taken in. */
     void rebindFromDevice (const std::shared_ptr<QorPresetData>& preset);
+    /** A refresh met items that the player is dragging or dropping: they stay, and the chain is
+        rebuilt from the device's edited preset once the edit has been taken in. */
+    void rebuildWhenEditEnds();
+    void rebuildIfEditEnded();
     /** The chain's effect items, depth first (splitters before their branches). */
     juce::Array<QorEffectComp*> getEffectComps() const;
     /** The player toggled the on/off switch. */
@@ -496,6 +502,15 @@ private:
     bool updatingFromDevice = false;
     std::unique_ptr<QorLayoutLinesWatcher> layoutLines;
     bool componentsCreated = false;
+
+    /** Runs while a rebuild waits for the end of the player's edit of the chain. */
+    struct EditEndCheck final : juce::Timer
+    {
+        std::function<void()> onCheck;
+        void timerCallback() override { onCheck(); }
+    };
+    static constexpr int editCheckMs = 30;
+    EditEndCheck rebuildAfterEdit;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorPresetEffectsEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorPresetEffectsEditor)
