@@ -475,9 +475,23 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedOffTheChainIsTheOnlyOneThatGoes)
         return app.waitForLineMatching ([index] (const juce::String& l) { return chainCountLine (l).second == index; }, lineTimeoutMs, from) >= 0;
     };
 
+    // Both side bars folded, whatever the first showing left open: the chain keeps its place.
+    ASSERT_GE (waitForLineFrom (app, "keyboard ", 0, true), 0) << app.getLines().joinIntoString ("\n");
+    int settled = 0; // the layout from here on shows the bars folded
+    for (const juce::String panel : { "left-bar", "right-bar" })
+        if (latestLine (app, "panel " + panel + " ").startsWith ("panel " + panel + " expanded"))
+        {
+            const auto fold = boundsIn (latestLine (app, "control " + panel + "-fold "), 2);
+            const int mark = settled = app.getLines().size();
+            ASSERT_TRUE (pointer.press (fold.getCentreX(), fold.getCentreY()));
+            ASSERT_GE (waitForLineFrom (app, "mouse down ", mark, true), 0);
+            ASSERT_TRUE (pointer.release());
+            ASSERT_GE (waitForLineFrom (app, "panel " + panel + " collapsed", mark), 0) << app.getLines().joinIntoString ("\n");
+        }
+
     // The chain as it rests in its view on the editor page; a cell shown later is laid out in
     // passing states before it rests in that same view.
-    ASSERT_EQ (waitForItemBatch (app, 0, 7).size(), 7u) << app.getLines().joinIntoString ("\n");
+    ASSERT_EQ (waitForItemBatch (app, settled, 7).size(), 7u) << app.getLines().joinIntoString ("\n");
     const auto restingView = chainView();
     int cell = 0;
     int cellShown = 0; // the first line of the current cell's showing
@@ -584,4 +598,5 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedOffTheChainIsTheOnlyOneThatGoes)
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 }
+
 } // namespace chainEndToEnd

@@ -4,6 +4,7 @@
 #include "common/app/TestControlNames.h"
 #include "common/meters/GainLevelMeter.h"
 #include "common/ui/UiServices.h"
+#include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainSegment.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectFactory.h"
@@ -353,6 +354,8 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
 QorPresetEffectsEditor::~QorPresetEffectsEditor()
 {
     rebuildAfterEdit.stopTimer();
+    if (auto* root = watchedRoot.getComponent())
+        root->removeComponentListener (&rootHeightWatch);
     if (chainEditor != nullptr)
         chainEditor->removeListener (this);
     if (bottomBar != nullptr)
@@ -425,6 +428,13 @@ void QorPresetEffectsEditor::createComponents()
     if (chainEditor != nullptr)
     {
         refreshSelectedEffect();
+        if (auto* root = chainEditor->rootSegment.get())
+        {
+            rootHeightWatch.height = root->getHeight();
+            rootHeightWatch.onHeightChanged = [this] { refitChainZoom(); };
+            root->addComponentListener (&rootHeightWatch);
+            watchedRoot = root;
+        }
         if (QorTestEvents::isEnabled() && chainEditor->rootSegment != nullptr)
             layoutLines = std::make_unique<QorLayoutLinesWatcher> (*chainEditor->rootSegment, [this] { return makeLayoutLines(); });
     }
@@ -1066,6 +1076,12 @@ void QorPresetEffectsEditor::effectSwitchToggled()
         listeners.call ([selected, on] (Listener& l) { l.setEffectState (selected, on); });
 }
 
+void QorPresetEffectsEditor::refitChainZoom()
+{
+    if (chainEditor != nullptr)
+        chainEditor->zoomToFit (false, true);
+}
+
 void QorPresetEffectsEditor::zoomScaleChanged (cmn::ChainEditor*)
 {
     if (layoutLines != nullptr)
@@ -1104,6 +1120,26 @@ juce::StringArray QorPresetEffectsEditor::makeLayoutLines() const
                 if (auto* button = segment->getBypassButton (branch); button != nullptr && button->isShowing())
                     lines.add ("bypass " + juce::String (i) + " " + juce::String (branch) + " "
                                + (segment->isBranchBypassed (branch) ? "0 " : "1 ") + text (button->getScreenBounds()));
+    // The rows that show, of the chain (item -1) and of each splitter, and their add buttons:
+    // "chain row <item> <row> x y w h", "chain add <item> <row> x y w h".
+    const auto addRows = [&lines, &text] (const cmn::ChainSegment& segment, int index) {
+        const auto& rows = segment.getBranches();
+        for (int r = 0; r < rows.size(); ++r)
+        {
+            auto* row = rows[r];
+            if (row == nullptr || ! row->isShowing())
+                continue;
+            const auto where = juce::String (index) + " " + juce::String (r) + " ";
+            lines.add ("chain row " + where + text (row->getScreenBounds()));
+            if (auto* add = row->getAddItemButton(); add != nullptr && add->isShowing())
+                lines.add ("chain add " + where + text (add->getScreenBounds()));
+        }
+    };
+    if (auto* root = chainEditor->rootSegment.get())
+        addRows (*root, -1);
+    for (int i = 0; i < items.size(); ++i)
+        if (auto* segment = dynamic_cast<const cmn::ChainSegment*> (items[i]))
+            addRows (*segment, i);
     lines.add ("chain view " + text (getChainViewBounds() + getScreenPosition()));
     return lines;
 }

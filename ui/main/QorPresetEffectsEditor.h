@@ -437,6 +437,9 @@ private:
         the listeners' chainChanged: one undoable change of the current cell. */
     void chainChanged (cmn::ChainEditor*) override;
     void zoomScaleChanged (cmn::ChainEditor*) override;
+    /** The chain's height changed (a splitter came or went, by an edit here or from the device):
+        the zoom fits the new height into the view, as at every layout. */
+    void refitChainZoom();
     /** "chain <count> selected <index>". */
     void reportChain();
     /** Soon after (once what the current message changes has settled): "led <effect index>
@@ -511,6 +514,23 @@ private:
     };
     static constexpr int editCheckMs = 30;
     EditEndCheck rebuildAfterEdit;
+
+    /** Hears the chain's root change its height. */
+    struct RootHeightWatch final : juce::ComponentListener
+    {
+        std::function<void()> onHeightChanged;
+        int height = -1;
+        void componentMovedOrResized (juce::Component& root, bool, bool wasResized) override
+        {
+            if (! wasResized || root.getHeight() == height)
+                return;
+            height = root.getHeight();
+            if (onHeightChanged)
+                onHeightChanged();
+        }
+    };
+    RootHeightWatch rootHeightWatch;
+    juce::Component::SafePointer<juce::Component> watchedRoot;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorPresetEffectsEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorPresetEffectsEditor)
