@@ -599,4 +599,39 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedOffTheChainIsTheOnlyOneThatGoes)
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 }
 
+// Quitting while the image of an effect dragged off the chain still fades out: the program ends
+// cleanly (the fading window goes while the display is still open).
+TEST (ApplicationEndToEndChain, QuittingRightAfterADragDeleteEndsCleanly)
+{
+    qor::test::XTestKeyboard pointer;
+    ASSERT_TRUE (pointer.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    ASSERT_TRUE (writeChainsOfSeven (sandbox, 1));
+    writeInput (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << app.getLines().joinIntoString ("\n");
+    const auto window = waitForMainWindow (app, pointer);
+    ASSERT_NE (window, 0u) << "the program's window never showed";
+    ASSERT_TRUE (pointer.focusWindow (window));
+    ASSERT_GE (waitForLineFrom (app, "keyboard ", 0, true), 0) << app.getLines().joinIntoString ("\n");
+    const auto items = waitForItemBatch (app, 0, 7);
+    ASSERT_EQ (items.size(), 7u) << app.getLines().joinIntoString ("\n");
+
+    // The selected first effect, pressed and dragged off upwards; the program is interrupted as
+    // soon as it took the release.
+    const auto grab = items.at (0).getCentre();
+    const auto away = latestItemBatch (app, 0).at (0).getY() - 80;
+    const int pressed = app.getLines().size();
+    ASSERT_TRUE (pointer.press (grab.x, grab.y));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE (pointer.move (grab.x, grab.y + (away - grab.y) * i / 4));
+    ASSERT_EQ (waitForItemBatch (app, pressed, 6).size(), 6u) << app.getLines().joinIntoString ("\n");
+    const int released = app.getLines().size();
+    ASSERT_TRUE (pointer.release());
+    ASSERT_GE (waitForLineFrom (app, "mouse up ", released, true), 0) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+}
 } // namespace chainEndToEnd
