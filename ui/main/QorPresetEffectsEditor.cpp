@@ -1109,19 +1109,9 @@ juce::StringArray QorPresetEffectsEditor::makeLayoutLines() const
         return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight());
     };
     const auto items = getChainItems();
-    for (int i = 0; i < items.size(); ++i)
-        if (auto* effectComp = dynamic_cast<QorEffectComp*> (items[i]); effectComp != nullptr && effectComp->effect != nullptr)
-            lines.add ("chain item " + juce::String (i) + " " + QorEffectFactory::formatUsageId ((std::int32_t) effectComp->effect->typeId) + " "
-                       + text (items[i]->getScreenBounds()));
-    // The bypass switches that show: effect index, row, 1 while the row processes, 0 bypassed.
-    for (int i = 0; i < items.size(); ++i)
-        if (auto* segment = dynamic_cast<QorChainSegmentComp*> (items[i]))
-            for (int branch = 0; branch < 2; ++branch)
-                if (auto* button = segment->getBypassButton (branch); button != nullptr && button->isShowing())
-                    lines.add ("bypass " + juce::String (i) + " " + juce::String (branch) + " "
-                               + (segment->isBranchBypassed (branch) ? "0 " : "1 ") + text (button->getScreenBounds()));
-    // The rows that show, of the chain (item -1) and of each splitter, and their add buttons:
-    // "chain row <item> <row> x y w h", "chain add <item> <row> x y w h".
+    // First the rows that show, of the chain (item -1) and of each splitter, and their add
+    // buttons: "chain row <item> <row> x y w h", "chain add <item> <row> x y w h". The items'
+    // lines come right before the view's.
     const auto addRows = [&lines, &text] (const cmn::ChainSegment& segment, int index) {
         const auto& rows = segment.getBranches();
         for (int r = 0; r < rows.size(); ++r)
@@ -1140,6 +1130,17 @@ juce::StringArray QorPresetEffectsEditor::makeLayoutLines() const
     for (int i = 0; i < items.size(); ++i)
         if (auto* segment = dynamic_cast<const cmn::ChainSegment*> (items[i]))
             addRows (*segment, i);
+    for (int i = 0; i < items.size(); ++i)
+        if (auto* effectComp = dynamic_cast<QorEffectComp*> (items[i]); effectComp != nullptr && effectComp->effect != nullptr)
+            lines.add ("chain item " + juce::String (i) + " " + QorEffectFactory::formatUsageId ((std::int32_t) effectComp->effect->typeId) + " "
+                       + text (items[i]->getScreenBounds()));
+    // The bypass switches that show: effect index, row, 1 while the row processes, 0 bypassed.
+    for (int i = 0; i < items.size(); ++i)
+        if (auto* segment = dynamic_cast<QorChainSegmentComp*> (items[i]))
+            for (int branch = 0; branch < 2; ++branch)
+                if (auto* button = segment->getBypassButton (branch); button != nullptr && button->isShowing())
+                    lines.add ("bypass " + juce::String (i) + " " + juce::String (branch) + " "
+                               + (segment->isBranchBypassed (branch) ? "0 " : "1 ") + text (button->getScreenBounds()));
     lines.add ("chain view " + text (getChainViewBounds() + getScreenPosition()));
     return lines;
 }
