@@ -144,6 +144,10 @@ void AppBase::shutdown()
     NetworkProbes::stopProbes();
 
     windowEventPump.reset();
+    // A window still animating (a dropped drag image fading out) goes now, while the display is
+    // open: the toolkit would delete it with the desktop, after the display has been closed.
+    if (juce::ComponentPeer::getNumPeers() > 0)
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     releaseServices();
     tornDown = true;
 }

@@ -4,6 +4,7 @@
 #include "common/app/TestControlNames.h"
 #include "common/meters/GainLevelMeter.h"
 #include "common/ui/UiServices.h"
+#include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainSegment.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectFactory.h"
@@ -50,6 +51,24 @@ float dbOfGain (float gain)
 {
     return gain <= 0.0f ? cmn::LevelWatcher::MeterCompBase::minGainDb
                         : juce::jmax (cmn::LevelWatcher::MeterCompBase::minGainDb, 20.0f * std::log10 (gain));
+}
+
+/** Whether the items can take the records index by index: as many items as records, each of its
+    record's type. While the player changes the chain, also each item where its own record was
+    indexed: a dragged item that left its place shifts the items after it. */
+bool itemsMatchRecords (const juce::Array<QorEffectComp*>& comps, const juce::Array<std::shared_ptr<QorEffectInfo>>& effects,
+                        bool inPlace)
+{
+    if (comps.size() != effects.size())
+        return false;
+    for (int i = 0; i < comps.size(); ++i)
+    {
+        const auto* comp = comps[i];
+        if (comp == nullptr || comp->effect == nullptr || effects[i] == nullptr || comp->effect->typeId != effects[i]->typeId
+            || (inPlace && comp->effect->externalIndex != i))
+            return false;
+    }
+    return true;
 }
 
 /** The parameters panel's backdrop (stretched without its bottom two rows) and its corner mark. */
@@ -276,6 +295,7 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
     : QorBaseEditor (manager), online (onlineVariant), transport (std::move (transportToUse))
 {
     setOpaque (true);
+    rebuildAfterEdit.onCheck = [this] { rebuildIfEditEnded(); };
     onOffButton = std::make_unique<QorEffectOnOffButton>();
 
     auto* lookAndFeel = cmn::getAppLookAndFeel();
@@ -333,6 +353,9 @@ QorPresetEffectsEditor::QorPresetEffectsEditor (QorDeviceManager& manager, bool 
 
 QorPresetEffectsEditor::~QorPresetEffectsEditor()
 {
+    rebuildAfterEdit.stopTimer();
+    if (auto* root = watchedRoot.getComponent())
+        root->removeComponentListener (&rootHeightWatch);
     if (chainEditor != nullptr)
         chainEditor->removeListener (this);
     if (bottomBar != nullptr)
@@ -405,6 +428,13 @@ void QorPresetEffectsEditor::createComponents()
     if (chainEditor != nullptr)
     {
         refreshSelectedEffect();
+        if (auto* root = chainEditor->rootSegment.get())
+        {
+            rootHeightWatch.height = root->getHeight();
+            rootHeightWatch.onHeightChanged = [this] { refitChainZoom(); };
+            root->addComponentListener (&rootHeightWatch);
+            watchedRoot = root;
+        }
         if (QorTestEvents::isEnabled() && chainEditor->rootSegment != nullptr)
             layoutLines = std::make_unique<QorLayoutLinesWatcher> (*chainEditor->rootSegment, [this] { return makeLayoutLines(); });
     }
@@ -1046,6 +1076,12 @@ void QorPresetEffectsEditor::effectSwitchToggled()
         listeners.call ([selected, on] (Listener& l) { l.setEffectState (selected, on); });
 }
 
+void QorPresetEffectsEditor::refitChainZoom()
+{
+    if (chainEditor != nullptr)
+        chainEditor->zoomToFit (false, true);
+}
+
 void QorPresetEffectsEditor::zoomScaleChanged (cmn::ChainEditor*)
 {
     if (layoutLines != nullptr)
@@ -1073,6 +1109,27 @@ juce::StringArray QorPresetEffectsEditor::makeLayoutLines() const
         return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight());
     };
     const auto items = getChainItems();
+    // First the rows that show, of the chain (item -1) and of each splitter, and their add
+    // buttons: "chain row <item> <row> x y w h", "chain add <item> <row> x y w h". The items'
+    // lines come right before the view's.
+    const auto addRows = [&lines, &text] (const cmn::ChainSegment& segment, int index) {
+        const auto& rows = segment.getBranches();
+        for (int r = 0; r < rows.size(); ++r)
+        {
+            auto* row = rows[r];
+            if (row == nullptr || ! row->isShowing())
+                continue;
+            const auto where = juce::String (index) + " " + juce::String (r) + " ";
+            lines.add ("chain row " + where + text (row->getScreenBounds()));
+            if (auto* add = row->getAddItemButton(); add != nullptr && add->isShowing())
+                lines.add ("chain add " + where + text (add->getScreenBounds()));
+        }
+    };
+    if (auto* root = chainEditor->rootSegment.get())
+        addRows (*root, -1);
+    for (int i = 0; i < items.size(); ++i)
+        if (auto* segment = dynamic_cast<const cmn::ChainSegment*> (items[i]))
+            addRows (*segment, i);
     for (int i = 0; i < items.size(); ++i)
         if (auto* effectComp = dynamic_cast<QorEffectComp*> (items[i]); effectComp != nullptr && effectComp->effect != nullptr)
             lines.add ("chain item " + juce::String (i) + " " + QorEffectFactory::formatUsageId ((std::int32_t) effectComp->effect->typeId) + " "
@@ -1223,6 +1280,7 @@ void QorPresetEffectsEditor::updateFromDevice (const std::shared_ptr<QorPresetDa
 
 void QorPresetEffectsEditor::rebuildFromDevice (const std::shared_ptr<QorPresetData>& preset)
 {
+    rebuildAfterEdit.stopTimer();
     bool cellSwitched = false;
     if (chainEditor->isReadOnly())
     {
@@ -1242,6 +1300,14 @@ void QorPresetEffectsEditor::rebuildFromDevice (const std::shared_ptr<QorPresetD
         refreshSelectedEffect();
         reportChain();
         repaint();
+        return;
+    }
+
+    // Another chain while the player drags or drops an item of this one: the items stay until
+    // the edit has been taken in.
+    if (! cellSwitched && ! chainEditor->isReadOnly() && chainEditor->isChangingChain())
+    {
+        rebuildWhenEditEnds();
         return;
     }
 
@@ -1273,6 +1339,19 @@ void QorPresetEffectsEditor::rebindFromDevice (const std::shared_ptr<QorPresetDa
         return;
     const auto effects = QorEffectInfoSet::collectEffects (preset->chain, true);
     const auto comps = getEffectComps();
+    // Items that do not stand for the records, index by index, never take them: while the player
+    // drags or drops an item they are left as the pointer put them and the chain is rebuilt once
+    // the edit has been taken in, otherwise it is rebuilt now.
+    const bool changing = ! chainEditor->isReadOnly() && chainEditor->isChangingChain();
+    if (! itemsMatchRecords (comps, effects, changing))
+    {
+        if (changing)
+            rebuildWhenEditEnds();
+        else
+            rebuildFromDevice (preset);
+        return;
+    }
+    rebuildAfterEdit.stopTimer();
     const int selected = juce::jlimit (0, comps.size(), (int) preset->chainSelection);
     for (int i = 0; i < juce::jmin (effects.size(), comps.size()); ++i)
         if (effects[i] != nullptr && comps[i] != nullptr)
@@ -1281,6 +1360,36 @@ void QorPresetEffectsEditor::rebindFromDevice (const std::shared_ptr<QorPresetDa
     refreshSelectedEffect();
     reportChain();
     repaint();
+}
+
+void QorPresetEffectsEditor::rebuildWhenEditEnds()
+{
+    if (! rebuildAfterEdit.isTimerRunning())
+        rebuildAfterEdit.startTimer (editCheckMs);
+}
+
+void QorPresetEffectsEditor::rebuildIfEditEnded()
+{
+    if (chainEditor == nullptr)
+    {
+        rebuildAfterEdit.stopTimer();
+        return;
+    }
+    if (chainEditor->isChangingChain())
+        return;
+    rebuildAfterEdit.stopTimer();
+    std::shared_ptr<QorPresetData> preset;
+    if (deviceManager.isDeviceOpen())
+    {
+        const QorScopedDeviceLock lock (&deviceManager);
+        auto device = deviceManager.getDevice();
+        if (auto edited = device != nullptr ? device->getEditedPreset() : nullptr)
+            preset = edited->clone();
+    }
+    if (preset == nullptr)
+        return;
+    const juce::ScopedValueSetter<bool> applying (updatingFromDevice, true);
+    rebuildFromDevice (preset);
 }
 
 void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPresetData>& preset, QorChangeFlags flags)
@@ -1292,6 +1401,12 @@ void QorPresetEffectsEditor::updateEffectStates (const std::shared_ptr<QorPreset
     const auto effects = QorEffectInfoSet::collectEffects (preset->chain, true);
     const auto items = getChainItems();
     const auto comps = getEffectComps();
+    // Items the player is moving stand for other records than those at their indexes.
+    if (! chainEditor->isReadOnly() && chainEditor->isChangingChain() && ! itemsMatchRecords (comps, effects, true))
+    {
+        rebuildWhenEditEnds();
+        return;
+    }
     const int count = juce::jmin (effects.size(), comps.size());
     const auto recordAt = [&comps] (int i) -> QorEffectInfo* {
         return comps[i] != nullptr ? comps[i]->effect.get() : nullptr;

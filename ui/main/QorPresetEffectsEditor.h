@@ -437,6 +437,9 @@ private:
         the listeners' chainChanged: one undoable change of the current cell. */
     void chainChanged (cmn::ChainEditor*) override;
     void zoomScaleChanged (cmn::ChainEditor*) override;
+    /** The chain's height changed (a splitter came or went, by an edit here or from the device):
+        the zoom fits the new height into the view, as at every layout. */
+    void refitChainZoom();
     /** "chain <count> selected <index>". */
     void reportChain();
     /** Soon after (once what the current message changes has settled): "led <effect index>
@@ -455,8 +458,14 @@ private:
     void panelBoundsChanging (cmn::BaseDockingPanel*, const juce::Rectangle<int>&, bool) override {}
     /** The chain rebuilt from the preset; a null preset leaves it empty. */
     void rebuildFromDevice (const std::shared_ptr<QorPresetData>& preset);
-    /** The items take the preset's records, index by index, and its selection. */
+    /** The items take the preset's records, index by index, and its selection, when they stand
+        for them (as many, of the same types); otherwise the chain is rebuilt, once the player's
+        edit of it has been taken in. */
     void rebindFromDevice (const std::shared_ptr<QorPresetData>& preset);
+    /** A refresh met items that the player is dragging or dropping: they stay, and the chain is
+        rebuilt from the device's edited preset once the edit has been taken in. */
+    void rebuildWhenEditEnds();
+    void rebuildIfEditEnded();
     /** The chain's effect items, depth first (splitters before their branches). */
     juce::Array<QorEffectComp*> getEffectComps() const;
     /** The player toggled the on/off switch. */
@@ -496,6 +505,32 @@ private:
     bool updatingFromDevice = false;
     std::unique_ptr<QorLayoutLinesWatcher> layoutLines;
     bool componentsCreated = false;
+
+    /** Runs while a rebuild waits for the end of the player's edit of the chain. */
+    struct EditEndCheck final : juce::Timer
+    {
+        std::function<void()> onCheck;
+        void timerCallback() override { onCheck(); }
+    };
+    static constexpr int editCheckMs = 30;
+    EditEndCheck rebuildAfterEdit;
+
+    /** Hears the chain's root change its height. */
+    struct RootHeightWatch final : juce::ComponentListener
+    {
+        std::function<void()> onHeightChanged;
+        int height = -1;
+        void componentMovedOrResized (juce::Component& root, bool, bool wasResized) override
+        {
+            if (! wasResized || root.getHeight() == height)
+                return;
+            height = root.getHeight();
+            if (onHeightChanged)
+                onHeightChanged();
+        }
+    };
+    RootHeightWatch rootHeightWatch;
+    juce::Component::SafePointer<juce::Component> watchedRoot;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorPresetEffectsEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorPresetEffectsEditor)

@@ -516,7 +516,24 @@ void ChainEditor::callListenersExcept (ChainEditorListener* skip, const std::fun
 
 void ChainEditor::notifyListenersAboutChainChanged (ChainEditorListener* skip)
 {
-    notifyListenersAsync (&ChainEditorListener::chainChanged, skip);
+    ++untoldChainChanges;
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<ChainEditor> (this), skip] {
+        if (auto* target = editor.getComponent())
+        {
+            target->untoldChainChanges = std::max (0, target->untoldChainChanges - 1);
+            target->callListenersExcept (skip, [target] (ChainEditorListener& l) { l.chainChanged (target); });
+        }
+    });
+}
+
+bool ChainEditor::isChangingChain()
+{
+    if (draggedItems > 0 || untoldChainChanges > 0)
+        return true;
+    // An item of a palette outside this editor, taken into a row for as long as it is dragged.
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+    return container != nullptr && container->isDragAndDropActive()
+           && container->getCurrentDragDescription().toString() == dragDescription;
 }
 
 } // namespace cmn

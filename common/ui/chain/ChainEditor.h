@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -343,8 +344,18 @@ public:
     }
 
     /** Tells every listener but skip, asynchronously, that the chain changed. The editor never
-        sends this itself: the owner calls it after each change it makes to the chain. */
+        sends this itself: the owner calls it after each change it makes to the chain. Until it
+        is delivered the chain counts as being changed. */
     void notifyListenersAboutChainChanged (ChainEditorListener* skip);
+
+    /** Whether the items show a change of the player's that the listeners have not taken in yet:
+        an item of this editor is being dragged, a drag of this editor's kind runs in the window,
+        or a chain change waits for its posted notification. The items then stand where the
+        pointer put them, not where the host's chain has its records. */
+    bool isChangingChain();
+    /** Called by an item as its drag starts and ends. */
+    void itemDragStarted() noexcept { ++draggedItems; }
+    void itemDragEnded() noexcept { draggedItems = std::max (0, draggedItems - 1); }
 
     /** The corner button side b = round(u / 30 + round(1.7 u)) of the default look-and-feel. */
     static int getCornerButtonSize();
@@ -370,6 +381,9 @@ public:
     std::unique_ptr<ChainViewport> viewport;
 
 private:
+    int draggedItems = 0;
+    int untoldChainChanges = 0;
+
     void paintEdgeShadows (juce::Graphics& g);
     /** Calls every listener but skip now. */
     void callListenersExcept (ChainEditorListener* skip, const std::function<void (ChainEditorListener&)>& call);

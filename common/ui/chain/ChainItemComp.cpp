@@ -342,6 +342,7 @@ void ChainItemComp::setBeingDragged (bool dragged)
     if (dragged)
     {
         selfReference = shared_from_this();
+        editor.itemDragStarted();
     }
     else
     {
@@ -378,6 +379,9 @@ void ChainItemComp::setBeingDragged (bool dragged)
             editor.rootSegment->removeItemFromTree (kept);
         juce::MessageManager::callAsync ([kept] {});
     }
+    // Once the placement is posted to the listeners: the editor counts the chain as changing
+    // until they have taken it in.
+    editor.itemDragEnded();
 }
 
 void ChainItemComp::reportPlacement()
