@@ -820,20 +820,6 @@ void QorClientWnd::timerCallback()
     loadingWindow.reset();
 }
 
-void QorClientWnd::DelayedCall::start (int milliseconds, std::function<void()> callToRun)
-{
-    call = std::move (callToRun);
-    startTimer (milliseconds);
-}
-
-void QorClientWnd::DelayedCall::timerCallback()
-{
-    stopTimer();
-    // Moved out first: the call may start another delayed call.
-    if (auto toRun = std::move (call))
-        toRun();
-}
-
 void QorClientWnd::deviceOpened()
 {
     QorTestEvents::report ("device opened");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/app/ClientWndBase.h"
+#include "common/ui/DelayedCall.h"
 #include "engine/QorCommandId.h"
 #include "engine/device/QorDeviceManagerListener.h"
 #include "ui/chain/QorCellSelector.h"
@@ -163,21 +164,6 @@ private:
     void timerCallback() override;
     void reportCurrentCell();
 
-    /** One call run once after a delay on the message thread; destroying it cancels the call
-        (juce::Timer::callAfterDelay's own timer would outlive a quit and leak). [message] */
-    class DelayedCall : private juce::Timer
-    {
-    public:
-        ~DelayedCall() override { stopTimer(); }
-        /** Replaces any call still pending. */
-        void start (int milliseconds, std::function<void()> callToRun);
-        bool isPending() const noexcept { return isTimerRunning(); }
-
-    private:
-        void timerCallback() override;
-        std::function<void()> call;
-    };
-
     std::shared_ptr<QorDeviceManager> deviceManager;
     std::shared_ptr<QorDevice> document;
     juce::String pendingCommandLine;
@@ -188,7 +174,7 @@ private:
     juce::String reportedCellName;
     bool keysListening = false;
     juce::WeakReference<QorCellSelector> openCellSelector;
-    DelayedCall delayedCall;
+    cmn::DelayedCall delayedCall;
     std::unique_ptr<QorCommandHandlers> commandHandlers;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorClientWnd)

@@ -147,7 +147,7 @@ void ClientWndBase::checkForUpdatesNow (bool reportResult)
         // that the evaluation below offers the update once.
         updateChecker->removeListener (this);
         updateChecker->startCheck (LatestVersionChecker::StartMode::resolveNow);
-        ended = updateChecker->waitForThreadToExit (userCheckWaitMs);
+        ended = updateChecker->waitForThreadToExit (getUserCheckWaitMs());
         updateChecker->evaluate();
     }
 

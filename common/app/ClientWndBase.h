@@ -116,6 +116,9 @@ public:
     void checkForUpdatesNow (bool reportResult);
 
     static constexpr int userCheckWaitMs = 3000;
+    /** How long the user's check waits: userCheckWaitMs, unless a harness whose build runs
+        slower stretches it. */
+    virtual int getUserCheckWaitMs() const { return userCheckWaitMs; }
 
     /** The message texts of the user's check. */
     static juce::String getNoInternetText();

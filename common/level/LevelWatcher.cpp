@@ -31,6 +31,9 @@ class LevelWatcher::CalcTread final : public juce::Thread
 {
 public:
     CalcTread() : juce::Thread ("LevelWatcher") {}
+    /** A watcher still started when the process-wide owner goes (at exit): the loop ends before
+        the list it reads does, rather than in the base class's destructor after it. */
+    ~CalcTread() override { finish(); }
 
     void run() override
     {

@@ -370,11 +370,8 @@ void QorOnlineBrowser::paintOverChildren (juce::Graphics&)
 
 void QorOnlineBrowser::checkForUpdatesAsync()
 {
-    juce::Component::SafePointer<QorOnlineBrowser> self (this);
-    juce::Timer::callAfterDelay (updateCheckDelayMs, [self] {
-        if (self == nullptr)
-            return;
-        if (auto* window = self->findParentComponentOfClass<cmn::ClientWndBase>())
+    updateCheck.start (updateCheckDelayMs, [this] {
+        if (auto* window = findParentComponentOfClass<cmn::ClientWndBase>())
             window->checkForUpdatesNow (false);
     });
 }

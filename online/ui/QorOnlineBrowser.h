@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ui/DelayedCall.h"
 #include "engine/device/QorDeviceManagerListener.h"
 #include "online/ui/QorOnlineToolbar.h"
 #include "ui/main/QorOnlineBrowserInterface.h"
@@ -129,6 +130,9 @@ private:
     std::shared_ptr<QorPresetEffectsEditor> effectsEditor;
     std::unique_ptr<QorOnlineTools> tools;
     std::unique_ptr<QorOnlinePresetTable> table;
+    /** The delayed update check: it goes with the browser, pending or not (nothing is left to
+        run, or to free, at quit). */
+    cmn::DelayedCall updateCheck;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QorOnlineBrowser)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorOnlineBrowser)

@@ -237,7 +237,9 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedIntoTheChainIsHeardAndCtrlZTakesI
     while (rank != 1 && juce::Time::getMillisecondCounter() < deadline)
     {
         app.readFor (50);
-        if (const auto& fx = readUsage (sandbox)->getEffect (first.type))
+        // The catalogue is kept while its entry is read (the entry lives in the catalogue's map).
+        const auto usage = readUsage (sandbox);
+        if (const auto& fx = usage->getEffect (first.type))
             rank = fx->rank;
     }
     EXPECT_EQ (rank, 1) << "the star did not make a favourite";

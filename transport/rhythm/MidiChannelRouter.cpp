@@ -2,80 +2,106 @@
 
 namespace qor
 {
-MidiChannel* MidiChannelRouter::find (int number) const noexcept
+std::shared_ptr<const MidiChannelRouter::ChannelMap> MidiChannelRouter::current() const
 {
-    const auto it = channelsByNumber.find (number);
-    return it != channelsByNumber.end() ? it->second.get() : nullptr;
+    const std::lock_guard<std::mutex> guard (mapLock);
+    return channelsByNumber;
+}
+
+void MidiChannelRouter::publish (std::shared_ptr<const ChannelMap> map)
+{
+    {
+        const std::lock_guard<std::mutex> guard (mapLock);
+        channelsByNumber.swap (map);
+    }
+    // The old map goes here, outside the exchange (or with the last call still walking it).
+}
+
+std::shared_ptr<MidiChannel> MidiChannelRouter::find (int number) const
+{
+    const auto map = current();
+    const auto it = map->find (number);
+    return it != map->end() ? it->second : nullptr;
 }
 
 void MidiChannelRouter::allNotesOff()
 {
-    for (const auto& [number, channel] : channelsByNumber)
+    const auto map = current();
+    for (const auto& [number, channel] : *map)
         if (channel != nullptr)
             channel->allNotesOff();
 }
 
 void MidiChannelRouter::noteOn (int channel, int note, int velocity, int, bool)
 {
-    if (auto* c = find (channel))
+    if (const auto c = find (channel))
         c->noteOn (note, velocity);
 }
 
 void MidiChannelRouter::noteOff (int channel, int note, int velocity, int, bool)
 {
-    if (auto* c = find (channel))
+    if (const auto c = find (channel))
         c->noteOff (note, velocity);
 }
 
 void MidiChannelRouter::programChange (int channel, int program)
 {
-    if (auto* c = find (channel))
+    if (const auto c = find (channel))
         c->programChange (program);
 }
 
 void MidiChannelRouter::controlChange (int channel, int number, int value)
 {
-    if (auto* c = find (channel))
+    if (const auto c = find (channel))
         c->controlChange (number, value);
 }
 
 void MidiChannelRouter::pitchWheel (int channel, int value, int, bool)
 {
-    if (auto* c = find (channel))
+    if (const auto c = find (channel))
         c->pitchWheel (value);
 }
 
 void MidiChannelRouter::setChannelProperty (int channel, const juce::String& name, const juce::String& value)
 {
-    if (auto* c = find (channel))
+    if (const auto c = find (channel))
         c->setChannelProperty (name, value);
 }
 
 void MidiChannelRouter::resetPitchWheels()
 {
-    for (const auto& entry : channelsByNumber)
-        pitchWheel (entry.first, 64, -1, false);
+    const auto map = current();
+    for (const auto& [number, channel] : *map)
+        if (channel != nullptr)
+            channel->pitchWheel (64);
 }
 
 void MidiChannelRouter::getChannelIds (std::vector<int>& ids) const
 {
-    for (const auto& entry : channelsByNumber)
+    const auto map = current();
+    for (const auto& entry : *map)
         ids.push_back (entry.first);
 }
 
 void MidiChannelRouter::setChannel (int number, std::shared_ptr<MidiChannel> channel)
 {
-    channelsByNumber[number] = std::move (channel);
+    // Changes wait for each other; a call on the updater waits only for the exchange.
+    const std::lock_guard<std::mutex> change (changeLock);
+    auto changed = std::make_shared<ChannelMap> (*current());
+    (*changed)[number] = std::move (channel);
+    publish (std::move (changed));
 }
 
 void MidiChannelRouter::removeChannel (int number)
 {
-    channelsByNumber.erase (number);
+    const std::lock_guard<std::mutex> change (changeLock);
+    auto changed = std::make_shared<ChannelMap> (*current());
+    if (changed->erase (number) > 0)
+        publish (std::move (changed));
 }
 
 std::shared_ptr<MidiChannel> MidiChannelRouter::getChannel (int number) const
 {
-    const auto it = channelsByNumber.find (number);
-    return it != channelsByNumber.end() ? it->second : nullptr;
+    return find (number);
 }
 } // namespace qor

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace qor
@@ -12,8 +13,10 @@ namespace qor
 /**
     The sequencer's receiver in front of the rhythm channels: looks the channel up by its number
     and calls the channel's operation of the same name. A number without a channel swallows the
-    message. Channels are set and removed by the player while the sequencer is set up; the calls
-    arrive on the sequencer's updater thread under the sequencer's lock.
+    message. The calls arrive on the sequencer's updater thread while the player sets and removes
+    channels on the message thread (a pass may still be playing or silencing): the channel map is
+    handed over whole. A change makes a new map and publishes it; a call walks the map it took,
+    which no one changes, and the channels it holds stay alive until the call ends. [any]
 */
 class MidiChannelRouter : public MidiReceiver
 {
@@ -35,8 +38,17 @@ public:
     std::shared_ptr<MidiChannel> getChannel (int number) const;
 
 private:
-    MidiChannel* find (int number) const noexcept;
+    using ChannelMap = std::map<int, std::shared_ptr<MidiChannel>>;
 
-    std::map<int, std::shared_ptr<MidiChannel>> channelsByNumber;
+    /** The map as last published (never null, never changed once published). */
+    std::shared_ptr<const ChannelMap> current() const;
+    void publish (std::shared_ptr<const ChannelMap> map);
+    std::shared_ptr<MidiChannel> find (int number) const;
+
+    /** Guards only the exchange of the pointer below, never a walk of a map. */
+    mutable std::mutex mapLock;
+    /** Makes changes one at a time (taken before mapLock). */
+    std::mutex changeLock;
+    std::shared_ptr<const ChannelMap> channelsByNumber = std::make_shared<const ChannelMap>();
 };
 } // namespace qor

@@ -16,13 +16,11 @@ MouseOverHighlights::MouseOverHighlights (juce::Component& target_, juce::Compon
     focusTest = [o = owner] { return o != nullptr && o->hasKeyboardFocus (true); };
 
     // A control that already holds the focus under the mouse (just rebuilt, say) lights up.
-    juce::WeakReference<MouseOverHighlights> self (this);
-    juce::Timer::callAfterDelay (focusCheckDelayMs, [self] {
-        auto* h = self.get();
-        if (h == nullptr || h->ownerListener == nullptr || ! h->focusTest || ! h->focusTest())
+    focusCheck.start (focusCheckDelayMs, [this] {
+        if (ownerListener == nullptr || ! focusTest || ! focusTest())
             return;
-        h->startWatching();
-        h->target->repaint();
+        startWatching();
+        target->repaint();
     });
 }
 
@@ -31,6 +29,7 @@ MouseOverHighlights::~MouseOverHighlights()
     if (owner != nullptr && ownerListener != nullptr)
         owner->removeMouseListener (ownerListener.get());
     masterReference.clear();
+    focusCheck.cancel();
     watcher.reset();
     ownerListener.reset();
     focusTest = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ui/DelayedCall.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -54,6 +56,9 @@ protected:
     std::function<bool()> focusTest;
     std::unique_ptr<OwnerMouseListener> ownerListener;
     std::unique_ptr<MouseOverWatcher> watcher;
+    /** The check of the focus after construction: it goes with the highlights, pending or not
+        (nothing of it is left to run, or to free, at quit). */
+    DelayedCall focusCheck;
 
 private:
     void startWatching();

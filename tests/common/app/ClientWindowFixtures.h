@@ -141,6 +141,8 @@ public:
         ++firstEditorCallsOfAllClients;
     }
 
+    int getUserCheckWaitMs() const override { return userCheckWait; }
+
     FakeWelcome* welcome() const { return dynamic_cast<FakeWelcome*> (getWelcomePage().get()); }
     FakeEditor* editor() const { return dynamic_cast<FakeEditor*> (getEditorPage().get()); }
     FakeLobby* lobby() const { return dynamic_cast<FakeLobby*> (getLobbyPage().get()); }
@@ -155,6 +157,8 @@ public:
     bool editorsMayLeave = true;
     juce::MenuBarModel* editorMenu = nullptr;
     juce::Colour lobbyBackColour = juce::Colours::transparentWhite;
+    /** The user's check's wait: the product's, which a test that waits for the answer scales. */
+    int userCheckWait = userCheckWaitMs;
     int lobbiesMade = 0;
     std::atomic<int> addressRequests { 0 }; // also asked on the checker thread
     std::mutex addressLock;

@@ -9,6 +9,7 @@
 #include "common/ui/lookandfeel/SvgResources.h"
 #include "tests/common/app/ClientWindowFixtures.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,9 @@ protected:
         UpdateCheckClient::SetUp();
         server.setReply ("/online", { 200, "ok", false });
         server.setReply (documentPath, { GetParam().status, GetParam().body(), false });
+        // Every answer arrives: the user's check waits for it as long as a slower build needs
+        // (the product's wait itself is tested with a held answer below).
+        client->userCheckWait = scaledTimeoutMs (cmn::ClientWndBase::userCheckWaitMs);
     }
 };
 

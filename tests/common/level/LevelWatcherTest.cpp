@@ -1,11 +1,14 @@
 #include "common/level/LevelWatcher.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/Timeouts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -265,6 +268,29 @@ TEST (LevelWatcher, TheThreadLivesExactlyWhileAWatcherIsStarted)
     EXPECT_TRUE (cmn::LevelWatcher::isCalculationThreadRunning());
     a.detachMeter (&m1);
     EXPECT_FALSE (cmn::LevelWatcher::isCalculationThreadRunning());
+}
+
+// A watcher still measuring when the process ends (its owner never destroyed): the process-wide
+// thread is ended before the list it reads goes, so the exit neither hangs nor reads freed
+// memory (before, the thread was still waiting to be woken when its list was freed).
+TEST (LevelWatcher, AProcessEndingWithAWatcherStillMeasuringExitsCleanly)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            std::thread ([] {
+                std::this_thread::sleep_for (std::chrono::milliseconds (qor::test::scaledTimeoutMs (5000)));
+                std::_Exit (3);
+            }).detach();
+            static RecordingMeter meter;
+            static auto* kept = new cmn::LevelWatcher ("Kept"); // reachable to the end, never destroyed
+            kept->attachMeter (&meter);
+            const auto samples = constant (0.5f, 4 * cmn::LevelWatcher::calcBlockSize);
+            kept->pushChannelSamples (samples.data(), cmn::LevelWatcher::calcBlockSize, 0);
+            kept->waitForMeasuredBlocks (1);
+            std::exit (0);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST (LevelWatcher, DestroyingAWatcherLeavesItsMetersWithoutIt)

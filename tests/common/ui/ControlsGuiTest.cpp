@@ -1,5 +1,6 @@
 // Controls on screen: hover highlights driven by the real pointer, list rows with a menu button
 // and their posted clicks, and the gain and pan sliders' posted resets and drags.
+#include "common/ui/DelayedCall.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/widgets/ContextMenuButton.h"
 #include "common/ui/widgets/GainSlider.h"
@@ -40,6 +41,7 @@ struct WatchedHighlights : cmn::MouseOverHighlights
 {
     using cmn::MouseOverHighlights::MouseOverHighlights;
     bool isWatching() const { return watcher != nullptr && watcher->isTimerRunning(); }
+    bool isFocusCheckPending() const { return focusCheck.isPending(); }
     void checkNow()
     {
         ASSERT_NE (watcher, nullptr);
@@ -208,12 +210,62 @@ TEST_F (HoverOnScreen, AHighlightDestroyedBeforeItsDelayedCheckDoesNothing)
     drainPostedCalls();
 
     auto h = std::make_unique<WatchedHighlights> (target, &owner);
+    EXPECT_TRUE (h->isFocusCheckPending());
     h.reset();
     const auto paintsBefore = target.paints;
     bool afterCheck = false;
     juce::Timer::callAfterDelay (cmn::MouseOverHighlights::focusCheckDelayMs + 50, [&] { afterCheck = true; });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return afterCheck; }));
     EXPECT_EQ (target.paints, paintsBefore);
+}
+
+//==============================================================================
+// The delayed call the highlights and the main window own: it runs once, a new start replaces a
+// pending call, and destroying it drops a pending call with everything the call holds, so nothing
+// is left behind to run, or to free, at quit.
+TEST (DelayedCall, RunsOnceAfterItsDelayAndANewStartReplacesAPendingCall)
+{
+    cmn::DelayedCall delayed;
+    std::vector<int> runs;
+    delayed.start (20, [&runs] { runs.push_back (1); });
+    delayed.start (20, [&runs] { runs.push_back (2); });
+    EXPECT_TRUE (delayed.isPending());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! runs.empty(); }));
+    qor::test::pumpMessagesFor (60);
+    EXPECT_EQ (runs, std::vector<int> { 2 });
+    EXPECT_FALSE (delayed.isPending());
+
+    // A call may start the next one.
+    delayed.start (10, [&] { runs.push_back (3); delayed.start (10, [&runs] { runs.push_back (4); }); });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs.size() == 3; }));
+    EXPECT_EQ (runs, (std::vector<int> { 2, 3, 4 }));
+}
+
+TEST (DelayedCall, GoingOrCancelledItDropsItsPendingCallAndWhatTheCallHolds)
+{
+    bool ran = false;
+    auto held = std::make_shared<int> (7);
+    const std::weak_ptr<int> watched = held;
+    auto delayed = std::make_unique<cmn::DelayedCall>();
+    delayed->start (20, [&ran, held] { ran = *held == 7; });
+    held.reset();
+    EXPECT_FALSE (watched.expired());
+    delayed.reset();
+    EXPECT_TRUE (watched.expired());
+
+    cmn::DelayedCall cancelled;
+    held = std::make_shared<int> (7);
+    const std::weak_ptr<int> watchedToo = held;
+    cancelled.start (20, [&ran, held] { ran = *held == 7; });
+    held.reset();
+    cancelled.cancel();
+    EXPECT_FALSE (cancelled.isPending());
+    EXPECT_TRUE (watchedToo.expired());
+
+    bool later = false;
+    juce::Timer::callAfterDelay (80, [&later] { later = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return later; }));
+    EXPECT_FALSE (ran);
 }
 
 //==============================================================================

@@ -196,12 +196,23 @@ TEST_P (CoreModelLifecycle, ValuesSetDuringProcessingAllArriveWithoutAllocating)
     std::vector<int> lastSteps ((size_t) count, -1);
 
     std::atomic<bool> writerDone { false };
+    std::atomic<long long> blocks { 0 };
+    constexpr int writes = 20000, writesPerBlock = 1000;
     long long writerAllocations = 0;
     std::thread writer ([&] {
         AllocationCounter counter;
         std::mt19937 rng (41);
-        for (int k = 0; k < 20000; ++k)
+        long long seen = 0;
+        for (int k = 0; k < writes; ++k)
         {
+            // Every thousand values wait for another block, so the values land while blocks run
+            // however fast either thread is.
+            if (k % writesPerBlock == 0)
+            {
+                while (blocks.load() == seen)
+                    std::this_thread::yield();
+                seen = blocks.load();
+            }
             const int index = (int) (rng() % (unsigned) count);
             const auto& d = model->getParamTable()[index];
             const int steps = (int) (rng() % (unsigned) (std::lround ((d.max - d.min) / d.step) + 1));
@@ -216,19 +227,18 @@ TEST_P (CoreModelLifecycle, ValuesSetDuringProcessingAllArriveWithoutAllocating)
     StereoSignal output (256);
     const float* in[] = { input.left.data(), input.right.data(), input.dry.data() };
     float* out[] = { output.left.data(), output.right.data() };
-    long long blocks = 0;
     {
         AllocationCounter counter;
         while (! writerDone.load())
         {
             model->process (nullptr, in, out, 256);
-            ++blocks;
+            blocks.fetch_add (1);
         }
         writer.join();
         model->process (nullptr, in, out, 256);
         EXPECT_EQ (counter.count(), 0);
     }
-    EXPECT_GT (blocks, 0);
+    EXPECT_GE (blocks.load(), writes / writesPerBlock);
     EXPECT_EQ (writerAllocations, 0);
     EXPECT_TRUE (allFinite (output.left) && allFinite (output.right));
 

@@ -359,6 +359,70 @@ TEST (MidiChannelRouter, CallsReachTheChannelOfTheirNumberOnly)
     EXPECT_EQ (journal.size(), expected.size());
 }
 
+// The sequencer's updater calls the router on its own thread while the player sets and removes
+// channels on another (a start that switches between the click and the drums while the last pass
+// still silences its channels). Many rounds of both at once: no call may see a map being changed
+// (ThreadSanitizer runs this with QOR_STRESS_SCALE raising the count), every call reaches a
+// channel that was held, and the router ends with what the last change left.
+TEST (MidiChannelRouter, CallsOnTheUpdaterWhileAnotherThreadChangesTheChannels)
+{
+    struct CountingChannel : MidiChannel
+    {
+        CountingChannel() : MidiChannel ({}, 1.0, 1, {}) {}
+        void noteOn (int, int) override { ++calls; }
+        void pitchWheel (int) override { ++calls; }
+        void allNotesOff() override { ++calls; }
+        std::atomic<int> calls { 0 };
+
+    protected:
+        void handleMidiEvent (const juce::MidiMessage&) noexcept override {}
+    };
+
+    const int scale = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("QOR_STRESS_SCALE", "1").getIntValue());
+    const int rounds = 2000 * scale;
+    MidiChannelRouter router;
+    const auto click = std::make_shared<CountingChannel>();
+    const auto drums = std::make_shared<CountingChannel>();
+    router.setChannel (1, click);
+
+    std::atomic<bool> changing { true };
+    std::atomic<int> updaterRounds { 0 };
+    std::thread updater ([&] {
+        while (changing.load())
+        {
+            router.allNotesOff();
+            router.noteOn (1, 36, 100, 0, false);
+            router.noteOn (2, 36, 100, 0, false);
+            router.resetPitchWheels();
+            ++updaterRounds;
+        }
+    });
+    for (int k = 0; k < rounds; ++k)
+    {
+        // The changes start once the updater calls, and go on only while it keeps calling.
+        while (updaterRounds.load() < k / 100 + 1)
+            std::this_thread::yield();
+        if (k % 2 == 0)
+        {
+            router.removeChannel (1);
+            router.setChannel (2, drums);
+        }
+        else
+        {
+            router.removeChannel (2);
+            router.setChannel (1, click);
+        }
+    }
+    changing.store (false);
+    updater.join();
+
+    EXPECT_GT (click->calls.load() + drums->calls.load(), 0);
+    std::vector<int> ids;
+    router.getChannelIds (ids);
+    EXPECT_EQ (ids, std::vector<int> { 1 }); // an even count of rounds ends on the click
+    EXPECT_EQ (router.getChannel (1), click);
+}
+
 // ---- Beat event ------------------------------------------------------------------------------
 
 TEST (MidiChannel, EveryRenderedNoteOnSignalsTheBeat)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using cmn::LobbyAudioDevicesPage;
@@ -76,7 +78,7 @@ protected:
         list.listBoxItemClicked (row, qor::test::makeMouseEvent (list, { (float) x, 5.0f }));
     }
 
-    static bool activePairs (ChannelList& list, std::initializer_list<bool> expected)
+    static bool activePairs (ChannelList& list, const std::vector<bool>& expected)
     {
         int row = 0;
         for (const bool on : expected)
@@ -236,7 +238,7 @@ TEST_F (LobbyAudioDevicesPageTest, ChannelPairClicksMoveTheOneActivePairAndNever
     {
         const char* what;
         std::function<void()> act;
-        std::initializer_list<bool> pairs;
+        std::vector<bool> pairs; // owns its values (an initializer_list member would dangle)
     };
     const std::vector<Step> steps {
         { "a click on another pair's tick moves the choice there", [&] { clickRow (*inputs, 1, onTick); }, { false, true, false } },

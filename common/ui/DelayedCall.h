@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace cmn
+{
+/**
+    One call run once after a delay on the message thread, owned by what it refers to: destroying
+    it cancels a call that has not run yet. Use it instead of juce::Timer::callAfterDelay, whose
+    own timer outlives its caller and, still pending at quit, is never deleted. [message]
+*/
+class DelayedCall : private juce::Timer
+{
+public:
+    DelayedCall() = default;
+    ~DelayedCall() override;
+
+    /** Runs the call once after the delay, replacing any call still pending. */
+    void start (int milliseconds, std::function<void()> callToRun);
+    /** Drops a pending call. */
+    void cancel();
+    bool isPending() const noexcept { return isTimerRunning(); }
+
+private:
+    void timerCallback() override;
+
+    std::function<void()> call;
+
+    JUCE_DECLARE_NON_COPYABLE (DelayedCall)
+};
+} // namespace cmn
