@@ -77,9 +77,6 @@ Correlation crossCorrelation (const std::vector<float>& in, const std::vector<fl
 const std::map<std::string, const char*>& shapedByTheirOwnResponse()
 {
     static const std::map<std::string, const char*> models {
-        { "QorIrCabGuitarMono", "the built-in impulses start 8 samples in: the microphone stands off the speaker" },
-        { "QorIrCabGuitarMonoEx", "the built-in impulses start 8 samples in: the microphone stands off the speaker" },
-        { "QorIrCabBassMono", "the built-in impulses start 8 samples in: the microphone stands off the speaker" },
         { "QorGraphEqRack", "its crossover bands sum to an all-pass, whose dispersion moves the peak" },
         { "QorWickedRat", "the circuit's band filters around the clipper move the peak past the oversampler's delay" },
         { "QorMetalDist", "only a band-pass feeds its clipper, whose delay moves the peak past the oversampling's" },

@@ -123,10 +123,11 @@ TEST_P (ModelChainLatency, ReportedLatencyMatchesTheMeasuredDelay)
     EXPECT_NEAR (measured * QorDeviceManager::internalRate / c.rate, reported, 2.0);
 }
 
-// Two amps (the engine's oversampling), the fuzz in its twofold oversampler and the resampled
-// pedal.
+// Two amps (the engine's oversampling), the fuzz in its twofold oversampler, the resampled pedal
+// and a cabinet impulse (its peak as far in as the microphone stands off).
 const ModelCase modelCases[] = { { 0x000D0100, 44100.0 }, { 0x000D0100, 48000.0 }, { 0x000E0200, 44100.0 },
-                                 { 0x000B0F00, 44100.0 }, { 0x000B0F00, 48000.0 }, { 0x000B0C00, 44100.0 } };
+                                 { 0x000B0F00, 44100.0 }, { 0x000B0F00, 48000.0 }, { 0x000B0C00, 44100.0 },
+                                 { 0x00120000, 44100.0 }, { 0x00120000, 48000.0 } };
 
 INSTANTIATE_TEST_SUITE_P (Models, ModelChainLatency, ::testing::ValuesIn (modelCases),
                           [] (const auto& info)
