@@ -6,10 +6,7 @@
 // The delay is measured as the lag of the peak of the cross-correlation between a broadband input
 // (white noise at about -20 dBFS RMS, a DI's level) and the output, at the model's defaults: for a
 // drive, a filter or a modulation with a response that is not linear phase, the lag at which the
-// output resembles the input most, where a click's single peak may lie elsewhere. A response that
-// begins at once (a tenth of its peak correlation already at lag 0) has no processing delay: its
-// peak's place is the shape of the model's own sound (a speaker's impulse, a pickup's comb), and
-// it reports 0.
+// output resembles the input most, where a click's single peak may lie elsewhere.
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/effects/support/RegisteredModels.h"
@@ -71,12 +68,13 @@ Correlation crossCorrelation (const std::vector<float>& in, const std::vector<fl
     return c;
 }
 
-/** Models whose correlation peaks later than their processing delay because of their own
-    filtering, each with the reason: for them the measured peak may lie further behind than the
-    tolerance, never before what they report. */
+/** Models whose correlation peak is set by their own filtering rather than by a fixed delay,
+    each with the reason: for them the peak may lie further off than the tolerance, but never
+    before what they report. */
 const std::map<std::string, const char*>& shapedByTheirOwnResponse()
 {
     static const std::map<std::string, const char*> models {
+        { "QorPickup", "its comb blends the undelayed string with a copy 3 samples back" },
         { "QorGraphEqRack", "its crossover bands sum to an all-pass, whose dispersion moves the peak" },
         { "QorWickedRat", "the circuit's band filters around the clipper move the peak past the oversampler's delay" },
         { "QorMetalDist", "only a band-pass feeds its clipper, whose delay moves the peak past the oversampling's" },
@@ -126,13 +124,6 @@ TEST_P (ModelLatency, ReportedLatencyIsTheMeasuredDelay)
     {
         // Nothing of the input comes out as such (a splitter without rows): no delay to report.
         EXPECT_EQ (reported, 0) << name;
-        return;
-    }
-
-    const bool beginsAtOnce = c.byLag[0] >= 0.1 * c.peak();
-    if (beginsAtOnce)
-    {
-        EXPECT_EQ (reported, 0) << name << ": the response begins at once, its peak at " << c.lag;
         return;
     }
 
