@@ -39,6 +39,10 @@ public:
     virtual float getParameterNormalised (int index) const;
     virtual void setProgram (int index);
 
+    /** The fixed delay of the output behind the input, in samples at the core's rate (the round
+        trips of its oversampled stages); 0 for a core without one. */
+    virtual int getLatencySamples() const noexcept { return 0; }
+
     int getProgram() const noexcept { return program; }
     int getBlockSize() const noexcept { return blockSize; }
     float getSampleRate() const noexcept { return sampleRate; }

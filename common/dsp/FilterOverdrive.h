@@ -51,6 +51,8 @@ public:
     void setParameter (int index, int value) override;
     int getParameter (int index) const override;
     void setProgram (int index) override;
+    /** The shaper's oversampling round trip. */
+    int getLatencySamples() const noexcept override { return shaperL.getLatency(); }
 
     float getBalance() const noexcept { return balance; }
     const CascadeFilter& getLowPass() const noexcept { return lowPassL; }

@@ -47,6 +47,8 @@ public:
     void setParameter (int index, int value) override;
     int getParameter (int index) const override;
     void setProgram (int index) override;
+    /** Every circuit runs its two shapers in series: both round trips. */
+    int getLatencySamples() const noexcept override { return shaper1L.getLatency() + shaper2L.getLatency(); }
 
     float getTreble() const noexcept { return treble; }
     float getMiddle() const noexcept { return middle; }

@@ -197,7 +197,7 @@ PitchCalculator::NoteAndCents PitchCalculator::findNote (float frequencyHz, cons
     return result;
 }
 
-int PitchCalculator::smoothCents (History& history, float cents) noexcept
+int PitchCalculator::smoothCents (History& history, int note, float cents) noexcept
 {
     if (std::isnan (cents))
     {
@@ -205,27 +205,30 @@ int PitchCalculator::smoothCents (History& history, float cents) noexcept
         return 0;
     }
 
-    if (history.runLength > 0)
+    auto runMean = [&history]
     {
-        const float previous = history.cents[(size_t) ((history.writeIndex + historySize - 1) % historySize)];
-        if (std::abs (previous - cents) >= centsJumpLimit)
-            history.runLength = 0;
-    }
+        float sum = 0.0f;
+        for (int k = 1; k <= history.runLength; ++k)
+            sum += history.cents[(size_t) ((history.writeIndex + historySize - k) % historySize)];
+        return sum / (float) history.runLength;
+    };
+
+    // A new note, or a pitch outside the run's window, starts a new run: the frame a pluck begins
+    // in is only partly filled by it and reads off, and it must not stay in the next note's mean.
+    if (history.runLength > 0 && (note != history.note || std::abs (runMean() - cents) > smoothingWindow))
+        history.runLength = 0;
+    history.note = note;
     history.cents[(size_t) history.writeIndex] = cents;
     history.writeIndex = (history.writeIndex + 1) % historySize;
     history.runLength = std::min (history.runLength + 1, historySize); // only the last 16 count
-
-    float sum = 0.0f;
-    for (int k = 1; k <= history.runLength; ++k)
-        sum += history.cents[(size_t) ((history.writeIndex + historySize - k) % historySize)];
-    return (int) std::nearbyint (sum / (float) history.runLength);
+    return (int) std::nearbyint (runMean());
 }
 
 bool PitchCalculator::takeFrame (Reading& reading, History& history, const Analysis& analysis) noexcept
 {
     if (analysis.hasResult)
     {
-        const int cents = smoothCents (history, analysis.cents);
+        const int cents = smoothCents (history, analysis.note, analysis.cents);
         reading.level = analysis.level;
         if (analysis.note == reading.note && cents == reading.cents)
             return false;

@@ -29,7 +29,11 @@ public:
     static constexpr int paddedSize = 2 * frameSize; // transform length of the linear autocorrelation
     static constexpr int numNotes = 12;
     static constexpr int historySize = 16;
-    static constexpr float centsJumpLimit = 10.0f;
+    /** The cents a frame may lie from its run's mean and still be averaged in; a new note or a
+        frame further off starts a new run. Kept small enough that a run opened by a frame this
+        far off (the partly filled frame a pluck starts in) reads within 1 cent after one clean
+        frame. */
+    static constexpr float smoothingWindow = 2.0f;
     static constexpr float minFrequency = 20.0f, maxFrequency = 4000.0f;
     static constexpr float gateLevel = -40.0f;
 
@@ -58,6 +62,7 @@ public:
         std::array<float, historySize> cents {};
         int runLength = 0;
         int writeIndex = 0;
+        int note = -1; // the note of the run
 
         void clear() noexcept { *this = {}; }
     };
@@ -102,10 +107,11 @@ public:
         cents from that note in frequencyHz's own octave. */
     static NoteAndCents findNote (float frequencyHz, const NoteTables& tables, int previousNote) noexcept;
 
-    /** Adds one frame's cents to the history and returns the rounded mean of the current run (at
-        most the last historySize frames). A jump of centsJumpLimit or more starts a new run; a
-        value that is not a number ends the run and gives 0. */
-    static int smoothCents (History& history, float cents) noexcept;
+    /** Adds one frame's cents of a note to the history and returns the rounded mean of the current
+        run (at most the last historySize frames). Another note than the run's, or cents more than
+        smoothingWindow from the run's mean, start a new run; a value that is not a number ends
+        the run and gives 0. */
+    static int smoothCents (History& history, int note, float cents) noexcept;
 
     /** Takes one frame into the reading: a result is smoothed and updates the level; the display
         is due (true) when its note or rounded cents changed. A frame without a result ends a

@@ -46,6 +46,12 @@ public:
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
     void setSampleRate (float sampleRate) override;
 
+    /** The preamp clipper and the power stage each run a fourfold round trip through 16-tap
+        linear-phase filters, 15 fine-rate samples of delay up and down: 7.5 base-rate samples in
+        all, of which the filters' leading taps take the half. */
+    static constexpr int oversamplingLatency = 7;
+    int getLatencySamples() const noexcept override { return oversamplingLatency; }
+
     /** The per-sample preamp, tone-stack and power-amp simulation: in[0] to out[0].  // [audio] */
     virtual void processCore (const float* const* in, float* const* out, int numSamples) noexcept;
 

@@ -49,6 +49,9 @@ QorCabModelBase::QorCabModelBase (double rate, int imageResource, const paramtab
         cmn::loadResource (imageResource + 1, taps);
         std::memcpy (speakerTaps.data(), taps.getData(), juce::jmin (taps.getSize(), sizeof (speakerTaps)));
     }
+    for (int i = 1; i < (int) speakerTaps.size(); ++i)
+        if (std::abs (speakerTaps[(size_t) i]) > std::abs (speakerTaps[(size_t) speakerPeak]))
+            speakerPeak = i;
     setParameterTable (table.data(), (int) table.size());
 }
 

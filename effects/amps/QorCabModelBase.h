@@ -56,6 +56,10 @@ public:
     /** [audio] Mono: in[0] to out[0]; may run in place. */
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
 
+    /** Where the speaker impulse has its largest tap: what a dry path beside the cabinet must
+        wait for. Fixed by the model's data. [any] */
+    int getLatencySamples() const noexcept override { return speakerPeak; }
+
     /** Stores the rate; the coefficients follow at the next setParameter. */
     void setSampleRate (float newRate) override;
 
@@ -71,6 +75,7 @@ private:
     void clearSignalState() noexcept;
 
     std::array<float, cabvoicing::image::kNumTaps> speakerTaps {};
+    int speakerPeak = 0;
     std::array<float, cabvoicing::image::kNumTaps - 1> tapHistory {};   // newest first
 };
 } // namespace qor

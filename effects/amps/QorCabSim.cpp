@@ -116,7 +116,9 @@ void QorCabSim::rebuildDspChain (bool crossfade)
         return;
     lastBuiltSelector = selector;
 
-    auto block = std::make_shared<Dsp_CabModel> (this, createCabinet (selector, (double) sampleRate));
+    auto cabinet = createCabinet (selector, (double) sampleRate);
+    latency.store (cabinet != nullptr ? cabinet->getLatencySamples() : 0);
+    auto block = std::make_shared<Dsp_CabModel> (this, std::move (cabinet));
     currentCabinet = block;
     block->prepare (blockSize, (double) sampleRate);
     submitDspBank ({ block }, crossfade);

@@ -3,6 +3,7 @@
 #include "effects/model/QorEffectDspChain.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace qor
@@ -51,10 +52,15 @@ public:
     /** The block built last. [chain-update thread] */
     const std::shared_ptr<Dsp_CabModel>& getCurrentCabinet() const noexcept { return currentCabinet; }
 
+    /** The latency of the cabinet built last (0 for none): as it stood when the chain last asked.
+        [any] */
+    int getLatencySamples() const noexcept override { return latency.load(); }
+
 private:
     void rebuildDspChain (bool crossfade);
 
     int lastBuiltSelector = -1;
     std::shared_ptr<Dsp_CabModel> currentCabinet;
+    std::atomic<int> latency { 0 };
 };
 } // namespace qor

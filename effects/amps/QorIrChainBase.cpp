@@ -123,6 +123,13 @@ std::shared_ptr<QorEffectDspChain::DspConvolver> QorIrChainBase::makeBuiltInConv
     convolver->setImpulseGain (impulseGain);
     convolver->setOutputGain (decoded.head.gain);
     noteWetMemory ((int) std::ceil (decoded.samples.getNumSamples() * (double) sampleRate / decoded.sampleRate));
+
+    const float* impulse = decoded.samples.getReadPointer (0);
+    int peak = 0;
+    for (int i = 1; i < decoded.samples.getNumSamples(); ++i)
+        if (std::abs (impulse[i]) > std::abs (impulse[peak]))
+            peak = i;
+    impulseDelay.store ((int) std::lround (peak * (double) sampleRate / decoded.sampleRate));
     return convolver;
 }
 

@@ -58,6 +58,13 @@ public:
     float getDryTarget() const noexcept { return dryGain.getRequestedTarget(); }
     float getWetTarget() const noexcept { return wetGain.getRequestedTarget(); }
 
+    /** Where the built-in impulse the wet path was last built from has its largest sample, at the
+        processing rate: a cabinet's impulse starts as far in as its microphone stands from the
+        speaker, and its peak is what a dry path beside it must wait for; 0 for a path built from
+        another impulse. As it stood when the chain last asked (a later selection may move it by
+        a few samples). [any] */
+    int getLatencySamples() const noexcept override { return impulseDelay.load(); }
+
 protected:
     explicit QorIrChainBase (double sampleRate);
 
@@ -109,6 +116,7 @@ private:
     cmn::AtomicTargetRamp dryGain, wetGain;
     juce::AudioBuffer<float> silence, scratch, dryCopy;
     std::atomic<int> wetMemory { 0 };
+    std::atomic<int> impulseDelay { 0 };
     int flushLeft = 0;
     bool skipping = false;
 

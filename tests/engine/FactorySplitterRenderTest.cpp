@@ -92,43 +92,45 @@ struct RenderCase
     int block;
 };
 
-/** Hashes made before the hand-off learnt to run cheap branches inline, keyed by factory preset
-    number (1 is 01A) and case, with this project's Release build (GCC, x86-64). */
+/** Hashes made before the hand-off learnt to run cheap branches inline (re-made when the models
+    began to report their oversampling and cabinet delays, which the splitter aligns its rows
+    by), keyed by factory preset number (1 is 01A) and case, with this project's Release build
+    (GCC, x86-64). */
 const std::map<std::pair<int, int>, std::uint64_t>& references()
 {
     static const std::map<std::pair<int, int>, std::uint64_t> table = {
-        { { 109, 0 }, 0xdaac235a971247a8ull },
-        { { 109, 1 }, 0xbd67162af70a3395ull },
-        { { 110, 0 }, 0xc878009e9b208bf9ull },
-        { { 110, 1 }, 0x91b710af56c61554ull },
-        { { 111, 0 }, 0x90c6ae60012e9a9eull },
-        { { 111, 1 }, 0xeeffb1cf84948ba5ull },
-        { { 112, 0 }, 0xf5fae820c5defb4eull },
-        { { 112, 1 }, 0xe3d1112b551a1746ull },
-        { { 113, 0 }, 0xdee01e5af0f40540ull },
-        { { 113, 1 }, 0x7ddf1c906997711eull },
-        { { 114, 0 }, 0xae25789a27cd55f7ull },
-        { { 114, 1 }, 0x77ce0d5d6c5c1032ull },
-        { { 115, 0 }, 0x2edbbe8b57027a9full },
-        { { 115, 1 }, 0xdd404d604cd3c504ull },
-        { { 116, 0 }, 0x294bc9cab8b7d99aull },
-        { { 116, 1 }, 0xf36bfa147f232769ull },
+        { { 109, 0 }, 0x454de8de55ab0b4cull },
+        { { 109, 1 }, 0xe5a9b22f66f924b5ull },
+        { { 110, 0 }, 0xe1931e319f22d84eull },
+        { { 110, 1 }, 0x79022ffb3a76e4dbull },
+        { { 111, 0 }, 0x462822ce0a70d519ull },
+        { { 111, 1 }, 0x4c5fed2e658aa030ull },
+        { { 112, 0 }, 0x299b9fbf5d42af0eull },
+        { { 112, 1 }, 0x96d45a99b1e0bc46ull },
+        { { 113, 0 }, 0xad7ba00a9b27e5c9ull },
+        { { 113, 1 }, 0xb934955c84ef7d70ull },
+        { { 114, 0 }, 0x2a930e1afab3e572ull },
+        { { 114, 1 }, 0xac71fd47abfbd410ull },
+        { { 115, 0 }, 0x33f6c7b0486bfeb4ull },
+        { { 115, 1 }, 0x308c5caff5fd1f97ull },
+        { { 116, 0 }, 0x98756e8ebef05541ull },
+        { { 116, 1 }, 0x70869e1a58a672c2ull },
         { { 117, 0 }, 0x303a3faafec30e28ull },
         { { 117, 1 }, 0x79363080921b4b34ull },
-        { { 118, 0 }, 0x6fedbe1cedf14951ull },
-        { { 118, 1 }, 0x4aff9ab7c2b55a15ull },
-        { { 119, 0 }, 0xd932258b655ff8e3ull },
-        { { 119, 1 }, 0xf14ce8c493fd4e9aull },
-        { { 120, 0 }, 0x253e9f8cc33c363cull },
-        { { 120, 1 }, 0x679eeea503b06735ull },
+        { { 118, 0 }, 0x2a16f0846e20f89aull },
+        { { 118, 1 }, 0xe62a0b8e85638edfull },
+        { { 119, 0 }, 0xa8ec5241cd81b7edull },
+        { { 119, 1 }, 0x09cf147c427a44c4ull },
+        { { 120, 0 }, 0x150e60fdde6da94dull },
+        { { 120, 1 }, 0xbf0100a92702b24eull },
         { { 121, 0 }, 0x76470f51264e98c0ull },
         { { 121, 1 }, 0x8fe79ecede75c063ull },
-        { { 122, 0 }, 0x51bcd6e417c9d52cull },
-        { { 122, 1 }, 0x67e70400f4ab9163ull },
-        { { 123, 0 }, 0xb68d6a1210b9779bull },
-        { { 123, 1 }, 0xbce5f84578db261full },
-        { { 124, 0 }, 0xa0221699f0ea0a61ull },
-        { { 124, 1 }, 0xb6c1ab711e160c07ull },
+        { { 122, 0 }, 0xe68eee053f7dcca2ull },
+        { { 122, 1 }, 0x21de1542e6cd7f0cull },
+        { { 123, 0 }, 0xcbaa935e8aa67c72ull },
+        { { 123, 1 }, 0x66581f24bafbfa34ull },
+        { { 124, 0 }, 0xa81ca781657b7bb3ull },
+        { { 124, 1 }, 0x354523a1bc3ea95bull },
     };
     return table;
 }

@@ -63,6 +63,13 @@ public:
     void setParameter (int index, float value) override;   // [chain-update]
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
 
+    /** The engine's fourfold round trip through the two 16-tap linear-phase filters: 15
+        fine-rate samples each way, 3.75 base-rate samples, rounded. A voicing that blends the
+        clean input back has that undelayed share lead its output and reports 0. A model that
+        replaces the engine reports its own. */
+    static constexpr int engineLatency = 4;
+    int getLatencySamples() const noexcept override { return voicing.cleanBlend > 0.0f ? 0 : engineLatency; }
+
     /** Model hooks with the normalised Drive and Tone.  // [chain-update] */
     virtual void applyDrive (float x) noexcept = 0;
     virtual void applyTone (float x) noexcept;

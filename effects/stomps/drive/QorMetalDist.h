@@ -2,6 +2,7 @@
 
 #include "effects/model/QorEffectDsp.h"
 #include "effects/model/kit/RelaxedValue.h"
+#include "effects/stomps/drive/QorDriveBase.h"
 
 #include <array>
 
@@ -45,6 +46,8 @@ public:
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;   // [chain-update]
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
+    /** The boutique drives' fourfold round trip. */
+    int getLatencySamples() const noexcept override { return QorDriveBase::engineLatency; }
 
     /** The band-pass of unit gain at f Hz with quality q at rate sr, as b0, a1, a2
         (y = b0 x - b0 x2 + a1 y1 + a2 y2). */

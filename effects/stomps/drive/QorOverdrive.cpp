@@ -69,6 +69,7 @@ void QorOverdrive::prepare (int newBlockSize, double newSampleRate)
     // once instead of crossfading over whatever length the first block happens to have.
     fresh->reset();
     core = std::move (fresh);
+    latency = core->getLatencySamples();
 }
 
 void QorOverdrive::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept

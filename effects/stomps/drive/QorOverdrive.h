@@ -36,7 +36,9 @@ public:
     std::int32_t getTypeId() const noexcept override { return kTypeId; }
     void setParameter (int index, float value) override;   // [chain-update]
     void prepare (int blockSize, double sampleRate) override;
-    void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
+    void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
+    /** The core's shapers' oversampling delay, as prepared. [any] */
+    int getLatencySamples() const noexcept override { return latency; } // [audio]
 
     /** The core value a model parameter's value translates to. */
     static int translate (int index, float value) noexcept;
@@ -47,5 +49,6 @@ public:
 private:
     std::unique_ptr<cmn::FilterOverdrive> core;  // [audio] once prepared
     CoreParameterHandOver handOver;
+    int latency = 0;
 };
 } // namespace qor

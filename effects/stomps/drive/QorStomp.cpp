@@ -68,6 +68,7 @@ void QorStomp::prepare (int newBlockSize, double newSampleRate)
     // once instead of crossfading over whatever length the first block happens to have.
     fresh->reset();
     core = std::move (fresh);
+    latency = core->getLatencySamples();
     for (auto& coupling : outputCoupling)
         coupling.prepare (newSampleRate);
 }

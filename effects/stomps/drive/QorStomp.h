@@ -41,6 +41,8 @@ public:
     void setParameter (int index, float value) override;   // [chain-update]
     void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
+    /** The core's shapers' oversampling delay, as prepared. [any] */
+    int getLatencySamples() const noexcept override { return latency; }
 
     /** The core value a model parameter's value translates to. */
     static int translate (int index, float value) noexcept;
@@ -51,6 +53,7 @@ public:
 private:
     std::unique_ptr<cmn::FilterStomp> core;  // [audio] once prepared
     CoreParameterHandOver handOver;
+    int latency = 0;
     std::array<cmn::DcBlocker, 2> outputCoupling;  // [audio] left and right, set by prepare
 };
 } // namespace qor

@@ -111,6 +111,8 @@ public:
     bool hasIntegerLatency() const noexcept { return integerLatency; }
     /** The oversampler's delay in samples at the engine's rate (not compensated); 0 without one. */
     float getOversamplerLatency() const noexcept { return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f; }
+    /** The oversampler's delay rounded to whole samples, as the oversampling setting stands. */
+    int getLatencySamples() const noexcept override { return (int) std::lround (getOversamplerLatency()); }
 
     const IirFilterItem& getInputHighPass() const noexcept { return inputHighPass; }
     const IirFilterItem& getToneShelf() const noexcept { return toneShelf; }

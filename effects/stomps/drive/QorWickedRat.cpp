@@ -99,6 +99,7 @@ void QorWickedRat::rebuildDspChain (bool async)
     // only then lets the audio thread see it.
     auto dsp = makeEngine (this, getParamState (Drive), getParamState (Tone));
     enginesBuilt.fetch_add (1);
+    latency.store (dsp->getEngine().getLatencySamples());
     submitDspBank ({ dsp }, async);
 }
 } // namespace qor

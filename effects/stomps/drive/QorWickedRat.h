@@ -76,11 +76,15 @@ public:
     /** [any] How many engines have been built for this model since it was made. */
     int getEnginesBuilt() const noexcept { return enginesBuilt.load(); }
 
+    /** The engine's oversampling delay (fixed: every engine is set up alike). [any] */
+    int getLatencySamples() const noexcept override { return latency.load(); }
+
 private:
     void rebuildDspChain (bool async);
     void updateOutputGain();
 
     juce::CriticalSection setterLock; // [message / chain-update] never taken by the audio thread
     std::atomic<int> enginesBuilt { 0 };
+    std::atomic<int> latency { 0 };
 };
 } // namespace qor

@@ -33,6 +33,8 @@ public:
     void prepare (int blockSize, double sampleRate) override;
     void setSampleRate (float sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
+    /** Its own engine runs at the chain's rate without oversampling. */
+    int getLatencySamples() const noexcept override { return 0; }
     void applyDrive (float) noexcept override {}
 
     float getLevelTarget() const noexcept { return levelTarget.load(); }   // [any]

@@ -1,6 +1,7 @@
 #include "effects/stomps/drive/QorZulusDrive.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qor
 {
@@ -20,6 +21,7 @@ QorZulusDrive::QorZulusDrive (double sampleRate)
     // Ready for blocks of a usual size before the first prepare.
     oversampler.initProcessing ((size_t) initialBlockSize);
     oversamplerLength = initialBlockSize;
+    latency = (int) std::lround (oversampler.getLatencyInSamples() + 0.5 * fuzz.getLatencySamples());
     setParameterTable (kParams.data(), NumParams);
 }
 

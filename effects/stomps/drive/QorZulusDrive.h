@@ -38,6 +38,8 @@ public:
     void setParameter (int index, float value) override;   // [chain-update]
     void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
+    /** The twofold oversampler's delay plus the inner fuzz's, which runs at twice the rate. [any] */
+    int getLatencySamples() const noexcept override { return latency; }
     void applyDrive (float) noexcept override {}
 
     /** The inner fuzz, for inspection. */
@@ -49,5 +51,6 @@ private:
     QorDriveFuzz fuzz;
     juce::dsp::Oversampling<float> oversampler;
     int oversamplerLength = 0;
+    int latency = 0;
 };
 } // namespace qor

@@ -433,8 +433,13 @@ std::vector<Sequence> sequences()
     s.push_back ({ "a jump of ten cents or more restarts the average",
                    { { true, 0, 0.0f, true, 0, 0 }, { true, 0, 0.0f, false, 0, 0 }, { true, 0, 0.0f, false, 0, 0 },
                      { true, 0, 12.0f, true, 0, 12 }, { true, 0, 12.0f, false, 0, 12 } } });
-    s.push_back ({ "a smaller step is averaged in",
-                   { { true, 0, 0.0f, true, 0, 0 }, { true, 0, 0.0f, false, 0, 0 }, { true, 0, 9.9f, true, 0, 3 } } });
+    s.push_back ({ "a step within the window is averaged in",
+                   { { true, 0, 0.0f, true, 0, 0 }, { true, 0, 0.0f, false, 0, 0 }, { true, 0, 1.9f, true, 0, 1 } } });
+    s.push_back ({ "a step beyond the window restarts the average",
+                   { { true, 2, -30.0f, true, 2, -30 }, { true, 2, -30.0f, false, 2, -30 }, { true, 2, -6.95f, true, 2, -7 },
+                     { true, 2, 0.0f, true, 2, 0 }, { true, 2, 0.0f, false, 2, 0 } } });
+    s.push_back ({ "a new note restarts the average",
+                   { { true, 3, -9.4f, true, 3, -9 }, { true, 2, 0.0f, true, 2, 0 }, { true, 2, 0.0f, false, 2, 0 } } });
     s.push_back ({ "a downward jump restarts as well",
                    { { true, 2, 20.0f, true, 2, 20 }, { true, 2, 10.0f, true, 2, 10 }, { true, 2, 10.0f, false, 2, 10 } } });
     s.push_back ({ "a new note with the same cents is told",
@@ -446,14 +451,14 @@ std::vector<Sequence> sequences()
                    { { true, 5, 8.0f, true, 5, 8 }, { true, 5, std::numeric_limits<float>::quiet_NaN(), true, 5, 0 },
                      { true, 5, 2.0f, true, 5, 2 } } });
 
-    // 17 steady frames: 0, then sixteen at 9; only the last 16 count.
+    // 17 steady frames: 0, then sixteen at 1.5; only the last 16 count.
     Sequence seventeen { "seventeen frames average over the last sixteen", { { true, 0, 0.0f, true, 0, 0 } } };
     for (int k = 1; k <= 16; ++k)
     {
-        const float mean = 9.0f * (float) k / (float) (k + 1); // the run grows to 16 and then slides
-        const int expected = k < 16 ? (int) std::nearbyint (mean) : 9;
+        const float mean = 1.5f * (float) k / (float) (k + 1); // the run grows to 16 and then slides
+        const int expected = k < 16 ? (int) std::nearbyint (mean) : 2;
         const int before = seventeen.steps.back().readingCents;
-        seventeen.steps.push_back ({ true, 0, 9.0f, expected != before, 0, expected });
+        seventeen.steps.push_back ({ true, 0, 1.5f, expected != before, 0, expected });
     }
     s.push_back (seventeen);
     return s;
@@ -482,4 +487,83 @@ TEST (PitchCalculator, SmoothingAndTellingFollowTheirRules)
         }
     }
 }
+
+// ---- A new pluck: the reading settles within the first whole frame of the note ----
+
+// The open strings of a guitar, E2 A2 D3 G3 B3 E4, in semitones from A4.
+constexpr int openStrings[] = { -29, -24, -19, -14, -10, -5 };
+
+enum class Before
+{
+    Silence,
+    SameStringThirtyCentsFlat,
+    NextString
+};
+
+struct OnsetCase
+{
+    Before before;
+    double deviceRate;
+};
+
+std::string onsetName (const ::testing::TestParamInfo<OnsetCase>& info)
+{
+    const char* names[] = { "AfterSilence", "AfterTheStringThirtyCentsFlat", "AfterAnotherString" };
+    return std::string (names[(int) info.param.before]) + "At" + std::to_string ((int) info.param.deviceRate);
+}
+
+class PluckOnset : public ::testing::TestWithParam<OnsetCase>
+{
+};
+
+// The frame a pluck starts in holds the note before it (or silence) and a part of the pluck, and
+// reads off; the first frame that holds only the new note must show it within 1 cent, and every
+// frame after it too. Counted in analysis frames, at onsets spread over a frame.
+TEST_P (PluckOnset, ReadsWithinOneCentFromTheFirstWholeFrameOfTheNote)
+{
+    const auto [before, rate] = GetParam();
+    const int step = frameSize * cmn::TunerDecimator::factorForRate (rate);
+    for (size_t i = 0; i < std::size (openStrings); ++i)
+    {
+        const int played = openStrings[i];
+        const int previous = before == Before::NextString ? openStrings[(i + 1) % std::size (openStrings)] : played;
+        const double previousHz = qor::test::equalTempered (previous) * (before == Before::SameStringThirtyCentsFlat ? std::pow (2.0, -30.0 / 1200.0) : 1.0);
+        const double playedHz = qor::test::equalTempered (played);
+        const auto truth = qor::test::trueNote (playedHz);
+
+        for (const int sixteenth : { 2, 6, 10, 14 })
+        {
+            const int onset = 8 * step + sixteenth * step / 16;
+            const int length = onset + 6 * step;
+            std::vector<float> signal ((size_t) length, 0.0f);
+            if (before != Before::Silence)
+            {
+                const auto ringing = qor::test::synthesise (additive (previousHz, rate), rate, onset);
+                std::copy (ringing.begin(), ringing.end(), signal.begin());
+            }
+            const auto pluck = qor::test::synthesise (additive (playedHz, rate), rate, length - onset);
+            std::copy (pluck.begin(), pluck.end(), signal.begin() + onset);
+
+            const auto run = runFrames (signal, rate);
+            int wholeFrames = 0;
+            for (const auto& frame : run.frames)
+            {
+                if (frame.startSeconds * rate < (double) onset)
+                    continue;
+                ++wholeFrames;
+                EXPECT_EQ (frame.reading.note, truth.note) << "string " << played << ", onset " << sixteenth << "/16";
+                EXPECT_LE (std::abs (frame.reading.cents - truth.cents), 1.0)
+                    << "string " << played << ", onset " << sixteenth << "/16, whole frame " << wholeFrames;
+            }
+            EXPECT_EQ (wholeFrames, 5);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Plucks, PluckOnset,
+                          ::testing::Values (OnsetCase { Before::Silence, 44100.0 }, OnsetCase { Before::Silence, 48000.0 },
+                                             OnsetCase { Before::SameStringThirtyCentsFlat, 44100.0 },
+                                             OnsetCase { Before::SameStringThirtyCentsFlat, 48000.0 },
+                                             OnsetCase { Before::NextString, 44100.0 }, OnsetCase { Before::NextString, 48000.0 }),
+                          onsetName);
 } // namespace
