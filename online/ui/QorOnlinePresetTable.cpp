@@ -155,6 +155,10 @@ void QorOnlinePresetTable::resetValidation()
 void QorOnlinePresetTable::validationFinished()
 {
     const bool nothingAccepted = getNumPresets() == 0;
+    // A page whose request failed says why, in the request's own text; otherwise the server
+    // message stands.
+    const auto failure = getLoadFailure();
+    messageLabel->setText (failure.isNotEmpty() ? failure : getServerMessage(), juce::dontSendNotification);
     messageLabel->setVisible (nothingAccepted);
     retryButton->setVisible (nothingAccepted);
     // A table that wants the keyboard (the browser's) hands it to its list once its page is
@@ -166,7 +170,11 @@ void QorOnlinePresetTable::validationFinished()
             focused == nullptr || (focused != &list && ! list.isParentOf (focused)))
             list.grabKeyboardFocus();
     if (QorTestEvents::isEnabled())
+    {
         QorTestEvents::report ("online rows " + juce::String ((int) getVisibleRows().size()));
+        if (nothingAccepted)
+            QorTestEvents::report ("online message " + messageLabel->getText());
+    }
 }
 
 bool QorOnlinePresetTable::validateItem (const std::shared_ptr<cmn::ForumThread>& thread, juce::Thread& worker)

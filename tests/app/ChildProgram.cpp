@@ -2,6 +2,8 @@
 
 #include "tests/support/Timeouts.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -94,6 +96,10 @@ int ChildProgram::readSome (int timeoutMs)
     {
         lines.add (partial.substring (0, newline));
         partial = partial.substring (newline + 1);
+        // The program runs with the loopback guard on: a request it refused was one to another
+        // host, which fails the test whatever else it checks.
+        if (lines.getReference (lines.size() - 1).startsWith ("network refused "))
+            ADD_FAILURE() << "the program asked for a host off the loopback: " << lines[lines.size() - 1];
     }
     return 1;
 }
