@@ -32,6 +32,15 @@ public:
         // worker never writes what the bar's timer reads.
         setProgress (-1.0);
         addListener (this);
+        // The window shows that a request runs and offers Cancel to the pointer: the keyboard stays
+        // with the window the player works in (a window taking it would hand it back too late
+        // for the keys that follow the request).
+        if (auto* alert = getAlertWindow())
+        {
+            alert->setWantsKeyboardFocus (false);
+            for (auto* child : alert->getChildren())
+                child->setWantsKeyboardFocus (false);
+        }
     }
 
     ~ForumProgressWindow() override { removeListener (this); }

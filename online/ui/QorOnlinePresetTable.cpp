@@ -152,6 +152,15 @@ void QorOnlinePresetTable::resetValidation()
     newerFlags.clear();
 }
 
+void QorOnlinePresetTable::giveKeyboardToListedRows()
+{
+    auto& list = getTable();
+    if (getWantsKeyboardFocus() && getNumPresets() > 0 && list.isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            focused == nullptr || (focused != &list && ! list.isParentOf (focused)))
+            list.grabKeyboardFocus();
+}
+
 void QorOnlinePresetTable::validationFinished()
 {
     const bool nothingAccepted = getNumPresets() == 0;
@@ -161,14 +170,7 @@ void QorOnlinePresetTable::validationFinished()
     messageLabel->setText (failure.isNotEmpty() ? failure : getServerMessage(), juce::dontSendNotification);
     messageLabel->setVisible (nothingAccepted);
     retryButton->setVisible (nothingAccepted);
-    // A table that wants the keyboard (the browser's) hands it to its list once its page is
-    // listed, unless a window is in front or the list has it already: the arrow keys then pick
-    // the rows.
-    auto& list = getTable();
-    if (getWantsKeyboardFocus() && ! nothingAccepted && list.isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
-            focused == nullptr || (focused != &list && ! list.isParentOf (focused)))
-            list.grabKeyboardFocus();
+    giveKeyboardToListedRows();
     if (QorTestEvents::isEnabled())
     {
         QorTestEvents::report ("online rows " + juce::String ((int) getVisibleRows().size()));

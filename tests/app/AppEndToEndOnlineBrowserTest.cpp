@@ -278,6 +278,8 @@ TEST (ApplicationEndToEndOnlineBrowser, TheSelectedSharedPresetIsHeardAndClosing
     for (const auto* action : { "auth", "user_info", "get_threads", "attachment_data" })
         EXPECT_TRUE (run.forum.waitForRequest (app, action)) << action << "\n" << run.lines();
     ASSERT_GE (waitForLineFrom (app, "online rows 1", at), 0) << run.lines();
+    // The player picks a row once the browser has slid in (its page may be listed before).
+    ASSERT_GE (waitForLineFrom (app, "editor mode online", opened), 0) << run.lines();
 
     at = app.getLines().size();
     ASSERT_TRUE (keyboard.pressKey ("Down"));
