@@ -5,6 +5,7 @@
 #include "common/app/LobbyBackButton.h"
 #include "common/app/LobbySheetBase.h"
 #include "common/app/LobbyViewBase.h"
+#include "common/app/QorTestEvents.h"
 #include "common/app/ScopedWaitCursor.h"
 #include "common/core/NetworkProbes.h"
 #include "common/core/Version.h"
@@ -85,6 +86,9 @@ std::unique_ptr<LatestVersionChecker> ClientWndBase::createUpdateChecker()
 
 void ClientWndBase::latestVersionCheckFinished (LatestVersionChecker& checker)
 {
+    if (qor::QorTestEvents::isEnabled())
+        qor::QorTestEvents::report ("update check finished status " + juce::String (checker.getStatusCode())
+                                    + (checker.isNewerVersionAvailable() ? " newer" : " current"));
     // Only a background check registers: it offers a newer version and says nothing otherwise.
     if (checker.isCompleted() && checker.isNewerVersionAvailable())
         showUpdateDialog();

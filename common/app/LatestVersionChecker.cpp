@@ -1,7 +1,9 @@
 #include "common/app/LatestVersionChecker.h"
 
+#include "common/core/GuardedJson.h"
 #include "common/core/NetworkProbes.h"
 #include "common/core/Version.h"
+#include "common/core/WebRequest.h"
 
 namespace cmn
 {
@@ -62,8 +64,7 @@ LatestVersionChecker::LatestVersionChecker (AddressProvider provider)
 
 LatestVersionChecker::~LatestVersionChecker()
 {
-    signalThreadShouldExit();
-    cancelRequest();
+    // The request polls the thread's exit flag itself and ends within a second.
     stopThread (stopTimeoutMs);
     stopTimer();
 }
@@ -103,56 +104,31 @@ bool LatestVersionChecker::startCheck (StartMode mode)
     return startThread (juce::Thread::Priority::low);
 }
 
-void LatestVersionChecker::cancelRequest()
-{
-    const juce::ScopedLock sl (documentLock);
-    if (request != nullptr)
-        request->cancel();
-}
-
 juce::var LatestVersionChecker::fetchDocument (const juce::String& address)
 {
-    const juce::URL url (address);
-    NetworkProbes::notifyRequest (url);
-
-    juce::WebInputStream stream (url, false);
-    stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (maxRedirects);
-    {
-        const juce::ScopedLock sl (documentLock);
-        request = &stream;
-    }
-    // A stop asked for before the request was published cancels it here.
-    if (threadShouldExit())
-        stream.cancel();
-
-    // As juce::URL does: a connection that failed on the way reports an error, not a stream.
-    const bool opened = stream.connect (nullptr) && ! stream.isError();
-    statusCode = opened ? stream.getStatusCode() : -1;
+    // The document is fetched from its own host only: a redirect elsewhere is refused, and so
+    // is a document that is too long or nested too deep to parse safely.
+    WebRequest::Options options;
+    options.post = false;
+    options.connectionTimeoutMs = connectionTimeoutMs;
+    options.overallTimeoutMs = requestTimeoutMs;
+    options.maxBodyBytes = (size_t) maxDocumentBytes;
+    options.redirects = WebRequest::Redirects::SameHost;
+    options.maxRedirects = maxRedirects;
+    options.shouldAbort = WebRequest::abortWhenThreadShouldExit (this);
+    const auto web = WebRequest::fetch (juce::URL (address), options);
+    const bool answered = web.status == WebRequest::Status::Answered;
+    // A server that answered has its status, also when its document is then refused.
+    statusCode = web.statusCode > 0 ? web.statusCode : -1;
 
     juce::var document;
-    if (opened && statusCode.load() == 200 && ! threadShouldExit())
+    if (answered && web.statusCode == 200 && ! threadShouldExit())
     {
-        juce::MemoryOutputStream body;
-        char buffer[8192];
-        bool tooLong = false;
-        while (! stream.isExhausted() && ! threadShouldExit())
-        {
-            const auto n = stream.read (buffer, (int) sizeof (buffer));
-            if (n <= 0)
-                break;
-            body.write (buffer, (size_t) n);
-            if (body.getDataSize() > (size_t) maxDocumentBytes)
-            {
-                tooLong = true;
-                break;
-            }
-        }
-        if (! tooLong && ! juce::JSON::parse (body.toUTF8(), document).wasOk())
+        GuardedJson::Limits limits;
+        limits.maxBytes = (size_t) maxDocumentBytes;
+        if (GuardedJson::parse (web.body, document, limits).failed())
             document = juce::var();
     }
-
-    const juce::ScopedLock sl (documentLock);
-    request = nullptr;
     return document;
 }
 

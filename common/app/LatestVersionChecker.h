@@ -10,7 +10,8 @@ namespace cmn
 {
 /** Asks the vendor's web site whether a newer version exists.
 
-    A check runs on the thread "VersionCheker": it fetches the update-info document (a JSON object
+    A check runs on the thread "VersionCheker": it fetches the update-info document (from its own
+    host only, within an overall time limit, parsed under limits of size and nesting; a JSON object
     with one member per operating system, each with "version", "notes", "url" and "size") and then
     starts a timer whose callback evaluates the document on the message thread, tells every
     listener and forgets them. The caller may instead wait for the thread and evaluate directly
@@ -35,6 +36,8 @@ public:
     using AddressProvider = std::function<juce::String()>;
 
     static constexpr int connectionTimeoutMs = 10000;
+    /** The longest the whole fetch may take, however slowly the site answers. */
+    static constexpr int requestTimeoutMs = 30000;
     static constexpr int maxRedirects = 10;
     static constexpr int evaluationDelayMs = 1000;
     static constexpr int stopTimeoutMs = 20000;
@@ -43,7 +46,8 @@ public:
 
     explicit LatestVersionChecker (juce::String address);
     explicit LatestVersionChecker (AddressProvider addressProvider);
-    /** Stops the thread (waiting at most 20000 ms), cancelling a request in flight. */
+    /** Stops the thread (waiting at most 20000 ms); a request in flight sees the exit request
+        and ends within a second. */
     ~LatestVersionChecker() override;
 
     /** How a check finds its address and whether it first probes the internet. */
@@ -91,17 +95,15 @@ public:
 private:
     void timerCallback() override { evaluate(); }
     juce::var fetchDocument (const juce::String& address);
-    void cancelRequest();
 
     const AddressProvider addressProvider;
     std::atomic<bool> probeOnThread { false }; // [any] set before the thread starts
     std::atomic<int> statusCode { -1 };        // [any]
     std::atomic<bool> completed { false };     // [any] release after the document is stored
     std::atomic<bool> newerVersionAvailable { false }; // [any] cleared by the thread
-    juce::CriticalSection documentLock;        // guards result, lastAddress and request
+    juce::CriticalSection documentLock;        // guards result and lastAddress
     juce::var result;                          // [any] under documentLock
     juce::String lastAddress;                  // [any] under documentLock
-    juce::WebInputStream* request = nullptr;   // [any] under documentLock: the request in flight
 
     juce::String downloadAddress; // [message]
     juce::String releaseNotes;    // [message]

@@ -3,6 +3,7 @@
 #include "common/core/VendorSiteFinder.h"
 
 #include <algorithm>
+#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct NetworkProbeSettings
     juce::StringArray vendorCandidates = NetworkProbes::getDefaultVendorCandidates();
     juce::StringArray publicSites = NetworkProbes::getDefaultPublicSites();
     NetworkProbes::RequestObserver observer;
+    NetworkProbes::RefusalHandler onRefused;         // set: the loopback guard is on
     bool stopped = false;                            // under the lock
     std::vector<juce::WebInputStream*> running;      // the probes connecting now, under the lock
 };
@@ -103,6 +105,10 @@ void NetworkProbes::applyEnvironment()
 {
     applyProbeAddressLists (juce::SystemStats::getEnvironmentVariable ("QOR_VENDOR_SITES", {}),
                             juce::SystemStats::getEnvironmentVariable ("QOR_PUBLIC_SITES", {}));
+    if (juce::SystemStats::getEnvironmentVariable ("QOR_LOOPBACK_ONLY", {}).isNotEmpty())
+        setLoopbackOnly ([] (const juce::URL& address) {
+            std::cerr << "network refused " << address.toString (false) << std::endl;
+        });
 }
 
 void NetworkProbes::stopProbes()
@@ -137,16 +143,31 @@ void NetworkProbes::setRequestObserver (RequestObserver observer)
     s.observer = std::move (observer);
 }
 
-void NetworkProbes::notifyRequest (const juce::URL& address)
+void NetworkProbes::setLoopbackOnly (RefusalHandler handler)
+{
+    auto& s = networkProbeSettings();
+    std::lock_guard<std::mutex> guard (s.lock);
+    s.onRefused = std::move (handler);
+}
+
+bool NetworkProbes::admitRequest (const juce::URL& address)
 {
     RequestObserver observer;
+    RefusalHandler onRefused;
     {
         auto& s = networkProbeSettings();
         std::lock_guard<std::mutex> guard (s.lock);
         observer = s.observer;
+        onRefused = s.onRefused;
     }
     if (observer)
         observer (address);
+    if (onRefused && address.getDomain() != "127.0.0.1")
+    {
+        onRefused (address);
+        return false;
+    }
+    return true;
 }
 
 //==============================================================================
@@ -160,9 +181,8 @@ bool isProbeCallerStopping()
 
 bool probeUrl (const juce::URL& address, int timeoutMs)
 {
-    if (isProbeCallerStopping())
+    if (isProbeCallerStopping() || ! NetworkProbes::admitRequest (address))
         return false;
-    NetworkProbes::notifyRequest (address);
 
     // The same request as URL::createInputStream makes, on a stream that stopProbes can cancel.
     juce::WebInputStream stream (address, false);

@@ -43,7 +43,9 @@ public:
     static void applySettings (const juce::PropertySet& settings);
 
     /** The same from the environment variables QOR_VENDOR_SITES and QOR_PUBLIC_SITES, which win
-        over the settings (test runs of the whole program keep the probes on the loopback). */
+        over the settings (test runs of the whole program keep the probes on the loopback); a
+        non-empty QOR_LOOPBACK_ONLY switches the loopback guard on, each refusal written to
+        standard error as "network refused <address>". */
     static void applyEnvironment();
 
     /** Cancels every probe that runs now (each ends within a second) and makes later ones fail at
@@ -53,11 +55,21 @@ public:
     static void resumeProbes();
     static bool areProbesStopped();
 
-    /** Told of every address before this application's network code asks for it (tests fail any
-        address off the loopback); null removes the observer. */
+    /** Told of every address before this application's network code asks for it; null removes
+        the observer. */
     using RequestObserver = std::function<void (const juce::URL& address)>;
     static void setRequestObserver (RequestObserver observer);
-    static void notifyRequest (const juce::URL& address);
+
+    /** The loopback guard: while it is on, every request to a host other than 127.0.0.1 is
+        refused before any connection is attempted, and the handler is told of it. Test runs
+        switch it on (the whole program: QOR_LOOPBACK_ONLY, see applyEnvironment); null switches
+        it off. */
+    using RefusalHandler = std::function<void (const juce::URL& address)>;
+    static void setLoopbackOnly (RefusalHandler onRefused);
+
+    /** Tells the observer of the address, then asks the loopback guard: false when the request
+        must not be made. Every request of this application's network code asks first. */
+    static bool admitRequest (const juce::URL& address);
 };
 
 /** True when an input stream to the address opens within the connection time-out (GET, no extra

@@ -12,11 +12,18 @@ struct ForumConfig
     static constexpr const char* apiKeySetting = "qor.forum.api.key";
 
     static constexpr int defaultConnectionTimeoutMs = 6000;
+    /** The longest any one request may take, its redirects included, however slowly the server
+        answers. */
+    static constexpr int defaultRequestTimeoutMs = 60000;
 
     juce::String apiUrl;   ///< empty: there is no forum, every request fails
     juce::String apiKey;   ///< a secret of the build: sent, never logged or shown
     juce::File cacheFolder; ///< the attachment cache; no cache when it is not set
     int connectionTimeoutMs = defaultConnectionTimeoutMs;
+    int requestTimeoutMs = defaultRequestTimeoutMs;
+    /** Hosts besides the API's own that avatars may come from; pictures named on any other host
+        are not fetched. */
+    juce::StringArray mediaHosts;
 
     /** Hands the API key from the settings to the process's record; call it once at start, before
         the first forum request (a later call has no effect once the record is built). */

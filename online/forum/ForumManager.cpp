@@ -1,9 +1,11 @@
 #include "online/forum/ForumManager.h"
 
+#include "common/core/GuardedJson.h"
+#include "common/core/ImageHeader.h"
 #include "common/core/NetworkProbes.h"
 #include "common/core/PrivateFolder.h"
+#include "common/core/WebRequest.h"
 #include "common/core/WriteDataToFile.h"
-#include "online/forum/ForumWebRequest.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,9 +24,24 @@ constexpr int forumCacheStampBytes = 8;
 juce::var readForumJson (const juce::MemoryBlock& body)
 {
     juce::var parsed;
-    if (juce::JSON::parse (body.toString(), parsed).failed())
+    GuardedJson::Limits limits;
+    limits.maxBytes = ForumManager::maxJsonReplyBytes;
+    if (GuardedJson::parse (body, parsed, limits).failed())
         return {};
     return parsed;
+}
+
+/** The request options every forum request shares: its time limits and its caller's exit
+    request as the abort flag. */
+WebRequest::Options forumRequestOptions (const ForumConfig& config, juce::Thread* caller, size_t maxBody)
+{
+    WebRequest::Options options;
+    options.connectionTimeoutMs = config.connectionTimeoutMs;
+    options.overallTimeoutMs = config.requestTimeoutMs;
+    options.maxBodyBytes = maxBody;
+    options.maxRedirects = ForumManager::maxRedirects;
+    options.shouldAbort = WebRequest::abortWhenThreadShouldExit (caller);
+    return options;
 }
 
 juce::String readForumText (const juce::var& object, const char* key)
@@ -102,7 +119,7 @@ juce::String ForumManager::makeForumRootUrl (const juce::String& siteRoot)
 
 bool ForumManager::isSecureOrLoopback (const juce::URL& address)
 {
-    return ForumWebRequest::isSecureOrLoopback (address);
+    return WebRequest::isSecureOrLoopback (address);
 }
 
 juce::String ForumManager::getForumRootUrl()
@@ -139,6 +156,11 @@ juce::String ForumManager::getNoInternetText()
 juce::String ForumManager::getCancelledText()
 {
     return TRANS ("Operation cancelled by user");
+}
+
+juce::String ForumManager::getNoThreadsText()
+{
+    return TRANS ("No threads found");
 }
 
 juce::String ForumManager::getOrderText (int sortCode)
@@ -240,7 +262,7 @@ juce::String ForumManager::readThreadList (const juce::var& reply, ForumNode& no
     if (const auto system = reply.getProperty ("system_info", {}); system.isObject())
         node.serverTime = static_cast<juce::int64> (system.getProperty ("time", {}));
 
-    return node.threads.empty() ? TRANS ("No threads found") : juce::String();
+    return node.threads.empty() ? getNoThreadsText() : juce::String();
 }
 
 //==============================================================================
@@ -254,6 +276,8 @@ juce::String ForumManager::ApiReply::getErrorText() const
             return getServerNotRespondingText();
         case Outcome::NoStream:
             return action == "auth" || action == "auth_refresh" ? getServerNotRespondingText() : getNoInternetText();
+        case Outcome::TimedOut:
+            return getServerNotRespondingText();
         case Outcome::Cancelled:
             return getCancelledText();
         case Outcome::Unexpected:
@@ -275,30 +299,30 @@ ForumManager::ApiReply ForumManager::postJson (juce::Thread* caller, const Param
     if (getConfig().apiUrl.isEmpty())
         return reply;
 
-    ForumWebRequest::Options options;
-    options.connectionTimeoutMs = getConfig().connectionTimeoutMs;
-    options.maxBodyBytes = maxJsonReplyBytes;
-    options.redirects = ForumWebRequest::Redirects::SameOrigin;
-    options.maxRedirects = maxRedirects;
-    const auto web = ForumWebRequest::fetch (caller, address, options);
+    auto options = forumRequestOptions (getConfig(), caller, maxJsonReplyBytes);
+    options.redirects = WebRequest::Redirects::SameOrigin;
+    const auto web = WebRequest::fetch (address, options);
     reply.statusCode = web.statusCode;
 
     switch (web.status)
     {
-        case ForumWebRequest::Status::AddressRefused:
+        case WebRequest::Status::AddressRefused:
             reply.outcome = Outcome::NoForum;
             return reply;
-        case ForumWebRequest::Status::NoStream:
+        case WebRequest::Status::NoStream:
             reply.outcome = Outcome::NoStream;
             return reply;
-        case ForumWebRequest::Status::Cancelled:
+        case WebRequest::Status::TimedOut:
+            reply.outcome = Outcome::TimedOut;
+            return reply;
+        case WebRequest::Status::Cancelled:
             reply.outcome = Outcome::Cancelled;
             return reply;
-        case ForumWebRequest::Status::Answered:
+        case WebRequest::Status::Answered:
             break;
-        case ForumWebRequest::Status::TooLong:
-        case ForumWebRequest::Status::Broken:
-        case ForumWebRequest::Status::RedirectRefused:
+        case WebRequest::Status::TooLong:
+        case WebRequest::Status::Broken:
+        case WebRequest::Status::RedirectRefused:
             reply.outcome = Outcome::Unexpected;
             return reply;
     }
@@ -362,24 +386,45 @@ ForumManager::ApiReply ForumManager::postReport (juce::Thread* caller, const juc
 }
 
 //==============================================================================
+juce::StringArray ForumManager::getMediaHosts() const
+{
+    juce::StringArray hosts;
+    if (const auto api = juce::URL (getConfig().apiUrl).getDomain(); api.isNotEmpty())
+        hosts.add (api);
+    hosts.addArray (getConfig().mediaHosts);
+    hosts.removeEmptyStrings();
+    return hosts;
+}
+
 ForumManager::AvatarDownload ForumManager::downloadAvatar (juce::Thread* caller, const juce::String& address) const
 {
     AvatarDownload result;
     if (address.isEmpty())
         return result;
 
-    ForumWebRequest::Options options;
+    // A picture named on a host the forum does not name is not fetched at all: the reply that
+    // names it cannot make this program contact anyone else.
+    const juce::URL url (address);
+    const auto hosts = getMediaHosts();
+    if (hosts.isEmpty() || ! hosts.contains (url.getDomain(), true))
+    {
+        result.refused = true;
+        return result;
+    }
+
+    auto options = forumRequestOptions (getConfig(), caller, maxAvatarBytes);
     options.post = false;
-    options.connectionTimeoutMs = getConfig().connectionTimeoutMs;
-    options.maxBodyBytes = maxAvatarBytes;
-    options.redirects = ForumWebRequest::Redirects::SecureOrLoopback;
-    options.maxRedirects = maxRedirects;
-    const auto web = ForumWebRequest::fetch (caller, juce::URL (address), options);
-    result.opened = web.status != ForumWebRequest::Status::NoStream && web.status != ForumWebRequest::Status::AddressRefused;
-    if (web.status != ForumWebRequest::Status::Answered || web.body.getSize() < 5
+    options.redirects = WebRequest::Redirects::SecureOrLoopback;
+    options.allowedHosts = hosts;
+    const auto web = WebRequest::fetch (url, options);
+    result.opened = web.status != WebRequest::Status::NoStream && web.status != WebRequest::Status::AddressRefused;
+    if (web.status != WebRequest::Status::Answered || web.body.getSize() < 5
         || ! web.getHeader ("Content-Type").containsIgnoreCase ("image/"))
         return result;
 
+    // The size the picture declares is checked before a decoder allocates for it.
+    if (! ImageHeader::fitsWithin (web.body.getData(), web.body.getSize(), maxAvatarSide))
+        return result;
     juce::MemoryInputStream stream (web.body, false);
     if (auto* format = juce::ImageFileFormat::findImageFormatForStream (stream))
     {
@@ -431,25 +476,25 @@ juce::Result ForumManager::getAttachmentData (juce::Thread* caller, const juce::
                   .withParameter ("token", accessToken)
                   .withParameter ("action", "attachment_data")
                   .withParameter ("id", juce::String (attachment.attachmentId));
-    ForumWebRequest::Options options;
-    options.connectionTimeoutMs = getConfig().connectionTimeoutMs;
-    options.maxBodyBytes = maxAttachmentBytes;
-    options.redirects = ForumWebRequest::Redirects::SameOrigin;
-    options.maxRedirects = maxRedirects;
-    auto web = ForumWebRequest::fetch (caller, address, options);
+    auto options = forumRequestOptions (getConfig(), caller, maxAttachmentBytes);
+    options.redirects = WebRequest::Redirects::SameOrigin;
+    options.allowedHosts = getMediaHosts();
+    auto web = WebRequest::fetch (address, options);
 
     switch (web.status)
     {
-        case ForumWebRequest::Status::Answered:
+        case WebRequest::Status::Answered:
             break;
-        case ForumWebRequest::Status::NoStream:
-        case ForumWebRequest::Status::AddressRefused:
+        case WebRequest::Status::NoStream:
+        case WebRequest::Status::AddressRefused:
             return juce::Result::fail (getNoInternetText());
-        case ForumWebRequest::Status::Cancelled:
+        case WebRequest::Status::TimedOut:
+            return juce::Result::fail (getServerNotRespondingText());
+        case WebRequest::Status::Cancelled:
             return juce::Result::fail (getCancelledText());
-        case ForumWebRequest::Status::TooLong:
-        case ForumWebRequest::Status::Broken:
-        case ForumWebRequest::Status::RedirectRefused:
+        case WebRequest::Status::TooLong:
+        case WebRequest::Status::Broken:
+        case WebRequest::Status::RedirectRefused:
             return juce::Result::fail (getUnexpectedResponseText());
     }
     if (web.statusCode != 200)

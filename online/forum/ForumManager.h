@@ -26,9 +26,11 @@ namespace cmn
     Every call is a POST of form parameters to the forum's API address and every reply a JSON
     object; the avatar and an attachment's bytes are plain binary replies. Requests run on the
     calling thread and block it; each can be cancelled by asking its caller thread to exit, which
-    cancels the open stream at once. Replies are outside input: they are read with caps on their
-    size, never steer a path or a command, and redirects of API requests are followed only within
-    the API's own scheme, host and port (the requests carry tokens and passwords). [any] */
+    ends the open request within a second. Every request has an overall time limit. Replies are
+    outside input: they are read with caps on their size, JSON under limits of size and nesting,
+    pictures only when their declared size fits, never steer a path or a command, and redirects of
+    API requests are followed only within the API's own scheme, host and port (the requests carry
+    tokens and passwords). [any] */
 class ForumManager
 {
 public:
@@ -36,6 +38,8 @@ public:
     static constexpr size_t maxJsonReplyBytes = 4 * 1024 * 1024;
     static constexpr size_t maxAttachmentBytes = 32 * 1024 * 1024;
     static constexpr size_t maxAvatarBytes = 2 * 1024 * 1024;
+    /** An avatar declaring a wider or taller picture is not decoded (it is shown far smaller). */
+    static constexpr int maxAvatarSide = 1024;
     static constexpr int maxRedirects = 10;
 
     /** Talks to the process's forum (the record is read at the first request, so building a
@@ -177,6 +181,8 @@ public:
     static juce::String getServerNotRespondingText();
     static juce::String getNoInternetText();
     static juce::String getCancelledText();
+    /** The result of a thread-list request that found no thread. */
+    static juce::String getNoThreadsText();
 
     /** The "order" text of a thread-list sort code. */
     static juce::String getOrderText (int sortCode);
@@ -217,6 +223,7 @@ public:
         Replied,  ///< the body is a JSON object (or, for the binary downloads, the bytes)
         NoForum,  ///< no acceptable API address: nothing was requested
         NoStream, ///< the server could not be reached
+        TimedOut, ///< the request's time limit ran out before the reply was whole
         Cancelled,
         Unexpected ///< not JSON, not an object, too long, cut short or redirected elsewhere
     };
@@ -252,17 +259,23 @@ public:
 
     struct AvatarDownload
     {
-        bool opened = false; ///< a stream opened (the login needs one)
-        juce::Image image;   ///< null unless the reply is an image of at least 5 bytes
+        bool opened = false;  ///< a stream opened (the login needs one)
+        bool refused = false; ///< the address is on a host the forum does not name: nothing was asked
+        juce::Image image;    ///< null unless the reply is an image of at least 5 bytes that fits maxAvatarSide
     };
 
-    /** GETs the avatar: https or loopback http only, redirects likewise, never a file. */
+    /** GETs the avatar: https or loopback http only, and only from the API's host or the
+        configuration's media hosts, redirects likewise; never a file. A picture declaring more
+        than maxAvatarSide pixels a side is not decoded. */
     AvatarDownload downloadAvatar (juce::Thread* caller, const juce::String& address) const;
 
     /** Fills the attachment's bytes from the cache when it is fresh, else from the forum
         ("attachment_data", status 200 only), caching a non-empty download. */
     juce::Result getAttachmentData (juce::Thread* caller, const juce::String& accessToken,
                                     ForumAttachment& attachment) const;
+
+    /** The hosts avatars and attachments are fetched from: the API's own and the media hosts. */
+    juce::StringArray getMediaHosts() const;
 
     /** The cache file of an attachment id (id + ".web_tmp" in the cache folder). */
     juce::File getCacheFile (int attachmentId) const;

@@ -152,6 +152,9 @@ juce::Result ForumManager::runTransaction (WebTransaction& transaction)
         const bool dispatch = messages != nullptr && messages->isThisTheMessageThread();
         while (transaction.isThreadRunning())
         {
+            // After a quit request the loop dispatches nothing more: the request is cancelled.
+            if (dispatch && messages->hasStopMessageBeenSent())
+                transaction.signalThreadShouldExit();
             if (dispatch)
                 messages->runDispatchLoopUntil (5);
             else
@@ -246,7 +249,8 @@ juce::String ForumManager::login (juce::Thread* caller)
 
     // A network failure of the login steps is the server's text: the forum was reached before.
     const auto loginFailure = [] (const ApiReply& reply) {
-        return reply.outcome == Outcome::NoStream || reply.outcome == Outcome::NoForum ? getServerNotRespondingText()
+        return reply.outcome == Outcome::NoStream || reply.outcome == Outcome::NoForum || reply.outcome == Outcome::TimedOut
+                   ? getServerNotRespondingText()
                                                                                          : reply.getErrorText();
     };
 
@@ -287,7 +291,8 @@ juce::String ForumManager::login (juce::Thread* caller)
     const auto picture = downloadAvatar (caller, user.avatarUrl);
     if (isForumCallerStopping (caller))
         return {};
-    if (user.avatarUrl.isNotEmpty() && ! picture.opened)
+    // An avatar on a host the forum does not name leaves the default one, quietly.
+    if (user.avatarUrl.isNotEmpty() && ! picture.opened && ! picture.refused)
         return getUnexpectedResponseText();
 
     {

@@ -18,24 +18,74 @@ std::map<const ForumManager*, juce::WeakReference<BaseForumForm>>& forumCurrentF
     return forms;
 }
 
-class ForumProgressWindow final : public juce::ThreadWithProgressWindow
+/** The window of one request, with a Cancel button. The request's own exit flag is what stops
+    it: Cancel, and a quit request, ask the window's thread to exit, and that request is handed on
+    to the transaction, whose request polls it. */
+class ForumProgressWindow final : public juce::ThreadWithProgressWindow, private juce::Thread::Listener
 {
 public:
     explicit ForumProgressWindow (ForumManager::WebTransaction& transactionToRun)
-        : juce::ThreadWithProgressWindow (transactionToRun.getTitle(), true, false, 10000), transaction (transactionToRun)
+        : juce::ThreadWithProgressWindow (transactionToRun.getTitle(), true, true, cancellingTimeoutMs, TRANS ("Cancel")),
+          transaction (transactionToRun)
     {
-    }
-
-    void run() override
-    {
+        // The bar only shows that the request runs: set here, before the thread starts, so the
+        // worker never writes what the bar's timer reads.
         setProgress (-1.0);
-        transaction.run();
+        addListener (this);
+        // The window shows that a request runs and offers Cancel to the pointer: the keyboard stays
+        // with the window the player works in (a window taking it would hand it back too late
+        // for the keys that follow the request).
+        if (auto* alert = getAlertWindow())
+        {
+            alert->setWantsKeyboardFocus (false);
+            for (auto* child : alert->getChildren())
+                child->setWantsKeyboardFocus (false);
+        }
     }
 
-    void threadComplete (bool userPressedCancel) override { transaction.userPressedCancel = userPressedCancel; }
+    ~ForumProgressWindow() override { removeListener (this); }
+
+    /** Shows the window while the request runs, dispatching messages meanwhile, and returns when
+        it has ended. A quit request (after which the message loop dispatches nothing more, so
+        the window's own timer would never close it) cancels the request and closes the window. */
+    void runModally()
+    {
+        launchThread();
+        auto& messages = *juce::MessageManager::getInstance();
+        while (! completed)
+        {
+            if (messages.hasStopMessageBeenSent())
+            {
+                signalThreadShouldExit();
+                waitForThreadToExit (cancellingTimeoutMs);
+                transaction.userPressedCancel = true;
+                if (auto* alert = getAlertWindow())
+                {
+                    alert->exitModalState (0);
+                    alert->setVisible (false);
+                }
+                return;
+            }
+            messages.runDispatchLoopUntil (dispatchSliceMs);
+        }
+    }
+
+    void run() override { transaction.run(); }
+
+    void threadComplete (bool userPressedCancel) override
+    {
+        transaction.userPressedCancel = userPressedCancel;
+        completed = true;
+    }
 
 private:
+    static constexpr int cancellingTimeoutMs = 10000;
+    static constexpr int dispatchSliceMs = 5;
+
+    void exitSignalSent() override { transaction.signalThreadShouldExit(); }
+
     ForumManager::WebTransaction& transaction;
+    bool completed = false; // message thread
 };
 } // namespace
 
@@ -64,7 +114,7 @@ void ForumFormPresenter::runWithProgressWindow (ForumManager::WebTransaction& tr
 {
     // The window's thread runs the request; the transaction's own exit flag still cancels it.
     ForumProgressWindow window (transaction);
-    window.runThread();
+    window.runModally();
 }
 
 void ForumFormPresenter::showForm (ForumManager& manager, const juce::String& title, std::unique_ptr<BaseForumForm> form)

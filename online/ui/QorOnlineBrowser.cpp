@@ -353,6 +353,12 @@ void QorOnlineBrowser::paramsPanelLaidOut (juce::Rectangle<int> area)
 
 void QorOnlineBrowser::updateCommandTooltips() { toolbar.updateCommandTooltips(); }
 
+void QorOnlineBrowser::broughtToFront()
+{
+    if (table != nullptr)
+        table->giveKeyboardToListedRows();
+}
+
 //==============================================================================
 void QorOnlineBrowser::paint (juce::Graphics& g)
 {

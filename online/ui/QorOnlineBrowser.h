@@ -93,6 +93,7 @@ public:
     void paramsPanelLaidOut (juce::Rectangle<int> area) override;
 
     void updateCommandTooltips() override;
+    void broughtToFront() override;
 
     void paint (juce::Graphics& g) override;
     /** Starts the delayed update check at the first paint of the run; here rather than in paint,

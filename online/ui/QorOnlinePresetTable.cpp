@@ -152,21 +152,31 @@ void QorOnlinePresetTable::resetValidation()
     newerFlags.clear();
 }
 
-void QorOnlinePresetTable::validationFinished()
+void QorOnlinePresetTable::giveKeyboardToListedRows()
 {
-    const bool nothingAccepted = getNumPresets() == 0;
-    messageLabel->setVisible (nothingAccepted);
-    retryButton->setVisible (nothingAccepted);
-    // A table that wants the keyboard (the browser's) hands it to its list once its page is
-    // listed, unless a window is in front or the list has it already: the arrow keys then pick
-    // the rows.
     auto& list = getTable();
-    if (getWantsKeyboardFocus() && ! nothingAccepted && list.isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
+    if (getWantsKeyboardFocus() && getNumPresets() > 0 && list.isShowing() && juce::Component::getCurrentlyModalComponent() == nullptr)
         if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
             focused == nullptr || (focused != &list && ! list.isParentOf (focused)))
             list.grabKeyboardFocus();
+}
+
+void QorOnlinePresetTable::validationFinished()
+{
+    const bool nothingAccepted = getNumPresets() == 0;
+    // A page whose request failed says why, in the request's own text; otherwise the server
+    // message stands.
+    const auto failure = getLoadFailure();
+    messageLabel->setText (failure.isNotEmpty() ? failure : getServerMessage(), juce::dontSendNotification);
+    messageLabel->setVisible (nothingAccepted);
+    retryButton->setVisible (nothingAccepted);
+    giveKeyboardToListedRows();
     if (QorTestEvents::isEnabled())
+    {
         QorTestEvents::report ("online rows " + juce::String ((int) getVisibleRows().size()));
+        if (nothingAccepted)
+            QorTestEvents::report ("online message " + messageLabel->getText());
+    }
 }
 
 bool QorOnlinePresetTable::validateItem (const std::shared_ptr<cmn::ForumThread>& thread, juce::Thread& worker)

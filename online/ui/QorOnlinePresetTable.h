@@ -51,6 +51,12 @@ public:
 
     ~QorOnlinePresetTable() override;
 
+    /** A table that wants the keyboard (the browser's) hands it to its list when a page is
+        listed, the list shows, no window is in front and the list has not got it already: the
+        arrow keys then pick the rows. Done when a page is listed, and by the browser once it has
+        slid in (its page may have been listed first, while the list did not show yet). */
+    void giveKeyboardToListedRows();
+
     /** The preset of a table row and its newer-version flag. */
     struct RowPreset
     {

@@ -342,9 +342,15 @@ void ThreadsTableViewer::loadPage (int page)
             node->page = juce::jmax (1, page);
             node->sortOrder = sortOrder;
             // The request runs modally; earlier posted calls, and this view's end, may happen meanwhile.
-            forumManager->getForumThreads (node);
+            const auto result = forumManager->getForumThreads (node);
             if (safe == nullptr)
                 return;
+            const auto error = result.getErrorMessage();
+            loadFailure = error == ForumManager::getCancelledText() || error == ForumManager::getNoThreadsText() ? juce::String() : error;
+        }
+        else
+        {
+            loadFailure.clear();
         }
         showNode (std::move (node));
         if (pendingPage == 0)

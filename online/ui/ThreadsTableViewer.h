@@ -106,6 +106,10 @@ public:
         pass must not outlive them. */
     virtual void resetValidation() {}
     virtual void validationFinished() {}
+
+    /** The error text of the last page load when the request failed in a way the player should
+        be told of (not a cancel, nor a page without threads); empty otherwise. [message] */
+    const juce::String& getLoadFailure() const { return loadFailure; }
     virtual bool validateItem (const std::shared_ptr<ForumThread>& thread, juce::Thread& worker);
 
     /** The worker that validates the threads of the current page. */
@@ -178,6 +182,7 @@ private:
     juce::Component::SafePointer<ThreadsTableViewer> self; ///< copied by the worker into its steps
     std::atomic<int> passNumber { 0 };                     ///< which validation pass is current
     bool loadRunning = false;
+    juce::String loadFailure; ///< see getLoadFailure
     int pendingPage = 0; ///< the newest page asked for while a load ran; 0 when none
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ThreadsTableViewer)

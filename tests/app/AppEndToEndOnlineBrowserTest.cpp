@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace
@@ -201,16 +202,26 @@ struct ForumFixtures
 };
 
 /** The real program against the fake forum program, on the editor page with cell 0 current and
-    its window taking the keyboard. */
+    its window taking the keyboard. A hostile forum answers in the way named (FakeForum::makeHostile);
+    with updateCheck, the program finds the internet there, so its start-up update check runs
+    against it. */
 struct OnlineRun
 {
-    OnlineRun()
+    explicit OnlineRun (const juce::String& hostile = {}, bool updateCheck = false) : forum (sandbox, fixtures.folder, hostile)
     {
         storeOnlineSettings (sandbox);
+        if (updateCheck)
+        {
+            juce::PropertiesFile stored (sandbox.settingsFile(), {});
+            stored.setValue ("qor.check.updates.on.startup", true);
+            EXPECT_TRUE (stored.save());
+        }
         keyStored = FakeForumProgram::storeApiKey (sandbox);
         writeInput (sandbox.input);
         auto environment = sandbox.environment();
         environment.set ("QOR_VENDOR_SITES", forum.base);
+        if (updateCheck)
+            environment.set ("QOR_PUBLIC_SITES", forum.base + "/_check_online.txt");
         openerReady = sandbox.addFakeOpener (environment);
         app = std::make_unique<ChildProgram> (QOR_APP_BINARY, juce::StringArray(), environment, sandbox.root);
     }
@@ -233,7 +244,7 @@ struct OnlineRun
 
     Sandbox sandbox;
     ForumFixtures fixtures { sandbox };
-    FakeForumProgram forum { sandbox, fixtures.folder };
+    FakeForumProgram forum;
     bool keyStored = false;
     bool openerReady = false;
     std::unique_ptr<ChildProgram> app;
@@ -267,6 +278,8 @@ TEST (ApplicationEndToEndOnlineBrowser, TheSelectedSharedPresetIsHeardAndClosing
     for (const auto* action : { "auth", "user_info", "get_threads", "attachment_data" })
         EXPECT_TRUE (run.forum.waitForRequest (app, action)) << action << "\n" << run.lines();
     ASSERT_GE (waitForLineFrom (app, "online rows 1", at), 0) << run.lines();
+    // The player picks a row once the browser has slid in (its page may be listed before).
+    ASSERT_GE (waitForLineFrom (app, "editor mode online", opened), 0) << run.lines();
 
     at = app.getLines().size();
     ASSERT_TRUE (keyboard.pressKey ("Down"));
@@ -398,6 +411,84 @@ TEST (ApplicationEndToEndOnlineBrowser, PageButtonsAndToolsAnswerPointerClicks)
     EXPECT_LT (captured.getRMSLevel (0, (int) (mutedAt + settle), (int) loop), 1.0e-5) << "the output key did not silence the output";
     EXPECT_GT (captured.getRMSLevel (0, (int) (soundAt + settle), (int) loop), 1.0e-3) << "the output key did not bring it back";
 }
+
+//==============================================================================
+// Hostile forum and update replies as a player meets them in the real program. Each case starts
+// the program against a fake forum that answers one request in one hostile way; whatever it
+// sends, the program goes on, says what it must, contacts no other host and quits cleanly.
+enum class HostileOutcome
+{
+    Listed,          ///< the browser lists the shared preset all the same (the avatar is the default one)
+    Told,            ///< the table says "Unexpected server response" where the presets would be
+    QuitCancels,     ///< the reply never completes: a quit request ends the program at once
+    UpdateCheckEnds  ///< the start-up update check ends without a newer version
+};
+
+struct HostileCase
+{
+    const char* name; ///< the fake forum's hostile way
+    HostileOutcome outcome;
+};
+
+class ApplicationEndToEndHostileForum : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P (ApplicationEndToEndHostileForum, TheProgramGoesOnSaysWhatItMustAndContactsNoOtherHost)
+{
+    const auto& c = GetParam();
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+    const bool updateCase = c.outcome == HostileOutcome::UpdateCheckEnds;
+    OnlineRun run (c.name, updateCase);
+    ASSERT_TRUE (run.start (keyboard)) << run.lines();
+    auto& app = *run.app;
+
+    if (updateCase)
+    {
+        EXPECT_TRUE (run.forum.waitForRequest (app, qor::test::FakeForum::updatePath)) << run.lines();
+        ASSERT_GE (waitForLineFrom (app, "update check finished status ", 0, true), 0) << run.lines();
+    }
+    else
+    {
+        int at = app.getLines().size();
+        ASSERT_TRUE (keyboard.pressKey ("F10", { "Control_L", "Shift_L" }));
+        ASSERT_GE (at = waitForLineFrom (app, "online browser opened", at), 0) << run.lines();
+        ASSERT_TRUE (run.forum.waitForRequest (app, "get_threads")) << run.lines();
+        if (c.outcome == HostileOutcome::Listed)
+        {
+            EXPECT_GE (waitForLineFrom (app, "online rows 1", at), 0) << run.lines();
+        }
+        else if (c.outcome == HostileOutcome::Told)
+        {
+            EXPECT_GE (waitForLineFrom (app, "online message Unexpected server response", at), 0) << run.lines();
+        }
+    }
+
+    // A quit request is taken at once, also while a reply still trickles in.
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << run.lines();
+    EXPECT_FALSE (run.forum.hasRequestContaining ("/elsewhere/")) << "another host was contacted\n" << run.lines();
+    EXPECT_EQ (run.forum.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Replies, ApplicationEndToEndHostileForum,
+    ::testing::Values (HostileCase { "nested-json", HostileOutcome::Told },
+                       HostileCase { "garbage", HostileOutcome::Told },
+                       HostileCase { "truncated", HostileOutcome::Told },
+                       HostileCase { "status-500", HostileOutcome::Told },
+                       HostileCase { "trickle", HostileOutcome::QuitCancels },
+                       HostileCase { "huge-avatar", HostileOutcome::Listed },
+                       HostileCase { "wide-avatar", HostileOutcome::Listed },
+                       HostileCase { "off-host-avatar", HostileOutcome::Listed },
+                       HostileCase { "nested-update", HostileOutcome::UpdateCheckEnds },
+                       HostileCase { "redirect-update", HostileOutcome::UpdateCheckEnds }),
+    [] (const auto& info) {
+        auto name = std::string (info.param.name);
+        std::replace (name.begin(), name.end(), '-', '_');
+        return name;
+    });
 } // namespace
 
 namespace

@@ -2,6 +2,10 @@
 
 #include "tests/support/Timeouts.h"
 
+#if QOR_CHILD_REFUSALS_FAIL_TESTS
+    #include <gtest/gtest.h>
+#endif
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -94,6 +98,13 @@ int ChildProgram::readSome (int timeoutMs)
     {
         lines.add (partial.substring (0, newline));
         partial = partial.substring (newline + 1);
+#if QOR_CHILD_REFUSALS_FAIL_TESTS
+        // The program runs with the loopback guard on: a request it refused was one to another
+        // host, which fails the test whatever else it checks (the benchmarks reuse this file
+        // without a test framework).
+        if (lines.getReference (lines.size() - 1).startsWith ("network refused "))
+            ADD_FAILURE() << "the program asked for a host off the loopback: " << lines[lines.size() - 1];
+#endif
     }
     return 1;
 }

@@ -55,6 +55,7 @@ struct Sandbox
         env.set ("QOR_TEST_EVENTS", "1");
         env.set ("QOR_VENDOR_SITES", "http://127.0.0.1:1");
         env.set ("QOR_PUBLIC_SITES", "http://127.0.0.1:1");
+        env.set ("QOR_LOOPBACK_ONLY", "1"); // every request off 127.0.0.1 refused and reported
         env.set ("XDG_CONFIG_HOME", config.getFullPathName());
         env.set ("XDG_RUNTIME_DIR", runtime.getFullPathName());
         env.set ("HOME", root.getFullPathName()); // recordings go to its Music folder

@@ -18,9 +18,10 @@ namespace qor::test
     folder it serves that folder's "threads.json" and "attachments/" (tests/support/FakeForumMain.cpp). */
 struct FakeForumProgram
 {
-    explicit FakeForumProgram (const Sandbox& sandbox, const juce::File& folder = {})
+    /** hostile names one of the fake forum's hostile ways (FakeForum::makeHostile); empty: none. */
+    explicit FakeForumProgram (const Sandbox& sandbox, const juce::File& folder = {}, const juce::String& hostile = {})
         : log (sandbox.root.getChildFile ("forum.log")),
-          program (QOR_FAKE_FORUM_BINARY, arguments (log, folder), {}, sandbox.root)
+          program (QOR_FAKE_FORUM_BINARY, arguments (log, folder, hostile), {}, sandbox.root)
     {
         if (program.waitForLine ("port ", lineTimeoutMs, true))
             base = "http://127.0.0.1:" + program.getLines()[0].fromFirstOccurrenceOf ("port ", false, false).trim();
@@ -78,12 +79,23 @@ struct FakeForumProgram
         return program.waitForExit (lineTimeoutMs);
     }
 
-    static juce::StringArray arguments (const juce::File& logFile, const juce::File& folder)
+    static juce::StringArray arguments (const juce::File& logFile, const juce::File& folder, const juce::String& hostile)
     {
         juce::StringArray args { "--log", logFile.getFullPathName() };
         if (folder != juce::File())
             args.addArray ({ "--folder", folder.getFullPathName() });
+        if (hostile.isNotEmpty())
+            args.addArray ({ "--hostile", hostile });
         return args;
+    }
+
+    /** True when any request was logged whose line contains the text. */
+    bool hasRequestContaining (const juce::String& text) const
+    {
+        for (const auto& request : getRequests())
+            if (request.contains (text))
+                return true;
+        return false;
     }
 
     juce::File log;

@@ -10,6 +10,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <zlib.h>
+
 #include <atomic>
 #include <fstream>
 
@@ -63,6 +65,75 @@ public:
 
     const std::string& getAvatarBytes() const { return avatarBytes; }
 
+
+    /** The path of an update-info document, as the program asks the vendor site for it. */
+    static constexpr const char* updatePath = "/vantrel_dvo.json";
+
+    /** Makes the forum hostile in one way, named as the end-to-end tests name it: "nested-json",
+        "garbage", "truncated", "status-500" and "trickle" (200 bytes a second) answer
+        "get_threads" so; "huge-avatar" (1,000,000 pixels a side) and "wide-avatar" (30,000) serve
+        such a picture as the avatar; "off-host-avatar" names an avatar on another host
+        ("localhost", whose requests come back here under "/elsewhere/"); "nested-update" and
+        "redirect-update" answer the update-info document with deep nesting or with a redirect to
+        that other host. False for an unknown name. */
+    bool makeHostile (const juce::String& name)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        const auto elsewhere = "http://localhost:" + std::to_string (server.getPort()) + "/elsewhere";
+        if (name == "nested-json")
+            hostileActions["get_threads"] = LoopbackHttpServer::Reply (200, std::string (100000, '['));
+        else if (name == "garbage")
+            hostileActions["get_threads"] = LoopbackHttpServer::Reply (200, "\x01\x7f<html>no threads here</html>\xff").withContentType ("text/html");
+        else if (name == "truncated")
+            hostileActions["get_threads"] = LoopbackHttpServer::Reply (200, R"({"threads": [{"thread_id": 1, "first_post": {"post_id")");
+        else if (name == "status-500")
+            hostileActions["get_threads"] = LoopbackHttpServer::Reply (500, "<html>Internal Server Error</html>").withContentType ("text/html");
+        else if (name == "trickle")
+            hostileActions["get_threads"] = LoopbackHttpServer::Reply (200, "{\"pad\": \"" + std::string (100000, 'x') + "\"}").trickling (200);
+        else if (name == "huge-avatar")
+            avatarBytes = makeDeclaredPng (1000000, 1000000);
+        else if (name == "wide-avatar")
+            avatarBytes = makeDeclaredPng (30000, 30000);
+        else if (name == "off-host-avatar")
+            avatarAddress = elsewhere + "/avatars/7.png";
+        else if (name == "nested-update")
+            hostilePaths[updatePath] = LoopbackHttpServer::Reply (200, std::string (100000, '['));
+        else if (name == "redirect-update")
+            hostilePaths[updatePath] = LoopbackHttpServer::Reply (302).redirectingTo (elsewhere + updatePath);
+        else
+            return false;
+        return true;
+    }
+
+    /** A PNG whose header declares the size; its one data chunk holds its first rows (all of a
+        picture up to 16 rows high). */
+    static std::string makeDeclaredPng (juce::uint32 width, juce::uint32 height)
+    {
+        std::string png ("\x89PNG\r\n\x1a\n", 8);
+        const auto chunk = [&png] (const char* type, const std::string& data) {
+            const auto bigEndian = [] (juce::uint32 v) {
+                return std::string { (char) (v >> 24), (char) (v >> 16), (char) (v >> 8), (char) v };
+            };
+            const auto typed = std::string (type, 4) + data;
+            png += bigEndian ((juce::uint32) data.size()) + typed
+                   + bigEndian ((juce::uint32) crc32 (0, reinterpret_cast<const Bytef*> (typed.data()), (uInt) typed.size()));
+        };
+        std::string header;
+        for (auto v : { width, height })
+            header += std::string { (char) (v >> 24), (char) (v >> 16), (char) (v >> 8), (char) v };
+        header += std::string ("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, no interlace
+        chunk ("IHDR", header);
+        // Zero rows (filter byte and pixels) for the first few rows, at most 8 MB of them.
+        const auto rowBytes = (juce::uint64) width * 4 + 1;
+        std::string rows ((size_t) std::min<juce::uint64> (rowBytes * std::min<juce::uint32> (height, 16), 8 << 20), '\0');
+        uLongf packedSize = compressBound ((uLong) rows.size());
+        std::string packed (packedSize, '\0');
+        compress (reinterpret_cast<Bytef*> (packed.data()), &packedSize, reinterpret_cast<const Bytef*> (rows.data()), (uLong) rows.size());
+        packed.resize (packedSize);
+        chunk ("IDAT", packed);
+        chunk ("IEND", {});
+        return png;
+    }
 
     /** Appends one line per request ("POST /forums/api.php get_threads") to the file. */
     void setLogFile (const juce::File& file)
@@ -151,6 +222,10 @@ private:
         if (logFile != juce::File())
             logFile.appendText (juce::String (request.method + " " + request.path + (action.empty() ? "" : " " + action)) + "\n");
 
+        if (auto hostile = hostilePaths.find (request.path); hostile != hostilePaths.end())
+            return hostile->second;
+        if (auto hostile = hostileActions.find (action); ! action.empty() && hostile != hostileActions.end())
+            return hostile->second;
         if (request.path == "/_check_online.txt")
             return LoopbackHttpServer::Reply (200, "online").withContentType ("text/plain");
         if (request.path == avatarPath)
@@ -170,7 +245,8 @@ private:
 
         if (action == "user_info")
         {
-            auto links = object ({ { "avatar", getBase() + avatarPath }, { "permalink", getBase() + "/forums/members/7/" } });
+            const auto avatar = avatarAddress.isNotEmpty() ? avatarAddress : getBase() + avatarPath;
+            auto links = object ({ { "avatar", avatar }, { "permalink", getBase() + "/forums/members/7/" } });
             return json (object ({ { "user", object ({ { "user_id", userId }, { "username", userName }, { "links", links } }) } }));
         }
         if (action == "get_threads")
@@ -213,6 +289,8 @@ private:
     std::vector<std::string> accessTokens, refreshTokens;
     int logins = 0;
     std::string avatarBytes;
+    juce::String avatarAddress; ///< empty: the avatar on this forum's own host
+    std::map<std::string, LoopbackHttpServer::Reply> hostileActions, hostilePaths;
     juce::File logFile;
     LoopbackHttpServer server; // last: stopped first, while the fixtures it serves still exist
 };

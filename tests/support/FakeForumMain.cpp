@@ -2,7 +2,7 @@
 // fixtures on an ephemeral loopback port, prints "port <n>" on standard error and appends one line
 // per request to a log file, until it is sent SIGTERM or SIGINT.
 //
-//   fake_forum --folder <dir> --log <file>
+//   fake_forum --folder <dir> --log <file> [--hostile <name>]
 //
 // The folder holds "threads.json" (a JSON array of thread objects, optional) and "attachments/",
 // whose files named by a decimal attachment id are served as that attachment's bytes.
@@ -44,6 +44,7 @@ int main (int argc, char* argv[])
         args.add (argv[i]);
     const auto folder = fakeForumArgument (args, "--folder");
     const auto log = fakeForumArgument (args, "--log");
+    const auto hostile = fakeForumArgument (args, "--hostile");
 
     // Blocked before any thread starts, so that every thread leaves them to sigwait below.
     sigset_t stopSignals;
@@ -55,6 +56,11 @@ int main (int argc, char* argv[])
     qor::test::FakeForum forum;
     if (folder.isNotEmpty())
         loadFakeForumFolder (forum, juce::File::getCurrentWorkingDirectory().getChildFile (folder));
+    if (hostile.isNotEmpty() && ! forum.makeHostile (hostile))
+    {
+        std::cerr << "unknown hostile case " << hostile << std::endl;
+        return 2;
+    }
     if (log.isNotEmpty())
         forum.setLogFile (juce::File::getCurrentWorkingDirectory().getChildFile (log));
 

@@ -39,6 +39,7 @@ public:
         Reply& redirectingTo (std::string target) { location = std::move (target); return *this; }
         Reply& closingWithoutReply() { closeWithoutReply = true; return *this; }
         Reply& cuttingShort() { cutShort = true; return *this; }
+        Reply& trickling (int bytesPerSecond) { trickleBytesPerSecond = bytesPerSecond; return *this; }
 
         int status = 200;
         std::string body;
@@ -48,6 +49,7 @@ public:
         bool closeWithoutReply = false; ///< reads the request, then closes the connection
         std::string location;           ///< sent as the Location header (a redirect with a 3xx status)
         bool cutShort = false;          ///< promises more bytes than the body holds, then closes
+        int trickleBytesPerSecond = 0;  ///< sends the body this slowly, a tenth each 100 ms (0: at once)
     };
 
     struct Request
@@ -351,9 +353,19 @@ private:
                            + "Connection: close\r\n\r\n";
         const auto whole = head + reply.body;
         size_t sent = 0;
+        const size_t trickleStep = (size_t) std::max (1, reply.trickleBytesPerSecond / 10);
         while (sent < whole.size() && ! isStopping())
         {
-            const int n = socket.write (whole.data() + sent, (int) std::min<size_t> (65536, whole.size() - sent));
+            if (reply.trickleBytesPerSecond > 0 && sent >= head.size())
+            {
+                // A slow server: a little of the body, then a pause (the server's stop ends it).
+                std::unique_lock<std::mutex> guard (lock);
+                if (changed.wait_for (guard, std::chrono::milliseconds (100), [this] { return stopping; }))
+                    break;
+            }
+            const bool trickling = reply.trickleBytesPerSecond > 0;
+            const size_t chunk = ! trickling ? 65536 : sent < head.size() ? head.size() - sent : trickleStep;
+            const int n = socket.write (whole.data() + sent, (int) std::min<size_t> (chunk, whole.size() - sent));
             if (n > 0)
             {
                 sent += (size_t) n;
@@ -395,8 +407,18 @@ private:
     bool stopping = false;
 };
 
-/** For a test's lifetime: the probe lists are the given loopback addresses and any request to a
-    host other than 127.0.0.1 fails the test. */
+/** The loopback guard of the test programs: any request of the application's network code to a
+    host other than 127.0.0.1 is refused before a connection is attempted, and fails the test
+    that made it. Every test program switches it on for its whole run. */
+inline void switchOnLoopbackGuard()
+{
+    cmn::NetworkProbes::setLoopbackOnly ([] (const juce::URL& address) {
+        ADD_FAILURE() << "request to a host off the loopback: " << address.toString (true);
+    });
+}
+
+/** For a test's lifetime: the probe lists are the given loopback addresses; the loopback guard is
+    on (and stays on). */
 class ScopedLoopbackNetwork
 {
 public:
@@ -407,16 +429,11 @@ public:
     {
         cmn::NetworkProbes::setPublicSites (publicSites);
         cmn::NetworkProbes::setVendorCandidates (vendorSites);
-        cmn::NetworkProbes::setRequestObserver ([] (const juce::URL& address) {
-            const auto host = address.getDomain();
-            if (host != "127.0.0.1")
-                ADD_FAILURE() << "request to a host off the loopback: " << address.toString (true);
-        });
+        switchOnLoopbackGuard();
     }
 
     ~ScopedLoopbackNetwork()
     {
-        cmn::NetworkProbes::setRequestObserver (nullptr);
         cmn::NetworkProbes::setPublicSites (savedPublic);
         cmn::NetworkProbes::setVendorCandidates (savedVendor);
     }

@@ -2,6 +2,8 @@
 // whole run, and the allocation counter's operator new hooks live here.
 #include "tests/support/AllocationCounter.h"
 
+#include "common/core/NetworkProbes.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -108,7 +110,13 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = &noApplicationObject;
 
     juce::ScopedJuceInitialiser_GUI juceStatics;
+    // Tests talk only to servers they start on 127.0.0.1: any request of the product's network
+    // code to another host is refused before it connects, and fails the run.
+    cmn::NetworkProbes::setLoopbackOnly ([] (const juce::URL& address) {
+        ADD_FAILURE() << "request to a host off the loopback: " << address.toString (true);
+    });
     const int result = RUN_ALL_TESTS();
+    cmn::NetworkProbes::setLoopbackOnly (nullptr);
     home.deleteRecursively();
     return result;
 }

@@ -364,8 +364,11 @@ void QorEditorManager::completeModeChange()
     {
         if (onlineBrowser != nullptr)
         {
-            onlineBrowser->toFront (juce::Component::getCurrentlyModalComponent() == nullptr);
+            const bool takesKeyboard = juce::Component::getCurrentlyModalComponent() == nullptr;
+            onlineBrowser->toFront (takesKeyboard);
             onlineBrowser->setBounds (0, 0, getWidth(), below);
+            if (auto* browser = dynamic_cast<QorOnlineBrowserInterface*> (onlineBrowser.get()); browser != nullptr && takesKeyboard)
+                browser->broughtToFront();
         }
     }
     else if (onlineBrowser != nullptr)

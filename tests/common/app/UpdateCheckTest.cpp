@@ -157,8 +157,41 @@ INSTANTIATE_TEST_SUITE_P (
                          return offerOf (versionText (v), ", \"url\": \"https://example.org/get\", \"pad\": \"" + juce::String::repeatedString ("x", (1 << 20) - 200) + "\""); }, 200, true },
         AnswerCase { "LongerThanOneMiB", [] { auto v = running(); ++v.patch;
                          return offerOf (versionText (v), ", \"url\": \"https://example.org/get\", \"pad\": \"" + juce::String::repeatedString ("x", 2 << 20) + "\""); }, 200, false },
-        AnswerCase { "NotFound", [] { auto v = running(); ++v.patch; return offerOf (versionText (v)); }, 404, false }),
+        AnswerCase { "NotFound", [] { auto v = running(); ++v.patch; return offerOf (versionText (v)); }, 404, false },
+        // Far under the size cap, and deep enough to exhaust a recursive parser's stack.
+        AnswerCase { "NestedArrays", [] { return std::string (100000, '['); }, 200, false },
+        AnswerCase { "OfferNestedTooDeep", [] { auto v = running(); ++v.patch;
+                         return offerOf (versionText (v), ", \"url\": \"https://example.org/get\", \"pad\": " + juce::String::repeatedString ("[", 70) + juce::String::repeatedString ("]", 70)); }, 200, false }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (CheckerAnswers, ARedirectIsFollowedOnItsOwnHostOnly)
+{
+    // The other host is "localhost": the same machine under another name, which the check must
+    // not go to (nor ask the network layer for).
+    LoopbackHttpServer server, elsewhere;
+    const ScopedLoopbackNetwork network;
+    auto v = running();
+    ++v.patch;
+    server.setReply ("/doc", { 200, offerOf (versionText (v)), false });
+    server.setReply ("/moved", LoopbackHttpServer::Reply (302).redirectingTo ("/doc"));
+    server.setReply ("/away", LoopbackHttpServer::Reply (302).redirectingTo ("http://localhost:" + std::to_string (elsewhere.getPort()) + "/doc"));
+    elsewhere.setReply ("/doc", { 200, offerOf (versionText (v)), false });
+    juce::StringArray asked;
+    cmn::NetworkProbes::setRequestObserver ([&asked] (const juce::URL& address) { asked.add (address.getDomain()); });
+
+    LatestVersionChecker moved (server.getBase() + "/moved");
+    runCheck (moved);
+    EXPECT_TRUE (moved.isNewerVersionAvailable());
+
+    LatestVersionChecker away (server.getBase() + "/away");
+    runCheck (away);
+    cmn::NetworkProbes::setRequestObserver (nullptr);
+    EXPECT_TRUE (away.isCompleted());
+    EXPECT_NE (away.getStatusCode(), 200);
+    EXPECT_FALSE (away.isNewerVersionAvailable());
+    EXPECT_EQ (elsewhere.totalRequests(), 0);
+    EXPECT_FALSE (asked.contains ("localhost")) << asked.joinIntoString (" ");
+}
 
 TEST (CheckerAnswers, AnUnreachableServerCompletesWithoutANewerVersion)
 {

@@ -48,6 +48,54 @@ INSTANTIATE_TEST_SUITE_P (
                        AvatarCase { "NoImageBytes", "image/png", false, "these are not the bytes of a picture", false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Pictures from the forum are decoded only when the size their header declares can be shown: a
+// hostile one is left out before a decoder allocates for it, and the default avatar stays.
+struct DeclaredAvatarCase
+{
+    const char* name;
+    std::string bytes;
+    bool expectImage;
+};
+
+class ForumDeclaredAvatar : public ForumTestBase, public ::testing::WithParamInterface<DeclaredAvatarCase>
+{
+};
+
+TEST_P (ForumDeclaredAvatar, IsDecodedOnlyWhenItsDeclaredSizeFits)
+{
+    const auto& c = GetParam();
+    forum.getServer().setReply ("/big.png", LoopbackHttpServer::Reply (200, c.bytes).withContentType ("image/png"));
+    auto manager = makeManager();
+    const auto avatar = manager.downloadAvatar (nullptr, forum.getBase() + "/big.png");
+    EXPECT_TRUE (avatar.opened);
+    EXPECT_EQ (avatar.image.isValid(), c.expectImage);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Pictures, ForumDeclaredAvatar,
+    ::testing::Values (DeclaredAvatarCase { "AMillionPixelsASide", FakeForum::makeDeclaredPng (1000000, 1000000), false },
+                       DeclaredAvatarCase { "ThirtyThousandASide", FakeForum::makeDeclaredPng (30000, 30000), false },
+                       DeclaredAvatarCase { "OneWideRow", FakeForum::makeDeclaredPng (1025, 1), false },
+                       DeclaredAvatarCase { "TheLargestShown", FakeForum::makeDeclaredPng (1024, 16), true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ForumTestBase, AnAvatarOnAnotherHostIsNeverAskedForAndTheLoginGoesOn)
+{
+    // The user-info reply names a picture elsewhere: nothing is requested from there, not even of
+    // the network layer, and the login ends signed in with the default avatar.
+    juce::StringArray asked;
+    cmn::NetworkProbes::setRequestObserver ([&asked] (const juce::URL& address) { asked.add (address.getDomain()); });
+    forum.getServer().setActionReply ("user_info",
+                                      { 200, R"({"user": {"user_id": "7", "username": "p", "links": {"avatar": "https://avatars.example.com/7.png"}}})", false });
+    auto manager = makeManager();
+    const auto error = manager.login (nullptr);
+    cmn::NetworkProbes::setRequestObserver (nullptr);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_TRUE (manager.isLoggedIn());
+    EXPECT_FALSE (manager.getAvatar().isValid());
+    EXPECT_FALSE (asked.contains ("avatars.example.com")) << asked.joinIntoString (" ");
+}
+
 TEST_F (ForumTestBase, AnAvatarFollowsRedirectsOnlyToSecureOrLoopbackAddresses)
 {
     forum.getServer().setReply ("/moved.png", LoopbackHttpServer::Reply (302).redirectingTo (FakeForum::avatarPath));

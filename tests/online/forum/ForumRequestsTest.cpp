@@ -231,6 +231,19 @@ TEST_P (ForumBadReplies, EndInTheUnexpectedResponseText)
     EXPECT_EQ (reply.getErrorText(), "Unexpected server response");
 }
 
+std::string nestedArrays (int depth)
+{
+    return std::string ((size_t) depth, '[') + std::string ((size_t) depth, ']');
+}
+
+std::string nestedObjects (int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "{\"a\": ";
+    return text + "1" + std::string ((size_t) depth, '}');
+}
+
 std::string longJsonReply (size_t bytes)
 {
     return "{\"status\": \"ok\", \"pad\": \"" + std::string (bytes, 'x') + "\"}";
@@ -243,8 +256,21 @@ INSTANTIATE_TEST_SUITE_P (
                        BadReplyCase { "JsonText", LoopbackHttpServer::Reply (200, R"("ok")") },
                        BadReplyCase { "Empty", LoopbackHttpServer::Reply (200, "") },
                        BadReplyCase { "CutShort", LoopbackHttpServer::Reply (200, R"({"status": "ok"})").cuttingShort() },
-                       BadReplyCase { "OverTheCap", LoopbackHttpServer::Reply (200, longJsonReply (5 * 1024 * 1024)) }),
+                       BadReplyCase { "OverTheCap", LoopbackHttpServer::Reply (200, longJsonReply (5 * 1024 * 1024)) },
+                       // Far under the cap, and deep enough to exhaust a recursive parser's stack.
+                       BadReplyCase { "NestedArrays", LoopbackHttpServer::Reply (200, std::string (100000, '[')) },
+                       BadReplyCase { "NestedObjects", LoopbackHttpServer::Reply (200, nestedObjects (50000)) },
+                       BadReplyCase { "JustTooDeep", LoopbackHttpServer::Reply (200, "{\"a\": " + nestedArrays (64) + "}") }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ForumTestBase, AReplyNestedAsDeepAsAllowedIsRead)
+{
+    forum.getServer().setActionReply ("like", { 200, "{\"status\": \"ok\", \"a\": " + nestedArrays (63) + "}", false });
+    auto manager = makeManager();
+    const auto reply = manager.postLike (nullptr, "t", 1);
+    ASSERT_TRUE (reply.succeeded());
+    EXPECT_TRUE (cmn::ForumManager::readStatusReply (reply.json).isEmpty());
+}
 
 TEST_F (ForumTestBase, AReplyJustUnderTheCapIsRead)
 {
@@ -364,6 +390,20 @@ TEST_F (ForumTestBase, AServerThatNeverAnswersFailsOnItsTimeOut)
     auto done = std::async (std::launch::async, [&] { return manager.postLike (nullptr, "t", 1); });
     ASSERT_EQ (done.wait_for (std::chrono::milliseconds (qor::test::scaledTimeoutMs (20000))), std::future_status::ready);
     EXPECT_FALSE (done.get().succeeded());
+}
+
+TEST_F (ForumTestBase, AReplyThatTricklesEndsOnTheRequestsTimeLimit)
+{
+    // 200 bytes a second never falls silent, but the whole request has a limit of its own.
+    forum.getServer().setActionReply ("like", LoopbackHttpServer::Reply (200, longJsonReply (100000)).trickling (200));
+    auto config = qor::test::makeForumConfig (forum.getApiUrl(), cacheFolder());
+    config.requestTimeoutMs = 1500;
+    cmn::ForumManager manager (config);
+    auto done = std::async (std::launch::async, [&] { return manager.postLike (nullptr, "t", 1); });
+    ASSERT_EQ (done.wait_for (std::chrono::milliseconds (qor::test::scaledTimeoutMs (20000))), std::future_status::ready);
+    const auto reply = done.get();
+    EXPECT_EQ (reply.outcome, Outcome::TimedOut);
+    EXPECT_EQ (reply.getErrorText(), cmn::ForumManager::getServerNotRespondingText());
 }
 
 TEST_F (ForumTestBase, AConnectionClosedWithoutReplyFails)

@@ -104,6 +104,37 @@ TEST_F (ReportPostFormTest, ARequestShowsItsProgressWindowWhileTheMessagesKeepFl
     EXPECT_TRUE (watch.seen);
 }
 
+TEST_F (ReportPostFormTest, TheProgressWindowsCancelEndsARequestThatWouldTakeLong)
+{
+    // The reply trickles for 20 s; the player presses the window's Cancel as soon as it shows.
+    forum.getServer().setActionReply ("like", LoopbackHttpServer::Reply (200, "{\"pad\": \"" + std::string (4000, 'x') + "\"}").trickling (200));
+    struct CancelPresser final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
+                    alert != nullptr && alert->isShowing() && alert->getName() == "Updating data...")
+                    for (auto* child : alert->getChildren())
+                        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+                        {
+                            pressed = true;
+                            stopTimer();
+                            button->triggerClick();
+                            return;
+                        }
+        }
+        bool pressed = false;
+    } presser;
+    presser.startTimer (10);
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto result = manager->likePost (3);
+    const auto tookMs = juce::Time::getMillisecondCounter() - started;
+    EXPECT_TRUE (presser.pressed) << "the window had no Cancel button";
+    EXPECT_EQ (result.getErrorMessage(), "Operation cancelled by user");
+    EXPECT_LT (tookMs, (juce::uint32) qor::test::scaledTimeoutMs (10000));
+}
+
 TEST_F (ReportPostFormTest, TheFormIsSizedFromTheLiveUnitsWithItsTabOrder)
 {
     auto* form = showReportForm();
