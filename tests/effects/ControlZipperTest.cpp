@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -47,6 +48,10 @@ struct ZipperCase
     bool downwards = false;  // turned from the top of the range to the bottom instead
     float toneAmplitude = 0.25f;  // the tone's peak: -12 dBFS, or -6 dBFS where a louder tone tells more
     double toneHz = 440.0;        // or a low string's, whose slower cycle shows a jump of the delay more
+    // Held settings compared per step: the step's value and the two before it, and as many
+    // evenly spaced settings between each two of them less one. A resonance that crosses the
+    // tone between two steps sounds, at rest there, unlike either step; the glide passes it.
+    int heldPerStep = 1;
 };
 
 const ZipperCase zipperCases[] = {
@@ -71,6 +76,13 @@ const ZipperCase zipperCases[] = {
     { "DuoPhaseFeedback1024", 0x00240000, 2, 1024 },
     { "FiltronDepth", 0x00220000, 1, 64 },
     { "FiltronSensitivity", 0x00220000, 5, 64 },
+    // At -6 dBFS the envelope filter's resonance, crossing the tone, drives its output into its
+    // limit at some settings between two steps (Depth 6 to 10, Sensitivity about 1), at rest as
+    // well: the glide passes them, so they are held too.
+    { "FiltronDepthLoud", 0x00220000, 1, 64, -1, 0.0f, false, 0.5f, 440.0, 8 },
+    { "FiltronDepthLoud1024", 0x00220000, 1, 1024, -1, 0.0f, false, 0.5f, 440.0, 8 },
+    { "FiltronSensitivityLoud", 0x00220000, 5, 64, -1, 0.0f, false, 0.5f, 440.0, 8 },
+    { "FiltronSensitivityLoud1024", 0x00220000, 5, 1024, -1, 0.0f, false, 0.5f, 440.0, 8 },
     { "GatedReverbPreDelay", 0x003B0000, 3, 64 },
     { "GatedReverbPreDelayLoud", 0x003B0000, 3, 64, -1, 0.0f, false, 0.5f },
     { "GatedReverbMix", 0x003B0000, 5, 64 },
@@ -129,9 +141,10 @@ double meanSquare (const std::vector<double>& x, size_t from, size_t to)
     return sum / (double) (to - from);
 }
 
-float stepValue (const ParamDesc& d, int step, bool downwards)
+/** The control's value at a position in steps (0 to zipperSteps, fractions between steps). */
+float stepValue (const ParamDesc& d, double step, bool downwards)
 {
-    const int position = downwards ? zipperSteps - step : step;
+    const double position = downwards ? zipperSteps - step : step;
     return d.min + (d.max - d.min) * (float) position / (float) zipperSteps;
 }
 
@@ -139,7 +152,7 @@ float stepValue (const ParamDesc& d, int step, bool downwards)
     or after the next step's time the control takes that step's value (from moving on); with
     held >= 0 the control sits at step held from the start instead. Returns where each step
     took effect (the first block start at or after its time). */
-std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held, const StereoSignal& input,
+std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, double held, const StereoSignal& input,
                                                    StereoSignal& output)
 {
     // Set before prepare: a model that builds its blocks on a worker builds them at once then.
@@ -147,7 +160,7 @@ std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held
     if (c.setupParam >= 0)
         model->setParameter (c.setupParam, c.setupValue);
     const auto& desc = model->getParamTable()[c.param];
-    model->setParameter (c.param, stepValue (desc, held >= 0 ? held : 0, c.downwards));
+    model->setParameter (c.param, stepValue (desc, held >= 0 ? held : 0.0, c.downwards));
     model->prepare (4096, zipperRate);
 
     std::array<size_t, zipperSteps + 1> changedAt {};
@@ -157,7 +170,7 @@ std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held
         if (nextStep <= zipperSteps && start >= zipperPreRoll + (size_t) (nextStep - 1) * zipperStepSamples)
         {
             if (held < 0)
-                model->setParameter (c.param, stepValue (desc, nextStep, c.downwards));
+                model->setParameter (c.param, stepValue (desc, (double) nextStep, c.downwards));
             changedAt[(size_t) nextStep++] = start;
         }
         const int n = (int) std::min ((size_t) c.blockSize, input.size() - start);
@@ -170,34 +183,33 @@ std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held
     return changedAt;
 }
 
-class ControlZipper : public ::testing::TestWithParam<ZipperCase>
+/** The most any step adds above 8 kHz over the held settings it passes (RMS, linear), and at
+    which step. */
+std::pair<double, int> worstStepExcess (const ZipperCase& c)
 {
-};
-
-TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
-{
-    const auto& c = GetParam();
-    registerEffectModels();
     const auto input = zipperInput (c.toneHz, c.toneAmplitude);
 
     StereoSignal moving (input.size());
-    const auto changedAt = runZipperCase (c, -1, input, moving);
+    const auto changedAt = runZipperCase (c, -1.0, input, moving);
     const std::array<std::vector<double>, 2> movingHigh { above8kHz (moving.left), above8kHz (moving.right) };
 
     // The held levels of each step's window for the value after the step and the two before
-    // it: a control's glide (a 50 ms ramp, and a smoother after it in some models) passes
-    // between them during the window, and its high band may lie anywhere in their span.
-    constexpr size_t glideSpan = 3;
+    // it (and the settings between them): a control's glide (a 50 ms ramp, and a smoother after
+    // it in some models) passes between them during the window, and its high band may lie
+    // anywhere in their span.
+    const size_t perStep = (size_t) std::max (1, c.heldPerStep);
+    const size_t glideSpan = 2 * perStep + 1;
     double worst = 0.0;
     int worstStep = 0;
-    std::array<std::array<std::vector<double>, 2>, glideSpan> recent;
-    for (int step = 0; step <= zipperSteps; ++step)
+    std::vector<std::array<std::vector<double>, 2>> recent (glideSpan);
+    for (size_t position = 0; position <= zipperSteps * perStep; ++position)
     {
         StereoSignal held (input.size());
-        runZipperCase (c, step, input, held);
-        recent[(size_t) step % glideSpan] = { above8kHz (held.left), above8kHz (held.right) };
-        if (step == 0)
+        runZipperCase (c, (double) position / (double) perStep, input, held);
+        recent[position % glideSpan] = { above8kHz (held.left), above8kHz (held.right) };
+        if (position == 0 || position % perStep != 0)
             continue;
+        const int step = (int) (position / perStep);
         const size_t from = changedAt[(size_t) step];
         for (const size_t window : { zipperStepSamples, zipperClickSamples })
             for (size_t ch = 0; ch < 2; ++ch)
@@ -215,6 +227,18 @@ TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
                 }
             }
     }
+    return { worst, worstStep };
+}
+
+class ControlZipper : public ::testing::TestWithParam<ZipperCase>
+{
+};
+
+TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
+{
+    const auto& c = GetParam();
+    registerEffectModels();
+    const auto [worst, worstStep] = worstStepExcess (c);
     EXPECT_LE (worst, zipperLimit) << c.label << ": step " << worstStep << " adds "
                                    << 20.0 * std::log10 (worst) << " dBFS above 8 kHz";
 }
