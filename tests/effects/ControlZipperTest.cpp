@@ -211,10 +211,13 @@ std::pair<double, int> worstStepExcess (const ZipperCase& c)
             continue;
         const int step = (int) (position / perStep);
         const size_t from = changedAt[(size_t) step];
+        // The step's window ends where the next step takes effect: at 1024-sample blocks a
+        // step can last 2048 samples, and the value after the next step is not among those held.
+        const size_t until = step < zipperSteps ? changedAt[(size_t) step + 1] : input.size();
         for (const size_t window : { zipperStepSamples, zipperClickSamples })
             for (size_t ch = 0; ch < 2; ++ch)
             {
-                const size_t to = from + window;
+                const size_t to = std::min (from + window, until);
                 double allowed = 0.0;
                 for (const auto& heldHigh : recent)
                     if (! heldHigh[ch].empty())
