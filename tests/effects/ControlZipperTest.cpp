@@ -7,14 +7,18 @@
 #include "effects/EffectModels.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/effects/support/EffectTestKit.h"
+#include "tests/effects/support/RegisteredModels.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <numbers>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -26,7 +30,6 @@ constexpr double zipperRate = 44100.0;
 constexpr int zipperSteps = 20;
 constexpr size_t zipperStepSamples = 2205;             // 50 ms
 constexpr size_t zipperPreRoll = 22050;                // 0.5 s at the bottom of the range first
-constexpr size_t zipperLength = zipperPreRoll + zipperSteps * zipperStepSamples + 4096;
 constexpr double zipperLimit = 0.001;                  // -60 dBFS
 // The same over the first 3 ms of each step: a single click at the step is diluted by a mean
 // over the whole 50 ms, not over its first 3 ms.
@@ -47,6 +50,15 @@ struct ZipperCase
     bool downwards = false;  // turned from the top of the range to the bottom instead
     float toneAmplitude = 0.25f;  // the tone's peak: -12 dBFS, or -6 dBFS where a louder tone tells more
     double toneHz = 440.0;        // or a low string's, whose slower cycle shows a jump of the delay more
+    // Held settings compared per step: the step's value and the two before it, and as many
+    // evenly spaced settings between each two of them less one. A resonance that crosses the
+    // tone between two steps sounds, at rest there, unlike either step; the glide passes it.
+    int heldPerStep = 1;
+    // The steps over the range and the time at the bottom of the range before the first.
+    int steps = zipperSteps;
+    size_t preRoll = zipperPreRoll;
+
+    size_t length() const noexcept { return preRoll + (size_t) steps * zipperStepSamples + 4096; }
 };
 
 const ZipperCase zipperCases[] = {
@@ -71,6 +83,13 @@ const ZipperCase zipperCases[] = {
     { "DuoPhaseFeedback1024", 0x00240000, 2, 1024 },
     { "FiltronDepth", 0x00220000, 1, 64 },
     { "FiltronSensitivity", 0x00220000, 5, 64 },
+    // At -6 dBFS the envelope filter's resonance, crossing the tone, drives its output into its
+    // limit at some settings between two steps (Depth 6 to 10, Sensitivity about 1), at rest as
+    // well: the glide passes them, so they are held too.
+    { "FiltronDepthLoud", 0x00220000, 1, 64, -1, 0.0f, false, 0.5f, 440.0, 8 },
+    { "FiltronDepthLoud1024", 0x00220000, 1, 1024, -1, 0.0f, false, 0.5f, 440.0, 8 },
+    { "FiltronSensitivityLoud", 0x00220000, 5, 64, -1, 0.0f, false, 0.5f, 440.0, 8 },
+    { "FiltronSensitivityLoud1024", 0x00220000, 5, 1024, -1, 0.0f, false, 0.5f, 440.0, 8 },
     { "GatedReverbPreDelay", 0x003B0000, 3, 64 },
     { "GatedReverbPreDelayLoud", 0x003B0000, 3, 64, -1, 0.0f, false, 0.5f },
     { "GatedReverbMix", 0x003B0000, 5, 64 },
@@ -86,9 +105,9 @@ const ZipperCase zipperCases[] = {
 
 /** The tone on both channels and the key, faded in over 20 ms so that its start (echoed by a
     delay, say) is no click of its own. */
-StereoSignal zipperInput (double hz, float amplitude)
+StereoSignal zipperInput (double hz, float amplitude, size_t length)
 {
-    auto tone = sine (hz, amplitude, zipperLength, zipperRate);
+    auto tone = sine (hz, amplitude, length, zipperRate);
     const size_t fade = (size_t) (0.02 * zipperRate);
     for (size_t i = 0; i < fade; ++i)
         tone[i] *= (float) (0.5 - 0.5 * std::cos (std::numbers::pi * (double) i / (double) fade));
@@ -129,17 +148,18 @@ double meanSquare (const std::vector<double>& x, size_t from, size_t to)
     return sum / (double) (to - from);
 }
 
-float stepValue (const ParamDesc& d, int step, bool downwards)
+/** The control's value at a position in steps (0 to steps, fractions between steps). */
+float stepValue (const ParamDesc& d, double step, int steps, bool downwards)
 {
-    const int position = downwards ? zipperSteps - step : step;
-    return d.min + (d.max - d.min) * (float) position / (float) zipperSteps;
+    const double position = downwards ? steps - step : step;
+    return d.min + (d.max - d.min) * (float) position / (float) steps;
 }
 
 /** Runs the model over the input in blocks of the case's size. Before each block that starts at
     or after the next step's time the control takes that step's value (from moving on); with
     held >= 0 the control sits at step held from the start instead. Returns where each step
     took effect (the first block start at or after its time). */
-std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held, const StereoSignal& input,
+std::vector<size_t> runZipperCase (const ZipperCase& c, double held, const StereoSignal& input,
                                                    StereoSignal& output)
 {
     // Set before prepare: a model that builds its blocks on a worker builds them at once then.
@@ -147,17 +167,17 @@ std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held
     if (c.setupParam >= 0)
         model->setParameter (c.setupParam, c.setupValue);
     const auto& desc = model->getParamTable()[c.param];
-    model->setParameter (c.param, stepValue (desc, held >= 0 ? held : 0, c.downwards));
+    model->setParameter (c.param, stepValue (desc, held >= 0 ? held : 0.0, c.steps, c.downwards));
     model->prepare (4096, zipperRate);
 
-    std::array<size_t, zipperSteps + 1> changedAt {};
+    std::vector<size_t> changedAt ((size_t) c.steps + 1);
     int nextStep = 1;
     for (size_t start = 0; start < input.size(); start += (size_t) c.blockSize)
     {
-        if (nextStep <= zipperSteps && start >= zipperPreRoll + (size_t) (nextStep - 1) * zipperStepSamples)
+        if (nextStep <= c.steps && start >= c.preRoll + (size_t) (nextStep - 1) * zipperStepSamples)
         {
             if (held < 0)
-                model->setParameter (c.param, stepValue (desc, nextStep, c.downwards));
+                model->setParameter (c.param, stepValue (desc, (double) nextStep, c.steps, c.downwards));
             changedAt[(size_t) nextStep++] = start;
         }
         const int n = (int) std::min ((size_t) c.blockSize, input.size() - start);
@@ -170,39 +190,41 @@ std::array<size_t, zipperSteps + 1> runZipperCase (const ZipperCase& c, int held
     return changedAt;
 }
 
-class ControlZipper : public ::testing::TestWithParam<ZipperCase>
+/** The most any step adds above 8 kHz over the held settings it passes (RMS, linear), and at
+    which step. */
+std::pair<double, int> worstStepExcess (const ZipperCase& c)
 {
-};
-
-TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
-{
-    const auto& c = GetParam();
-    registerEffectModels();
-    const auto input = zipperInput (c.toneHz, c.toneAmplitude);
+    const auto input = zipperInput (c.toneHz, c.toneAmplitude, c.length());
 
     StereoSignal moving (input.size());
-    const auto changedAt = runZipperCase (c, -1, input, moving);
+    const auto changedAt = runZipperCase (c, -1.0, input, moving);
     const std::array<std::vector<double>, 2> movingHigh { above8kHz (moving.left), above8kHz (moving.right) };
 
     // The held levels of each step's window for the value after the step and the two before
-    // it: a control's glide (a 50 ms ramp, and a smoother after it in some models) passes
-    // between them during the window, and its high band may lie anywhere in their span.
-    constexpr size_t glideSpan = 3;
+    // it (and the settings between them): a control's glide (a 50 ms ramp, and a smoother after
+    // it in some models) passes between them during the window, and its high band may lie
+    // anywhere in their span.
+    const size_t perStep = (size_t) std::max (1, c.heldPerStep);
+    const size_t glideSpan = 2 * perStep + 1;
     double worst = 0.0;
     int worstStep = 0;
-    std::array<std::array<std::vector<double>, 2>, glideSpan> recent;
-    for (int step = 0; step <= zipperSteps; ++step)
+    std::vector<std::array<std::vector<double>, 2>> recent (glideSpan);
+    for (size_t position = 0; position <= (size_t) c.steps * perStep; ++position)
     {
         StereoSignal held (input.size());
-        runZipperCase (c, step, input, held);
-        recent[(size_t) step % glideSpan] = { above8kHz (held.left), above8kHz (held.right) };
-        if (step == 0)
+        runZipperCase (c, (double) position / (double) perStep, input, held);
+        recent[position % glideSpan] = { above8kHz (held.left), above8kHz (held.right) };
+        if (position == 0 || position % perStep != 0)
             continue;
+        const int step = (int) (position / perStep);
         const size_t from = changedAt[(size_t) step];
+        // The step's window ends where the next step takes effect: at 1024-sample blocks a
+        // step can last 2048 samples, and the value after the next step is not among those held.
+        const size_t until = step < c.steps ? changedAt[(size_t) step + 1] : input.size();
         for (const size_t window : { zipperStepSamples, zipperClickSamples })
             for (size_t ch = 0; ch < 2; ++ch)
             {
-                const size_t to = from + window;
+                const size_t to = std::min (from + window, until);
                 double allowed = 0.0;
                 for (const auto& heldHigh : recent)
                     if (! heldHigh[ch].empty())
@@ -215,6 +237,18 @@ TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
                 }
             }
     }
+    return { worst, worstStep };
+}
+
+class ControlZipper : public ::testing::TestWithParam<ZipperCase>
+{
+};
+
+TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
+{
+    const auto& c = GetParam();
+    registerEffectModels();
+    const auto [worst, worstStep] = worstStepExcess (c);
     EXPECT_LE (worst, zipperLimit) << c.label << ": step " << worstStep << " adds "
                                    << 20.0 * std::log10 (worst) << " dBFS above 8 kHz";
 }
@@ -222,4 +256,158 @@ TEST_P (ControlZipper, NoStepAddsEnergyAbove8kHz)
 std::string zipperCaseName (const ::testing::TestParamInfo<ZipperCase>& info) { return info.param.label; }
 
 INSTANTIATE_TEST_SUITE_P (ListedControls, ControlZipper, ::testing::ValuesIn (zipperCases), zipperCaseName);
+
+// Every continuous control (more than 12 values) of every registered model, at 64 and 1024-sample
+// blocks, over 5 steps of a fifth of the range after 0.25 s at the bottom: 7 renders a control
+// instead of 22. A larger step glides faster, so a click shows no less.
+constexpr int everyControlSteps = 5;
+constexpr size_t everyControlPreRoll = 11025;
+
+// Known exceptions, model and control, with the most a step adds above 8 kHz at either block size:
+// these still zip (or their glide's path sounds unlike its ends) and are yet to be mended. Mostly
+// the amplifiers', the drives' and some cabinets' controls.
+const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
+    { 0x00000116, 11 },  // QorCabBlack2X10 parameter 11, -54.7 dBFS
+    { 0x00000116, 12 },  // QorCabBlack2X10 parameter 12, -58.2 dBFS
+    { 0x00000117, 5 },  // QorCabBlack2X12 parameter 5, -47.4 dBFS
+    { 0x00000117, 6 },  // QorCabBlack2X12 parameter 6, -50.0 dBFS
+    { 0x00000117, 8 },  // QorCabBlack2X12 parameter 8, -56.4 dBFS
+    { 0x00000117, 11 },  // QorCabBlack2X12 parameter 11, -56.4 dBFS
+    { 0x00000118, 5 },  // QorCabTweed1X8 parameter 5, -59.8 dBFS
+    { 0x00000118, 8 },  // QorCabTweed1X8 parameter 8, -59.3 dBFS
+    { 0x00000118, 11 },  // QorCabTweed1X8 parameter 11, -55.1 dBFS
+    { 0x00000119, 5 },  // QorCabTweed1X12 parameter 5, -51.2 dBFS
+    { 0x00000119, 6 },  // QorCabTweed1X12 parameter 6, -56.8 dBFS
+    { 0x0000011A, 5 },  // QorCabTweed4X10 parameter 5, -52.3 dBFS
+    { 0x0000011A, 6 },  // QorCabTweed4X10 parameter 6, -57.2 dBFS
+    { 0x0000011B, 11 },  // QorCabUkH304X12 parameter 11, -56.1 dBFS
+    { 0x0000011C, 11 },  // QorCabUkT754X12 parameter 11, -53.6 dBFS
+    { 0x0000011C, 12 },  // QorCabUkT754X12 parameter 12, -57.3 dBFS
+    { 0x0000011D, 11 },  // QorCabUsV304X12 parameter 11, -53.5 dBFS
+    { 0x0000011E, 5 },  // QorCabVoxAc15 parameter 5, -52.0 dBFS
+    { 0x0000011E, 6 },  // QorCabVoxAc15 parameter 6, -59.8 dBFS
+    { 0x0000011F, 5 },  // QorCabVoxAc30 parameter 5, -52.1 dBFS
+    { 0x00000120, 11 },  // QorCabVoxAd412 parameter 11, -52.0 dBFS
+    { 0x00000120, 12 },  // QorCabVoxAd412 parameter 12, -59.1 dBFS
+    { 0x000A0000, 1 },  // QorPickup Position, -59.1 dBFS
+    { 0x000A0000, 12 },  // QorPickup Gain 4, -59.6 dBFS
+    { 0x000B0100, 14 },  // QorDriveTrebleBoost parameter 14, -46.4 dBFS
+    { 0x000B0100, 17 },  // QorDriveTrebleBoost parameter 17, -37.9 dBFS
+    { 0x000B0200, 14 },  // QorDriveTubeOd parameter 14, -54.1 dBFS
+    { 0x000B0300, 14 },  // QorDriveSuperOd parameter 14, -59.5 dBFS
+    { 0x000B0300, 17 },  // QorDriveSuperOd parameter 17, -56.6 dBFS
+    { 0x000B0400, 10 },  // QorDriveBoutique parameter 10, -54.9 dBFS
+    { 0x000B0400, 11 },  // QorDriveBoutique parameter 11, -53.7 dBFS
+    { 0x000B0400, 12 },  // QorDriveBoutique parameter 12, -52.1 dBFS
+    { 0x000B0400, 13 },  // QorDriveBoutique parameter 13, -56.7 dBFS
+    { 0x000B0400, 17 },  // QorDriveBoutique parameter 17, -52.6 dBFS
+    { 0x000B0500, 14 },  // QorDriveFatDist parameter 14, -55.5 dBFS
+    { 0x000B0500, 15 },  // QorDriveFatDist parameter 15, -52.1 dBFS
+    { 0x000B0800, 15 },  // QorDriveOctaFuzz parameter 15, -36.4 dBFS
+    { 0x000B0B00, 2 },  // QorStomp parameter 2, -42.6 dBFS
+    { 0x000B0B00, 3 },  // QorStomp parameter 3, -40.5 dBFS
+    { 0x000B0B00, 4 },  // QorStomp parameter 4, -42.3 dBFS
+    { 0x000B0B00, 5 },  // QorStomp parameter 5, -46.8 dBFS
+    { 0x000C0000, 6 },  // QorMetalDist parameter 6, -55.4 dBFS
+    { 0x000D0100, 16 },  // QorAmpCstClean parameter 16, -53.8 dBFS
+    { 0x000D0100, 25 },  // QorAmpCstClean parameter 25, -57.7 dBFS
+    { 0x000D0100, 31 },  // QorAmpCstClean parameter 31, -59.2 dBFS
+    { 0x000D0100, 37 },  // QorAmpCstClean parameter 37, -45.4 dBFS
+    { 0x000D0100, 38 },  // QorAmpCstClean parameter 38, -55.5 dBFS
+    { 0x000D0100, 50 },  // QorAmpCstClean parameter 50, -52.4 dBFS
+    { 0x000D0100, 53 },  // QorAmpCstClean parameter 53, -44.4 dBFS
+    { 0x000D0100, 57 },  // QorAmpCstClean parameter 57, -52.8 dBFS
+    { 0x000D0200, 13 },  // QorAmpCstOverd parameter 13, -56.3 dBFS
+    { 0x000D0200, 17 },  // QorAmpCstOverd parameter 17, -52.1 dBFS
+    { 0x000D0300, 12 },  // QorAmpFdDeluxe parameter 12, -53.2 dBFS
+    { 0x000D0300, 16 },  // QorAmpFdDeluxe parameter 16, -54.5 dBFS
+    { 0x000D0300, 37 },  // QorAmpFdDeluxe parameter 37, -53.3 dBFS
+    { 0x000D0300, 53 },  // QorAmpFdDeluxe parameter 53, -58.9 dBFS
+    { 0x000D0400, 11 },  // QorAmpFdTwin parameter 11, -57.0 dBFS
+    { 0x000D0400, 16 },  // QorAmpFdTwin parameter 16, -47.1 dBFS
+    { 0x000D0400, 25 },  // QorAmpFdTwin parameter 25, -56.5 dBFS
+    { 0x000D0400, 28 },  // QorAmpFdTwin parameter 28, -59.4 dBFS
+    { 0x000D0400, 29 },  // QorAmpFdTwin parameter 29, -59.7 dBFS
+    { 0x000D0400, 37 },  // QorAmpFdTwin parameter 37, -50.2 dBFS
+    { 0x000D0400, 38 },  // QorAmpFdTwin parameter 38, -57.9 dBFS
+    { 0x000D0400, 53 },  // QorAmpFdTwin parameter 53, -50.3 dBFS
+    { 0x000D0400, 57 },  // QorAmpFdTwin parameter 57, -59.0 dBFS
+    { 0x000D0500, 11 },  // QorAmpFdBassman parameter 11, -57.7 dBFS
+    { 0x000D0500, 16 },  // QorAmpFdBassman parameter 16, -52.8 dBFS
+    { 0x000D0500, 25 },  // QorAmpFdBassman parameter 25, -56.7 dBFS
+    { 0x000D0500, 28 },  // QorAmpFdBassman parameter 28, -58.7 dBFS
+    { 0x000D0500, 37 },  // QorAmpFdBassman parameter 37, -50.4 dBFS
+    { 0x000D0500, 38 },  // QorAmpFdBassman parameter 38, -58.1 dBFS
+    { 0x000D0500, 41 },  // QorAmpFdBassman parameter 41, -55.7 dBFS
+    { 0x000D0500, 50 },  // QorAmpFdBassman parameter 50, -57.1 dBFS
+    { 0x000D0500, 52 },  // QorAmpFdBassman parameter 52, -55.8 dBFS
+    { 0x000D0500, 53 },  // QorAmpFdBassman parameter 53, -42.8 dBFS
+    { 0x000D0500, 57 },  // QorAmpFdBassman parameter 57, -54.9 dBFS
+    { 0x000D0600, 12 },  // QorAmpVxAC15 parameter 12, -56.1 dBFS
+    { 0x000D0600, 16 },  // QorAmpVxAC15 parameter 16, -51.1 dBFS
+    { 0x000D0600, 31 },  // QorAmpVxAC15 parameter 31, -56.5 dBFS
+    { 0x000D0600, 37 },  // QorAmpVxAC15 parameter 37, -54.5 dBFS
+    { 0x000D0600, 53 },  // QorAmpVxAC15 parameter 53, -53.5 dBFS
+    { 0x000D0700, 11 },  // QorAmpVxAC15Tb parameter 11, -57.9 dBFS
+    { 0x000D0700, 13 },  // QorAmpVxAC15Tb parameter 13, -57.8 dBFS
+    { 0x000D0700, 16 },  // QorAmpVxAC15Tb parameter 16, -50.9 dBFS
+    { 0x000D0700, 37 },  // QorAmpVxAC15Tb parameter 37, -47.6 dBFS
+    { 0x000D0700, 38 },  // QorAmpVxAC15Tb parameter 38, -59.1 dBFS
+    { 0x000D0700, 41 },  // QorAmpVxAC15Tb parameter 41, -59.4 dBFS
+    { 0x000D0700, 52 },  // QorAmpVxAC15Tb parameter 52, -59.3 dBFS
+    { 0x000D0700, 53 },  // QorAmpVxAC15Tb parameter 53, -46.6 dBFS
+    { 0x000D0700, 57 },  // QorAmpVxAC15Tb parameter 57, -55.3 dBFS
+    { 0x000D0800, 12 },  // QorAmpVxAc30 parameter 12, -54.3 dBFS
+    { 0x000D0800, 16 },  // QorAmpVxAc30 parameter 16, -55.2 dBFS
+    { 0x000D0800, 53 },  // QorAmpVxAc30 parameter 53, -54.1 dBFS
+    { 0x000D0900, 37 },  // QorAmpVxAc30Tb parameter 37, -53.0 dBFS
+    { 0x000D0900, 53 },  // QorAmpVxAc30Tb parameter 53, -50.2 dBFS
+    { 0x000D0A00, 12 },  // QorAmpMsJTM45 parameter 12, -44.2 dBFS
+    { 0x000D0A00, 16 },  // QorAmpMsJTM45 parameter 16, -53.1 dBFS
+    { 0x000D0B00, 11 },  // QorAmpMsPlexi parameter 11, -58.3 dBFS
+    { 0x000D0B00, 16 },  // QorAmpMsPlexi parameter 16, -50.8 dBFS
+    { 0x000D0B00, 37 },  // QorAmpMsPlexi parameter 37, -49.3 dBFS
+    { 0x001D0000, 7 },  // QorChorusDelay Sweep Smoothing, -55.4 dBFS
+    { 0x00210000, 2 },  // QorPitchShifter Window, -54.0 dBFS
+    { 0x002A0000, 3 },  // QorReverseDelay Mix, -49.2 dBFS
+    { 0x002E0000, 0 },  // QorMultiHeadDelay Time, -50.6 dBFS
+    { 0x00500300, 0 },  // QorShelvingHighEqEmphasis parameter 0, -57.0 dBFS
+    { 0x00500300, 1 },  // QorShelvingHighEqEmphasis parameter 1, -60.0 dBFS
+    { 0x00500400, 1 },  // QorShelvingHighEqDeEmphasis parameter 1, -60.0 dBFS
+    { 0x00500700, 0 },  // QorDblTrack Dly1, -45.2 dBFS
+    { 0x00500700, 2 },  // QorDblTrack Lev1, -53.1 dBFS
+    { 0x00500700, 3 },  // QorDblTrack Dly2, -45.2 dBFS
+    { 0x00500700, 5 },  // QorDblTrack Lev2, -53.1 dBFS
+    { 0x00500700, 6 },  // QorDblTrack Headroom, -41.6 dBFS
+};
+
+std::vector<ZipperCase> everyControlCases()
+{
+    static std::deque<std::string> labels;
+    std::vector<ZipperCase> cases;
+    for (const auto id : registeredModelIds())
+    {
+        const auto model = QorEffectDspRegistry::create (id, zipperRate);
+        for (int p = 0; p < model->getParamCount(); ++p)
+        {
+            const auto& d = model->getParamTable()[p];
+            if (d.kind == ParamKind::Switch || d.valueCount <= 12.0f || ! (d.max > d.min)
+                || everyControlExceptions.count ({ id, p }) != 0)
+                continue;
+            for (const int blockSize : { 64, 1024 })
+            {
+                char label[48];
+                std::snprintf (label, sizeof (label), "id%08X_p%d_%d", (unsigned) id, p, blockSize);
+                labels.emplace_back (label);
+                ZipperCase c { labels.back().c_str(), id, p, blockSize };
+                c.steps = everyControlSteps;
+                c.preRoll = everyControlPreRoll;
+                cases.push_back (c);
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryControl, ControlZipper, ::testing::ValuesIn (everyControlCases()), zipperCaseName);
 } // namespace
