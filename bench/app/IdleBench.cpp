@@ -5,14 +5,15 @@
 // without test events, as a player runs it (no paints counted). Each phase reports the
 // process's CPU time (user + system of every thread, from /proc), as seconds and as a share of one
 // core, the threads that spent it, the window's paints per second (the program reports each
-// paint under QOR_TEST_EVENTS), the wake-ups per second (voluntary context switches of all its
-// threads: steadier than CPU time on a loaded machine) and the resident memory at the phase's
-// end. Run it under xvfb-run (it opens the main window):
+// paint under QOR_TEST_EVENTS), the wake-ups per second (voluntary and non-voluntary context
+// switches, of all its threads and of each one: steadier than CPU time on a loaded machine) and
+// the resident memory at the phase's end. Run it under xvfb-run (it opens the main window):
 //
-//     xvfb-run -a build/bench/app_idle_bench [--seconds 20] [--app <program>] [--software-rendering] [--areas]
+//     xvfb-run -a build/bench/app_idle_bench [--seconds 20] [--app <program>] [--software-rendering] [--areas] [--untested-only]
 //
 // --app measures another build of the program (one that does not report its paints shows 0
-// paints); --software-rendering sets QOR_SOFTWARE_RENDERING=1, as the tests do; --areas lists
+// paints); --untested-only runs only the two starts without test events; --software-rendering
+// sets QOR_SOFTWARE_RENDERING=1, as the tests do; --areas lists
 // the painted areas of each phase with their counts.
 #include "tests/app/ChildProgram.h"
 #include "tests/app/XTestKeyboard.h"
@@ -63,8 +64,9 @@ std::map<int, long long> threadTicks (int pid)
     return result;
 }
 
-/** Voluntary context switches per thread of the process (each one a thread going to sleep, so
-    about one wake-up), keyed by thread id. */
+/** Context switches per thread of the process (voluntary: the thread went to sleep and was woken
+    again; non-voluntary: it was preempted and rescheduled), about one wake-up each, keyed by
+    thread id. */
 std::map<int, long long> threadSleeps (int pid)
 {
     std::map<int, long long> result;
@@ -73,8 +75,8 @@ std::map<int, long long> threadSleeps (int pid)
         juce::StringArray status;
         status.addLines (entry.getChildFile ("status").loadFileAsString());
         for (const auto& line : status)
-            if (line.startsWith ("voluntary_ctxt_switches:"))
-                result[entry.getFileName().getIntValue()] = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            if (line.startsWith ("voluntary_ctxt_switches:") || line.startsWith ("nonvoluntary_ctxt_switches:"))
+                result[entry.getFileName().getIntValue()] += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
     }
     return result;
 }
@@ -97,7 +99,8 @@ struct PhaseResult
     double seconds = 0.0;
     double cpuSeconds = 0.0;
     double paintsPerSecond = 0.0;
-    double wakeUpsPerSecond = 0.0;               // voluntary context switches of every thread
+    double wakeUpsPerSecond = 0.0;               // context switches of every thread
+    std::vector<std::pair<juce::String, double>> threadWakeUps; // label, wake-ups per second
     juce::String residentMemory;                // VmRSS at the phase's end
     std::map<juce::String, int> paintedAreas; // "x y w h" on the screen, and how often
     std::vector<std::pair<juce::String, double>> threads; // label, CPU seconds
@@ -127,9 +130,13 @@ PhaseResult measure (ChildProgram& app, const juce::String& name, int seconds)
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     const auto threadsAfter = threadTicks (pid);
     long long sleeps = 0;
+    std::map<juce::String, long long> sleepsByLabel;
     for (const auto& [tid, count] : threadSleeps (pid))
         if (const auto it = sleepsBefore.find (tid); it != sleepsBefore.end())
+        {
             sleeps += count - it->second;
+            sleepsByLabel[threadLabel (pid, tid)] += count - it->second;
+        }
     juce::StringArray status;
     status.addLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString());
     for (const auto& line : status)
@@ -148,6 +155,10 @@ PhaseResult measure (ChildProgram& app, const juce::String& name, int seconds)
         }
     result.paintsPerSecond = paints / elapsed;
     result.wakeUpsPerSecond = (double) sleeps / elapsed;
+    for (const auto& [label, count] : sleepsByLabel)
+        if (count > 0)
+            result.threadWakeUps.emplace_back (label, (double) count / elapsed);
+    std::sort (result.threadWakeUps.begin(), result.threadWakeUps.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
 
     std::map<juce::String, double> byLabel;
     for (const auto& [tid, ticks] : threadsAfter)
@@ -281,6 +292,7 @@ int main (int argc, char** argv)
     int seconds = 20;
     bool softwareRendering = false;
     bool listAreas = false;
+    bool onlyUntested = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -292,9 +304,11 @@ int main (int argc, char** argv)
             softwareRendering = true;
         else if (arg == "--areas")
             listAreas = true;
+        else if (arg == "--untested-only")
+            onlyUntested = true;
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds 20] [--app <program>] [--software-rendering] [--areas]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds 20] [--app <program>] [--software-rendering] [--areas] [--untested-only]\n", argv[0]);
             return 2;
         }
     }
@@ -307,8 +321,8 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("%s, %d s per phase, load average at start %s\n", program.toRawUTF8(), seconds, loadAverage().toRawUTF8());
     std::vector<PhaseResult> results;
-    const bool ok = runProgram (program, false, softwareRendering, seconds, results)
-                    && runProgram (program, true, softwareRendering, seconds, results)
+    const bool ok = (onlyUntested || (runProgram (program, false, softwareRendering, seconds, results)
+                                      && runProgram (program, true, softwareRendering, seconds, results)))
                     && runProgram (program, false, softwareRendering, seconds, results, false)
                     && runProgram (program, true, softwareRendering, seconds, results, false);
 
@@ -321,6 +335,10 @@ int main (int argc, char** argv)
             threads.add (r.threads[i].first + " " + juce::String (r.threads[i].second, 2));
         std::printf ("%-26s %8.2f %9.2f %9.1f %10.0f %10s   %s\n", r.name.toRawUTF8(), r.cpuSeconds, 100.0 * r.cpuSeconds / r.seconds,
                      r.paintsPerSecond, r.wakeUpsPerSecond, r.residentMemory.toRawUTF8(), threads.joinIntoString (", ").toRawUTF8());
+        juce::StringArray wakeUps;
+        for (const auto& [label, perSecond] : r.threadWakeUps)
+            wakeUps.add (label + " " + juce::String (juce::roundToInt (perSecond)));
+        std::printf ("    wake-ups/s by thread: %s\n", wakeUps.joinIntoString (", ").toRawUTF8());
         if (listAreas)
             for (const auto& [area, count] : r.paintedAreas)
                 std::printf ("    painted %5d x  %s\n", count, area.toRawUTF8());

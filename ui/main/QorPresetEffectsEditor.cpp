@@ -100,7 +100,11 @@ void QorPresetEffectsEditor::QorParamsPanel::paint (juce::Graphics& g)
     // The backdrop without its bottom two rows, stretched over the whole panel.
     const auto& backdrop = getSharedImageHolder (QorSharedImage::ParamsPanel).get (paramsPanelPicture);
     if (backdrop.isValid() && backdrop.getHeight() > 2)
-        g.drawImage (backdrop, 0, 0, w, h, 0, 0, backdrop.getWidth(), backdrop.getHeight() - 2);
+    {
+        const int rows = backdrop.getHeight() - 2;
+        scaledBackdrop.draw (g, backdrop.getClippedImage ({ 0, 0, backdrop.getWidth(), rows }), paramsPanelPicture,
+                             juce::AffineTransform::scale ((float) w / (float) backdrop.getWidth(), (float) h / (float) rows), 1.0f);
+    }
 
     // The corner mark is a white shape: it takes the frame colour.
     if (cornerMark.isValid())

@@ -3,6 +3,7 @@
 #include "common/core/ListenerList.h"
 #include "common/meters/MeterCompBase.h"
 #include "common/ui/chain/ChainEditor.h"
+#include "common/ui/lookandfeel/TransformedImageCache.h"
 #include "common/ui/panels/BaseDockingPanel.h"
 #include "common/ui/widgets/AppLabel.h"
 #include "common/ui/widgets/AppTextButton.h"
@@ -142,6 +143,9 @@ public:
         QorPresetEffectsEditor& owner;
         juce::Rectangle<int> pictureArea;
         juce::Image cornerMark;
+        /** The backdrop stretched to the panel's size, kept between paints (the panel is at most
+            the screen's size; a new size replaces the old). */
+        cmn::TransformedImageCache scaledBackdrop { 8u * 1024u * 1024u };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QorParamsPanel)
     };

@@ -110,12 +110,13 @@ juce::AffineTransform QorControlImageStrip::getFrameTransform (const juce::Recta
         .translated ((float) drawOffset.x * s, (float) drawOffset.y * s);
 }
 
-void QorControlImageStrip::drawFrame (juce::Graphics& g, int frameIndex, const juce::Rectangle<float>& area) const
+void QorControlImageStrip::drawFrame (juce::Graphics& g, int frameIndex, const juce::Rectangle<float>& area, float opacity) const
 {
     const auto source = getFrameSource (frameIndex);
+    g.setOpacity (opacity);
     if (source.isEmpty() || g.isClipEmpty())
         return;
-    // The frame shares the strip's pixels; the colour set before gives only the opacity.
-    g.drawImageTransformed (picture.getClippedImage (source), getFrameTransform (area), false);
+    // The frame shares the strip's pixels.
+    scaledFrames.draw (g, picture.getClippedImage (source), frameIndex, getFrameTransform (area), opacity);
 }
 } // namespace qor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ui/lookandfeel/TransformedImageCache.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
@@ -62,9 +64,11 @@ public:
         drawSize and moved by drawOffset; identity without a valid frame size. */
     juce::AffineTransform getFrameTransform (const juce::Rectangle<float>& area) const noexcept;
 
-    /** Draws frame i into area at the context's current opacity; nothing without image, with a
-        frame size that is not positive, an index outside the strip or an empty clip. */
-    void drawFrame (juce::Graphics& g, int frameIndex, const juce::Rectangle<float>& area) const;
+    /** Draws frame i into area at the given opacity (left as the context's); nothing without
+        image, with a frame size that is not positive, an index outside the strip or an empty
+        clip. The scaled frame is kept (per frame, area and opacity, within a budget), so a
+        control painted again at a frame it showed before only copies it. */
+    void drawFrame (juce::Graphics& g, int frameIndex, const juce::Rectangle<float>& area, float opacity = 1.0f) const;
 
     /** The control's bounds on a panel of the given size (placeRelativeBounds). */
     juce::Rectangle<int> getControlBounds (int panelWidth, int panelHeight) const noexcept
@@ -83,5 +87,6 @@ private:
     std::unique_ptr<cmn::ResourceImage> image; // the built-in picture's holder; null without one
     juce::Image picture;                       // shares the holder's pixels, or the given picture
     int frameWidth = -1, frameHeight = -1;
+    mutable cmn::TransformedImageCache scaledFrames;  // [message] painting keeps what it scaled
 };
 } // namespace qor

@@ -59,13 +59,11 @@ void QorEffectEditor::ImageStripeButton::paintButton (juce::Graphics& g, bool is
     // isEnabled is false as well when a parent is disabled.
     if (! isEnabled())
     {
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
-        strip->drawFrame (g, 0, area);
+        strip->drawFrame (g, 0, area, (float) 0x80 / 255.0f);
         return;
     }
     const int frame = panel.getStripFrame (*this, isDown, getToggleState());
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (isHighlighted ? 0xe6 : 0xff)));
-    strip->drawFrame (g, frame, area);
+    strip->drawFrame (g, frame, area, (float) (isHighlighted ? 0xe6 : 0xff) / 255.0f);
 }
 
 //==============================================================================
@@ -217,8 +215,7 @@ void QorEffectEditor::paint (juce::Graphics& g)
     const int w = picture.getWidth(), h = picture.getHeight();
     if (w <= 0 || h <= 0)
         return;
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (picture, juce::AffineTransform::scale ((float) getWidth() / (float) w, (float) getHeight() / (float) h));
+    scaledBackground.draw (g, picture, 0, juce::AffineTransform::scale ((float) getWidth() / (float) w, (float) getHeight() / (float) h), 1.0f);
 }
 
 void QorEffectEditor::resized()

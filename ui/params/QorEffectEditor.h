@@ -147,6 +147,9 @@ protected:
     QorEffectEditorOwner& owner;
     std::shared_ptr<QorEffectInfo> effect;
     std::unique_ptr<cmn::ResourceImage> background;
+    /** The background scaled to the panel's size, kept between paints (a panel fills at most the
+        screen; a new size replaces the old). */
+    cmn::TransformedImageCache scaledBackground { 8u * 1024u * 1024u };
     std::unique_ptr<ImageStripeButton> ledButton;
     std::unique_ptr<ImageStripeButton> controllerAssignButton;
     std::unique_ptr<ImageStripeButton> effectMenuButton;

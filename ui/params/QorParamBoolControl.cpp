@@ -30,8 +30,8 @@ void QorParamBoolControl::paintButton (juce::Graphics& g, bool, bool)
     auto* editor = findParentComponentOfClass<QorParamEditorBase>();
     if (const auto* strip = editor != nullptr ? editor->getImageStrip() : nullptr; strip != nullptr && strip->hasImage())
     {
-        g.setOpacity (isEnabled() && isMouseOverOrDragging() ? 0.9f : 1.0f);
-        strip->drawFrame (g, getToggleState() ? 1 : 0, getLocalBounds().toFloat());
+        strip->drawFrame (g, getToggleState() ? 1 : 0, getLocalBounds().toFloat(),
+                          isEnabled() && isMouseOverOrDragging() ? 0.9f : 1.0f);
         return;
     }
 

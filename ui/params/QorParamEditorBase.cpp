@@ -324,8 +324,8 @@ void QorParamEditorBase::updateParamNumControlStyle (QorParamNumControl& control
             const auto proportion = knob->valueToProportionOfLength (knob->getValue());
             const auto frame = getStripFrameIndex (proportion, strip->getNumFrames());
             // A knob under the mouse (or being turned) shows a little of the panel through.
-            g.setOpacity ((knob->isEnabled() && knob->isMouseOverOrDragging()) ? 0.9f : 1.0f);
-            strip->drawFrame (g, frame, knob->getLocalBounds().toFloat());
+            strip->drawFrame (g, frame, knob->getLocalBounds().toFloat(),
+                              (knob->isEnabled() && knob->isMouseOverOrDragging()) ? 0.9f : 1.0f);
             return true;
         };
         return;

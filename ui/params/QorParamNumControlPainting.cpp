@@ -137,8 +137,13 @@ void QorParamNumControl::paintKnob (juce::Graphics& g, double proportion)
                                                   y0 + 0.13f * diameter + 0.008f * diameter, side, side)
                               .toNearestInt();
         const auto source = juce::jmin (cap.getWidth(), cap.getHeight());
-        g.setOpacity (1.0f);
-        g.drawImage (cap, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), 0, 0, cap.getWidth(), source);
+        // As drawImage (cap, dest, top of the picture) scales it, kept for the next paint.
+        if (g.getInternalContext().clipRegionIntersects (dest))
+            pimpl->scaledCap.draw (g, cap.getClippedImage ({ 0, 0, cap.getWidth(), source }), 0,
+                                   juce::AffineTransform::scale ((float) dest.getWidth() / (float) cap.getWidth(),
+                                                                 (float) dest.getHeight() / (float) source)
+                                       .translated ((float) dest.getX(), (float) dest.getY()),
+                                   1.0f);
     }
 
     // Pointer.

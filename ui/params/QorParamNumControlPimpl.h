@@ -4,7 +4,9 @@
 // painting) and the tests; the knob's owners use QorParamNumControl.h only.
 
 #include "common/core/ListenerList.h"
+#include "common/ui/lookandfeel/CachedDropShadowEffect.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
+#include "common/ui/lookandfeel/TransformedImageCache.h"
 #include "ui/params/QorParamNumControl.h"
 #include "ui/params/QorParamNumControlLabel.h"
 
@@ -62,7 +64,7 @@ public:
         juce::Font font;
         juce::Rectangle<int> content;
         juce::Point<int> arrowTip;
-        juce::DropShadowEffect shadow;
+        cmn::CachedDropShadowEffect shadow;
 
         JUCE_DECLARE_NON_COPYABLE (PopupDisplayComponent)
     };
@@ -145,6 +147,8 @@ public:
     /** The cap picture, shared by the live knobs: decoded with the first, released with the
         last; without image when the resource does not decode (the cap is then not drawn). */
     cmn::ResourceImage knobCap { knobCapPicture };
+    /** The cap scaled to this knob's size, kept between paints. */
+    cmn::TransformedImageCache scaledCap { 128u * 1024u };
 
 private:
     void handleAsyncUpdate() override;

@@ -6,7 +6,9 @@
 // and for an effect whose type has a registered test panel (a background of the gain pedal's
 // picture, one editor per number, switch and list parameter; made, initialised, scaled and
 // centred); and the switch between those two effects (the shown one cleared, the other built and
-// laid out). Each reports its median and worst case over 9 runs.
+// laid out); and a frame of a knob being turned, on each of those two and on a built-in picture panel
+// whose knobs are film strips: the knob moved one step of fifty (up and down the range) and its
+// area of the editor painted, as a drag repaints it. Each reports its median and worst case over 9 runs.
 #include "common/audio/AudioFormats.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "effects/model/QorEffectFactory.h"
@@ -20,6 +22,7 @@
 #include "ui/params/QorEffectEditor.h"
 #include "ui/params/QorEffectEditorRegistry.h"
 #include "ui/params/QorParamEditorBase.h"
+#include "ui/params/QorParamNumControl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,19 +103,34 @@ struct ParamsPanelBenchRig
                 gridType = id;
             }
         }
-        if (most <= 0 || panelType == 0)
+        if (panelType == 0)
             return;
+        // A built-in picture panel of another type, as the program shows it.
+        for (const auto& [id, entry] : factory->getEffects())
+            if (id != panelType && entry->visible && builtIn.contains (id) && stripType == 0)
+                stripType = id;
+        if (stripType != 0)
+            registry.add (stripType, [&builtIn] (qor::QorEffectEditorOwner& owner, const std::shared_ptr<qor::QorEffectInfo>& effect) {
+                return builtIn.make (owner, effect);
+            });
         registry.add (panelType, [] (qor::QorEffectEditorOwner& owner, const std::shared_ptr<qor::QorEffectInfo>& effect) {
             return std::make_shared<BenchTestPanel> (owner, effect);
         });
-        gridEffect = factory->createEffectFromMenuItem ((std::int32_t) gridType);
+        if (most > 0)
+            gridEffect = factory->createEffectFromMenuItem ((std::int32_t) gridType);
         panelEffect = factory->createEffectFromMenuItem ((std::int32_t) panelType);
+        if (stripType != 0)
+            stripEffect = factory->createEffectFromMenuItem ((std::int32_t) stripType);
 
-        // The two effects in the chain, so that both indices are the chain's own.
+        // The effects in the chain, so that their indices are the chain's own.
         auto preset = device->createPresetData ({});
         preset->cellIndex = 10;
-        preset->chain.items.add (gridEffect);
-        preset->chain.items.add (panelEffect);
+        for (const auto& effect : { gridEffect, panelEffect, stripEffect })
+            if (effect != nullptr)
+                preset->chain.items.add (effect);
+        gridIndex = preset->chain.items.indexOf (gridEffect);
+        panelIndex = preset->chain.items.indexOf (panelEffect);
+        stripIndex = preset->chain.items.indexOf (stripEffect);
         preset->chainSelection = 0;
         centre = std::make_unique<qor::QorPresetEffectsEditor> (*manager, false, nullptr);
         centre->createComponents();
@@ -158,8 +176,9 @@ struct ParamsPanelBenchRig
     std::shared_ptr<qor::QorDevice> device;
     std::shared_ptr<qor::QorEffectFactory> factory;
     qor::QorEffectEditorRegistry registry;
-    qor::QorEffectTypeId gridType = 0;
-    std::shared_ptr<qor::QorEffectInfo> gridEffect, panelEffect;
+    qor::QorEffectTypeId gridType = 0, stripType = 0;
+    std::shared_ptr<qor::QorEffectInfo> gridEffect, panelEffect, stripEffect;
+    int gridIndex = -1, panelIndex = -1, stripIndex = -1;   // in the chain; -1 for an effect not found
     std::unique_ptr<qor::QorPresetEffectsEditor> centre;
 };
 
@@ -174,7 +193,7 @@ void BM_ParamsPanelShowEffect (benchmark::State& state)
     }
     const bool panel = state.range (0) != 0;
     const auto& effect = panel ? rig.panelEffect : rig.gridEffect;
-    const int index = panel ? 1 : 0;
+    const int index = panel ? rig.panelIndex : rig.gridIndex;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -198,18 +217,75 @@ void BM_ParamsPanelSwitchEffects (benchmark::State& state)
         return;
     }
     rig.centre->clearEffectEditor();
-    rig.centre->showEffectEditor (0, rig.gridEffect);
+    rig.centre->showEffectEditor (rig.gridIndex, rig.gridEffect);
     int shown = 0;
     for (auto _ : state)
     {
         shown = 1 - shown;
         rig.centre->clearEffectEditor();
-        rig.centre->showEffectEditor (shown, shown == 1 ? rig.panelEffect : rig.gridEffect);
+        rig.centre->showEffectEditor (shown == 1 ? rig.panelIndex : rig.gridIndex, shown == 1 ? rig.panelEffect : rig.gridEffect);
         benchmark::DoNotOptimize (rig.centre->getParamEditors().data());
     }
     state.counters["grid_editors"] = (double) rig.gridEffect->parameters.size();
 }
+
+/** The first knob on show under the component, depth first; null when there is none. */
+qor::QorParamNumControl* firstShownKnob (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        if (auto* knob = dynamic_cast<qor::QorParamNumControl*> (child); knob != nullptr && ! knob->getBounds().isEmpty())
+            return knob;
+        if (auto* inner = firstShownKnob (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+/** Argument: 0 the grid effect, 1 the test panel's effect, 2 a built-in picture panel. One frame
+    of a knob drag: the first knob moved one step of fifty, up and down the range, its area of the
+    editor painted. */
+void BM_ParamsPanelKnobDragFrame (benchmark::State& state)
+{
+    ParamsPanelBenchRig rig;
+    const int which = (int) state.range (0);
+    const auto& effect = which == 0 ? rig.gridEffect : which == 1 ? rig.panelEffect : rig.stripEffect;
+    const int index = which == 0 ? rig.gridIndex : which == 1 ? rig.panelIndex : rig.stripIndex;
+    if (rig.centre == nullptr || effect == nullptr)
+    {
+        state.SkipWithError ("no device, or no such effect");
+        return;
+    }
+    rig.centre->clearEffectEditor();
+    rig.centre->showEffectEditor (index, effect);
+    ParamsPanelBenchRig::settle();
+    auto* knob = firstShownKnob (*rig.centre);
+    if (knob == nullptr)
+    {
+        state.SkipWithError ("no knob shown");
+        return;
+    }
+    const auto area = rig.centre->getLocalArea (knob, knob->getLocalBounds());
+    // Up and down the range, as a drag turns a knob.
+    constexpr int steps = 50;
+    int step = 0, direction = 1;
+    for (auto _ : state)
+    {
+        if (step + direction < 0 || step + direction >= steps)
+            direction = -direction;
+        step += direction;
+        knob->setValue (knob->getMinimum() + (knob->getMaximum() - knob->getMinimum()) * step / (steps - 1),
+                        juce::dontSendNotification);
+        auto frame = rig.centre->createComponentSnapshot (area, true);
+        benchmark::DoNotOptimize (frame.getPixelData());
+    }
+    state.counters["knob_w"] = area.getWidth();
+    state.counters["knob_h"] = area.getHeight();
+}
 } // namespace
 
+BENCHMARK (BM_ParamsPanelKnobDragFrame)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOfParamsPanelRuns);
 BENCHMARK (BM_ParamsPanelShowEffect)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOfParamsPanelRuns);
 BENCHMARK (BM_ParamsPanelSwitchEffects)->Unit (benchmark::kMicrosecond)->Repetitions (9)->ComputeStatistics ("max", worstOfParamsPanelRuns);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ui/lookandfeel/CachedDropShadowEffect.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -59,7 +61,7 @@ public:
     /** File-browser images, made when first asked for. */
     std::unique_ptr<juce::Drawable> folderImage, documentImage;
 
-    juce::DropShadowEffect dropShadow;
+    CachedDropShadowEffect dropShadow;
 
     //==============================================================================
     using juce::LookAndFeel::findColour;

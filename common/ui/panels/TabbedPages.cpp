@@ -27,8 +27,25 @@ std::unique_ptr<TabbedPagesButton> TabbedPages::ButtonBar::createTabButton (cons
 }
 
 //==============================================================================
-TabbedPages::InitialPanelVisiblityChecker::InitialPanelVisiblityChecker (TabbedPages& pages) : owner (&pages)
+TabbedPages::InitialPanelVisiblityChecker::InitialPanelVisiblityChecker (TabbedPages& pages)
+    : juce::ComponentMovementWatcher (&pages), owner (&pages)
 {
+}
+
+void TabbedPages::InitialPanelVisiblityChecker::componentPeerChanged()
+{
+    checkSoon();
+}
+
+void TabbedPages::InitialPanelVisiblityChecker::componentVisibilityChanged()
+{
+    checkSoon();
+}
+
+void TabbedPages::InitialPanelVisiblityChecker::checkSoon()
+{
+    if (! done && ! isTimerRunning())
+        startTimer (visibilityCheckIntervalMs);
 }
 
 void TabbedPages::InitialPanelVisiblityChecker::timerCallback()
@@ -39,9 +56,21 @@ void TabbedPages::InitialPanelVisiblityChecker::timerCallback()
         return;
     }
     if (! owner->isShowing() && ! owner->isOnDesktop())
+    {
+        // Visible all the way up in a minimised window: restoring it tells no component, so
+        // keep looking. Anywhere else the next change of visibility or parent wakes the check.
+        const auto* top = owner->getTopLevelComponent();
+        const auto* peer = top != nullptr ? top->getPeer() : nullptr;
+        bool visibleUpwards = true;
+        for (const juce::Component* c = owner; c != nullptr && visibleUpwards; c = c->getParentComponent())
+            visibleUpwards = c->isVisible();
+        if (! (visibleUpwards && peer != nullptr && peer->isMinimised()))
+            stopTimer();
         return;
+    }
 
     stopTimer();
+    done = true;
     if (auto* page = owner->panelComponent.getComponent(); page != nullptr && ! page->isVisible())
         page->setVisible (true);
 }

@@ -31,15 +31,25 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ButtonBar)
     };
 
-    /** Shows the current page once the pages first appear on screen. */
-    class InitialPanelVisiblityChecker : public juce::Timer
+    /** Shows the current page once the pages first appear on screen. It waits without a timer
+        for a change that can bring them there (their or a parent's visibility, a new parent, a
+        window), then checks one period later; it polls only while the pages are in a minimised
+        window (whose restoring tells no component). Done once the page is shown. */
+    class InitialPanelVisiblityChecker : public juce::Timer,
+                                         private juce::ComponentMovementWatcher
     {
     public:
         explicit InitialPanelVisiblityChecker (TabbedPages& pages);
         void timerCallback() override;
 
     private:
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override;
+        void componentVisibilityChanged() override;
+        void checkSoon();
+
         juce::Component::SafePointer<TabbedPages> owner;
+        bool done = false;
         JUCE_DECLARE_NON_COPYABLE (InitialPanelVisiblityChecker)
     };
 

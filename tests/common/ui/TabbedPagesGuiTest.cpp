@@ -151,11 +151,16 @@ TEST_F (TabbedPagesOnScreen, VisibilityCheckerShowsTheCurrentPageOnceOnScreen)
     pages.setVisible (true);
     amps.setVisible (false);
     ASSERT_TRUE (pages.visibilityChecker->isTimerRunning());
+    // Its first look finds the pages off screen: it then waits without polling.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! pages.visibilityChecker->isTimerRunning(); }));
+    ASSERT_FALSE (amps.isVisible());
 
-    // Going on screen changes no visible flag: only the checker can show the page.
+    // Going on screen changes no visible flag: only the checker can show the page, woken by the
+    // change.
     window.addChildComponent (pages);
     ASSERT_TRUE (pages.isShowing());
     ASSERT_FALSE (amps.isVisible());
+    EXPECT_TRUE (pages.visibilityChecker->isTimerRunning());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return amps.isVisible(); }));
     EXPECT_FALSE (pages.visibilityChecker->isTimerRunning());
     EXPECT_TRUE (amps.isShowing());

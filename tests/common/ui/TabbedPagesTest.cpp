@@ -972,9 +972,16 @@ TEST_F (Pages, VisibilityCheckerWaitsUntilThePagesShow)
     ASSERT_TRUE (pages.visibilityChecker->isTimerRunning());
     EXPECT_EQ (pages.visibilityChecker->getTimerInterval(), 20);
 
-    // Not on screen: nothing happens and the checker keeps waiting.
+    // Not on screen: nothing happens, and the checker stops polling until a change of
+    // visibility or parent can bring the pages on screen.
     pages.visibilityChecker->timerCallback();
     EXPECT_FALSE (amps.isVisible());
-    EXPECT_TRUE (pages.visibilityChecker->isTimerRunning());
+    EXPECT_FALSE (pages.visibilityChecker->isTimerRunning());
+
+    // A parent off screen brings nothing to show: it stays at rest.
+    juce::Component parent;
+    parent.addAndMakeVisible (pages);
+    EXPECT_FALSE (pages.visibilityChecker->isTimerRunning());
+    parent.removeChildComponent (&pages);
 }
 } // namespace

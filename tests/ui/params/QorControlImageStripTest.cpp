@@ -140,12 +140,12 @@ TEST (QorControlImageStrip, AFrameCoversTheDrawRectangleInFramePixelsOfTheFitted
     EXPECT_TRUE (test::pixelIs (canvas, 45, 55, juce::Colour (1, 0, 0)));
 }
 
-TEST (QorControlImageStrip, DrawsAtTheOpacityOfTheCurrentColourAndNotWithItsChannels)
+TEST (QorControlImageStrip, DrawsAtTheGivenOpacityAndNotWithTheCurrentColoursChannels)
 {
     const auto strip = probeStrip (4, 8, 4, 4);
     const auto canvas = test::renderDrawing (4, 4, [&] (juce::Graphics& g) {
-        g.setColour (juce::Colours::white.withAlpha (0.5f));
-        strip->drawFrame (g, 1, { 0.0f, 0.0f, 4.0f, 4.0f });
+        g.setColour (juce::Colours::white);
+        strip->drawFrame (g, 1, { 0.0f, 0.0f, 4.0f, 4.0f }, 0.5f);
     });
     const auto pixel = canvas.getPixelAt (2, 2);
     EXPECT_NEAR (pixel.getAlpha(), 128, 1);
