@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 #include <numbers>
+#include <random>
 
 using namespace qor;
 
@@ -17,8 +18,8 @@ namespace
 using std::numbers::pi;
 constexpr std::int32_t edgeDriveId = 0x000B0C00;
 
-/** A manager playing at a host rate and block size whose current preset holds one drive pedal
-    (switched on or off), or nothing. */
+/** A manager playing at a host rate and block size whose current preset holds one effect at its
+    defaults (the drive pedal unless another is named), switched on or off, or nothing. */
 struct Rig
 {
     std::shared_ptr<QorDeviceManager> manager = std::make_shared<QorDeviceManager>();
@@ -26,7 +27,8 @@ struct Rig
     std::shared_ptr<QorDevice> device;
     int block;
 
-    Rig (double rate, int blockSize, bool withDrive, bool driveOn) : driver (*manager, rate, blockSize), block (blockSize)
+    Rig (double rate, int blockSize, bool withDrive, bool driveOn, std::int32_t typeId = edgeDriveId)
+        : driver (*manager, rate, blockSize), block (blockSize)
     {
         driver.start();
         manager->openDeviceNow();
@@ -34,7 +36,7 @@ struct Rig
         auto preset = device->createPresetData ({});
         if (withDrive)
         {
-            const auto& entry = device->getEffectFactory()->getEffect (edgeDriveId);
+            const auto& entry = device->getEffectFactory()->getEffect (typeId);
             if (entry != nullptr)
             {
                 auto fx = QorEffectInfo::clone (*entry);
@@ -116,6 +118,85 @@ class ChainLatency : public ::testing::TestWithParam<Case>
 public:
     static void SetUpTestSuite() { registerEffectModels(); }
 };
+
+// The latency the manager reports for a running chain is the delay its output has behind its input,
+// for the models that delay the signal (oversampled drives, a resampled pedal, a cabinet impulse):
+// measured through the whole device as the peak of the cross-correlation of broadband noise with the
+// output (a low-heavy DI would weigh the tone filters' delay at low frequencies instead), against an
+// empty preset at the same rate (which leaves the device's own rate conversion), it lies within 2
+// samples of what the manager reports.
+constexpr int modelBlock = 128;
+
+/** The lag, in host samples, of the largest cross-correlation of white noise at about
+    -20 dBFS RMS with the output. */
+int correlationDelay (Rig& rig, double rate)
+{
+    std::mt19937 rng (11u);
+    std::normal_distribution<float> dist (0.0f, 0.1f);
+    std::vector<float> di ((size_t) rate);
+    for (auto& v : di)
+        v = dist (rng);
+    const auto y = rig.play (di);
+    constexpr int maxLag = 400;
+    int best = 0;
+    double bestValue = -1.0;
+    for (int lag = 0; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 2048; i + (size_t) maxLag < di.size(); ++i)
+            sum += (double) di[i] * y[i + (size_t) lag];
+        if (std::abs (sum) > bestValue)
+        {
+            bestValue = std::abs (sum);
+            best = lag;
+        }
+    }
+    return best;
+}
+
+struct ModelCase
+{
+    std::int32_t typeId;
+    double rate;
+};
+
+class ModelChainLatency : public ::testing::TestWithParam<ModelCase>
+{
+public:
+    static void SetUpTestSuite() { registerEffectModels(); }
+};
+
+TEST_P (ModelChainLatency, ReportedLatencyMatchesTheMeasuredDelay)
+{
+    const auto c = GetParam();
+    Rig rig (c.rate, modelBlock, true, true, c.typeId);
+    ASSERT_TRUE (rig.settle());
+    const auto running = rig.device->getRunningChain();
+    ASSERT_NE (running, nullptr);
+    const int reported = rig.manager->getChainLatencySamples();
+    EXPECT_EQ (reported, running->getLatencySamples());
+    EXPECT_GT (reported, 0);
+
+    Rig empty (c.rate, modelBlock, false, false);
+    ASSERT_TRUE (empty.settle());
+    const int measured = correlationDelay (rig, c.rate) - correlationDelay (empty, c.rate);
+    // Reported in internal samples; measured in host samples.
+    EXPECT_NEAR (measured * QorDeviceManager::internalRate / c.rate, reported, 2.0);
+}
+
+// The fuzz in its twofold oversampler, the resampled pedal and a cabinet impulse (its peak as far
+// in as the microphone stands off). (The amps report no latency yet.)
+const ModelCase modelCases[] = { { 0x000B0F00, 44100.0 }, { 0x000B0F00, 48000.0 }, { 0x000B0C00, 44100.0 },
+                                 { 0x00120000, 44100.0 }, { 0x00120000, 48000.0 } };
+
+INSTANTIATE_TEST_SUITE_P (Models, ModelChainLatency, ::testing::ValuesIn (modelCases),
+                          [] (const auto& info)
+                          {
+                              char text[32];
+                              std::snprintf (text, sizeof (text), "id%08X_%d", (unsigned) info.param.typeId,
+                                             (int) info.param.rate);
+                              return std::string (text);
+                          });
 } // namespace
 
 TEST_P (ChainLatency, ReportedLatencyIsTheMeasuredImpulseDelayOfTheDryPath)
