@@ -97,7 +97,8 @@ TEST_P (DriveKnobsDc, BelowMinus50DbfsWithTheKnobsAtMaximum)
             const auto di = PluckedString::generateWithoutDc (rate, 3 * (int) rate, peak);
             auto model = QorEffectDspRegistry::create (GetParam(), rate);
             for (const int knob : { QorDriveBase::Drive, QorDriveBase::Level, QorDriveBase::Tone })
-                model->setParameter (knob, model->getParamTable()[knob].max);
+                if (knob < model->getParamCount()) // a pedal with fewer knobs has no Tone
+                    model->setParameter (knob, model->getParamTable()[knob].max);
             model->prepare (dcBlock, rate);
             auto out = runModel (*model, mono (di), dcBlock).left;
             out.erase (out.begin(), out.begin() + (long) rate);  // from the second second on, as it plays

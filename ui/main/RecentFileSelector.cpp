@@ -246,17 +246,14 @@ void RecentFileSelector::paintListBoxItemFilesList (juce::Component* page, int r
 void RecentFileSelector::closeWhenMouseIsUp (RecentFileSelector* selector)
 {
     // A row is chosen on the press: the dialog goes only once the button is up again, so that
-    // the release still reaches a window and the next click counts as a click.
-    juce::WeakReference<RecentFileSelector> weakSelector (selector);
-    juce::Timer::callAfterDelay (closeCheckMs, [weakSelector] {
-        auto* s = weakSelector.get();
-        if (s == nullptr)
-            return;
+    // the release still reaches a window and the next click counts as a click. The check is the
+    // selector's own delayed call, which goes with it.
+    selector->closeCheck.start (closeCheckMs, [selector] {
         if (juce::Desktop::getInstance().getMainMouseSource().isDragging()
             || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-            closeWhenMouseIsUp (s);
+            closeWhenMouseIsUp (selector);
         else
-            cmn::closeEnclosingDialog (s, 0);
+            cmn::closeEnclosingDialog (selector, 0);
     });
 }
 

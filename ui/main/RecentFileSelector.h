@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/FileURL.h"
+#include "common/ui/DelayedCall.h"
 #include "common/ui/widgets/AppListBox.h"
 #include "common/ui/widgets/AppTabbedComponent.h"
 
@@ -90,6 +91,7 @@ private:
     juce::RecentlyOpenedFilesList& recentFolders;
     RecentFilesPage* filesPage = nullptr;   // owned by tabs
     RecentFilesPage* foldersPage = nullptr; // owned by tabs; absent without folders
+    cmn::DelayedCall closeCheck;            // looks whether the button is up, to close
     std::unique_ptr<cmn::AppTabbedComponent> tabs;
     juce::String emptyListText;
     juce::ListenerList<Listener> listeners;

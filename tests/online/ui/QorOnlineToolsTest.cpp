@@ -272,7 +272,9 @@ TEST_F (OnlineToolsTest, TheColumnFollowsASignInThatCompletesAfterItWasMade)
     ASSERT_EQ (error, "");
     ASSERT_TRUE (pumpMessagesUntil ([&t] { return t.getUserNameLink().getButtonText() == FakeForum::userName; }));
     EXPECT_EQ (t.getUserNameLink().getTooltip(), "Your Profile Page");
-    EXPECT_EQ (t.getUserNameLink().getURL(), juce::URL (forumManager->getProfileUrl()));
+    // Compared as text: the toolkit's comparison of two addresses compares their empty post data
+    // through a null pointer.
+    EXPECT_EQ (t.getUserNameLink().getURL().toString (true), juce::URL (forumManager->getProfileUrl()).toString (true));
     const auto avatar = t.getAvatarButton().getNormalImage();
     ASSERT_TRUE (avatar.isValid());
     EXPECT_EQ (avatar.getPixelAt (36, 36).getRed(), juce::Colours::orange.getRed());
