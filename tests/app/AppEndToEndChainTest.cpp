@@ -587,16 +587,7 @@ TEST (ApplicationEndToEndChain, AnEffectDraggedOffTheChainIsTheOnlyOneThatGoes)
 
     // The last drag's image fades out in a window of its own: the program quits once it has gone
     // (a window still fading when the display closes takes the program down with it).
-    const auto popupsOpen = [&app] {
-        int open = 0;
-        for (const auto& line : app.getLines())
-            open += line.startsWith ("popup window ") || line.startsWith ("popup menu ") ? 1 : line == "popup closed" ? -1 : 0;
-        return open;
-    };
-    const auto fadeDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
-    while (popupsOpen() > 0 && juce::Time::getMillisecondCounter() < fadeDeadline)
-        app.readFor (20);
-    EXPECT_EQ (popupsOpen(), 0) << app.getLines().joinIntoString ("\n");
+    EXPECT_EQ (qor::test::waitForPopupsToClose (app), 0) << app.getLines().joinIntoString ("\n");
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 }

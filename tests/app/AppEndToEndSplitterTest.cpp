@@ -331,15 +331,7 @@ TEST (ApplicationEndToEndSplitter, ASplitterDraggedIntoTheChainOfASmallScreenSho
     EXPECT_TRUE (splitterInside (fitted)) << "the Splitter does not show whole: " << fitted.describe();
 
     // The program quits once the drag's image, fading in a window of its own, has gone.
-    const auto popupsOpen = [&app] {
-        int open = 0;
-        for (const auto& line : app.getLines())
-            open += line.startsWith ("popup window ") || line.startsWith ("popup menu ") ? 1 : line == "popup closed" ? -1 : 0;
-        return open;
-    };
-    const auto fadeDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
-    while (popupsOpen() > 0 && juce::Time::getMillisecondCounter() < fadeDeadline)
-        app.readFor (20);
+    qor::test::waitForPopupsToClose (app);
     ASSERT_TRUE (app.sendSignal (SIGINT));
     EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
 }

@@ -180,6 +180,23 @@ inline int waitForLineFrom (ChildProgram& app, const juce::String& text, int fro
                                     lineTimeoutMs, from);
 }
 
+/** Waits, up to the time-out, until every popup window and menu the program reported open has
+    closed (a drag's image fades out in one: a window still open when the display closes takes the
+    program down with it); returns how many are still open. */
+inline int waitForPopupsToClose (ChildProgram& app)
+{
+    const auto popupsOpen = [&app] {
+        int open = 0;
+        for (const auto& line : app.getLines())
+            open += line.startsWith ("popup window ") || line.startsWith ("popup menu ") ? 1 : line == "popup closed" ? -1 : 0;
+        return open;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (lineTimeoutMs);
+    while (popupsOpen() > 0 && juce::Time::getMillisecondCounter() < deadline)
+        app.readFor (20);
+    return popupsOpen();
+}
+
 /** The rectangle of a "bounds <name> x y w h" line: its last four numbers; empty when the line is
     too short to hold a name and four numbers. */
 inline juce::Rectangle<int> trailingRectangle (const juce::String& line)
