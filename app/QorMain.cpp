@@ -103,6 +103,8 @@ void QorMain::shutdown()
 {
     if (! isTornDown())
         QorTestEvents::reportShutdown();
+    // A call-out open at quit (the audition's) uses the device manager as it closes.
+    closeModalComponents();
     // An open history window holds the recorder, which goes with the transport below.
     QorRecordingHistoryComp::detachAll();
     // The file chooser's own dialog window is a component: it goes while the message loop and
@@ -121,6 +123,7 @@ void QorMain::shutdown()
     }
     QorFileManager::removeTemporaryExportFolder();
     cmn::AppBase::shutdown();
+    QorTestEvents::report ("services released");
 }
 
 void QorMain::foregroundStateChanged (bool isForeground)

@@ -11,6 +11,7 @@
 #include "common/core/GuardedXmlReader.h"
 #include "common/core/NetworkProbes.h"
 #include "common/core/Version.h"
+#include "common/ui/DelayedCall.h"
 #include "common/ui/lookandfeel/DarkGrayLookAndFeel.h"
 #include "common/ui/lookandfeel/StandardLookAndFeel.h"
 #include "common/ui/views/EditorViewBase.h"
@@ -143,6 +144,9 @@ void AppBase::shutdown()
     // candidate: every probe ends now, and none starts until another service object is made.
     NetworkProbes::stopProbes();
 
+    closeModalComponents();
+    // A delayed call still pending cannot run any more; what it holds goes while the services do.
+    cancelPendingDelayedCalls();
     windowEventPump.reset();
     // A window still animating (a dropped drag image fading out) goes now, while the display is
     // open: the toolkit would delete it with the desktop, after the display has been closed.
@@ -150,6 +154,14 @@ void AppBase::shutdown()
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     releaseServices();
     tornDown = true;
+}
+
+void AppBase::closeModalComponents()
+{
+    // The message loop has ended, so no modal loop is running: the manager's items, their
+    // callbacks and the components they own go with it. One is made again on demand.
+    if (juce::ModalComponentManager::getInstanceWithoutCreating() != nullptr)
+        juce::ModalComponentManager::deleteInstance();
 }
 
 // The localisation goes first: its destructor stores the selected language in the settings,

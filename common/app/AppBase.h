@@ -249,6 +249,10 @@ protected:
     /** The work of shutdown: saves and deletes the settings, the audio device manager, the
         command manager and the localisation. */
     void releaseServices();
+    /** Deletes every modal component still open (call-outs, alerts) with what it owns, while
+        the services its content uses still exist; the toolkit would otherwise delete them at the
+        process's exit, after those services. Shutdown does this first. [message] */
+    static void closeModalComponents();
 
 private:
     void post (AlertPresenter::Alert alert, juce::ModalComponentManager::Callback* callback) const;

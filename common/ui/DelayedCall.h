@@ -30,4 +30,15 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (DelayedCall)
 };
+
+/**
+    Runs a call once after a delay on the message thread, for a caller that owns no DelayedCall
+    (the call outlives whatever scheduled it and checks for itself what still exists). Unlike
+    juce::Timer::callAfterDelay, the pending calls have one owner that the toolkit deletes at
+    the process's exit, so a call still pending at quit is freed, not leaked. [message]
+*/
+void callAfterDelay (int milliseconds, std::function<void()> callToRun);
+
+/** Drops every call callAfterDelay has pending; returns how many were dropped. [message] */
+int cancelPendingDelayedCalls();
 } // namespace cmn

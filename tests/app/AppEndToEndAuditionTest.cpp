@@ -202,3 +202,39 @@ TEST (ApplicationEndToEnd, TheAuditionRecordsAPhraseAndPlaysItOnAfterItsCallOutC
     EXPECT_GT (loop.getNumSamples(), (int) (4.0 * rate));
     EXPECT_LT (loop.getNumSamples(), (int) (7.0 * rate));
 }
+
+// A quit while the call-out is open and recording: the call-out goes (ending the recording) while
+// the device manager it uses still exists, not at the process's exit after it.
+TEST (ApplicationEndToEnd, AQuitWithTheAuditionRecordingClosesItsCallOutBeforeTheServicesGo)
+{
+    qor::test::XTestKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isUsable()) << "no X display with the XTEST extension";
+
+    Sandbox sandbox;
+    writePluckAndSilence (sandbox.input);
+    ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_NE (qor::test::waitForEditorOnCellZero (app, keyboard), 0u) << app.getLines().joinIntoString ("\n");
+
+    const int start = app.getLines().size();
+    ASSERT_TRUE (keyboard.pressKey ("u", { "Control_L" }));
+    ASSERT_TRUE (waitForAuditionLine (app, "audition popup opened", start)) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (clickCentre (keyboard, auditionBounds (app, "record", start)));
+    ASSERT_TRUE (waitForAuditionLine (app, "audition state recording", start)) << app.getLines().joinIntoString ("\n");
+
+    const int quit = app.getLines().size();
+    ASSERT_TRUE (app.sendSignal (SIGINT));
+    EXPECT_EQ (app.waitForExit (lineTimeoutMs), 0) << app.getLines().joinIntoString ("\n");
+    const auto lines = app.getLines();
+    const auto indexFrom = [&lines, quit] (const juce::String& text) {
+        for (int i = quit; i < lines.size(); ++i)
+            if (lines[i] == text)
+                return i;
+        return -1;
+    };
+    const auto closed = indexFrom ("audition popup closed");
+    const auto released = indexFrom ("services released");
+    ASSERT_GE (released, 0) << lines.joinIntoString ("\n");
+    EXPECT_GE (closed, 0) << lines.joinIntoString ("\n");
+    EXPECT_LT (closed, released) << lines.joinIntoString ("\n");
+}

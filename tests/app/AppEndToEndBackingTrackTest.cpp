@@ -21,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <unistd.h>
@@ -205,24 +206,55 @@ void chooseRate (ChildProgram& app, qor::test::XTestKeyboard& hands, const juce:
 }
 
 /** The frequencies of consecutive 50 ms windows over [from, to) of the capture. */
+/** True where the window holds a stretch of 2 ms or more at silence: the player plays silence
+    while it takes a jump, and a zero-crossing count over such a stretch reads noise. */
+bool holdsSilence (const juce::AudioBuffer<float>& capture, juce::int64 from, int length)
+{
+    const auto* x = capture.getReadPointer (0);
+    const int quietRun = (int) (0.002 * rate);
+    int quiet = 0;
+    for (auto i = from; i < from + length; ++i)
+        if (std::abs (x[i]) < 1.0e-3f ? ++quiet >= quietRun : (quiet = 0) != 0)
+            return true;
+    return false;
+}
+
+/** The frequencies of 0.05-second windows from `from` to `to`; NaN for a window that holds a
+    silent stretch. */
 std::vector<double> windowsOf (const juce::AudioBuffer<float>& capture, juce::int64 from, juce::int64 to)
 {
     std::vector<double> f;
     const auto window = (int) (0.05 * rate);
     for (auto s = from; s + window <= juce::jmin (to, (juce::int64) capture.getNumSamples()); s += window)
-        f.push_back (frequencyAt (capture, (int) s, window));
+        f.push_back (holdsSilence (capture, s, window) ? std::numeric_limits<double>::quiet_NaN() : frequencyAt (capture, (int) s, window));
     return f;
 }
 
-/** Where the frequency falls back (by more than 20 Hz from one window to the next), a fall within
-    four windows of the previous one counted with it (a window that holds the jump reads between
-    the two). */
+/** The highest frequency among the windows that sound throughout. */
+double highestOf (const std::vector<double>& f)
+{
+    double highest = 0.0;
+    for (auto v : f)
+        if (std::isfinite (v))
+            highest = std::max (highest, v);
+    return highest;
+}
+
+/** Where the frequency falls back (by more than 20 Hz from the last window that sounded
+    throughout), a fall within four windows of the previous one counted with it (a window that
+    holds the jump reads between the two). */
 std::vector<size_t> fallsOf (const std::vector<double>& f)
 {
     std::vector<size_t> falls;
-    for (size_t i = 1; i < f.size(); ++i)
-        if (f[i] < f[i - 1] - 20.0 && (falls.empty() || i - falls.back() > 4))
+    double previous = std::numeric_limits<double>::quiet_NaN();
+    for (size_t i = 0; i < f.size(); ++i)
+    {
+        if (! std::isfinite (f[i]))
+            continue;
+        if (std::isfinite (previous) && f[i] < previous - 20.0 && (falls.empty() || i - falls.back() > 4))
             falls.push_back (i);
+        previous = f[i];
+    }
     return falls;
 }
 
@@ -498,11 +530,15 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
     // Long enough to pass the loop's end from anywhere in the loop.
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, freeFrom + (juce::int64) (rate * (loop.getLength() + 0.6))));
 
-    // Back to the start.
+    // Back to the start, heard within a second of where the capture stood at the key (the
+    // capture file's length runs behind the audio under load).
     const auto freeTo = capturedSamples (sandbox.capture);
+    const auto homeMark = app.getLines().size();
     const auto home = pressForTimelineLine (app, hands, "Home", { "Control_L" }, "timeline view 0.00 ");
     ASSERT_TRUE (home.isNotEmpty()) << app.getLines().joinIntoString ("\n");
-    ASSERT_TRUE (playOn (1.0));
+    const auto homeAt = qor::test::reportedCapturePosition (app, homeMark);
+    ASSERT_GE (homeAt, 0) << app.getLines().joinIntoString ("\n");
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, std::max (homeAt, freeTo) + (juce::int64) rate));
     const auto homeTo = capturedSamples (sandbox.capture);
 
     // Stopped, a click on the timeline at three quarters of its width, and a second of playing.
@@ -542,22 +578,24 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
             EXPECT_NEAR ((double) (loopFalls[k] - loopFalls[k - 1]) * 0.05, loop.getLength(), 0.2) << k;
         }
     }
-    EXPECT_LE (*std::max_element (looping.begin(), looping.end()), endHzOfLoop + 15.0);
+    EXPECT_LE (highestOf (looping), endHzOfLoop + 15.0);
 
     // After the reset: no jump, and on past the loop's end.
     const auto free = windowsOf (capture, freeFrom, freeTo);
     EXPECT_TRUE (fallsOf (free).empty());
     ASSERT_FALSE (free.empty());
-    EXPECT_GT (*std::max_element (free.begin(), free.end()), endHzOfLoop + 10.0);
+    EXPECT_GT (highestOf (free), endHzOfLoop + 10.0);
 
-    // After Ctrl+Home: from the track's start again.
-    const auto restarted = windowsOf (capture, freeTo, homeTo);
+    // After Ctrl+Home: from the track's start again. The windows start a little before the key:
+    // a jump heard at once would otherwise fall in the first window, which has none before it.
+    const auto restartedFrom = freeTo - (juce::int64) (0.2 * rate);
+    const auto restarted = windowsOf (capture, restartedFrom, homeTo);
     const auto homeFalls = fallsOf (restarted);
     juce::String restartedText;
     for (auto f : restarted)
         restartedText << juce::roundToInt (f) << " ";
     ASSERT_EQ (homeFalls.size(), 1u) << restartedText;
-    EXPECT_NEAR (settledAfter (capture, freeTo, homeFalls[0]), startHz + 0.15 * glideHzPerSecond, 15.0);
+    EXPECT_NEAR (settledAfter (capture, restartedFrom, homeFalls[0]), startHz + 0.15 * glideHzPerSecond, 15.0);
 
     // After the click: from the clicked time on, at natural speed.
     const auto runs = soundingRuns (capture);

@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/QorTestEvents.h"
 #include "common/app/TestControlNames.h"
+#include "common/ui/DelayedCall.h"
 #include "common/ui/dialogs/CloseEnclosingDialog.h"
 #include "common/ui/lookandfeel/SvgResources.h"
 
@@ -591,7 +592,7 @@ void LobbyKeyMappingPage::ShortcutKeysEditor::ChangeKeyButton::KeyEntryWindow::b
     const auto key = lastKeyPress;
     auto target = button;
     closeEnclosingDialog (this, 1);
-    juce::Timer::callAfterDelay (assignDelayMs, [target, key] {
+    cmn::callAfterDelay (assignDelayMs, [target, key] {
         if (auto* b = target.getComponent())
             b->setNewKey (key, false);
     });

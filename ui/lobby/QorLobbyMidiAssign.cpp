@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/QorTestEvents.h"
 #include "common/app/TestControlNames.h"
+#include "common/ui/DelayedCall.h"
 #include "common/ui/dialogs/CloseEnclosingDialog.h"
 #include "common/ui/lookandfeel/SvgResources.h"
 #include "engine/midi/QorMidiCtrlDescription.h"
@@ -633,7 +634,7 @@ void QorLobbyMidiAssign::ChangeAssignmentButton::CtrlEntryWindow::buttonClicked 
     cmn::closeEnclosingDialog (this, 1);
     if (! received)
         return;
-    juce::Timer::callAfterDelay (midiAssignDelayMs, [target = button, ctrl = lastCtrl] {
+    cmn::callAfterDelay (midiAssignDelayMs, [target = button, ctrl = lastCtrl] {
         if (auto* b = target.getComponent())
             b->setNewKey (ctrl, false);
     });

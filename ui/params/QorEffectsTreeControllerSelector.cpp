@@ -1,6 +1,7 @@
 #include "ui/params/QorEffectsTreeControllerSelector.h"
 
 #include "common/app/QorTestEvents.h"
+#include "common/ui/DelayedCall.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 
 #include <utility>
@@ -188,7 +189,7 @@ void QorEffectsTree::ControllerSelector::showPopup()
     {
         // A menu lets no click choose an item in its first quarter second (the release of the
         // click that opened it must not): its rows are reported once they take clicks.
-        juce::Timer::callAfterDelay (popupRowsTakeClicksMs, [rows = std::move (rows)] {
+        cmn::callAfterDelay (popupRowsTakeClicksMs, [rows = std::move (rows)] {
             for (const auto& [id, row] : rows)
                 if (auto* shown = row.getComponent(); shown != nullptr && shown->isShowing())
                 {

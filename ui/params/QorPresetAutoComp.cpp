@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/QorTestEvents.h"
+#include "common/ui/DelayedCall.h"
 #include "common/ui/UiServices.h"
 #include "common/ui/dialogs/CallOutDialog.h"
 #include "common/ui/dialogs/CloseEnclosingDialog.h"
@@ -152,7 +153,7 @@ QorPresetAutoComp::~QorPresetAutoComp()
         juce::WeakReference<QorEditorManager> weakManager (&editorManager);
         auto copy = preset;
         const int copysCell = cell;
-        juce::Timer::callAfterDelay (applyDelayMs, [weakManager, copy, copysCell] {
+        cmn::callAfterDelay (applyDelayMs, [weakManager, copy, copysCell] {
             auto* manager = weakManager.get();
             if (manager == nullptr || manager->getMode() != QorEditorMode::Editor)
                 return;

@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/QorTestEvents.h"
 #include "common/dsp/MultiBandEQ.h"
+#include "common/ui/DelayedCall.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "ui/tools/QorToolHelpers.h"
 #include "ui/tools/QorTrackStateFile.h"
@@ -485,6 +486,7 @@ void QorPlaybackTimeline::reportToTests()
     if (view != lastViewReport && ! followingPlayhead)
     {
         QorTestEvents::report (lastViewReport = view);
+        QorTestEvents::reportCapturePosition();
         lastReportedViewStart = viewStart;
         lastReportedViewWidth = width;
     }
@@ -941,7 +943,7 @@ void QorPlaybackTimeline::checkDraggingScrolling()
         return;
     dragScrollRepeatPending = true;
     juce::Component::SafePointer<QorPlaybackTimeline> self (this);
-    juce::Timer::callAfterDelay (dragScrollRepeatMs, [self] {
+    cmn::callAfterDelay (dragScrollRepeatMs, [self] {
         if (self == nullptr)
             return;
         self->dragScrollRepeatPending = false;

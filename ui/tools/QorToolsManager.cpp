@@ -2,6 +2,7 @@
 
 #include "common/app/TestControlNames.h"
 #include "common/core/FileURL.h"
+#include "common/ui/DelayedCall.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/lookandfeel/ResourceImage.h"
 #include "common/ui/panels/TabbedPagesBar.h"
@@ -319,7 +320,7 @@ void QorToolsManager::handleDroppedAudioFile (const juce::File& file)
             return;
         if (self->getPages().getCurrentTabIndex() != 1)
             self->getPages().setCurrentTabIndex (1, true);
-        juce::Timer::callAfterDelay (droppedFileDelayMs, [self, path]
+        cmn::callAfterDelay (droppedFileDelayMs, [self, path]
         {
             if (self != nullptr)
                 self->loadDroppedFile (path);

@@ -1,5 +1,6 @@
 #include "common/ui/chain/ChainEditor.h"
 
+#include "common/ui/DelayedCall.h"
 #include "common/ui/chain/ChainBranchComp.h"
 #include "common/ui/chain/ChainItemSpacer.h"
 #include "common/ui/chain/ChainSegment.h"
@@ -119,7 +120,7 @@ void ChainEditor::draggingScrollChainIfNeed (const SourceDetails& details)
     if (viewport->getViewPosition() == view)
         return;
 
-    juce::Timer::callAfterDelay (100, [editor = juce::Component::SafePointer<ChainEditor> (this), details] {
+    cmn::callAfterDelay (100, [editor = juce::Component::SafePointer<ChainEditor> (this), details] {
         if (auto* target = editor.getComponent())
             target->draggingScrollChainIfNeed (details);
     });

@@ -1,5 +1,6 @@
 #include "common/ui/panels/AppToolbar.h"
 
+#include "common/ui/DelayedCall.h"
 #include "common/ui/lookandfeel/BaseLookAndFeel.h"
 #include "common/ui/panels/BarThickness.h"
 #include "common/ui/panels/BaseDockingPanel.h"
@@ -223,7 +224,7 @@ void AppToolbar::setItemHidden (juce::Component* item, bool hidden)
 void AppToolbar::repaintToolbarItemAsync (juce::Component* item, int delayMs)
 {
     juce::Component::SafePointer<juce::Component> safeItem (item);
-    juce::Timer::callAfterDelay (delayMs, [safeItem]
+    cmn::callAfterDelay (delayMs, [safeItem]
                                  {
                                      if (safeItem != nullptr)
                                          safeItem->repaint();

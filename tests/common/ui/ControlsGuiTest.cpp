@@ -268,6 +268,30 @@ TEST (DelayedCall, GoingOrCancelledItDropsItsPendingCallAndWhatTheCallHolds)
     EXPECT_FALSE (ran);
 }
 
+// The shared owner of fire-and-forget delayed calls: each runs once, in order of its delay, a
+// call may schedule another, and what is still pending when the owner goes (at quit) is freed.
+TEST (DelayedCall, CallsWithoutAnOwnerRunOnceAndThosePendingAtQuitAreFreed)
+{
+    std::vector<int> runs;
+    cmn::callAfterDelay (40, [&runs] { runs.push_back (2); });
+    cmn::callAfterDelay (10, [&runs] { runs.push_back (1); cmn::callAfterDelay (50, [&runs] { runs.push_back (3); }); });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs.size() == 3; }));
+    qor::test::pumpMessagesFor (60);
+    EXPECT_EQ (runs, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ (cmn::cancelPendingDelayedCalls(), 0);
+
+    bool ran = false;
+    auto held = std::make_shared<int> (7);
+    const std::weak_ptr<int> watched = held;
+    cmn::callAfterDelay (20, [&ran, held] { ran = *held == 7; });
+    held.reset();
+    EXPECT_FALSE (watched.expired());
+    EXPECT_EQ (cmn::cancelPendingDelayedCalls(), 1);
+    EXPECT_TRUE (watched.expired());
+    qor::test::pumpMessagesFor (60);
+    EXPECT_FALSE (ran);
+}
+
 //==============================================================================
 struct MenuRowsModel : cmn::ListBoxModelWithMenuButton
 {
