@@ -155,6 +155,9 @@ WebRequest makeWebHop (const juce::URL& address, const WebRequest::Options& opti
                && curl_easy_setopt (h, CURLOPT_XFERINFOFUNCTION, pollWebAbort) == CURLE_OK
                && curl_easy_setopt (h, CURLOPT_XFERINFODATA, &exchange) == CURLE_OK
                && curl_easy_setopt (h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    // A reply whose declared length is over the cap is refused on its headers, before its body.
+    if (set && options.maxBodyBytes > 0)
+        set = curl_easy_setopt (h, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) options.maxBodyBytes) == CURLE_OK;
     if (set && options.post)
         set = curl_easy_setopt (h, CURLOPT_POSTFIELDSIZE, (long) form.getNumBytesAsUTF8()) == CURLE_OK
               && curl_easy_setopt (h, CURLOPT_COPYPOSTFIELDS, form.toRawUTF8()) == CURLE_OK;
@@ -178,6 +181,9 @@ WebRequest makeWebHop (const juce::URL& address, const WebRequest::Options& opti
             return result;
         case CURLE_WRITE_ERROR:
             result.status = exchange.tooLong ? WebRequest::Status::TooLong : WebRequest::Status::Broken;
+            return result;
+        case CURLE_FILESIZE_EXCEEDED:
+            result.status = WebRequest::Status::TooLong;
             return result;
         case CURLE_OPERATION_TIMEDOUT:
         {

@@ -406,6 +406,21 @@ TEST_F (ForumTestBase, AReplyThatTricklesEndsOnTheRequestsTimeLimit)
     EXPECT_EQ (reply.getErrorText(), cmn::ForumManager::getServerNotRespondingText());
 }
 
+TEST_F (ForumTestBase, AReplyDeclaringMoreThanTheCapIsRefusedBeforeItsBodyComes)
+{
+    // The length the server declares is over the cap: the request ends on the headers, not on
+    // the time limit after a body it would refuse anyway.
+    forum.getServer().setActionReply ("like", LoopbackHttpServer::Reply (200, longJsonReply (cmn::ForumManager::maxJsonReplyBytes)).trickling (200));
+    auto config = qor::test::makeForumConfig (forum.getApiUrl(), cacheFolder());
+    config.requestTimeoutMs = 3000;
+    cmn::ForumManager manager (config);
+    auto done = std::async (std::launch::async, [&] { return manager.postLike (nullptr, "t", 1); });
+    ASSERT_EQ (done.wait_for (std::chrono::milliseconds (qor::test::scaledTimeoutMs (20000))), std::future_status::ready);
+    const auto reply = done.get();
+    EXPECT_EQ (reply.outcome, Outcome::Unexpected);
+    EXPECT_EQ (reply.getErrorText(), "Unexpected server response");
+}
+
 TEST_F (ForumTestBase, AConnectionClosedWithoutReplyFails)
 {
     forum.getServer().setActionReply ("auth", LoopbackHttpServer::Reply (200).closingWithoutReply());
