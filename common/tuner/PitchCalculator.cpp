@@ -49,13 +49,14 @@ PitchCalculator::Analysis PitchCalculator::analyse (const float* frame, const No
     for (int i = 0; i < frameSize; ++i)
         sum += frame[i];
     const double mean = sum / frameSize;
-    double windowedEnergy = 0.0;
+    double energy = 0.0, windowedEnergy = 0.0;
     energyPrefix[0] = 0.0;
     for (int i = 0; i < frameSize; ++i)
     {
         const float x = (float) (frame[i] - mean);
         centred[(size_t) i] = x;
-        energyPrefix[(size_t) i + 1] = energyPrefix[(size_t) i] + (double) x * x;
+        energy += (double) x * x;
+        energyPrefix[(size_t) i + 1] = energy;
         const float y = x * 100.0f * window[(size_t) i];
         windowedEnergy += (double) y * y;
     }
@@ -204,7 +205,8 @@ int PitchCalculator::findOnset (float lag) const noexcept
     double bestBefore = 1.0, bestAfter = 0.0;
     for (int p = width; p + width <= frameSize; ++p)
     {
-        const double before = e[p] / p, after = (e[p + width] - e[p]) / width;
+        // Both mean powers times p * width, which leaves their ratio as it is.
+        const double before = e[p] * width, after = (e[p + width] - e[p]) * p;
         // Equal rises (silence before, at the latest) take the later place.
         if (after * bestBefore >= bestAfter * before)
         {
