@@ -57,4 +57,29 @@ BENCHMARK (BM_TunerFrame)->Arg (44100)->Arg (96000)->Arg (192000)->Unit (benchma
         return worst;
     });
 
+// A frame a note starts in a quarter of the way through, after a quieter string: the onset is
+// found and the part after it analysed again, the dearest frame there is. At 44.1 kHz.
+static void BM_TunerOnsetFrame (benchmark::State& state)
+{
+    const double rate = 44100.0;
+    const int n = cmn::PitchCalculator::frameSize;
+    const int onset = n / 4;
+    const auto before = guitarTone (110.0, rate, n), after = guitarTone (82.41, rate, n);
+    std::vector<float> frame ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        frame[(size_t) i] = i < onset ? 0.25f * before[(size_t) i] : after[(size_t) (i - onset)];
+    cmn::PitchCalculator calculator ((float) rate);
+    const auto tables = cmn::PitchCalculator::makeNoteTables (440.0f);
+    calculator.analyse (frame.data(), tables);
+    if (calculator.getOnset() == 0)
+        state.SkipWithError ("no onset found: this measures the frame without one");
+    for (auto _ : state)
+    {
+        auto result = calculator.analyse (frame.data(), tables);
+        benchmark::DoNotOptimize (result);
+    }
+    setLoad (state, (double) n / rate);
+}
+BENCHMARK (BM_TunerOnsetFrame)->Unit (benchmark::kMicrosecond)->Repetitions (5)->ReportAggregatesOnly (false);
+
 BENCHMARK_MAIN();

@@ -27,6 +27,7 @@ PitchCalculator::PitchCalculator (float sampleRateHz)
     for (int i = 0; i < frameSize; ++i)
         window[(size_t) i] = 0.5f * (1.0f - std::cos (6.2831855f * (float) i / (float) (frameSize - 1)));
     centred.assign ((size_t) frameSize, 0.0f);
+    energyPrefix.assign ((size_t) frameSize + 1, 0.0);
     padded.assign ((size_t) paddedSize, 0.0f);
     re.assign ((size_t) paddedSize / 2 + 1, 0.0f);
     im.assign ((size_t) paddedSize / 2 + 1, 0.0f);
@@ -49,11 +50,13 @@ PitchCalculator::Analysis PitchCalculator::analyse (const float* frame, const No
         sum += frame[i];
     const double mean = sum / frameSize;
     double energy = 0.0, windowedEnergy = 0.0;
+    energyPrefix[0] = 0.0;
     for (int i = 0; i < frameSize; ++i)
     {
         const float x = (float) (frame[i] - mean);
         centred[(size_t) i] = x;
         energy += (double) x * x;
+        energyPrefix[(size_t) i + 1] = energy;
         const float y = x * 100.0f * window[(size_t) i];
         windowedEnergy += (double) y * y;
     }
@@ -61,10 +64,63 @@ PitchCalculator::Analysis PitchCalculator::analyse (const float* frame, const No
     const auto meanPower = (float) (windowedEnergy / frameSize);
     result.level = meanPower > 0.0f ? std::clamp (20.0f * std::log10 (meanPower), -120.0f, 0.0f) : -120.0f;
 
+    // A note that starts early in the frame shares it with what sounded before (another string,
+    // the same one out of tune), and the mixture reads a few cents off. The part from the onset
+    // on is read instead, as if the frame had begun with it.
+    onset = 0;
+    float lag = estimateLag (0);
+    if (lag > 0.0f)
+    {
+        onset = findOnset (lag);
+        if (onset > 0)
+        {
+            const float fromOnset = estimateLag (onset);
+            if (fromOnset > 0.0f)
+                lag = fromOnset;
+            else
+                onset = 0;
+        }
+    }
+    if (! (lag > 0.0f))
+        return result;
+
+    const float frequency = sampleRate / lag;
+    result.frequency = frequency;
+
+    if (! (frequency > minFrequency && frequency < maxFrequency && result.level > gateLevel))
+        return result;
+
+    const auto note = findNote (frequency, tables, previousNote);
+    result.hasResult = true;
+    result.note = note.note;
+    result.cents = note.cents;
+    return result;
+}
+
+float PitchCalculator::estimateLag (int start) noexcept
+{
+    // The part of the frame from start on, centred, then zeros up to paddedSize. The whole frame
+    // is centred already; a later part has its own mean.
+    const int length = frameSize - start;
+    float partMean = 0.0f;
+    if (start > 0)
+    {
+        double partSum = 0.0;
+        for (int i = start; i < frameSize; ++i)
+            partSum += centred[(size_t) i];
+        partMean = (float) (partSum / length);
+    }
+    double energy = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const float x = centred[(size_t) (start + i)] - partMean;
+        padded[(size_t) i] = x;
+        energy += (double) x * x;
+    }
+    std::fill (padded.begin() + length, padded.end(), 0.0f);
+
     // Linear autocorrelation through a zero-padded transform; the unnormalised inverse gives it
     // times paddedSize.
-    std::copy (centred.begin(), centred.end(), padded.begin());
-    std::fill (padded.begin() + frameSize, padded.end(), 0.0f);
     auto& calc = fft.getCalc();
     calc.forward (padded.data(), re.data(), im.data());
     for (size_t k = 0; k < re.size(); ++k)
@@ -77,7 +133,7 @@ PitchCalculator::Analysis PitchCalculator::analyse (const float* frame, const No
     nsdf[0] = 0.0f;
     for (int tau = 1; tau <= lagCount; ++tau)
     {
-        const double a = centred[(size_t) tau - 1], b = centred[(size_t) (frameSize - tau)];
+        const double a = centred[(size_t) (start + tau - 1)] - partMean, b = centred[(size_t) (frameSize - tau)] - partMean;
         m -= a * a + b * b;
         nsdf[(size_t) tau] = m > 0.0 ? (float) (2.0 * autocorrelation[(size_t) tau] * scale / m) : 0.0f;
     }
@@ -116,7 +172,7 @@ PitchCalculator::Analysis PitchCalculator::analyse (const float* frame, const No
     closeRegion();
 
     if (best < 0)
-        return result;
+        return 0.0f;
 
     const float highest = n[best];
     const float threshold = highest * (cutoff + cutoffSpan * (1.0f - highest));
@@ -132,18 +188,35 @@ PitchCalculator::Analysis PitchCalculator::analyse (const float* frame, const No
 
     const float before = n[period - 1], peak = n[period], after = n[period + 1];
     const float curvature = before + after - 2.0f * peak;
-    const float lag = curvature != 0.0f ? (float) period + (before - after) / (2.0f * curvature) : (float) period;
-    const float frequency = sampleRate / lag;
-    result.frequency = frequency;
+    return curvature != 0.0f ? (float) period + (before - after) / (2.0f * curvature) : (float) period;
+}
 
-    if (! (frequency > minFrequency && frequency < maxFrequency && result.level > gateLevel))
-        return result;
-
-    const auto note = findNote (frequency, tables, previousNote);
-    result.hasResult = true;
-    result.note = note.note;
-    result.cents = note.cents;
-    return result;
+int PitchCalculator::findOnset (float lag) const noexcept
+{
+    // At each place, the mean power over whole periods just after it against the mean power of
+    // everything before it (a period or more): about equal for a steady tone wherever the place
+    // stands, whatever its waveform (within 3 for two strings beating); a pluck after a quieter
+    // sound makes the one after far louder (8 and more for the strings of a second ago). The
+    // highest rise wins, and it must be onsetRise or more.
+    const int periods = (int) std::ceil ((float) onsetWindow / lag);
+    const int width = (int) std::lround ((float) periods * lag);
+    const double* e = energyPrefix.data();
+    int best = 0;
+    double bestBefore = 1.0, bestAfter = 0.0;
+    for (int p = width; p + width <= frameSize; ++p)
+    {
+        // Both mean powers times p * width, which leaves their ratio as it is.
+        const double before = e[p] * width, after = (e[p + width] - e[p]) * p;
+        // Equal rises (silence before, at the latest) take the later place.
+        if (after * bestBefore >= bestAfter * before)
+        {
+            best = p;
+            bestBefore = before;
+            bestAfter = after;
+        }
+    }
+    // A note that starts later leaves too short a part to be read alone.
+    return best <= maxOnset && bestAfter > onsetRise * bestBefore ? best : 0;
 }
 
 PitchCalculator::NoteTables PitchCalculator::makeNoteTables (float referenceHz) noexcept

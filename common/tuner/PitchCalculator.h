@@ -19,6 +19,10 @@ namespace cmn
     autocorrelation pulls the peaks of low notes to shorter lags and reads them sharp. The level is
     still measured on the Hann-windowed frame scaled by 100, which the level gate is set for.
 
+    When a note starts early in the frame (its power rises steeply there), only the part from its
+    onset on is read: the frame a pluck starts in holds the sound before it too, and the mixture
+    reads a few cents off, which would leave the reading wrong for a whole frame more.
+
     All buffers are allocated by the constructor; analyse allocates nothing. One thread at a time.
 */
 class PitchCalculator
@@ -34,6 +38,12 @@ public:
         far off (the partly filled frame a pluck starts in) reads within 1 cent after one clean
         frame. */
     static constexpr float smoothingWindow = 2.0f;
+    /** A note's onset inside a frame: the mean power over whole periods (onsetWindow samples or
+        more) rises by onsetRise or more there, and it lies early enough (maxOnset) that the
+        part after it still holds the longest lag with onsetWindow samples to spare. */
+    static constexpr int onsetWindow = 256;
+    static constexpr int maxOnset = frameSize - lagCount - onsetWindow;
+    static constexpr double onsetRise = 5.0;
     static constexpr float minFrequency = 20.0f, maxFrequency = 4000.0f;
     static constexpr float gateLevel = -40.0f;
 
@@ -91,7 +101,8 @@ public:
     float getSampleRate() const noexcept { return sampleRate; }
 
     /** Analyses frameSize samples, oldest first. previousNote stands when no note is near enough
-        (which the octave folding rules out). */
+        (which the octave folding rules out). When a note starts early in the frame (see
+        onsetWindow), its pitch is read from the part after the onset alone. */
     Analysis analyse (const float* frame, const NoteTables& tables, int previousNote = -1) noexcept;
 
     /** The NSDF of the last frame, indexed by lag 0..lagCount (lag 0 unused). */
@@ -99,6 +110,8 @@ public:
     /** The key maxima of the last frame, in order of lag. */
     const int* getKeyMaxima() const noexcept { return keyMaxima.data(); }
     int getNumKeyMaxima() const noexcept { return numKeyMaxima; }
+    /** Where a note started in the last frame, whose pitch was read from there on; 0 for none. */
+    int getOnset() const noexcept { return onset; }
 
     /** Tables for a reference A of referenceHz: each note a factor 1.059463 above the last. */
     static NoteTables makeNoteTables (float referenceHz) noexcept;
@@ -119,15 +132,23 @@ public:
     static bool takeFrame (Reading& reading, History& history, const Analysis& analysis) noexcept;
 
 private:
+    /** The NSDF, key maxima and refined period (in samples) of the frame's part from start on;
+        0 without a key maximum. */
+    float estimateLag (int start) noexcept;
+    /** Where in the frame a note starts, for a pitch of period lag samples; 0 for none. */
+    int findOnset (float lag) const noexcept;
+
     float sampleRate;
     FftImpl fft;
     std::vector<float> window;           // Hann over frameSize - 1 intervals
     std::vector<float> centred;          // frame minus its mean
-    std::vector<float> padded;           // centred, then zeros up to paddedSize
+    std::vector<double> energyPrefix;    // frameSize + 1 running sums of centred squared
+    std::vector<float> padded;           // the centred part analysed, then zeros up to paddedSize
     std::vector<float> re, im, zeroImag; // paddedSize / 2 + 1 bins
     std::vector<float> autocorrelation;  // paddedSize
     std::vector<float> nsdf;             // lagCount + 1
     std::vector<int> keyMaxima;          // lagCount
     int numKeyMaxima = 0;
+    int onset = 0;
 };
 } // namespace cmn

@@ -27,6 +27,7 @@ struct FrameRun
         double startSeconds;
         PitchCalculator::Analysis analysis;
         PitchCalculator::Reading reading;
+        int onset; // where the pitch was read from, in analysis samples (0: the whole frame)
     };
 
     std::vector<Frame> frames;
@@ -51,7 +52,7 @@ FrameRun runFrames (const std::vector<float>& signal, double deviceRate, float r
         decimator.process (signal.data() + start, step, frame.data());
         const auto analysis = calculator.analyse (frame.data(), tables, reading.note);
         PitchCalculator::takeFrame (reading, history, analysis);
-        run.frames.push_back ({ (double) start / deviceRate, analysis, reading });
+        run.frames.push_back ({ (double) start / deviceRate, analysis, reading, calculator.getOnset() });
     }
     return run;
 }
@@ -140,6 +141,7 @@ TEST_P (TunerAccuracy, EveryNoteIsNamedAndReadWithinHalfACent)
             ++checked;
             const auto& a = frame.analysis;
             ASSERT_TRUE (a.hasResult) << f << " Hz, frame at " << frame.startSeconds << " s";
+            EXPECT_EQ (frame.onset, 0) << f << " Hz at " << frame.startSeconds << " s: a steady tone is read over whole frames";
             EXPECT_EQ (a.note, truth.note) << f << " Hz at " << frame.startSeconds << " s";
             EXPECT_NEAR (a.cents, truth.cents, tolerance) << f << " Hz at " << frame.startSeconds << " s";
             EXPECT_LE (std::abs (frame.reading.cents - std::lround (truth.cents)), 1)
@@ -516,6 +518,21 @@ class PluckOnset : public ::testing::TestWithParam<OnsetCase>
 {
 };
 
+/** A pluck of playedHz from sample onset on (length samples in all), after previousHz ringing up
+    to the onset, or after silence when previousHz is 0: the earlier sound stops at the onset. */
+std::vector<float> pluckAfter (double previousHz, double playedHz, int onset, int length, double rate)
+{
+    std::vector<float> signal ((size_t) length, 0.0f);
+    if (previousHz > 0.0)
+    {
+        const auto ringing = qor::test::synthesise (additive (previousHz, rate), rate, onset);
+        std::copy (ringing.begin(), ringing.end(), signal.begin());
+    }
+    const auto pluck = qor::test::synthesise (additive (playedHz, rate), rate, length - onset);
+    std::copy (pluck.begin(), pluck.end(), signal.begin() + onset);
+    return signal;
+}
+
 // The frame a pluck starts in holds the note before it (or silence) and a part of the pluck, and
 // reads off; the first frame that holds only the new note must show it within 1 cent, and every
 // frame after it too. Counted in analysis frames, at onsets spread over a frame.
@@ -535,14 +552,7 @@ TEST_P (PluckOnset, ReadsWithinOneCentFromTheFirstWholeFrameOfTheNote)
         {
             const int onset = 8 * step + sixteenth * step / 16;
             const int length = onset + 6 * step;
-            std::vector<float> signal ((size_t) length, 0.0f);
-            if (before != Before::Silence)
-            {
-                const auto ringing = qor::test::synthesise (additive (previousHz, rate), rate, onset);
-                std::copy (ringing.begin(), ringing.end(), signal.begin());
-            }
-            const auto pluck = qor::test::synthesise (additive (playedHz, rate), rate, length - onset);
-            std::copy (pluck.begin(), pluck.end(), signal.begin() + onset);
+            const auto signal = pluckAfter (before == Before::Silence ? 0.0 : previousHz, playedHz, onset, length, rate);
 
             const auto run = runFrames (signal, rate);
             int wholeFrames = 0;
@@ -566,4 +576,59 @@ INSTANTIATE_TEST_SUITE_P (Plucks, PluckOnset,
                                              OnsetCase { Before::SameStringThirtyCentsFlat, 48000.0 },
                                              OnsetCase { Before::NextString, 44100.0 }, OnsetCase { Before::NextString, 48000.0 }),
                           onsetName);
+
+// ---- The plucks that settled last: an onset early in a frame ----
+
+struct EarlyOnsetCase
+{
+    double deviceRate;
+    Before before; // SameStringThirtyCentsFlat or NextString
+    int previous;  // semitones from A4 of the string ringing before
+    int played;
+    int sixteenth; // where in its frame the pluck starts
+};
+
+// A pluck that starts in the first sixteenths of a frame fills most of it, and that frame must
+// already read the new note within 1 cent: waiting for the next one costs a whole frame more
+// (4096 samples, 93 ms at 44.1 kHz). These are the onsets whose frame read 1.5 to 2.8 cents off
+// while the sound before the onset (ringing for a second, then stopped) was read with the pluck.
+// Counted in frames: the frame that holds the onset, and the three after it.
+TEST (PluckOnset, AnEarlyOnsetIsReadWithinOneCentInTheFrameItStartsIn)
+{
+    constexpr auto flat = Before::SameStringThirtyCentsFlat;
+    constexpr auto next = Before::NextString;
+    const EarlyOnsetCase cases[] = {
+        { 44100.0, flat, -29, -29, 3 }, { 44100.0, next, -24, -29, 5 }, { 44100.0, next, -14, -29, 4 },
+        { 44100.0, next, -10, -29, 6 }, { 44100.0, next, -5, -29, 6 },  { 44100.0, next, -19, -24, 5 },
+        { 44100.0, next, -19, -24, 6 }, { 44100.0, next, -10, -24, 4 }, { 44100.0, next, -10, -24, 6 },
+        { 44100.0, next, -5, -19, 4 },  { 44100.0, next, -5, -19, 5 },  { 44100.0, next, -5, -19, 6 },
+        { 48000.0, flat, -24, -24, 2 }, { 48000.0, next, -19, -29, 3 }, { 48000.0, next, -14, -29, 3 },
+        { 48000.0, next, -10, -29, 3 }, { 48000.0, next, -10, -24, 3 },
+    };
+    constexpr int onsetFrame = 12;
+    for (const auto& c : cases)
+    {
+        const int step = frameSize * cmn::TunerDecimator::factorForRate (c.deviceRate);
+        const int intoFrame = c.sixteenth * step / 16;
+        const double previousHz = qor::test::equalTempered (c.previous) * (c.before == flat ? std::pow (2.0, -30.0 / 1200.0) : 1.0);
+        const double playedHz = qor::test::equalTempered (c.played);
+        const auto truth = qor::test::trueNote (playedHz);
+        const auto signal = pluckAfter (previousHz, playedHz, onsetFrame * step + intoFrame, (onsetFrame + 4) * step, c.deviceRate);
+        const auto run = runFrames (signal, c.deviceRate);
+        ASSERT_EQ (run.frames.size(), (size_t) onsetFrame + 4);
+
+        const auto where = [&] (size_t k)
+        {
+            return std::to_string (c.previous) + " -> " + std::to_string (c.played) + " at " + std::to_string ((int) c.deviceRate)
+                 + " Hz, onset " + std::to_string (c.sixteenth) + "/16, the onset's frame + " + std::to_string ((int) k - onsetFrame);
+        };
+        // The pitch is read from the onset on, found within 32 samples.
+        EXPECT_NEAR (run.frames[(size_t) onsetFrame].onset, intoFrame / run.decimation, 32) << where (onsetFrame);
+        for (size_t k = onsetFrame; k < run.frames.size(); ++k)
+        {
+            EXPECT_EQ (run.frames[k].reading.note, truth.note) << where (k);
+            EXPECT_LE (std::abs (run.frames[k].reading.cents - truth.cents), 1.0) << where (k);
+        }
+    }
+}
 } // namespace
