@@ -268,28 +268,6 @@ constexpr size_t everyControlPreRoll = 11025;
 // the amplifiers', the drives' and some cabinets' controls.
 const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x00100000, 0 },  // QorTubePreamp schematic, -59.1 dBFS once in a loaded full run (-60 or under alone)
-    { 0x00000116, 11 },  // QorCabBlack2X10 parameter 11, -54.7 dBFS
-    { 0x00000116, 12 },  // QorCabBlack2X10 parameter 12, -58.2 dBFS
-    { 0x00000117, 5 },  // QorCabBlack2X12 parameter 5, -47.4 dBFS
-    { 0x00000117, 6 },  // QorCabBlack2X12 parameter 6, -50.0 dBFS
-    { 0x00000117, 8 },  // QorCabBlack2X12 parameter 8, -56.4 dBFS
-    { 0x00000117, 11 },  // QorCabBlack2X12 parameter 11, -56.4 dBFS
-    { 0x00000118, 5 },  // QorCabTweed1X8 parameter 5, -59.8 dBFS
-    { 0x00000118, 8 },  // QorCabTweed1X8 parameter 8, -59.3 dBFS
-    { 0x00000118, 11 },  // QorCabTweed1X8 parameter 11, -55.1 dBFS
-    { 0x00000119, 5 },  // QorCabTweed1X12 parameter 5, -51.2 dBFS
-    { 0x00000119, 6 },  // QorCabTweed1X12 parameter 6, -56.8 dBFS
-    { 0x0000011A, 5 },  // QorCabTweed4X10 parameter 5, -52.3 dBFS
-    { 0x0000011A, 6 },  // QorCabTweed4X10 parameter 6, -57.2 dBFS
-    { 0x0000011B, 11 },  // QorCabUkH304X12 parameter 11, -56.1 dBFS
-    { 0x0000011C, 11 },  // QorCabUkT754X12 parameter 11, -53.6 dBFS
-    { 0x0000011C, 12 },  // QorCabUkT754X12 parameter 12, -57.3 dBFS
-    { 0x0000011D, 11 },  // QorCabUsV304X12 parameter 11, -53.5 dBFS
-    { 0x0000011E, 5 },  // QorCabVoxAc15 parameter 5, -52.0 dBFS
-    { 0x0000011E, 6 },  // QorCabVoxAc15 parameter 6, -59.8 dBFS
-    { 0x0000011F, 5 },  // QorCabVoxAc30 parameter 5, -52.1 dBFS
-    { 0x00000120, 11 },  // QorCabVoxAd412 parameter 11, -52.0 dBFS
-    { 0x00000120, 12 },  // QorCabVoxAd412 parameter 12, -59.1 dBFS
     { 0x000A0000, 1 },  // QorPickup Position, -59.1 dBFS
     { 0x000A0000, 12 },  // QorPickup Gain 4, -59.6 dBFS
     { 0x000B0100, 14 },  // QorDriveTrebleBoost parameter 14, -46.4 dBFS
