@@ -270,19 +270,6 @@ const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x00100000, 0 },  // QorTubePreamp schematic, -59.1 dBFS once in a loaded full run (-60 or under alone)
     { 0x000A0000, 1 },  // QorPickup Position, -59.1 dBFS
     { 0x000A0000, 12 },  // QorPickup Gain 4, -59.6 dBFS
-    { 0x000B0100, 14 },  // QorDriveTrebleBoost parameter 14, -46.4 dBFS
-    { 0x000B0100, 17 },  // QorDriveTrebleBoost parameter 17, -37.9 dBFS
-    { 0x000B0200, 14 },  // QorDriveTubeOd parameter 14, -54.1 dBFS
-    { 0x000B0300, 14 },  // QorDriveSuperOd parameter 14, -59.5 dBFS
-    { 0x000B0300, 17 },  // QorDriveSuperOd parameter 17, -56.6 dBFS
-    { 0x000B0400, 10 },  // QorDriveBoutique parameter 10, -54.9 dBFS
-    { 0x000B0400, 11 },  // QorDriveBoutique parameter 11, -53.7 dBFS
-    { 0x000B0400, 12 },  // QorDriveBoutique parameter 12, -52.1 dBFS
-    { 0x000B0400, 13 },  // QorDriveBoutique parameter 13, -56.7 dBFS
-    { 0x000B0400, 17 },  // QorDriveBoutique parameter 17, -52.6 dBFS
-    { 0x000B0500, 14 },  // QorDriveFatDist parameter 14, -55.5 dBFS
-    { 0x000B0500, 15 },  // QorDriveFatDist parameter 15, -52.1 dBFS
-    { 0x000B0800, 15 },  // QorDriveOctaFuzz parameter 15, -36.4 dBFS
     { 0x000B0B00, 2 },  // QorStomp parameter 2, -42.6 dBFS
     { 0x000B0B00, 3 },  // QorStomp parameter 3, -40.5 dBFS
     { 0x000B0B00, 4 },  // QorStomp parameter 4, -42.3 dBFS
