@@ -270,10 +270,11 @@ const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x00100000, 0 },  // QorTubePreamp schematic, -59.1 dBFS once in a loaded full run (-60 or under alone)
     { 0x000A0000, 1 },  // QorPickup Position, -59.1 dBFS
     { 0x000A0000, 12 },  // QorPickup Gain 4, -59.6 dBFS
-    { 0x000B0B00, 2 },  // QorStomp parameter 2, -42.6 dBFS
-    { 0x000B0B00, 3 },  // QorStomp parameter 3, -40.5 dBFS
-    { 0x000B0B00, 4 },  // QorStomp parameter 4, -42.3 dBFS
-    { 0x000B0B00, 5 },  // QorStomp parameter 5, -46.8 dBFS
+    // QorStomp High, -48.7 dBFS: no step (its gains glide) but the pedal's tone update, which
+    // places the treble stage from the treble as the update before left it: treble written last
+    // (the moving run) puts pedal 0's stage 4 from treble/32, any later write (the held runs'
+    // level) from treble/8. Written once more, the moving run adds nothing.
+    { 0x000B0B00, 4 },
     { 0x000C0000, 6 },  // QorMetalDist parameter 6, -55.4 dBFS
     { 0x000D0100, 16 },  // QorAmpCstClean parameter 16, -53.8 dBFS
     { 0x000D0100, 25 },  // QorAmpCstClean parameter 25, -57.7 dBFS
