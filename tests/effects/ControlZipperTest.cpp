@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <numbers>
 #include <set>
 #include <string>
@@ -341,11 +342,14 @@ const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x00500300, 0 },  // QorShelvingHighEqEmphasis parameter 0, -57.0 dBFS
     { 0x00500300, 1 },  // QorShelvingHighEqEmphasis parameter 1, -60.0 dBFS
     { 0x00500400, 1 },  // QorShelvingHighEqDeEmphasis parameter 1, -60.0 dBFS
-    { 0x00500700, 0 },  // QorDblTrack Dly1, -45.2 dBFS
-    { 0x00500700, 2 },  // QorDblTrack Lev1, -53.1 dBFS
-    { 0x00500700, 3 },  // QorDblTrack Dly2, -45.2 dBFS
-    { 0x00500700, 5 },  // QorDblTrack Lev2, -53.1 dBFS
-    { 0x00500700, 6 },  // QorDblTrack Headroom, -41.6 dBFS
+};
+
+// Controls held at more settings between two steps, as the listed table holds some: the double
+// tracker's Headroom divides its curve's input by itself and mutes at 0, so the glide up from 0
+// passes settings that clip harder, and are louder above 8 kHz, than either end of the step
+// (-56.3 dBFS against the ends alone, -61.7 against 32 settings a step).
+const std::map<std::pair<std::int32_t, int>, int> everyControlHeldPerStep {
+    { { 0x00500700, 6 }, 32 },
 };
 
 std::vector<ZipperCase> everyControlCases()
@@ -369,6 +373,8 @@ std::vector<ZipperCase> everyControlCases()
                 ZipperCase c { labels.back().c_str(), id, p, blockSize };
                 c.steps = everyControlSteps;
                 c.preRoll = everyControlPreRoll;
+                if (const auto held = everyControlHeldPerStep.find ({ id, p }); held != everyControlHeldPerStep.end())
+                    c.heldPerStep = held->second;
                 cases.push_back (c);
             }
         }
