@@ -276,7 +276,6 @@ const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     // (the moving run) puts pedal 0's stage 4 from treble/32, any later write (the held runs'
     // level) from treble/8. Written once more, the moving run adds nothing.
     { 0x000B0B00, 4 },
-    { 0x000C0000, 6 },  // QorMetalDist parameter 6, -55.4 dBFS
     { 0x000D0100, 16 },  // QorAmpCstClean parameter 16, -53.8 dBFS
     { 0x000D0100, 25 },  // QorAmpCstClean parameter 25, -57.7 dBFS
     { 0x000D0100, 31 },  // QorAmpCstClean parameter 31, -59.2 dBFS
