@@ -334,9 +334,6 @@ const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x000D0B00, 11 },  // QorAmpMsPlexi parameter 11, -58.3 dBFS
     { 0x000D0B00, 16 },  // QorAmpMsPlexi parameter 16, -50.8 dBFS
     { 0x000D0B00, 37 },  // QorAmpMsPlexi parameter 37, -49.3 dBFS
-    { 0x00500300, 0 },  // QorShelvingHighEqEmphasis parameter 0, -57.0 dBFS
-    { 0x00500300, 1 },  // QorShelvingHighEqEmphasis parameter 1, -60.0 dBFS
-    { 0x00500400, 1 },  // QorShelvingHighEqDeEmphasis parameter 1, -60.0 dBFS
 };
 
 // Controls held at more settings between two steps, as the listed table holds some: the double
