@@ -269,8 +269,6 @@ constexpr size_t everyControlPreRoll = 11025;
 // the amplifiers', the drives' and some cabinets' controls.
 const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x00100000, 0 },  // QorTubePreamp schematic, -59.1 dBFS once in a loaded full run (-60 or under alone)
-    { 0x000A0000, 1 },  // QorPickup Position, -59.1 dBFS
-    { 0x000A0000, 12 },  // QorPickup Gain 4, -59.6 dBFS
     // QorStomp High, -48.7 dBFS: no step (its gains glide) but the pedal's tone update, which
     // places the treble stage from the treble as the update before left it: treble written last
     // (the moving run) puts pedal 0's stage 4 from treble/32, any later write (the held runs'
