@@ -268,7 +268,6 @@ constexpr size_t everyControlPreRoll = 11025;
 // these still zip (or their glide's path sounds unlike its ends) and are yet to be mended. Mostly
 // the amplifiers', the drives' and some cabinets' controls.
 const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
-    { 0x00100000, 0 },  // QorTubePreamp schematic, -59.1 dBFS once in a loaded full run (-60 or under alone)
     // QorStomp High, -48.7 dBFS: no step (its gains glide) but the pedal's tone update, which
     // places the treble stage from the treble as the update before left it: treble written last
     // (the moving run) puts pedal 0's stage 4 from treble/32, any later write (the held runs'
@@ -342,6 +341,17 @@ const std::map<std::pair<std::int32_t, int>, int> everyControlHeldPerStep {
     { { 0x00500700, 6 }, 32 },
 };
 
+// Controls the count above takes for continuous that are selections, each value another circuit:
+// plain numbers with more than 12 values in their rows. The tube preamp's schematic (0..18) picks
+// the triode circuit; a change builds a new list of blocks on the chain's worker and crossfades
+// to it over 50 ms once the worker has it, as its tone-stack selector (12 values) does, so when
+// the switch is heard follows the worker, not the block: a late list plays the old circuit into
+// the next steps' windows, which the held settings no longer cover (-57.5 dBFS in one of three
+// runs here, nothing in the other two).
+const std::set<std::pair<std::int32_t, int>> everyControlSelections {
+    { 0x00100000, 0 },
+};
+
 std::vector<ZipperCase> everyControlCases()
 {
     static std::deque<std::string> labels;
@@ -353,7 +363,7 @@ std::vector<ZipperCase> everyControlCases()
         {
             const auto& d = model->getParamTable()[p];
             if (d.kind == ParamKind::Switch || d.valueCount <= 12.0f || ! (d.max > d.min)
-                || everyControlExceptions.count ({ id, p }) != 0)
+                || everyControlSelections.count ({ id, p }) != 0 || everyControlExceptions.count ({ id, p }) != 0)
                 continue;
             for (const int blockSize : { 64, 1024 })
             {
