@@ -266,7 +266,7 @@ constexpr size_t everyControlPreRoll = 11025;
 
 // Known exceptions, model and control, with the most a step adds above 8 kHz at either block size:
 // these still zip (or their glide's path sounds unlike its ends) and are yet to be mended. Mostly
-// the amplifiers', the drives' and some cabinets' controls.
+// the amplifiers' controls.
 const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     // QorStomp High, -48.7 dBFS: no step (its gains glide) but the pedal's tone update, which
     // places the treble stage from the treble as the update before left it: treble written last
