@@ -101,6 +101,7 @@ void FilterStomp::reserveBuffers (int numSamples)
     {
         workL.setSize (1, numSamples);
         workR.setSize (1, numSamples);
+        gainRuns.setSize (numGlidingGains, numSamples);
     }
     for (auto* stages : { &stagesL, &stagesR })
         for (auto& f : *stages)
@@ -114,6 +115,7 @@ void FilterStomp::reserveBuffers (int numSamples)
 void FilterStomp::setSampleRate (float sr)
 {
     FilterBase::setSampleRate (sr);
+    gainGlide = sr > 0.0f ? static_cast<float> (std::pow (0.001, 1.0 / (0.040 * (double) sr))) : 0.0f;
     const int steps = static_cast<int> (std::floor (0.05 * sr));
     driveRampL.reset (steps); // also jumps to the target
     driveRampR.reset (steps);
@@ -134,6 +136,35 @@ void FilterStomp::reset()
     smoothR.clear();
     for (auto* s : { &shaper1R, &shaper1L, &shaper2R, &shaper2L })
         s->reset();
+    gainsNow = { bass, middle, treble, level, driveGain };
+}
+
+void FilterStomp::glideGains (int n) noexcept
+{
+    const std::array<float, numGlidingGains> targets { bass, middle, treble, level, driveGain };
+    const double g = gainGlide;
+    for (size_t k = 0; k < targets.size(); ++k)
+    {
+        float* run = gainRuns.getWritePointer ((int) k);
+        float now = gainsNow[k];
+        const float target = targets[k];
+        if (now == target)
+        {
+            std::fill (run, run + n, target);
+            continue;
+        }
+        // Lands on the target once within a float step of it, so that a resting gain is exactly
+        // its value again.
+        const float tolerance = std::max (std::abs (target), 0.01f) * 1.0e-6f;
+        for (int i = 0; i < n; ++i)
+        {
+            now = static_cast<float> (g * (double) now + (1.0 - g) * (double) target);
+            if (std::abs (now - target) <= tolerance)
+                now = target;
+            run[i] = now;
+        }
+        gainsNow[k] = now;
+    }
 }
 
 void FilterStomp::setParameter (int index, int value)
@@ -306,7 +337,11 @@ void FilterStomp::updateTone() noexcept
 void FilterStomp::runChain (Chain c, float* x, int n) noexcept
 {
     auto& s = c.stages;
-    const float g = driveGain;
+    const float* bass = gainRuns.getReadPointer (bassGain);
+    const float* middle = gainRuns.getReadPointer (middleGain);
+    const float* treble = gainRuns.getReadPointer (trebleGain);
+    const float* level = gainRuns.getReadPointer (levelGain);
+    const float* g = gainRuns.getReadPointer (driveGainRun);
 
     switch (model)
     {
@@ -320,9 +355,9 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 const float v = x[i];
-                x[i] = (v + bass * s[6].processSample (v) + middle * s[5].processSample (v)
-                        + treble * s[4].processSample (v))
-                       * level * 0.5f;
+                x[i] = (v + bass[i] * s[6].processSample (v) + middle[i] * s[5].processSample (v)
+                        + treble[i] * s[4].processSample (v))
+                       * level[i] * 0.5f;
             }
             break;
 
@@ -333,9 +368,8 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
             s[0].processBlock (x, n);
             // Model 1 lifts a guitar's level far more than its siblings: it plays 7 dB lower.
             const float outputScale = model == 1 ? 0.1f * pedalOneTrim : 0.1f;
-            const float side = g * sideDrive + 0.01f;
             for (int i = 0; i < n; ++i)
-                x[i] += s[1].processSample (side * x[i]);
+                x[i] += s[1].processSample ((g[i] * sideDrive + 0.01f) * x[i]);
             c.first.process (x, n, 24, fixedDrive1, true);
             c.smooth.processBlock (x, n);
             c.second.process (x, n, 23, c.ramp, true);
@@ -344,9 +378,9 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
                 float v = x[i];
                 v += bandMixA * s[2].processSample (v);
                 v += bandMixB * s[3].processSample (v);
-                x[i] = (v + bass * s[6].processSample (v) + middle * s[5].processSample (v)
-                        + treble * s[4].processSample (v))
-                       * level * outputScale;
+                x[i] = (v + bass[i] * s[6].processSample (v) + middle[i] * s[5].processSample (v)
+                        + treble[i] * s[4].processSample (v))
+                       * level[i] * outputScale;
             }
             break;
         }
@@ -359,15 +393,15 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
             if (model == 4)
             {
                 for (int i = 0; i < n; ++i)
-                    x[i] += s[1].processSample (sideGainA * g * x[i]);
+                    x[i] += s[1].processSample (sideGainA * g[i] * x[i]);
             }
             else
             {
                 for (int i = 0; i < n; ++i)
                 {
                     const float x0 = x[i];
-                    float v = x0 + s[1].processSample (sideGainA * g * x0);
-                    v += s[2].processSample (sideGainB * g * x0);
+                    float v = x0 + s[1].processSample (sideGainA * g[i] * x0);
+                    v += s[2].processSample (sideGainB * g[i] * x0);
                     x[i] = v;
                 }
             }
@@ -377,7 +411,7 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 const float v = x[i];
-                x[i] = s[4].processSample ((v + bass * s[6].processSample (v) + middle * s[5].processSample (v)) * level)
+                x[i] = s[4].processSample ((v + bass[i] * s[6].processSample (v) + middle[i] * s[5].processSample (v)) * level[i])
                        * 0.5f;
             }
             break;
@@ -391,7 +425,7 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
             {
                 // Stage 3, a 2 Hz low-pass of the rectified signal, follows the envelope.
                 const float v = x[i];
-                x[i] = v + bass * s[3].processSample (std::abs (v)) + middle * s[5].processSample (v);
+                x[i] = v + bass[i] * s[3].processSample (std::abs (v)) + middle[i] * s[5].processSample (v);
             }
             c.smooth.processBlock (x, n);
             c.second.process (x, n, 25, c.ramp, true);
@@ -399,7 +433,7 @@ void FilterStomp::runChain (Chain c, float* x, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 const float v = x[i];
-                x[i] = ((1.0f - treble) * s[6].processSample (v) + treble * s[4].processSample (v)) * level;
+                x[i] = ((1.0f - treble[i]) * s[6].processSample (v) + treble[i] * s[4].processSample (v)) * level[i];
             }
             break;
 
@@ -421,6 +455,8 @@ void FilterStomp::process (const float* inL, const float* inR, float* outL, floa
     std::copy (inL, inL + n, left);
     if (inR != nullptr)
         std::copy (inR, inR + n, right);
+
+    glideGains (n);
 
     // Model 7 swaps the shaper pairs between the sides.
     const bool swapped = model == 7;

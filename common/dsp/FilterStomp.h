@@ -14,7 +14,9 @@ namespace cmn
     Parameters: 0 level, 1 treble, 2 middle, 3 bass (tone values may be negative), 4 drive, 5 model.
     A new core plays program 1. A model change rebuilds and clears every stage at once; tone and
     drive changes move stage frequencies, crossfading large jumps in the block-processed stages over
-    5 ms whatever the block size.
+    5 ms whatever the block size. The gains the circuits mix with (the three tone amounts, the
+    level and the drive's gain) glide per sample towards their values (-60 dB in 40 ms), so that a
+    knob turned while playing does not step the output; reset starts them at their values.
 */
 class FilterStomp : public FilterBase
 {
@@ -80,6 +82,11 @@ private:
     void updateTone() noexcept;
     void moveStage (int index, float hz) noexcept;
     void runChain (Chain chain, float* x, int numSamples) noexcept;
+    /** Fills the gain runs for the next numSamples samples, one glide step a sample. [audio] */
+    void glideGains (int numSamples) noexcept;
+
+    /** The gliding gains, in the order of their runs. */
+    enum GlidingGain { bassGain, middleGain, trebleGain, levelGain, driveGainRun, numGlidingGains };
 
     int levelRaw = 50;
     int driveRaw = 0;
@@ -99,5 +106,8 @@ private:
     juce::SmoothedValue<float> fixedDrive1 { 1.0f / 127.0f }, fixedDrive20 { 20.0f / 127.0f },
         fixedDrive25 { 25.0f / 127.0f };
     juce::AudioBuffer<float> workL { 1, 0 }, workR { 1, 0 };
+    std::array<float, numGlidingGains> gainsNow {};        // [audio]
+    float gainGlide = 0.0f;                                // per-sample glide coefficient
+    juce::AudioBuffer<float> gainRuns { numGlidingGains, 0 };  // each gain's value per sample of the block
 };
 } // namespace cmn

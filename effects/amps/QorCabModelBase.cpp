@@ -4,6 +4,7 @@
 #include "effects/amps/SampleGuard.h"
 #include "effects/model/kit/ModelKit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -53,6 +54,7 @@ QorCabModelBase::QorCabModelBase (double rate, int imageResource, const paramtab
         if (std::abs (speakerTaps[(size_t) i]) > std::abs (speakerTaps[(size_t) speakerPeak]))
             speakerPeak = i;
     setParameterTable (table.data(), (int) table.size());
+    glideCoefficient = kit::controlGlideCoefficient (sampleRate);
 }
 
 QorCabModelBase::BandCoefficients QorCabModelBase::designBand (float hz, float gainDb, float q, float rate) noexcept
@@ -123,6 +125,13 @@ void QorCabModelBase::setSampleRate (float newRate)
     QorEffectDsp::setSampleRate (newRate);
 }
 
+void QorCabModelBase::prepare (int newBlockSize, double newSampleRate)
+{
+    QorEffectDsp::prepare (newBlockSize, newSampleRate);
+    glideCoefficient = kit::controlGlideCoefficient (newSampleRate);
+    glidesStarted = false;
+}
+
 void QorCabModelBase::clearSignalState() noexcept
 {
     constexpr int modelBytes = blockBytes - headerBytes;
@@ -151,15 +160,31 @@ void QorCabModelBase::process (void*, const float* const* in, float* const* out,
 
     auto* data = getModelData();
 
-    // Constants and coefficients, once per block.
+    // Constants and the coefficients' targets, once per block.
     const int d1 = readModelInt (img::kDelay1), d2 = readModelInt (img::kDelay2);
     const float g1 = readModelFloat (img::kGain1), g2 = readModelFloat (img::kGain2);
     const float inputGain = readModelFloat (img::kInputGain);
     const auto mask = (std::uint32_t) readModelInt (img::kMask);
-    const auto hp = getHighPass();
-    std::array<BandCoefficients, 4> bands;
-    for (int b = 0; b < 4; ++b)
-        bands[(size_t) b] = getBand (b + 1);
+    std::array<float, numCoefficients> target;
+    {
+        const auto hp = getHighPass();
+        std::copy (hp.begin(), hp.end(), target.begin());
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto c = getBand (b + 1);
+            const size_t o = 3 + 5 * (size_t) b;
+            target[o] = c.b0;
+            target[o + 1] = c.b1;
+            target[o + 2] = c.b2;
+            target[o + 3] = c.c1;
+            target[o + 4] = c.c2;
+        }
+    }
+    if (! glidesStarted)
+    {
+        coefficientsNow = target;
+        glidesStarted = true;
+    }
 
     // Signal state, kept in the image between blocks; only this thread touches it.
     float state[10];
@@ -174,46 +199,65 @@ void QorCabModelBase::process (void*, const float* const* in, float* const* out,
 
     const float* src = in[0];
     float* dst = out[0];
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const float x = flushTiny (src[n]) * inputGain;
-
-        delay[w & mask] = pending;
-        const float r1 = delay[(w - (std::uint32_t) d1) & mask];
-        const float r2 = delay[(w - (std::uint32_t) d1 - (std::uint32_t) d2) & mask];
-
-        float s = taps[0] * x;
-        for (size_t t = 1; t < taps.size(); ++t)
-            s += taps[t] * h[t - 1];
-        s = guard (clampUnit (s));
-
-        for (size_t t = h.size() - 1; t > 0; --t)
-            h[t] = h[t - 1];
-        h[0] = x;
-        pending = s;
-
-        const float u = clampUnit (g1 * r1 + g2 * r2 + s);
-        const float y0 = clampUnit (guard (hp[0] * u + hp[1] * hpIn + hp[2] * state[0]));
-        hpIn = u;
-
-        // Each section's input history is the previous section's last two outputs.
-        float sectionIn = y0;
-        for (int b = 0; b < 4; ++b)
+    // While the coefficients glide, each sample takes one step of every glide first; once they
+    // rest on their targets (glideTo lands on them) the block runs with them as constants and
+    // gives the same samples.
+    const auto run = [&]<bool gliding> (std::array<float, numCoefficients>& c) {
+        const float g = glideCoefficient;
+        for (int n = 0; n < numSamples; ++n)
         {
-            const auto& c = bands[(size_t) b];
-            float* prev = &state[2 * b];       // input history: previous section's outputs
-            float* own = &state[2 * b + 2];    // this section's outputs
-            float y = guard (c.b0 * sectionIn + c.b1 * prev[0] + c.b2 * prev[1] + c.c1 * own[0] + c.c2 * own[1]);
-            y = clampUnit (y);
-            // The previous section's history moves on once this section has read it.
-            prev[1] = prev[0];
-            prev[0] = sectionIn;
-            sectionIn = y;
+            if constexpr (gliding)
+                for (size_t k = 0; k < c.size(); ++k)
+                    c[k] = kit::glideTo (c[k], target[k], g);
+
+            const float x = flushTiny (src[n]) * inputGain;
+
+            delay[w & mask] = pending;
+            const float r1 = delay[(w - (std::uint32_t) d1) & mask];
+            const float r2 = delay[(w - (std::uint32_t) d1 - (std::uint32_t) d2) & mask];
+
+            float s = taps[0] * x;
+            for (size_t t = 1; t < taps.size(); ++t)
+                s += taps[t] * h[t - 1];
+            s = guard (clampUnit (s));
+
+            for (size_t t = h.size() - 1; t > 0; --t)
+                h[t] = h[t - 1];
+            h[0] = x;
+            pending = s;
+
+            const float u = clampUnit (g1 * r1 + g2 * r2 + s);
+            const float y0 = clampUnit (guard (c[0] * u + c[1] * hpIn + c[2] * state[0]));
+            hpIn = u;
+
+            // Each section's input history is the previous section's last two outputs.
+            float sectionIn = y0;
+            for (int b = 0; b < 4; ++b)
+            {
+                const float* k = c.data() + 3 + 5 * b;
+                float* prev = &state[2 * b];       // input history: previous section's outputs
+                float* own = &state[2 * b + 2];    // this section's outputs
+                float y = guard (k[0] * sectionIn + k[1] * prev[0] + k[2] * prev[1] + k[3] * own[0] + k[4] * own[1]);
+                y = clampUnit (y);
+                // The previous section's history moves on once this section has read it.
+                prev[1] = prev[0];
+                prev[0] = sectionIn;
+                sectionIn = y;
+            }
+            state[9] = state[8];
+            state[8] = sectionIn;
+            dst[n] = clampUnit (outputGain * sectionIn);
+            ++w;
         }
-        state[9] = state[8];
-        state[8] = sectionIn;
-        dst[n] = clampUnit (outputGain * sectionIn);
-        ++w;
+    };
+    if (coefficientsNow == target)
+    {
+        auto fixed = target;
+        run.template operator()<false> (fixed);
+    }
+    else
+    {
+        run.template operator()<true> (coefficientsNow);
     }
 
     std::memcpy (data + img::kHighPassOut, state, sizeof (state));

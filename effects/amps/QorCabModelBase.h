@@ -16,7 +16,9 @@ namespace qor
     its voicing.
 
     Coefficients live in the image area of the memory block, written word by word by
-    setParameter (tear-free) and read once per block by process. Every intermediate signal is
+    setParameter (tear-free) and read once per block by process as the targets the coefficients
+    in use glide to per sample (about 40 ms): a control turned while playing moves the filters
+    without a step in their output. prepare starts them at their targets. Every intermediate signal is
     clamped to [-1, 1] and every recursion is guarded against denormals, so the signal state
     settles to exact zeros on silence.
 */
@@ -63,6 +65,9 @@ public:
     /** Stores the rate; the coefficients follow at the next setParameter. */
     void setSampleRate (float newRate) override;
 
+    /** Prepares the base and starts the coefficients' glides at their targets. */
+    void prepare (int blockSize, double sampleRate) override;
+
 protected:
     /** Loads the image (imageResource) and the speaker taps (imageResource + 1), then installs
         the table, which designs every section from its defaults at this rate. */
@@ -77,5 +82,12 @@ private:
     std::array<float, cabvoicing::image::kNumTaps> speakerTaps {};
     int speakerPeak = 0;
     std::array<float, cabvoicing::image::kNumTaps - 1> tapHistory {};   // newest first
+
+    /** The coefficients in use: the high-pass's b0, b1, c1, then b0, b1, b2, c1, c2 of bands 1 to
+        4, each gliding to the image's. [audio] */
+    static constexpr int numCoefficients = 3 + 4 * 5;
+    std::array<float, numCoefficients> coefficientsNow {};
+    bool glidesStarted = false;   // false until the first block after prepare (or construction)
+    float glideCoefficient = 0.0f;
 };
 } // namespace qor

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <numbers>
 #include <set>
 #include <string>
@@ -265,51 +266,13 @@ constexpr size_t everyControlPreRoll = 11025;
 
 // Known exceptions, model and control, with the most a step adds above 8 kHz at either block size:
 // these still zip (or their glide's path sounds unlike its ends) and are yet to be mended. Mostly
-// the amplifiers', the drives' and some cabinets' controls.
+// the amplifiers' controls.
 const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
-    { 0x00100000, 0 },  // QorTubePreamp schematic, -59.1 dBFS once in a loaded full run (-60 or under alone)
-    { 0x00000116, 11 },  // QorCabBlack2X10 parameter 11, -54.7 dBFS
-    { 0x00000116, 12 },  // QorCabBlack2X10 parameter 12, -58.2 dBFS
-    { 0x00000117, 5 },  // QorCabBlack2X12 parameter 5, -47.4 dBFS
-    { 0x00000117, 6 },  // QorCabBlack2X12 parameter 6, -50.0 dBFS
-    { 0x00000117, 8 },  // QorCabBlack2X12 parameter 8, -56.4 dBFS
-    { 0x00000117, 11 },  // QorCabBlack2X12 parameter 11, -56.4 dBFS
-    { 0x00000118, 5 },  // QorCabTweed1X8 parameter 5, -59.8 dBFS
-    { 0x00000118, 8 },  // QorCabTweed1X8 parameter 8, -59.3 dBFS
-    { 0x00000118, 11 },  // QorCabTweed1X8 parameter 11, -55.1 dBFS
-    { 0x00000119, 5 },  // QorCabTweed1X12 parameter 5, -51.2 dBFS
-    { 0x00000119, 6 },  // QorCabTweed1X12 parameter 6, -56.8 dBFS
-    { 0x0000011A, 5 },  // QorCabTweed4X10 parameter 5, -52.3 dBFS
-    { 0x0000011A, 6 },  // QorCabTweed4X10 parameter 6, -57.2 dBFS
-    { 0x0000011B, 11 },  // QorCabUkH304X12 parameter 11, -56.1 dBFS
-    { 0x0000011C, 11 },  // QorCabUkT754X12 parameter 11, -53.6 dBFS
-    { 0x0000011C, 12 },  // QorCabUkT754X12 parameter 12, -57.3 dBFS
-    { 0x0000011D, 11 },  // QorCabUsV304X12 parameter 11, -53.5 dBFS
-    { 0x0000011E, 5 },  // QorCabVoxAc15 parameter 5, -52.0 dBFS
-    { 0x0000011E, 6 },  // QorCabVoxAc15 parameter 6, -59.8 dBFS
-    { 0x0000011F, 5 },  // QorCabVoxAc30 parameter 5, -52.1 dBFS
-    { 0x00000120, 11 },  // QorCabVoxAd412 parameter 11, -52.0 dBFS
-    { 0x00000120, 12 },  // QorCabVoxAd412 parameter 12, -59.1 dBFS
-    { 0x000A0000, 1 },  // QorPickup Position, -59.1 dBFS
-    { 0x000A0000, 12 },  // QorPickup Gain 4, -59.6 dBFS
-    { 0x000B0100, 14 },  // QorDriveTrebleBoost parameter 14, -46.4 dBFS
-    { 0x000B0100, 17 },  // QorDriveTrebleBoost parameter 17, -37.9 dBFS
-    { 0x000B0200, 14 },  // QorDriveTubeOd parameter 14, -54.1 dBFS
-    { 0x000B0300, 14 },  // QorDriveSuperOd parameter 14, -59.5 dBFS
-    { 0x000B0300, 17 },  // QorDriveSuperOd parameter 17, -56.6 dBFS
-    { 0x000B0400, 10 },  // QorDriveBoutique parameter 10, -54.9 dBFS
-    { 0x000B0400, 11 },  // QorDriveBoutique parameter 11, -53.7 dBFS
-    { 0x000B0400, 12 },  // QorDriveBoutique parameter 12, -52.1 dBFS
-    { 0x000B0400, 13 },  // QorDriveBoutique parameter 13, -56.7 dBFS
-    { 0x000B0400, 17 },  // QorDriveBoutique parameter 17, -52.6 dBFS
-    { 0x000B0500, 14 },  // QorDriveFatDist parameter 14, -55.5 dBFS
-    { 0x000B0500, 15 },  // QorDriveFatDist parameter 15, -52.1 dBFS
-    { 0x000B0800, 15 },  // QorDriveOctaFuzz parameter 15, -36.4 dBFS
-    { 0x000B0B00, 2 },  // QorStomp parameter 2, -42.6 dBFS
-    { 0x000B0B00, 3 },  // QorStomp parameter 3, -40.5 dBFS
-    { 0x000B0B00, 4 },  // QorStomp parameter 4, -42.3 dBFS
-    { 0x000B0B00, 5 },  // QorStomp parameter 5, -46.8 dBFS
-    { 0x000C0000, 6 },  // QorMetalDist parameter 6, -55.4 dBFS
+    // QorStomp High, -48.7 dBFS: no step (its gains glide) but the pedal's tone update, which
+    // places the treble stage from the treble as the update before left it: treble written last
+    // (the moving run) puts pedal 0's stage 4 from treble/32, any later write (the held runs'
+    // level) from treble/8. Written once more, the moving run adds nothing.
+    { 0x000B0B00, 4 },
     { 0x000D0100, 16 },  // QorAmpCstClean parameter 16, -53.8 dBFS
     { 0x000D0100, 25 },  // QorAmpCstClean parameter 25, -57.7 dBFS
     { 0x000D0100, 31 },  // QorAmpCstClean parameter 31, -59.2 dBFS
@@ -368,18 +331,25 @@ const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x000D0B00, 11 },  // QorAmpMsPlexi parameter 11, -58.3 dBFS
     { 0x000D0B00, 16 },  // QorAmpMsPlexi parameter 16, -50.8 dBFS
     { 0x000D0B00, 37 },  // QorAmpMsPlexi parameter 37, -49.3 dBFS
-    { 0x001D0000, 7 },  // QorChorusDelay Sweep Smoothing, -55.4 dBFS
-    { 0x00210000, 2 },  // QorPitchShifter Window, -54.0 dBFS
-    { 0x002A0000, 3 },  // QorReverseDelay Mix, -49.2 dBFS
-    { 0x002E0000, 0 },  // QorMultiHeadDelay Time, -50.6 dBFS
-    { 0x00500300, 0 },  // QorShelvingHighEqEmphasis parameter 0, -57.0 dBFS
-    { 0x00500300, 1 },  // QorShelvingHighEqEmphasis parameter 1, -60.0 dBFS
-    { 0x00500400, 1 },  // QorShelvingHighEqDeEmphasis parameter 1, -60.0 dBFS
-    { 0x00500700, 0 },  // QorDblTrack Dly1, -45.2 dBFS
-    { 0x00500700, 2 },  // QorDblTrack Lev1, -53.1 dBFS
-    { 0x00500700, 3 },  // QorDblTrack Dly2, -45.2 dBFS
-    { 0x00500700, 5 },  // QorDblTrack Lev2, -53.1 dBFS
-    { 0x00500700, 6 },  // QorDblTrack Headroom, -41.6 dBFS
+};
+
+// Controls held at more settings between two steps, as the listed table holds some: the double
+// tracker's Headroom divides its curve's input by itself and mutes at 0, so the glide up from 0
+// passes settings that clip harder, and are louder above 8 kHz, than either end of the step
+// (-56.3 dBFS against the ends alone, -61.7 against 32 settings a step).
+const std::map<std::pair<std::int32_t, int>, int> everyControlHeldPerStep {
+    { { 0x00500700, 6 }, 32 },
+};
+
+// Controls the count above takes for continuous that are selections, each value another circuit:
+// plain numbers with more than 12 values in their rows. The tube preamp's schematic (0..18) picks
+// the triode circuit; a change builds a new list of blocks on the chain's worker and crossfades
+// to it over 50 ms once the worker has it, as its tone-stack selector (12 values) does, so when
+// the switch is heard follows the worker, not the block: a late list plays the old circuit into
+// the next steps' windows, which the held settings no longer cover (-57.5 dBFS in one of three
+// runs here, nothing in the other two).
+const std::set<std::pair<std::int32_t, int>> everyControlSelections {
+    { 0x00100000, 0 },
 };
 
 std::vector<ZipperCase> everyControlCases()
@@ -393,7 +363,7 @@ std::vector<ZipperCase> everyControlCases()
         {
             const auto& d = model->getParamTable()[p];
             if (d.kind == ParamKind::Switch || d.valueCount <= 12.0f || ! (d.max > d.min)
-                || everyControlExceptions.count ({ id, p }) != 0)
+                || everyControlSelections.count ({ id, p }) != 0 || everyControlExceptions.count ({ id, p }) != 0)
                 continue;
             for (const int blockSize : { 64, 1024 })
             {
@@ -403,6 +373,8 @@ std::vector<ZipperCase> everyControlCases()
                 ZipperCase c { labels.back().c_str(), id, p, blockSize };
                 c.steps = everyControlSteps;
                 c.preRoll = everyControlPreRoll;
+                if (const auto held = everyControlHeldPerStep.find ({ id, p }); held != everyControlHeldPerStep.end())
+                    c.heldPerStep = held->second;
                 cases.push_back (c);
             }
         }

@@ -373,6 +373,12 @@ std::array<float, 3> QorDriveBase::getHighPass() const noexcept
     return { hpA0.load(), hpA1.load(), hpB1.load() };
 }
 
+void QorDriveBase::prepare (int newBlockSize, double newSampleRate)
+{
+    QorEffectDsp::prepare (newBlockSize, newSampleRate);
+    toneCoefficientsStarted = false;
+}
+
 void QorDriveBase::process (void* context, const float* const* in, float* const* out, int numSamples) noexcept
 {
     if (processedFiniteCopy (context, in, out, numSamples))
@@ -410,6 +416,19 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
     using Run = std::array<double, chunkLength>;
     Run gain, tone, level;
     auto st = state;
+
+    // The tone peaks' and the shelf's coefficients as designed; those in use glide to them. While
+    // they move, the stages after the clipper run one sample at a time with each sample's set.
+    const std::array<double, numToneCoefficients> toneTargets { p2.b0, p2.b1, p2.b2, p2.a1, p2.a2,
+                                                                p3.b0, p3.b1, p3.b2, p3.a1, p3.a2,
+                                                                p4.b0, p4.b1, p4.b2, p4.a1, p4.a2,
+                                                                sh0, sh1, shb };
+    if (! toneCoefficientsStarted)
+    {
+        toneCoefficientsNow = toneTargets;
+        toneCoefficientsStarted = true;
+    }
+    const bool toneGliding = toneCoefficientsNow != toneTargets;
 
     // A glide that has come to rest (its next step gives the value it holds) holds it for good.
     auto glide = [a, n] (double target, double& now, Run& values) {
@@ -625,9 +644,43 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             ((Double2::broadcast (trim) * kit::settle (Double2::loadFloats (w.data() + k))) * Double2::load (level.data() + k)).store (t.data() + k);
         },
         [&] (int k) { t[(size_t) k] = trim * settle ((double) w[(size_t) k]) * level[(size_t) k]; });
-    const double* c = toneSections ({ Section { &p2, &st.peak2In, &st.peak2 }, Section { &p3, &st.peak3In, &st.peak3 },
-                                      Section { &p4, &st.peak4In, &st.peak4 } },
-                                    t.data(), bufA.data(), n);
+    // Gliding, every peak runs limited (the limit changes nothing on a value within [-1, 1], so
+    // this is what the chunk-wide rule gives too), and the shelf's coefficients of each sample
+    // are kept for the output stage.
+    Run shelfB0, shelfB1, shelfA1;
+    const double* c = bufA.data();
+    if (toneGliding)
+    {
+        auto& now = toneCoefficientsNow;
+        const std::array<std::array<double, 2>*, 3> ins { &st.peak2In, &st.peak3In, &st.peak4In };
+        const std::array<std::array<double, 2>*, 3> outs { &st.peak2, &st.peak3, &st.peak4 };
+        for (int i = 0; i < n; ++i)
+        {
+            for (size_t j = 0; j < numToneCoefficients; ++j)
+                now[j] = kit::glideToward (now[j], toneTargets[j], a, 1.0e-12);
+            double v = t[(size_t) i];
+            for (size_t s = 0; s < 3; ++s)
+            {
+                const Biquad b { now[5 * s], now[5 * s + 1], now[5 * s + 2], now[5 * s + 3], now[5 * s + 4] };
+                auto& x = *ins[s];
+                auto& y = *outs[s];
+                const double u = kit::clampUnit (b.runLast (v, x[0], x[1], y[0], y[1]));
+                kit::shift (x, v);
+                kit::shift (y, u);
+                v = u;
+            }
+            bufA[(size_t) i] = v;
+            shelfB0[(size_t) i] = now[15];
+            shelfB1[(size_t) i] = now[16];
+            shelfA1[(size_t) i] = now[17];
+        }
+    }
+    else
+    {
+        c = toneSections ({ Section { &p2, &st.peak2In, &st.peak2 }, Section { &p3, &st.peak3In, &st.peak3 },
+                            Section { &p4, &st.peak4In, &st.peak4 } },
+                          t.data(), bufA.data(), n);
+    }
 
     // The clean blend, the shelf blended by Tone, the output coupling and its limit. The blend
     // and the shelf's feed-forward terms are formed over the chunk first; then the shelf's and
@@ -645,6 +698,19 @@ void QorDriveBase::processChunk (const float* input, float* output, int n) noexc
             kit::settle (Double2::load (c + k) + blended).store (clean.data() + k);
         },
         [&] (int k) { clean[(size_t) k] = settle (c[k] + blend4 * y1[(size_t) k] * level[(size_t) k]); });
+    if (toneGliding)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const double ek = clean[(size_t) k];
+            const double yF = kit::clampUnit ((shelfB0[(size_t) k] * ek + shelfB1[(size_t) k] * st.shelfIn) + shelfA1[(size_t) k] * st.shelfOut);
+            st.shelfIn = ek;
+            st.shelfOut = yF;
+            output[k] = static_cast<float> (settle (outputCoupling.process (kit::clampUnit (2.0 * (ek + tone[(size_t) k] * (yF - ek))))));
+        }
+        state = st;
+        return;
+    }
     shelfFeed[0] = sh0 * clean[0] + sh1 * st.shelfIn;
     for (int k = 1; k < n; ++k)
         shelfFeed[(size_t) k] = sh0 * clean[(size_t) k] + sh1 * clean[(size_t) k - 1];

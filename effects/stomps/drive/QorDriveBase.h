@@ -25,9 +25,11 @@ struct DriveVoicing
     limit leaves, and limited again after it. Every stage ends clamped to [-1, 1].
 
     Mono. Drive, Level and Tone glide towards their targets (about 40 ms); the voicing rows
-    (frequencies, gains in tenths of a dB, Q in tenths) design the filters when they are set.
-    Coefficients are relaxed words written by setParameter: one block may hear a half-updated
-    set, never a torn word.
+    (frequencies, gains in tenths of a dB, Q in tenths) design the filters when they are set,
+    and the filters after the clipper (the last three peaks and the shelf) glide their
+    coefficients per sample towards those designs at the same pace, so that turning one while
+    playing does not step their output. Coefficients are relaxed words written by setParameter:
+    one block may hear a half-updated set, never a torn word.
 */
 class QorDriveBase : public QorEffectDsp
 {
@@ -61,6 +63,8 @@ public:
     static std::array<double, 5> peakDesign (double f, double gainDb, double q, double sr) noexcept;
 
     void setParameter (int index, float value) override;   // [chain-update]
+    /** Prepares the base; the gliding coefficients start at their designs. */
+    void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override; // [audio]
 
     /** The engine's fourfold round trip through the two 16-tap linear-phase filters: 15
@@ -124,6 +128,11 @@ private:
     };
 
     States state;                   // [audio]
+    /** The coefficients in use after the clipper: b0, b1, b2, a1, a2 of peaks 2 to 4, then the
+        shelf's a0, a1, b1. [audio] */
+    static constexpr size_t numToneCoefficients = 3 * 5 + 3;
+    std::array<double, numToneCoefficients> toneCoefficientsNow {};
+    bool toneCoefficientsStarted = false;   // false until the first chunk after prepare
     cmn::DcBlocker outputCoupling;  // [audio] its own double state, carried between calls
 };
 } // namespace qor

@@ -212,12 +212,19 @@ void QorMetalDist::process (void* context, const float* const* in, float* const*
 
     auto glide = [a] (double target, double now) { return kit::denormalGuard ((1.0 - a) * target + a * now); };
 
-    // A glide at rest gives the value it holds at every step: a block whose five glides all rest
-    // holds them as constants, the same samples without their five recursions.
+    if (! state.lowPassPlaced)
+    {
+        state.lowPassPole = lpM;
+        state.lowPassPlaced = true;
+    }
+
+    // A glide at rest gives the value it holds at every step: a block whose six glides all rest
+    // holds them as constants, the same samples without their six recursions.
     const bool glidesResting = glide (driveT, state.drive) == state.drive && glide (levelT, state.level) == state.level
                                && glide (trebleT, state.trebleKnob) == state.trebleKnob
                                && glide (middleT, state.middleKnob) == state.middleKnob
-                               && glide (bassT, state.bassKnob) == state.bassKnob;
+                               && glide (bassT, state.bassKnob) == state.bassKnob
+                               && glide (lpM, state.lowPassPole) == state.lowPassPole;
 
     // Each sample runs two halves, the voicing and clipper up to the level (front) and the tone
     // stages after it (back), which share no state: the loop runs the front of one sample beside
@@ -230,14 +237,15 @@ void QorMetalDist::process (void* context, const float* const* in, float* const*
         {
             st.drive = glide (driveT, st.drive);
             st.level = glide (levelT, st.level);
+            st.lowPassPole = glide (lpM, st.lowPassPole);
         }
-        const double g = st.drive;
+        const double g = st.drive, pole = st.lowPassPole;
 
         // Pre-clip voicing: high-pass, low-pass, and the band that alone reaches the clipper.
         const double y1 = settle ((double) (hp0 * xf) + hp1 * st.inputPrev + hpb * st.hp[0]);
         st.inputPrev = xf;
         shift (st.hp, y1);
-        const double y2 = settle ((1.0 - lpM) * y1 + lpM * st.lowPass[0]);
+        const double y2 = settle ((1.0 - pole) * y1 + pole * st.lowPass[0]);
         const double y3 = settle (pre.run (y2, st.lowPass, st.preBand));
         shift (st.lowPass, y2);
         shift (st.preBand, y3);

@@ -23,8 +23,9 @@ struct MetalDistVoicing
     (high-pass) in parallel. Each equaliser knob k scales its band by 4k^2 - 1 (removed at 0,
     flat at 50, +12 dB at the band centre at 100). Every stage ends limited to [-1, 1].
 
-    Mono. Dist, Level, Treble, Middle and Bass glide towards their targets (about 40 ms). Rows 5
-    to 22 (the voicing) are limited to their ranges and design the filters when set. Every block
+    Mono. Dist, Level, Treble, Middle and Bass glide towards their targets (about 40 ms), and so
+    does the pre-clip low-pass's pole (placed at once on the first block). Rows 5 to 22 (the
+    voicing) are limited to their ranges and design the filters when set. Every block
     is processed, also while a value is being applied: the targets and coefficients are single
     relaxed words, so a block may hear a half-updated set, never a torn word.
 */
@@ -103,6 +104,8 @@ private:
         std::array<double, 2> mid {}, eqIn {}, bass {};        // eqIn: the middle stage's result
         double treble {};
         double drive {}, level {}, trebleKnob {}, middleKnob {}, bassKnob {};
+        double lowPassPole {};        // the pole in use, gliding to the designed one
+        bool lowPassPlaced = false;   // the first block places the pole, later ones glide it
     };
 
     States state;   // [audio]

@@ -76,9 +76,17 @@ void QorShelvingHighEq::process (void* context, const float* const* in, float* c
         return;
     const float* x = in[0];
     float* y = out[0];
+    const float g = getDecayCoefficient();
+    if (! placed)
+    {
+        now = getCoefficients();
+        placed = true;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
-        const float b0 = readModelFloat (b0Offset), b1 = readModelFloat (b1Offset), a1 = readModelFloat (a1Offset);
+        const auto target = getCoefficients();
+        now = { kit::glideTo (now.b0, target.b0, g), kit::glideTo (now.b1, target.b1, g), kit::glideTo (now.a1, target.a1, g) };
+        const float b0 = now.b0, b1 = now.b1, a1 = now.a1;
         const float xi = x != nullptr ? flushTiny (x[i]) : 0.0f;
         const float yi = kit::clampUnit (kit::denormalGuard ((b0 * xi + b1 * x1) + a1 * y1));
         x1 = xi;

@@ -19,7 +19,9 @@ struct FirstOrderCoefs
     after it leave the chain flat. Built only as one of those two; mono.
 
     The coefficients are designed by setParameter with the rate held at that moment and kept in
-    the model area as relaxed 32-bit words that process reads once per sample.
+    the model area as relaxed 32-bit words that process reads once per sample; the coefficients
+    in use glide per sample towards them (-60 dB in 40 ms, placed at once on the first block), so
+    that a turned control moves the shelf without a step.
 */
 class QorShelvingHighEq : public QorEffectDsp
 {
@@ -50,5 +52,7 @@ protected:
 
 private:
     float x1 = 0.0f, y1 = 0.0f;   // [audio] previous input and (clipped) output
+    FirstOrderCoefs now;          // [audio] the coefficients in use
+    bool placed = false;          // [audio] false until the first block
 };
 } // namespace qor

@@ -1,5 +1,7 @@
 #include "effects/stomps/sim/QorDblTrack.h"
 
+#include "effects/model/kit/ModelKit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,8 @@ const std::array<ParamDesc, QorDblTrack::NumParams> QorDblTrack::kParams { {
     { ParamKind::Plain, "Out", "", 101.0f, 1.0f, 0.0f, 100.0f, 50.0f, {} },
 } };
 
-QorDblTrack::QorDblTrack (double sr) : QorEffectDsp (sr), lines (new double[2 * lineLength]())
+QorDblTrack::QorDblTrack (double sr)
+    : QorEffectDsp (sr), lines (new double[2 * lineLength]()), glideCoefficient (kit::controlGlideCoefficient (sr))
 {
     numInputChannels = numOutputChannels = 2;
     initMemoryBlock (memoryBlockBytes, nullptr, 0);
@@ -59,12 +62,22 @@ void QorDblTrack::process (void* context, const float* const* in, float* const* 
         return;
 
     const std::array<double, 2> target { delayTarget (delay1Value.load()), delayTarget (delay2Value.load()) };
-    const std::array<long double, 2> gain { (long double) voice1Gain.load() - 0.5L, (long double) voice2Gain.load() - 0.5L };
-    const long double h = 1.272L * (long double) headroomValue.load();
-    const long double outGain = std::min (2.0L * (long double) outValue.load(), 1.0L);
+    const std::array<float, 4> glideTargets { voice1Gain.load(), voice2Gain.load(), headroomValue.load(), outValue.load() };
+    if (! glidesStarted)
+    {
+        glidingNow = glideTargets;
+        glidesStarted = true;
+    }
+    const float g = glideCoefficient;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        for (size_t k = 0; k < glidingNow.size(); ++k)
+            glidingNow[k] = kit::glideTo (glidingNow[k], glideTargets[k], g);
+        const std::array<long double, 2> gain { (long double) glidingNow[0] - 0.5L, (long double) glidingNow[1] - 0.5L };
+        const long double h = 1.272L * (long double) glidingNow[2];
+        const long double outGain = std::min (2.0L * (long double) glidingNow[3], 1.0L);
+
         std::array<long double, 2> x {};
         for (size_t ch = 0; ch < 2; ++ch)
         {
@@ -77,9 +90,23 @@ void QorDblTrack::process (void* context, const float* const* in, float* const* 
             x[ch] = xd;
         }
 
+        // A far target is faded to (one fade at a time: a far target wanted during a fade is
+        // taken up when it ends), a near one glided to; the very first placement is at once.
         for (size_t k = 0; k < 2; ++k)
-            voiceDelay[k] = std::abs (voiceDelay[k] - target[k]) > 1000.0 ? target[k]
-                                                                           : (999.0 * voiceDelay[k] + target[k]) / 1000.0;
+        {
+            if (fadeLeft[k] > 0)
+                --fadeLeft[k];
+            if (std::abs (voiceDelay[k] - target[k]) <= 1000.0)
+                voiceDelay[k] = (999.0 * voiceDelay[k] + target[k]) / 1000.0;
+            else if (voiceDelay[k] > maxDelay + 1000.0)
+                voiceDelay[k] = target[k];
+            else if (fadeLeft[k] == 0)
+            {
+                fadeFromDelay[k] = voiceDelay[k];
+                voiceDelay[k] = target[k];
+                fadeLeft[k] = fadeLength;
+            }
+        }
 
         if (writePosition < 1 || writePosition > halfSpan)
             writePosition = halfSpan;
@@ -102,10 +129,19 @@ void QorDblTrack::process (void* context, const float* const* in, float* const* 
             {
                 if (gain[k] == 0.0L)
                     continue;
-                const double whole = std::floor (voiceDelay[k]);
-                const double f = voiceDelay[k] - whole;
-                const double* a = line + writePosition + (int) whole;
-                const double voice = (1.0 - f) * a[0] + a[1] + f * a[2] - (a[0] - 2.0 * a[1] + a[2]) / 50.0;
+                const auto readAt = [line, this] (double delay) {
+                    const double whole = std::floor (delay);
+                    const double f = delay - whole;
+                    const double* a = line + writePosition + (int) whole;
+                    return (1.0 - f) * a[0] + a[1] + f * a[2] - (a[0] - 2.0 * a[1] + a[2]) / 50.0;
+                };
+                double voice = readAt (voiceDelay[k]);
+                if (fadeLeft[k] > 0)
+                {
+                    const double w = (double) (fadeLength - fadeLeft[k] + 1) / (double) fadeLength;
+                    const double old = readAt (fadeFromDelay[k]);
+                    voice = old + w * (voice - old);
+                }
                 sum += gain[k] * (long double) voice;
             }
             if (out[ch] != nullptr)

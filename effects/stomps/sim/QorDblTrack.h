@@ -13,12 +13,15 @@ namespace qor
     A double-tracker that thickens a stereo signal with two delayed copies of itself. Each
     channel is squeezed into a bounded range by a sine curve (scaled down by Headroom first),
     written into a delay line and summed with two voices: delayed copies whose delays (up to 4790
-    samples) glide with a 1000-sample time constant, each with its own level and polarity. An
-    arcsine curve expands the sum again, and Out scales it (full gain from 50 on). All times
-    count samples; the rate is not used.
+    samples) glide with a 1000-sample time constant, each with its own level and polarity. A
+    delay more than 1000 samples away is not glided: the voice cross-fades from the old read
+    position to the new one over 1024 samples instead of jumping there. An arcsine curve expands
+    the sum again, and Out scales it (full gain from 50 on). The delays count samples.
 
     setParameter publishes six values by relaxed atomic exchange; process reads each once per
-    block. The lines, glided delays and dither generators persist for the model's life.
+    block. The voices' gains, Headroom and Out glide per sample towards them (-60 dB in 40 ms),
+    from where the first block finds them. The lines, glided delays, gains and dither generators
+    persist for the model's life.
 */
 class QorDblTrack final : public QorEffectDsp
 {
@@ -53,7 +56,14 @@ private:
     // [audio] left line then right line.
     std::unique_ptr<double[]> lines;
     int writePosition = 0;
-    std::array<double, 2> voiceDelay { 9001.0, 9001.0 };
+    std::array<double, 2> voiceDelay { 9001.0, 9001.0 };   // beyond any delay until the first sample places it
+    static constexpr int fadeLength = 1024;
+    std::array<double, 2> fadeFromDelay {};   // the read position a voice fades out from
+    std::array<int, 2> fadeLeft {};            // samples of that fade still to play
+    // The gliding values: voice 1 and 2 gains, Headroom, Out (as published); set by the first block.
+    std::array<float, 4> glidingNow {};
+    bool glidesStarted = false;
+    float glideCoefficient;
     std::array<WidenerDither, 2> dither { WidenerDither (0), WidenerDither (rightSeed) };
 };
 } // namespace qor

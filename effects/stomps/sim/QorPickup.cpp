@@ -148,11 +148,24 @@ void QorPickup::process (void* context, const float* const* in, float* const* ou
     if (numSamples <= 0 || in == nullptr || out == nullptr || out[0] == nullptr)
         return;
 
-    std::array<PeakingBiquad, numBands> q;
-    for (size_t b = 0; b < q.size(); ++b)
-        q[b] = bands[b].load();
+    std::array<PeakingBiquad, numBands> target;
+    for (size_t b = 0; b < target.size(); ++b)
+        target[b] = bands[b].load();
     const auto delay = static_cast<std::uint32_t> (combDelay.load());
-    const float wDelayed = mixDelayed.load(), wCurrent = mixCurrent.load();
+    const float delayedTarget = mixDelayed.load(), currentTarget = mixCurrent.load();
+    if (! placed)
+    {
+        bandsNow = target;
+        delayedNow = delayedTarget;
+        currentNow = currentTarget;
+        placed = true;
+    }
+    auto same = [] (const PeakingBiquad& a, const PeakingBiquad& b) {
+        return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.t == b.t && a.c == b.c;
+    };
+    bool resting = delayedNow == delayedTarget && currentNow == currentTarget;
+    for (size_t b = 0; b < target.size(); ++b)
+        resting = resting && same (bandsNow[b], target[b]);
 
     // The histories and the write position live in registers for the block: the output store
     // could alias the members, which would send every recursion through memory each sample.
@@ -160,26 +173,53 @@ void QorPickup::process (void* context, const float* const* in, float* const* ou
     auto w = writeIndex;
     const float* x = in[0];
     float* y = out[0];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float v = kit::clampUnit (4.0f * inputScale * (x != nullptr ? kit::flushInput (x[i]) : 0.0f));
-        for (size_t b = 0; b < q.size(); ++b)
+    const float g = getDecayCoefficient();
+    // While the coefficients glide, each sample takes one step of each glide first (glideTo lands
+    // on the targets, after which the constant loop gives the same samples).
+    auto run = [&]<bool gliding> (std::array<PeakingBiquad, numBands>& q, float& wDelayed, float& wCurrent) {
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto& s = q[b];
-            const float yb = kit::denormalGuard (s.b0 * v + s.b1 * h1[b] + s.b2 * h2[b] + s.t * h1[b + 1] + s.c * h2[b + 1]);
-            h2[b] = h1[b];
-            h1[b] = v;
-            v = yb;
-        }
-        h2[numBands] = h1[numBands];
-        h1[numBands] = v;
+            if constexpr (gliding)
+            {
+                for (size_t b = 0; b < q.size(); ++b)
+                {
+                    auto& c = q[b];
+                    const auto& t = target[b];
+                    c = { kit::glideTo (c.b0, t.b0, g), kit::glideTo (c.b1, t.b1, g), kit::glideTo (c.b2, t.b2, g),
+                          kit::glideTo (c.t, t.t, g), kit::glideTo (c.c, t.c, g) };
+                }
+                wDelayed = kit::glideTo (wDelayed, delayedTarget, g);
+                wCurrent = kit::glideTo (wCurrent, currentTarget, g);
+            }
+            float v = kit::clampUnit (4.0f * inputScale * (x != nullptr ? kit::flushInput (x[i]) : 0.0f));
+            for (size_t b = 0; b < q.size(); ++b)
+            {
+                const auto& s = q[b];
+                const float yb = kit::denormalGuard (s.b0 * v + s.b1 * h1[b] + s.b2 * h2[b] + s.t * h1[b + 1] + s.c * h2[b + 1]);
+                h2[b] = h1[b];
+                h1[b] = v;
+                v = yb;
+            }
+            h2[numBands] = h1[numBands];
+            h1[numBands] = v;
 
-        ring.write (w, v);
-        const float delayed = ring.read ((w - delay) & pickupRingMask);
-        const float mixed = 4.0f * (wDelayed * delayed + wCurrent * v) + v;
-        const float a = kit::clampUnit (mixed);
-        y[i] = 2.0f * a - a * std::abs (a);
-        ++w;
+            ring.write (w, v);
+            const float delayed = ring.read ((w - delay) & pickupRingMask);
+            const float mixed = 4.0f * (wDelayed * delayed + wCurrent * v) + v;
+            const float a = kit::clampUnit (mixed);
+            y[i] = 2.0f * a - a * std::abs (a);
+            ++w;
+        }
+    };
+    if (resting)
+    {
+        auto q = target;
+        float wDelayed = delayedTarget, wCurrent = currentTarget;
+        run.template operator()<false> (q, wDelayed, wCurrent);
+    }
+    else
+    {
+        run.template operator()<true> (bandsNow, delayedNow, currentNow);
     }
     hist1 = h1;
     hist2 = h2;

@@ -17,7 +17,10 @@ namespace qor
     or subtract the sample 1 to 51 samples back, the delay following Position.
 
     Every value is stored clamped to its range. Bands are designed in setParameter with the rate
-    held at that moment; setSampleRate does not redesign them.
+    held at that moment; setSampleRate does not redesign them. The bands' coefficients and the
+    comb's two weights in use glide per sample towards those set (-60 dB in 40 ms, placed at once
+    on the first block), so that a turned control does not step the sound; the comb's delay of
+    types 2 and 3 moves at once.
 */
 class QorPickup final : public QorEffectDsp
 {
@@ -71,5 +74,10 @@ private:
     // [audio] histories: [0] the first band's input, [k] band k's output (band k+1's input).
     std::array<float, numBands + 1> hist1 {}, hist2 {};
     std::uint32_t writeIndex = 0;
+
+    // [audio] the coefficients in use: the bands', then the delayed and the current sample's weight.
+    std::array<PeakingBiquad, numBands> bandsNow {};
+    float delayedNow = 0.0f, currentNow = 0.0f;
+    bool placed = false;   // false until the first block
 };
 } // namespace qor

@@ -104,6 +104,12 @@ void QorHoldBase::process (void* context, const float* const* in, float* const* 
     const bool holding = holdMode.load() < 0;
     auto& st = state;
     st.fade.setTarget (d);
+    if (! st.mixPlaced)
+    {
+        st.wetNow = reverse ? wet : st.wetNow;
+        st.dryNow = dry;
+        st.mixPlaced = true;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -113,7 +119,8 @@ void QorHoldBase::process (void* context, const float* const* in, float* const* 
         st.levelNow = kit::glide (st.levelNow, level, g);
         st.feedbackNow = kit::glide (st.feedbackNow, feedback, g);
         st.toneNow = kit::glide (st.toneNow, tone, g);
-        st.wetNow = reverse ? wet : kit::glide (st.wetNow, wet, g);
+        st.wetNow = kit::glide (st.wetNow, wet, g);
+        st.dryNow = kit::glide (st.dryNow, dry, g);
 
         ring.write (st.writeIndex, st.ringInput);
         st.forwardPointer = st.writeIndex - d;
@@ -139,7 +146,7 @@ void QorHoldBase::process (void* context, const float* const* in, float* const* 
 
         const float w = st.wetNow * st.tapA;
         if (out[1] != nullptr)
-            out[1][i] = kit::clampUnit (dry * x1 + w);
+            out[1][i] = kit::clampUnit (st.dryNow * x1 + w);
 
         float target = 1.0f;
         if (! holding)
@@ -155,7 +162,7 @@ void QorHoldBase::process (void* context, const float* const* in, float* const* 
             st.holdFeedback = 1.0f;
         }
 
-        out[0][i] = kit::clampUnit (w + dry * x0);
+        out[0][i] = kit::clampUnit (w + st.dryNow * x0);
 
         if (reverse)
         {

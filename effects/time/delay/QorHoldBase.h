@@ -38,7 +38,8 @@ struct HoldVoicing
     while new input is still added. In reverse mode the output tap runs backwards from the newest
     sample until it meets the forward tap at the full time, then jumps back: each chunk plays the
     last D/2 samples reversed, gated for its last 441 samples to hide the splice.
-    The feedback, the ring input and the outputs are limited to [-1, 1].
+    The feedback, the ring input and the outputs are limited to [-1, 1]. Level, feedback, Tone
+    and both gains of Mix glide per sample; the first block starts the mix's gains where they are.
 */
 class QorHoldBase : public QorEffectDsp
 {
@@ -93,7 +94,8 @@ private:
     struct State
     {
         float holdFeedback = 0, lpState = 0, feedbackGlide = 0, reverseGate = 0, ringInput = 0;
-        float tapA = 0, tapB = 0, levelNow = 0, feedbackNow = 0, toneNow = 0, wetNow = 0;
+        float tapA = 0, tapB = 0, levelNow = 0, feedbackNow = 0, toneNow = 0, wetNow = 0, dryNow = 0;
+        bool mixPlaced = false;      // the first block places the mix's gains, later ones glide them
         std::uint32_t reversePointer = 0, forwardPointer = 0, writeIndex = 0;
         std::int32_t holdTimer = 0;  // samples since hold was last off
         kit::ReadFade fade;          // the forward tap's distance: a changed time cross-fades

@@ -123,6 +123,9 @@ void QorMultiHeadDelay::process (void* context, const float* const* in, float* c
     const auto d2 = static_cast<std::uint32_t> (getHeadSamples (2));
     const float k = svfDamping;
     auto& st = state;
+    st.headFades[0].setTarget (d1);
+    st.headFades[1].setTarget (d2);
+    st.headFades[2].setTarget (d3);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -158,9 +161,8 @@ void QorMultiHeadDelay::process (void* context, const float* const* in, float* c
         if (out[1] != nullptr)
             out[1][i] = kit::clampUnit (w + x1 * dry);
 
-        st.headTaps[0] = ring[(st.writeIndex - d1) & ringMask];
-        st.headTaps[1] = ring[(st.writeIndex - d2) & ringMask];
-        st.headTaps[2] = ring[(st.writeIndex - d3) & ringMask];
+        for (size_t h = 0; h < 3; ++h)
+            st.headTaps[h] = st.headFades[h].read ([&] (std::uint32_t at) { return ring[(st.writeIndex - at) & ringMask]; });
         ++st.writeIndex;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/model/QorEffectDsp.h"
+#include "effects/model/kit/DelayRing.h"
 #include "effects/model/kit/RelaxedValue.h"
 
 #include <array>
@@ -18,7 +19,8 @@ namespace qor
     The loop lives in a 393216-float region addressed with the mask 0x5FFFF: masking drops bit 17,
     so the counter uses two banks of 131072 floats alternately and never touches the middle one.
     Every read of a sample written up to 131071 samples earlier still finds it, which covers the
-    longest delay (88200 samples).
+    longest delay (88200 samples). A changed Time cross-fades each head from its old read
+    position to its new one (kit::ReadFade) instead of jumping there.
 */
 class QorMultiHeadDelay final : public QorEffectDsp
 {
@@ -72,6 +74,7 @@ private:
         float ringInput = 0, svfBand = 0, svfLow = 0, hpXPrev = 0, hpYPrev = 0;
         float levelNow = 0, feedbackNow = 0, svfFreqNow = 0, wetNow = 0;
         std::uint32_t writeIndex = 0;
+        std::array<kit::ReadFade, 3> headFades;   // heads 1 to 3: a changed Time cross-fades
     } state;
 };
 } // namespace qor

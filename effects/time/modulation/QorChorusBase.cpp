@@ -78,13 +78,22 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
     float* outRightChannel = out[1];
     constexpr std::uint32_t mask = lineSamples - 1;
 
+    // The sweep smoother's coefficient glides too: set at once, a step of Sweep Smoothing changed
+    // the sweep's speed, and so the tap's pitch, at once.
+    if (! state.smoothingPlaced)
+    {
+        state.smoothing = smoothing;
+        state.smoothingPlaced = true;
+    }
+
     // Glides that have come to rest stay where they are for the whole block.
     const auto& now = state;
     const bool glidesSettled = kit::glideSettled (now.increment, incTarget, glide)
                                && kit::glideSettled (now.manualShare, shareTarget, glide)
                                && kit::glideSettled (now.feedback, fbTarget, glide)
                                && kit::glideSettled (now.manualPosition, positionTarget, glide)
-                               && kit::glideSettled (now.mix, mixLevelTarget, glide);
+                               && kit::glideSettled (now.mix, mixLevelTarget, glide)
+                               && now.smoothing == (double) smoothing;
     const std::uint32_t settledStep = sweep::phaseStep (now.increment);
 
     // One loop for each sweep shape, routing and glide state, each with its choices made.
@@ -119,7 +128,7 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
         // else, and the difference is float rounding, below -128 dB. The tap a sample fetches
         // lies at least the shortest delay behind the line's write, so the line's input filter
         // can run in the same loop.
-        std::array<float, maxChunk> lefts, rights, monos, wets, mixes, feedbacks;
+        std::array<float, maxChunk> lefts, rights, monos, wets, mixes, feedbacks, smoothings;
         std::array<double, maxChunk> pulls;
 
         // States of the recursions, held in locals through the loops.
@@ -158,11 +167,16 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
                         s.feedback = kit::glide (s.feedback, targetFeedback, g);
                         s.manualPosition = kit::glide (s.manualPosition, targetPosition, g);
                         s.mix = kit::glide (s.mix, targetMix, g);
+                        // In double: so close to 1, a float glide stalls far enough short to
+                        // keep a frozen sweep creeping.
+                        s.smoothing = kit::glideToward (s.smoothing, c, g, 1.0e-10);
                         mixes[(size_t) i] = s.mix;
                         feedbacks[(size_t) i] = s.feedback;
+                        smoothings[(size_t) i] = static_cast<float> (s.smoothing);
                     }
                     s.phase += gliding ? sweep::phaseStep (s.increment) : step;
-                    pulls[(size_t) i] = sweep::smoothingPull (sweepTarget<cubic> (s.phase, s.manualPosition, s.manualShare), c);
+                    pulls[(size_t) i] = sweep::smoothingPull (sweepTarget<cubic> (s.phase, s.manualPosition, s.manualShare),
+                                                              gliding ? smoothings[(size_t) i] : c);
 
                     // Taken and cleared in one step, so a request made meanwhile is never lost.
                     if (phaseSetRequest.load() != 0 && phaseSetRequest.exchange (0) != 0)
@@ -195,7 +209,7 @@ void QorChorusBase::process (void* context, const float* const* in, float* const
                 tap0 = ring[read & mask];
                 tap1 = ring[(read - 1) & mask];
                 fraction = delay - static_cast<float> (whole);
-                lfo = sweep::smoothNonNegative (lfo, pulls[(size_t) i], c);
+                lfo = sweep::smoothNonNegative (lfo, pulls[(size_t) i], gliding ? smoothings[(size_t) i] : c);
 
                 // The tap high-passed and soft-saturated: 0.5 limit (2 x - x |x|) for x = 2 h,
                 // formed as limit (2 (h - h |h|), 0.5) (the scalings by powers of two are exact).

@@ -95,6 +95,8 @@ private:
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         float tap0 = 0, tap1 = 0, fraction = 0, pending = 0;
         std::uint32_t phase = 0, writeIndex = 0;
+        double smoothing = 0;           // the sweep smoother's coefficient, gliding to the set one
+        bool smoothingPlaced = false;   // the first block places it, later ones glide it
     } state;
 };
 } // namespace qor

@@ -127,11 +127,11 @@ void QorPitchShifter::process (void* context, const float* const* in, float* con
     auto& s = state;
     if (! s.windowPlaced)
     {
-        s.window = windowTarget;
+        s.window = s.windowApproach = windowTarget;
         s.windowPlaced = true;
     }
     // Kept in locals for the loop: the ring's writes could otherwise alias the state.
-    double window = s.window;
+    double window = s.window, windowApproach = s.windowApproach;
     float c = static_cast<float> (window);
     float incrementScale = (1.0f / (c * blockRate)) * 16.0f;
 
@@ -139,7 +139,8 @@ void QorPitchShifter::process (void* context, const float* const* in, float* con
     {
         if (window != (double) windowTarget)
         {
-            window = kit::glideToward (window, windowTarget, g, 1.0e-9);
+            windowApproach = kit::glideToward (windowApproach, windowTarget, g, 1.0e-9);
+            window = kit::glideToward (window, windowApproach, g, 1.0e-9);
             c = static_cast<float> (window);
             incrementScale = (1.0f / (c * blockRate)) * 16.0f;
         }
@@ -177,6 +178,7 @@ void QorPitchShifter::process (void* context, const float* const* in, float* con
         out[1][i] = x1 * s.dry + wet * s.wet;
     }
     s.window = window;
+    s.windowApproach = windowApproach;
     s.writeIndex += static_cast<std::uint32_t> (std::max (0, numSamples));
 }
 } // namespace qor

@@ -17,7 +17,8 @@ namespace qor
 
     The ring holds 16384 samples so that both taps fit at the longest window (3 windows of
     0.3333 * 0.28 s, about 12347 samples). Window values below 1 act as 1. A changed window glides
-    per sample (placed at once on the first block): a jump moves both taps at once and clicks.
+    per sample through two glides in a row (placed at once on the first block): a jump moves both
+    taps at once and clicks, and a single glide sets them travelling at full speed at once.
 */
 class QorPitchShifter final : public QorEffectDsp
 {
@@ -69,6 +70,7 @@ private:
     {
         float pitch = 0, fine = 0, dry = 0, wet = 0;
         double window = 0;  // a third of the window in seconds, gliding to the set value
+        double windowApproach = 0;  // the glide the window follows, so that the taps' travel starts smoothly
         bool windowPlaced = false;
         std::uint32_t phase = 0, writeIndex = 0;
     } state; // [audio]

@@ -330,6 +330,8 @@ TEST (QorChorusFamily, SweepSmoothingZeroFreezesTheLfo)
         runModel (*model, StereoSignal (5000), 100);
         model->setParameter (smoothing, 0.0f);
         EXPECT_EQ (model->getSweepSmoothing(), 1.0f);
+        // The smoother's coefficient glides there (about 40 ms) and then holds the sweep.
+        runModel (*model, StereoSignal (4410), 333);
         const float held = model->getLfoValue();
         runModel (*model, mono (noise (20000, 0.5, 3)), 333);
         EXPECT_EQ (model->getLfoValue(), held) << std::hex << id;
