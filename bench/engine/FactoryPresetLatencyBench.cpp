@@ -5,8 +5,11 @@
 // the output of a plucked-string DI and of broadband noise (the DI, heavy in low notes, weighs
 // the tone filters' delay at low frequencies; the noise weighs every frequency alike). An empty
 // preset's measured delay (the device's rate conversion at 48 kHz, nothing at 44.1 kHz) is
-// printed first and taken off the presets' figures, so that they are what the chain adds.
-// Figures in ms. See bench/README.md.
+// printed first and taken off the presets' figures, so that they are what the chain adds. For
+// each preset whose reported latency lies more than 2 samples from its noise delay, every effect
+// of it is then measured alone with the preset's settings, which tells an effect that misreports
+// from a chain whose correlation peak is not the sum of its effects'. Figures in ms. See
+// bench/README.md.
 #include "common/core/ResourceStore.h"
 #include "common/dsp/FlushToZero.h"
 #include "effects/EffectModels.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -28,26 +32,28 @@ constexpr int firstFactoryResource = 1286; // factory preset 1 (01A)
 constexpr int block = 256;
 constexpr int maxLag = 2048;
 
-bool loadFactoryPreset (qor::QorDevice& device, int number, juce::String& name)
+/** A new copy of a factory preset (1..128), or nullptr. */
+std::shared_ptr<qor::QorPresetData> readFactoryPreset (qor::QorDevice& device, int number)
 {
     juce::MemoryBlock data;
     if (! cmn::loadResource (firstFactoryResource - 1 + number, data))
-        return false;
+        return nullptr;
     juce::MemoryInputStream in (data, false);
     qor::QorPresetInfoList records;
     if (device.getFileManager()->readPresetsStream (&in, records, "factory.vndvo").failed() || records.empty())
-        return false;
-    auto preset = device.createPresetData (records.front()->rawData);
-    name = preset->name;
+        return nullptr;
+    return device.createPresetData (records.front()->rawData);
+}
+
+void playPreset (qor::QorDevice& device, const std::shared_ptr<qor::QorPresetData>& preset)
+{
     device.setCellData (0, preset, nullptr, true);
     device.setCurrentCell (0, nullptr);
-    return true;
 }
 
 void loadEmptyPreset (qor::QorDevice& device)
 {
-    device.setCellData (0, device.createPresetData ({}), nullptr, true);
-    device.setCurrentCell (0, nullptr);
+    playPreset (device, device.createPresetData ({}));
 }
 
 /** Silent blocks until the chain is built and faded in, and a second more, so that tails and
@@ -153,15 +159,21 @@ int main()
         std::printf ("preset  reported ms   click ms   DI xcorr ms   noise xcorr ms  name\n");
 
         std::vector<double> reported, clicks, correlations, noises;
+        std::vector<int> offPresets;
+        const double twoSamplesMs = 1000.0 * 2.0 / qor::QorDeviceManager::internalRate + 1.0e-9;
         int within = 0;
         for (int number = 1; number <= numFactoryPresets; ++number)
         {
-            juce::String name;
-            if (! loadFactoryPreset (*device, number, name) || ! settle (*device, driver, rate))
+            const auto preset = readFactoryPreset (*device, number);
+            if (preset == nullptr)
             {
                 std::fprintf (stderr, "factory preset %d did not load\n", number);
                 return 1;
             }
+            const auto name = preset->name;
+            playPreset (*device, preset);
+            if (! settle (*device, driver, rate))
+                return 1;
             const double r = 1000.0 * manager->getChainLatencySamples() / qor::QorDeviceManager::internalRate;
             const double c = ms (clickDelay (driver, rate) - baseClick);
             const double x = ms (correlationDelay (driver, di) - baseCorrelation);
@@ -170,11 +182,13 @@ int main()
             clicks.push_back (c);
             correlations.push_back (x);
             noises.push_back (w);
-            if (std::abs (r - w) <= 1000.0 * 2.0 / qor::QorDeviceManager::internalRate + 1.0e-9)
+            const bool near = std::abs (r - w) <= twoSamplesMs;
+            if (near)
                 ++within;
             std::printf ("%6d %11.2f %10.2f %13.2f %16.2f  %s\n", number, r, c, x, w, name.toRawUTF8());
+            if (! near)
+                offPresets.push_back (number);
         }
-        driver.stop();
 
         const auto median = [] (std::vector<double> v) {
             std::sort (v.begin(), v.end());
@@ -183,6 +197,51 @@ int main()
         std::printf ("medians: reported %.2f ms, click %.2f ms, DI xcorr %.2f ms, noise xcorr %.2f ms; reported within "
                      "2 samples of the noise xcorr delay: %d of %d presets\n",
                      median (reported), median (clicks), median (correlations), median (noises), within, numFactoryPresets);
+
+        // Each effect of a preset outside 2 samples, alone in the chain with the preset's settings:
+        // its own reported delay beside its own noise-measured one. Where every effect alone lies
+        // within 2 samples, what is left is the chain's: a chain's correlation peak is not the sum
+        // of its effects' peaks (a splitter alone is such a chain, its rows' effects in series).
+        std::printf ("presets outside 2 samples, each effect alone (reported / noise xcorr, ms):\n");
+        int byModel = 0;
+        std::map<juce::String, int> offModels;
+        for (const int number : offPresets)
+        {
+            const auto whole = readFactoryPreset (*device, number);
+            juce::String line;
+            bool modelOff = false;
+            for (int i = 0; i < whole->chain.items.size(); ++i)
+            {
+                auto alone = readFactoryPreset (*device, number);
+                const auto item = alone->chain.items[i];
+                alone->chain.items.clear();
+                alone->chain.items.add (item);
+                playPreset (*device, alone);
+                if (! settle (*device, driver, rate))
+                    return 1;
+                const double r = 1000.0 * manager->getChainLatencySamples() / qor::QorDeviceManager::internalRate;
+                const double w = ms (correlationDelay (driver, noise) - baseNoise);
+                // A splitter's rows are chains of their own: it is judged as a chain, not a model.
+                const bool splitter = item->getNumBranches() > 0;
+                const bool off = ! splitter && std::abs (r - w) > twoSamplesMs;
+                modelOff = modelOff || off;
+                if (off)
+                    ++offModels[item->name];
+                line << "  " << item->name << " " << juce::String (r, 2) << "/" << juce::String (w, 2)
+                     << (off ? " (off)" : splitter ? " (rows)" : "");
+            }
+            if (modelOff)
+                ++byModel;
+            std::printf ("%6d%s\n", number, line.toRawUTF8());
+        }
+        juce::String models;
+        for (const auto& [model, count] : offModels)
+            models << (models.isEmpty() ? "" : ", ") << model << " in " << count;
+        std::printf ("of the %d presets outside 2 samples, %d hold an effect that is outside alone (%s); in the other %d "
+                     "every effect alone is within 2 samples\n",
+                     (int) offPresets.size(), byModel, models.isEmpty() ? "none" : models.toRawUTF8(),
+                     (int) offPresets.size() - byModel);
+        driver.stop();
     }
     return 0;
 }

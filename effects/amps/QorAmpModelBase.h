@@ -50,10 +50,7 @@ public:
         linear-phase filters, 15 fine-rate samples of delay up and down: 7.5 base-rate samples in
         all, of which the filters' leading taps take the half. */
     static constexpr int oversamplingLatency = 7;
-    /** Not reported yet: with it reported, an amp switched off and on again left the chain's
-        output a few samples off the timing it had before (the on/off test of the centre editor
-        failed one run in two), so the amp reports none until the cause is found. */
-    int getLatencySamples() const noexcept override { return 0; }
+    int getLatencySamples() const noexcept override { return oversamplingLatency; }
 
     /** The per-sample preamp, tone-stack and power-amp simulation: in[0] to out[0].  // [audio] */
     virtual void processCore (const float* const* in, float* const* out, int numSamples) noexcept;

@@ -62,8 +62,8 @@ public:
     void setParameter (int index, float value) override;                                    // [chain-update]
     void prepare (int blockSize, double sampleRate) override;
     void process (void* context, const float* const* in, float* const* out, int numSamples) noexcept override;
-    /** Every hosted model runs the one amp engine, which reports no latency yet. */
-    int getLatencySamples() const noexcept override { return 0; }
+    /** Every hosted model runs the one amp engine and its oversampling round trips. */
+    int getLatencySamples() const noexcept override { return QorAmpModelBase::oversamplingLatency; }
 
     /** The model of a model number, built for that rate as the factory builds it for its own
         id; nullptr outside 0..18. */

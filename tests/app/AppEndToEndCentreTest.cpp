@@ -80,7 +80,10 @@ TEST (ApplicationEndToEndCentre, TheFootswitchTurnsTheShownAmpOffAndCtrlZBringsI
 
     // One whole loop of the input with the amp on: the reference.
     const auto loop = (juce::int64) (rate * inputSeconds);
-    const auto settle = (juce::int64) rate; // longer than the reverb's tail
+    // Longer than the spring reverb's tail, which falls about 25 dB a second: after 2.5 s what it
+    // still holds of an earlier sound (the start, the stretch with the amp off) lies some 60 dB
+    // down. After 1 s it lay only about 25 dB down, no further than the 0.05 allowed below.
+    const auto settle = (juce::int64) (rate * 2.5);
     const auto referenceStart = capturedSamples (sandbox.capture) + settle;
     ASSERT_TRUE (waitForCapture (app, sandbox.capture, referenceStart + loop));
 

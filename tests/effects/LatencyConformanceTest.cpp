@@ -7,8 +7,6 @@
 // (white noise at about -20 dBFS RMS, a DI's level) and the output, at the model's defaults: for a
 // drive, a filter or a modulation with a response that is not linear phase, the lag at which the
 // output resembles the input most, where a click's single peak may lie elsewhere.
-#include "effects/amps/QorAmpModelBase.h"
-#include "effects/amps/QorAmpModelsHead.h"
 #include "effects/model/QorEffectDspRegistry.h"
 #include "tests/effects/support/EffectTestKit.h"
 #include "tests/effects/support/RegisteredModels.h"
@@ -125,15 +123,6 @@ TEST_P (ModelLatency, ReportedLatencyIsTheMeasuredDelay)
     if (c.peak() < 0.1)
     {
         // Nothing of the input comes out as such (a splitter without rows): no delay to report.
-        EXPECT_EQ (reported, 0) << name;
-        return;
-    }
-
-    // The amp engine's oversampling delays it by about 7 samples, which it does not report yet:
-    // reported, it left the chain's output off its earlier timing after an amp was switched off
-    // and on again.
-    if (dynamic_cast<QorAmpModelBase*> (model.get()) != nullptr || dynamic_cast<QorAmpModelsHead*> (model.get()) != nullptr)
-    {
         EXPECT_EQ (reported, 0) << name;
         return;
     }

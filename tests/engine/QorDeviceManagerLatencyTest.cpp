@@ -120,11 +120,11 @@ public:
 };
 
 // The latency the manager reports for a running chain is the delay its output has behind its input,
-// for the models that delay the signal (oversampled drives, a resampled pedal, a cabinet impulse):
-// measured through the whole device as the peak of the cross-correlation of broadband noise with the
-// output (a low-heavy DI would weigh the tone filters' delay at low frequencies instead), against an
-// empty preset at the same rate (which leaves the device's own rate conversion), it lies within 2
-// samples of what the manager reports.
+// for the models that delay the signal (oversampled amps and drives, a resampled pedal, a cabinet
+// impulse): measured through the whole device as the peak of the cross-correlation of broadband
+// noise with the output (a low-heavy DI would weigh the tone filters' delay at low frequencies
+// instead), against an empty preset at the same rate (which leaves the device's own rate
+// conversion), it lies within 2 samples of what the manager reports.
 constexpr int modelBlock = 128;
 
 /** The lag, in host samples, of the largest cross-correlation of white noise at about
@@ -184,9 +184,10 @@ TEST_P (ModelChainLatency, ReportedLatencyMatchesTheMeasuredDelay)
     EXPECT_NEAR (measured * QorDeviceManager::internalRate / c.rate, reported, 2.0);
 }
 
-// The fuzz in its twofold oversampler, the resampled pedal and a cabinet impulse (its peak as far
-// in as the microphone stands off). (The amps report no latency yet.)
-const ModelCase modelCases[] = { { 0x000B0F00, 44100.0 }, { 0x000B0F00, 48000.0 }, { 0x000B0C00, 44100.0 },
+// Two amps (the engine's oversampling), the fuzz in its twofold oversampler, the resampled pedal
+// and a cabinet impulse (its peak as far in as the microphone stands off).
+const ModelCase modelCases[] = { { 0x000D0100, 44100.0 }, { 0x000D0100, 48000.0 }, { 0x000E0200, 44100.0 },
+                                 { 0x000B0F00, 44100.0 }, { 0x000B0F00, 48000.0 }, { 0x000B0C00, 44100.0 },
                                  { 0x00120000, 44100.0 }, { 0x00120000, 48000.0 } };
 
 INSTANTIATE_TEST_SUITE_P (Models, ModelChainLatency, ::testing::ValuesIn (modelCases),
