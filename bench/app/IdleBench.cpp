@@ -9,13 +9,18 @@
 // switches, of all its threads and of each one: steadier than CPU time on a loaded machine) and
 // the resident memory at the phase's end. Run it under xvfb-run (it opens the main window):
 //
-//     xvfb-run -a build/bench/app_idle_bench [--seconds 20] [--app <program>] [--software-rendering] [--areas] [--untested-only]
+//     xvfb-run -a build/bench/app_idle_bench [--seconds 20] [--app <program>] [--software-rendering] [--areas] [--untested-only] [--drag-knob]
 //
 // --app measures another build of the program (one that does not report its paints shows 0
 // paints); --untested-only runs only the two starts without test events; --software-rendering
 // sets QOR_SOFTWARE_RENDERING=1, as the tests do; --areas lists
-// the painted areas of each phase with their counts.
+// the painted areas of each phase with their counts. --drag-knob measures instead what dragging a
+// knob costs: the amp of the first cell shown in the centre, its Gain knob held with the real
+// pointer (XTEST) and moved up and down without a pause, silent input; once with test events
+// (which find the knob and show the drag reached it) and once without, as a player runs it, at
+// the places the first start reported.
 #include "tests/app/ChildProgram.h"
+#include "tests/app/EndToEndSandbox.h"
 #include "tests/app/XTestKeyboard.h"
 #include "tests/support/PluckedString.h"
 
@@ -27,9 +32,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -284,6 +291,166 @@ bool runProgram (const juce::String& program, bool withInput, bool softwareRende
     root.deleteRecursively();
     return ok;
 }
+
+/** Holds the left button on a point and moves the pointer up and down from it, 150 pixels each
+    way, a step of 3 pixels every 8 ms (about what a hand's mouse reports), until told to stop;
+    then lets go where it started. Its own display connection: it runs beside the measurement. */
+class KnobDragger
+{
+public:
+    explicit KnobDragger (juce::Point<int> start) : origin (start) {}
+    ~KnobDragger() { stop(); }
+
+    bool begin()
+    {
+        if (! hands.isUsable() || ! hands.press (origin.x, origin.y))
+            return false;
+        worker = std::thread ([this] {
+            int offset = 0, step = -3;
+            while (! stopping.load())
+            {
+                offset += step;
+                if (offset <= -150 || offset >= 0)
+                    step = -step;
+                hands.move (origin.x, origin.y + offset);
+                ++moves;
+                std::this_thread::sleep_for (std::chrono::milliseconds (8));
+            }
+            hands.move (origin.x, origin.y);
+            hands.release();
+        });
+        return true;
+    }
+
+    void stop()
+    {
+        stopping.store (true);
+        if (worker.joinable())
+            worker.join();
+    }
+
+    int getMoves() const noexcept { return moves.load(); }
+
+private:
+    qor::test::XTestKeyboard hands;
+    const juce::Point<int> origin;
+    std::thread worker;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> moves { 0 };
+};
+
+/** Where the first start found the amp in the chain and its Gain knob (screen coordinates). */
+struct KnobPlaces
+{
+    juce::Rectangle<int> ampItem, gainKnob;
+};
+
+/** The program's environment for a drag: silent input, the test events only when asked for. */
+juce::StringPairArray dragEnvironment (const qor::test::Sandbox& sandbox, bool testEvents, bool softwareRendering)
+{
+    auto env = sandbox.environment();
+    env.remove ("QOR_NULL_AUDIO_INPUT");
+    env.remove ("QOR_NULL_AUDIO_CAPTURE");
+    if (! softwareRendering)
+        env.remove ("QOR_SOFTWARE_RENDERING");
+    if (! testEvents)
+        env.remove ("QOR_TEST_EVENTS");
+    return env;
+}
+
+/** A start with test events: shows the amp, drags its Gain knob while measuring, and keeps where
+    both were. False when the knob never showed or the drag reached no parameter. */
+bool dragWithTestEvents (const juce::String& program, bool softwareRendering, int seconds,
+                         std::vector<PhaseResult>& results, KnobPlaces& places)
+{
+    using namespace qor::test;
+    Sandbox sandbox;
+    storeCurrentCell (sandbox, 0);
+    XTestKeyboard hands;
+    ChildProgram app (program, {}, dragEnvironment (sandbox, true, softwareRendering), sandbox.root);
+    bool ok = false;
+    if (waitForEditorOnCellZero (app, hands) == 0 || waitForLineFrom (app, "rebuild 0", 0) < 0
+        || waitForLineFrom (app, "control chain-row 1 ", 0, true) < 0)
+    {
+        std::fprintf (stderr, "the editor page with the chain never showed:\n%s\n", app.getLines().joinIntoString ("\n").toRawUTF8());
+    }
+    else
+    {
+        places.ampItem = latestRectangle (app, "control chain-row 1 ");
+        const int mark = app.getLines().size();
+        if (! hands.click (places.ampItem.getCentreX(), places.ampItem.getCentreY()) || ! waitForSelectionOfItem (app, 1, mark)
+            || waitForLineFrom (app, "param bounds 0 ", mark, true) < 0)
+        {
+            std::fprintf (stderr, "the amp's knobs never showed:\n%s\n", app.getLines().joinIntoString ("\n").toRawUTF8());
+        }
+        else
+        {
+            places.gainKnob = latestRectangle (app, "param bounds 0 ");
+            readFor (app, settleMs);
+            const int dragFrom = app.getLines().size();
+            KnobDragger dragger (places.gainKnob.getCentre());
+            if (dragger.begin())
+            {
+                results.push_back (measure (app, "knob dragged, tested", seconds));
+                dragger.stop();
+                readFor (app, 500);
+                int changes = 0;
+                for (int i = dragFrom; i < app.getLines().size(); ++i)
+                    changes += app.getLines()[i].startsWith ("param 1 0 ") ? 1 : 0;
+                std::printf ("with test events: %d pointer moves, %d changes of the Gain parameter reported\n",
+                             dragger.getMoves(), changes);
+                ok = changes > 0;
+            }
+        }
+    }
+    app.sendSignal (SIGINT);
+    app.waitForExit (30000);
+    return ok;
+}
+
+/** A start without test events, as a player runs it: the amp clicked and its knob dragged where
+    the tested start found them, the window's first showing plus the start-up time allowed for
+    the page. The knob's picture is compared before and after, as a sign the drag reached it. */
+bool dragUntested (const juce::String& program, bool softwareRendering, int seconds, std::vector<PhaseResult>& results,
+                   const KnobPlaces& places)
+{
+    using namespace qor::test;
+    Sandbox sandbox;
+    storeCurrentCell (sandbox, 0);
+    XTestKeyboard hands;
+    ChildProgram app (program, {}, dragEnvironment (sandbox, false, softwareRendering), sandbox.root);
+    bool ok = false;
+    if (waitForMainWindow (hands, app, startTimeoutMs) == 0)
+    {
+        std::fprintf (stderr, "the window never showed\n");
+    }
+    else
+    {
+        readFor (app, settleMs + untestedStartMs);
+        hands.click (places.ampItem.getCentreX(), places.ampItem.getCentreY());
+        readFor (app, settleMs);
+        results.push_back (measure (app, "amp shown, untested", seconds));
+        const auto before = hands.grabScreen (places.gainKnob);
+        KnobDragger dragger (places.gainKnob.getCentre());
+        if (dragger.begin())
+        {
+            results.push_back (measure (app, "knob dragged, untested", seconds));
+            dragger.stop();
+            readFor (app, 500);
+            const auto after = hands.grabScreen (places.gainKnob);
+            bool changed = ! before.isValid() || ! after.isValid() || before.getBounds() != after.getBounds();
+            for (int y = 0; y < before.getHeight() && ! changed; ++y)
+                for (int x = 0; x < before.getWidth() && ! changed; ++x)
+                    changed = before.getPixelAt (x, y) != after.getPixelAt (x, y);
+            std::printf ("without test events: %d pointer moves, the knob's picture %s\n", dragger.getMoves(),
+                         changed ? "changed" : "DID NOT CHANGE (the drag missed the knob)");
+            ok = changed;
+        }
+    }
+    app.sendSignal (SIGINT);
+    app.waitForExit (30000);
+    return ok;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -293,6 +460,7 @@ int main (int argc, char** argv)
     bool softwareRendering = false;
     bool listAreas = false;
     bool onlyUntested = false;
+    bool dragKnob = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -306,9 +474,11 @@ int main (int argc, char** argv)
             listAreas = true;
         else if (arg == "--untested-only")
             onlyUntested = true;
+        else if (arg == "--drag-knob")
+            dragKnob = true;
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds 20] [--app <program>] [--software-rendering] [--areas] [--untested-only]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds 20] [--app <program>] [--software-rendering] [--areas] [--untested-only] [--drag-knob]\n", argv[0]);
             return 2;
         }
     }
@@ -321,10 +491,13 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("%s, %d s per phase, load average at start %s\n", program.toRawUTF8(), seconds, loadAverage().toRawUTF8());
     std::vector<PhaseResult> results;
-    const bool ok = (onlyUntested || (runProgram (program, false, softwareRendering, seconds, results)
-                                      && runProgram (program, true, softwareRendering, seconds, results)))
-                    && runProgram (program, false, softwareRendering, seconds, results, false)
-                    && runProgram (program, true, softwareRendering, seconds, results, false);
+    KnobPlaces places;
+    const bool ok = dragKnob ? dragWithTestEvents (program, softwareRendering, seconds, results, places)
+                                   && dragUntested (program, softwareRendering, seconds, results, places)
+                             : (onlyUntested || (runProgram (program, false, softwareRendering, seconds, results)
+                                                 && runProgram (program, true, softwareRendering, seconds, results)))
+                                   && runProgram (program, false, softwareRendering, seconds, results, false)
+                                   && runProgram (program, true, softwareRendering, seconds, results, false);
 
     std::printf ("%-26s %8s %9s %9s %10s %10s   %s\n", "phase", "CPU s", "% core", "paints/s", "wake-ups/s", "resident",
                  "threads (CPU s)");

@@ -27,6 +27,8 @@ public:
     double getLevel (int channel, bool& clipped) const override;
     void start() override {}
     void stop() override {}
+    /** It measures nothing itself (the audio thread updates the device meter), so its meters poll. */
+    bool canWakeFromSilence() const noexcept override { return false; }
 
     juce::AudioDeviceManager* getAudioDeviceManager() const noexcept { return audioDeviceManager; }
     const DeviceLevelMeter* getMeter() const noexcept { return meter.get(); }

@@ -2,6 +2,8 @@
 
 #include "common/dsp/FlushToZero.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -87,6 +89,18 @@ std::unique_ptr<LevelWatcher::CalcTread>& theThread()
     static std::unique_ptr<LevelWatcher::CalcTread> t;
     return t;
 }
+
+/** Tells a watcher's meters on the message thread that a level left silence. */
+class SilenceLeftNotifier final : public juce::AsyncUpdater
+{
+public:
+    explicit SilenceLeftNotifier (std::function<void()> callbackToUse) : callback (std::move (callbackToUse)) {}
+    ~SilenceLeftNotifier() override { cancelPendingUpdate(); }
+    void handleAsyncUpdate() override { callback(); }
+
+private:
+    std::function<void()> callback;
+};
 } // namespace
 
 //==============================================================================
@@ -94,7 +108,14 @@ LevelWatcher::LevelWatcher (const juce::String& nameToUse, int channelCount, Clo
     : name (nameToUse),
       numChannels (std::clamp (channelCount, 1, maxChannels)),
       clock (clockToUse != nullptr ? clockToUse : &wallClockMs),
-      channels (std::make_unique<Channel[]> ((size_t) numChannels))
+      channels (std::make_unique<Channel[]> ((size_t) numChannels)),
+      silenceLeft (std::make_unique<SilenceLeftNotifier> ([this] {
+          // A copy: a meter may detach while it is told.
+          const auto attached = meters;
+          for (auto* meter : attached)
+              if (meters.contains (meter))
+                  meter->levelLeftSilence (*this);
+      }))
 {
 }
 
@@ -105,10 +126,37 @@ LevelWatcher::~LevelWatcher()
         active.store (0);
         LevelWatcher::stop();
     }
+    silenceLeft = nullptr;
     const auto attached = meters;
     meters.clear();
     for (auto* meter : attached)
         meter->levelWatcherGone (*this);
+}
+
+bool LevelWatcher::requestWakeFromSilence() noexcept
+{
+    if (! canWakeFromSilence())
+        return false;
+    wakeFromSilenceWanted.store (true);   // seq_cst: pairs with the worker's fence after a measure
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    return true;
+}
+
+void LevelWatcher::wakeMetersIfLevelLeftSilence() noexcept
+{
+    std::atomic_thread_fence (std::memory_order_seq_cst);   // the levels just stored, then the request
+    if (! wakeFromSilenceWanted.load())
+        return;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto& ch = channels[(size_t) c];
+        if (ch.level.load (std::memory_order_relaxed) > silenceFloor || ch.clipped.load (std::memory_order_relaxed))
+        {
+            if (wakeFromSilenceWanted.exchange (false))
+                silenceLeft->triggerAsyncUpdate();
+            return;
+        }
+    }
 }
 
 std::int64_t LevelWatcher::wallClockMs() noexcept
@@ -330,6 +378,7 @@ void LevelWatcher::measure()
     }
     if (any)
     {
+        wakeMetersIfLevelLeftSilence();
         measuredBlocks.fetch_add (1, std::memory_order_release);
         measuredBlocks.notify_all();
     }

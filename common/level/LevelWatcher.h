@@ -10,6 +10,7 @@
 
 namespace juce
 {
+class AsyncUpdater;
 class Colour;
 }
 
@@ -29,6 +30,10 @@ namespace cmn
     its test of the active flag never writes into freed or reset memory. The audio thread wakes the
     worker through an atomic flag (futex wake), never a lock, and only once a channel holds a whole
     block to measure.
+
+    A meter that finds every level silent may rest instead of polling: it asks to be woken
+    (requestWakeFromSilence), and once a measured level rises above the silence floor or a clip
+    is set the watcher calls every attached meter's levelLeftSilence on the message thread.
 */
 class LevelWatcher
 {
@@ -51,6 +56,9 @@ public:
         virtual ~Meter() = default;
         /** [message] The watcher is being destroyed: the meter is left without a watcher. */
         virtual void levelWatcherGone (LevelWatcher& watcher) = 0;
+        /** [message] A level rose above the silence floor (or a clip was set) after a meter asked
+            to be woken from silence. */
+        virtual void levelLeftSilence (LevelWatcher&) {}
     };
 
     class CalcTread;
@@ -98,6 +106,14 @@ public:
     void detachMeter (Meter* meter);
     int getNumMeters() const noexcept { return meters.size(); }
 
+    /** [any] Whether a level this watcher reports can wake resting meters: true when it measures
+        pushed samples; false for a watcher that answers getLevel from elsewhere (its meters poll). */
+    virtual bool canWakeFromSilence() const noexcept { return true; }
+    /** [message] Asks for levelLeftSilence on every attached meter once a measured level leaves
+        silence. A meter asks, then reads the levels again before it rests: a level measured
+        meanwhile either shows in that read or wakes it. False when the watcher cannot wake. */
+    bool requestWakeFromSilence() noexcept;
+
     /** [any] Count of 1024-sample blocks measured so far, and a wait until it reaches a count. */
     std::uint64_t getMeasuredBlockCount() const noexcept { return measuredBlocks.load(); }
     void waitForMeasuredBlocks (std::uint64_t count) const noexcept;
@@ -117,6 +133,7 @@ private:
     int appendToRing (Channel& ch, const float* samples, int count) noexcept;
     void clearChannelState (Channel& ch) noexcept;
     void measure();   // [calc] one block per channel with enough pending samples
+    void wakeMetersIfLevelLeftSilence() noexcept;   // [calc]
 
     const juce::String name;
     const int numChannels;
@@ -131,6 +148,8 @@ private:
     juce::Array<Meter*> meters;                // [message]
     std::atomic<std::atomic<int>*> wakeUp { nullptr };  // [any] the thread's wake flag while started
     std::atomic<std::uint64_t> measuredBlocks { 0 };
+    std::atomic<bool> wakeFromSilenceWanted { false };   // [any] a meter rests until a level moves
+    std::unique_ptr<juce::AsyncUpdater> silenceLeft;     // calls the meters on the message thread
     bool started = false;                      // [message]
 
     JUCE_DECLARE_NON_COPYABLE (LevelWatcher)

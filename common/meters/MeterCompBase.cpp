@@ -35,6 +35,7 @@ void LevelWatcher::MeterCompBase::clearCachedLevels()
 
 void LevelWatcher::MeterCompBase::stopPolling()
 {
+    restingAtSilence = false;
     if (isTimerRunning())
     {
         clearCachedLevels();
@@ -60,6 +61,7 @@ void LevelWatcher::MeterCompBase::setLevelWatcher (LevelWatcher* newWatcher)
         return;
     }
 
+    restingAtSilence = false;
     watcher = newWatcher;
     watcher->attachMeter (this);   // starts the watcher with its first meter
     repaint();
@@ -82,6 +84,17 @@ void LevelWatcher::MeterCompBase::levelWatcherGone (LevelWatcher& gone)
         return;
     stopPolling();
     watcher = nullptr;
+}
+
+void LevelWatcher::MeterCompBase::levelLeftSilence (LevelWatcher& source)
+{
+    if (&source != watcher || ! restingAtSilence)
+        return;
+    restingAtSilence = false;
+    if (! isShowing())
+        return;   // off screen: the next paint resumes polling
+    startTimer (pollIntervalMs);
+    pollLevels();
 }
 
 void LevelWatcher::MeterCompBase::mouseDown (const juce::MouseEvent& event)
@@ -143,7 +156,22 @@ void LevelWatcher::MeterCompBase::timerCallback()
         stopPolling();
         return;
     }
+    pollLevels();
+}
 
+bool LevelWatcher::MeterCompBase::watcherIsSilent() const
+{
+    for (int i = 0; i < watcher->getNumChannels(); ++i)
+    {
+        bool clipped = false;
+        if (watcher->getLevel (i, clipped) > (double) LevelWatcher::silenceFloor || clipped)
+            return false;
+    }
+    return true;
+}
+
+void LevelWatcher::MeterCompBase::pollLevels()
+{
     bool changed = false;
     const int n = watcher->getNumChannels();
     if (n != (int) cache.size())
@@ -168,6 +196,21 @@ void LevelWatcher::MeterCompBase::timerCallback()
             changed = true;
         }
     }
+
+    // At silence the meter rests until the watcher reports a level leaving it. The request comes
+    // before a second look at the levels, so a level measured in between shows in that look or
+    // wakes the meter.
+    if (watcherIsSilent() && watcher->requestWakeFromSilence() && watcherIsSilent())
+    {
+        for (auto& c : cache)
+            if (c.level != 0.0 || c.clipped)
+            {
+                c = {};
+                changed = true;
+            }
+        stopTimer();
+        restingAtSilence = true;
+    }
     if (changed)
         repaintMeter();
 }
@@ -181,7 +224,8 @@ void LevelWatcher::MeterCompBase::paint (juce::Graphics& g)
 
 void LevelWatcher::MeterCompBase::resumePollingAfterPaint()
 {
-    if (! isTimerRunning())
+    // A meter resting at silence stays at rest: its watcher wakes it.
+    if (! isTimerRunning() && ! restingAtSilence)
     {
         clearCachedLevels();
         startTimer (pollIntervalMs);

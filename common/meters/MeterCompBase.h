@@ -14,8 +14,10 @@ class BaseLookAndFeel;
     Base of the components that show a level watcher's levels. Attaching to a watcher starts its
     measurement (the first meter) and detaching stops it (the last one). While on screen the meter
     polls the watcher every 50 ms and repaints only when a level moved by more than 0.005 or a
-    clip flag changed; off screen it stops polling and resumes at its next paint. Owners hear of
-    gain changes and clicks through the listener. [message]
+    clip flag changed; off screen it stops polling and resumes at its next paint. At silence
+    (every level at or under the watcher's silence floor, no clip) it rests too, when the watcher
+    can wake it: it polls again as soon as the watcher reports a level leaving silence, or at its
+    next paint. Owners hear of gain changes and clicks through the listener. [message]
 */
 class LevelWatcher::MeterCompBase : public juce::Component,
                                     public juce::Timer,
@@ -72,12 +74,21 @@ public:
 
     /** The watcher is being destroyed: forget it without touching it. */
     void levelWatcherGone (LevelWatcher& gone) override;
+    /** A level left silence: a resting meter on screen shows it at once and polls again. */
+    void levelLeftSilence (LevelWatcher& source) override;
+
+    /** True while the meter rests at silence, waiting for its watcher to wake it. */
+    bool isRestingAtSilence() const noexcept { return restingAtSilence; }
 
 protected:
     /** Called at the end of every paint: a meter that was off screen resumes polling. */
     void resumePollingAfterPaint();
     void stopPolling();
     void clearCachedLevels();
+    /** Polls the watcher once: repaints for a moved level, rests at silence. */
+    void pollLevels();
+    /** Every level the watcher reports is silent and unclipped. */
+    bool watcherIsSilent() const;
 
     /** Tell every listener of a gain change, the start or the end of a drag, now. */
     void sendGainChanged (float dB);
@@ -98,6 +109,7 @@ private:
     const int numChannels;
     std::vector<CachedLevel> cache;
     juce::Colour background;
+    bool restingAtSilence = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MeterCompBase)
     JUCE_DECLARE_NON_COPYABLE (MeterCompBase)

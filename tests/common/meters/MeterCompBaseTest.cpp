@@ -19,6 +19,7 @@ struct SetLevels final : cmn::LevelWatcher
     }
     void start() override {}
     void stop() override {}
+    bool canWakeFromSilence() const noexcept override { return false; }   // its meters poll
     double levels[2] {};
     bool clips[2] {};
 };
@@ -147,4 +148,61 @@ TEST (MeterCompBase, DestroyingTheWatcherLeavesItsMetersWithoutOne)
     EXPECT_EQ (b.getLevelWatcher(), nullptr);
     EXPECT_FALSE (cmn::LevelWatcher::isInCalculationList (address));
     a.setLevelWatcher (nullptr);   // nothing left to detach from
+}
+
+// A meter on screen stops polling while its watcher measures silence and shows sound as soon as
+// the watcher measures it: at once while shown, and at its next paint when sound came while it
+// was hidden.
+TEST (MeterCompBase, RestsAtSilenceAndShowsALevelAsSoonAsTheWatcherMeasuresOne)
+{
+    using qor::test::pumpMessagesFor;
+    using qor::test::pumpMessagesUntil;
+    constexpr int poll = cmn::LevelWatcher::MeterCompBase::pollIntervalMs;
+    cmn::LevelWatcher watcher ("Input", 2);
+    CountingMeter meter;
+    meter.setBounds (0, 0, 20, 100);
+    meter.setVisible (true);
+    meter.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    meter.setLevelWatcher (&watcher);
+    ASSERT_TRUE (meter.isTimerRunning());
+
+    juce::AudioBuffer<float> block (2, cmn::LevelWatcher::calcBlockSize);
+    const auto push = [&] (float value) {
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), value, block.getNumSamples());
+        const auto measured = watcher.getMeasuredBlockCount();
+        watcher.pushSamples (block);
+        watcher.waitForMeasuredBlocks (measured + 1);
+    };
+    const auto shows = [&] (double atLeast) {
+        const auto& levels = meter.getCachedLevels();
+        return levels.size() == 2 && levels[0].level >= atLeast && levels[1].level >= atLeast;
+    };
+
+    push (0.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! meter.isTimerRunning(); })) << "the meter kept polling at silence";
+    const int restingRepaints = meter.repaints;
+    pumpMessagesFor (4 * poll);
+    EXPECT_FALSE (meter.isTimerRunning());
+    EXPECT_EQ (meter.repaints, restingRepaints);
+
+    // Sound: shown without waiting for a paint, and polled from then on.
+    push (0.5f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shows (0.4); })) << "the resting meter missed the sound";
+    EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_GT (meter.repaints, restingRepaints);
+
+    // Silence again, then sound while hidden: shown again, the meter shows the level.
+    watcher.resetLevels();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! meter.isTimerRunning(); }));
+    EXPECT_TRUE (shows (0.0) && meter.getCachedLevels()[0].level == 0.0);
+    meter.setVisible (false);
+    push (0.7f);
+    pumpMessagesFor (3 * poll);
+    EXPECT_FALSE (meter.isTimerRunning());
+    meter.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shows (0.6); })) << "the meter shown again missed the sound";
+
+    meter.setLevelWatcher (nullptr);
+    meter.removeFromDesktop();
 }

@@ -23,6 +23,7 @@ struct ReadCountingWatcher final : cmn::LevelWatcher
     }
     void start() override {}
     void stop() override {}
+    bool canWakeFromSilence() const noexcept override { return false; }   // its meters poll
     double level = 0.0;
     mutable int reads = 0;
 };

@@ -20,6 +20,7 @@ struct SetLevelsWatcher final : cmn::LevelWatcher
     }
     void start() override {}
     void stop() override {}
+    bool canWakeFromSilence() const noexcept override { return false; }   // its meters poll
     double levels[2] {};
     bool clips[2] {};
 };
