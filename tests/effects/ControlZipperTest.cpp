@@ -310,24 +310,10 @@ const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x000B0B00, 4 },  // QorStomp parameter 4, -42.3 dBFS
     { 0x000B0B00, 5 },  // QorStomp parameter 5, -46.8 dBFS
     { 0x000C0000, 6 },  // QorMetalDist parameter 6, -55.4 dBFS
-    { 0x000D0100, 50 },  // QorAmpCstClean parameter 50, -52.4 dBFS
-    { 0x000D0100, 53 },  // QorAmpCstClean parameter 53, -44.4 dBFS
     { 0x000D0100, 57 },  // QorAmpCstClean parameter 57, -52.8 dBFS
-    { 0x000D0300, 53 },  // QorAmpFdDeluxe parameter 53, -58.9 dBFS
-    { 0x000D0400, 53 },  // QorAmpFdTwin parameter 53, -50.3 dBFS
     { 0x000D0400, 57 },  // QorAmpFdTwin parameter 57, -59.0 dBFS
-    { 0x000D0500, 41 },  // QorAmpFdBassman parameter 41, -55.7 dBFS
-    { 0x000D0500, 50 },  // QorAmpFdBassman parameter 50, -57.1 dBFS
-    { 0x000D0500, 52 },  // QorAmpFdBassman parameter 52, -55.8 dBFS
-    { 0x000D0500, 53 },  // QorAmpFdBassman parameter 53, -42.8 dBFS
     { 0x000D0500, 57 },  // QorAmpFdBassman parameter 57, -54.9 dBFS
-    { 0x000D0600, 53 },  // QorAmpVxAC15 parameter 53, -53.5 dBFS
-    { 0x000D0700, 41 },  // QorAmpVxAC15Tb parameter 41, -59.4 dBFS
-    { 0x000D0700, 52 },  // QorAmpVxAC15Tb parameter 52, -59.3 dBFS
-    { 0x000D0700, 53 },  // QorAmpVxAC15Tb parameter 53, -46.6 dBFS
     { 0x000D0700, 57 },  // QorAmpVxAC15Tb parameter 57, -55.3 dBFS
-    { 0x000D0800, 53 },  // QorAmpVxAc30 parameter 53, -54.1 dBFS
-    { 0x000D0900, 53 },  // QorAmpVxAc30Tb parameter 53, -50.2 dBFS
     { 0x001D0000, 7 },  // QorChorusDelay Sweep Smoothing, -55.4 dBFS
     { 0x00210000, 2 },  // QorPitchShifter Window, -54.0 dBFS
     { 0x002A0000, 3 },  // QorReverseDelay Mix, -49.2 dBFS
