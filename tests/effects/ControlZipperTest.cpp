@@ -310,10 +310,6 @@ const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     { 0x000B0B00, 4 },  // QorStomp parameter 4, -42.3 dBFS
     { 0x000B0B00, 5 },  // QorStomp parameter 5, -46.8 dBFS
     { 0x000C0000, 6 },  // QorMetalDist parameter 6, -55.4 dBFS
-    { 0x000D0100, 57 },  // QorAmpCstClean parameter 57, -52.8 dBFS
-    { 0x000D0400, 57 },  // QorAmpFdTwin parameter 57, -59.0 dBFS
-    { 0x000D0500, 57 },  // QorAmpFdBassman parameter 57, -54.9 dBFS
-    { 0x000D0700, 57 },  // QorAmpVxAC15Tb parameter 57, -55.3 dBFS
     { 0x001D0000, 7 },  // QorChorusDelay Sweep Smoothing, -55.4 dBFS
     { 0x00210000, 2 },  // QorPitchShifter Window, -54.0 dBFS
     { 0x002A0000, 3 },  // QorReverseDelay Mix, -49.2 dBFS
