@@ -38,14 +38,33 @@ int AmpOutputStage::orderFor (float h) noexcept
 
 namespace
 {
-/** One sample of the curve of order N (N >= 1), from the clamped drive to the clamp at full
-    scale, with the previous samples it keeps; the dither is added by the caller. */
-inline AmpOutputStage::Wide shapeSample (AmpOutputStage::Wide x, int N, AmpOutputStage::Wide D, bool highRate,
+/** The curve of one order N >= 1 (0: the stage off) and its constants. */
+struct Curve
+{
+    using Wide = AmpOutputStage::Wide;
+    int N = 0;
+    Wide n = 1, invN = 1, invN1 = 1;
+
+    explicit Curve (int order) noexcept : N (order)
+    {
+        if (N > 0)
+        {
+            n = N;
+            invN = Wide (1) / n;
+            invN1 = Wide (1) / (n + 1);
+        }
+    }
+};
+
+/** One sample of a curve, from the clamped drive to the clamp at full scale, with the previous
+    samples it keeps; the dither is added by the caller. */
+inline AmpOutputStage::Wide shapeSample (AmpOutputStage::Wide x, const Curve& curve, AmpOutputStage::Wide D, bool highRate,
                                          AmpOutputStage::Wide& prevDrive, AmpOutputStage::Wide& prevShaped,
                                          AmpOutputStage::Wide& p) noexcept
 {
     using Wide = AmpOutputStage::Wide;
-    const Wide n = N, invN = Wide (1) / n, invN1 = Wide (1) / (n + 1);
+    const int N = curve.N;
+    const Wide n = curve.n, invN = curve.invN, invN1 = curve.invN1;
 
     Wide y = x * D;
     if (highRate)
@@ -124,6 +143,7 @@ void AmpOutputStage::process (float* data, int numSamples) noexcept
 
     const Wide D = std::min (getDrive(), 1.0f);
     const bool highRate = outputRate * (1.0 / 44100.0) > 1.9;
+    const Curve curve (orderInUse), fadeCurve (fadeOrder);
 
     Wide prevDrive = previousDriveInput, prevShaped = previousShaped, p = previousSecondInput;
     std::uint32_t s = noiseState;
@@ -135,11 +155,11 @@ void AmpOutputStage::process (float* data, int numSamples) noexcept
         if (std::abs (x) < Wide (1.18e-37))
             x = Wide (s) * Wide (1.18e-37);
 
-        Wide out = orderInUse == 0 ? input : shapeSample (x, orderInUse, D, highRate, prevDrive, prevShaped, p);
+        Wide out = orderInUse == 0 ? input : shapeSample (x, curve, D, highRate, prevDrive, prevShaped, p);
         if (fadeRemaining > 0)
         {
             const Wide before = fadeOrder == 0 ? input
-                                               : shapeSample (x, fadeOrder, D, highRate, fadeDriveInput, fadeShaped, fadeSecondInput);
+                                               : shapeSample (x, fadeCurve, D, highRate, fadeDriveInput, fadeShaped, fadeSecondInput);
             const Wide toNew = Wide (fadeLength - --fadeRemaining) / Wide (fadeLength);
             out = before + toNew * (out - before);
         }

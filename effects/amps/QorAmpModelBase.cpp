@@ -461,6 +461,10 @@ void QorAmpModelBase::updateGlideCoefficient() noexcept
 {
     // A one-pole glide within 1 % of its target after 20 ms.
     glideCoefficient = std::exp (-4.6 / (0.02 * (double) sampleRate));
+    // The voicing words' within 1 % after 15 ms: in the driven models a slower glide of a
+    // pre-EQ band lingers in settings between the two that sound unlike either, a faster one
+    // zips (both measured over the zipper table's steps).
+    voicingGlideCoefficient = std::exp (-4.6 / (0.015 * (double) sampleRate));
 }
 
 void QorAmpModelBase::setSampleRate (float newSampleRate)

@@ -131,9 +131,10 @@ public:
 private:
     static void readToneTargets (const AmpImage& img, ToneCoefficients& targets) noexcept;
 
-    /** The voicing words that glide as well: the coefficients of the coupling and interstage
-        high-passes, the power and presence shelves, the two pre-EQ and the four power-EQ bands,
-        then the bright cap, the power stage's drive and the output scale. */
+    /** The voicing words that glide as well (over 15 ms): the coefficients of the coupling and
+        interstage high-passes, the power and presence shelves, the two pre-EQ and the four
+        power-EQ bands, then the bright cap, the power stage's drive and the output scale. The
+        coupling high-pass and the power shelf are among them but step at the block start. */
     static constexpr int kVoicingWordCount = 45;
     using VoicingWords = std::array<double, kVoicingWordCount>;
     void readVoicingTargets (const AmpImage& img, VoicingWords& targets) const noexcept;
@@ -149,6 +150,7 @@ private:
     };
     Glides glides;
     double glideCoefficient = 0.0;
+    double voicingGlideCoefficient = 0.0;
     void updateGlideCoefficient() noexcept;
 
     std::array<double, 4> history {};

@@ -184,6 +184,7 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         readToneTargets (img, glides.tone);
     }
     const double glideK = glideCoefficient;
+    const double voicingStep = 1.0 - voicingGlideCoefficient;
     double outGain = glides.output, trim = glides.trim, presence = glides.presence;
     const double gainExp = img.f32 (gainExponent);
     const int tonePosition = img.i32 (toneStackPosition);
@@ -192,11 +193,13 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     const double k = decay;
     // The gliding voicing words: each sample's filters, bright cap, drive and scale.
     VoicingWords voicing = glides.voicing;
-    // The power shelf steps at the block start as before: its output is clipped at once, which
-    // holds the step's transient, while a glide moves the clipper's harmonics through settings
-    // that sound unlike either end (measured over the shelf's gain at full boost).
-    std::copy (voicingTargets.begin() + kPowerShelfWords, voicingTargets.begin() + kPowerShelfWords + 3,
-               voicing.begin() + kPowerShelfWords);
+    // The power shelf and the coupling high-pass step at the block start as before: a step of
+    // either does not zip (the shelf's output is clipped at once, the high-pass moves only low
+    // frequencies), while in a driven model a glide moves the clippers' harmonics through
+    // settings that sound unlike either end (measured: the shelf's gain at full boost, the
+    // high-pass's frequency in the high-gain models).
+    for (const int first : { kPowerShelfWords, kCouplingWords })
+        std::copy (voicingTargets.begin() + first, voicingTargets.begin() + first + 3, voicing.begin() + first);
     bool voicingMoving = voicing != voicingTargets;
     const double* const v = voicing.data();
 
@@ -288,7 +291,7 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
         gMaster = k * gMaster + (1.0 - k) * masterTargetValue;
 
         if (voicingMoving)
-            voicingMoving = glideVoicing (voicing.data(), voicingTargets.data(), kVoicingWordCount, step);
+            voicingMoving = glideVoicing (voicing.data(), voicingTargets.data(), kVoicingWordCount, voicingStep);
         const double brightC = v[kBrightCapWord], drive = v[kDriveWord], scale = v[kScaleWord];
 
         // Input stage: bright cap and coupling high-pass.
