@@ -116,22 +116,31 @@ void IirFilterItem::takePublished() noexcept
         if (sequence.load (std::memory_order_relaxed) == s)
         {
             std::copy (v, v + numValues, inUse);
+            // Another structure starts afresh: the old state and coefficients mean nothing to it.
+            const bool glide = glideStep > 0.0 && glidePrimed && order == filterOrder;
             if (order != filterOrder)
-                resetState(); // another structure: the old state means nothing to it
+                resetState();
             filterOrder = order;
             taken = s;
+            if (! glide)
+                std::copy (inUse, inUse + numValues, current);
+            gliding = ! std::equal (inUse, inUse + numValues, current);
         }
     }
     if (clearRequested.load (std::memory_order_relaxed) && clearRequested.exchange (false, std::memory_order_acquire))
         resetState();
+    glidePrimed = true;
 }
 
 void IirFilterItem::prepare (double newSampleRate, int newBlockSize)
 {
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
+    glideStep = glideSeconds > 0.0 ? 1.0 - std::exp (-4.6 / (glideSeconds * newSampleRate)) : 0.0;
     updateCoefficients();
     takePublished(); // not concurrent with process
+    // A setting made before the first block is taken at once as well.
+    glidePrimed = false;
 }
 
 void IirFilterItem::resetState() noexcept
@@ -144,6 +153,13 @@ void IirFilterItem::process (float* data, int numSamples) noexcept
     takePublished(); // even for an empty block: it starts with the newest design
     if (numSamples <= 0)
         return;
+
+    if (gliding)
+    {
+        processGliding (data, numSamples);
+        snapState();
+        return;
+    }
 
     const float* c = inUse;
 
@@ -180,6 +196,60 @@ void IirFilterItem::process (float* data, int numSamples) noexcept
         state[1] = s1;
     }
     snapState();
+}
+
+void IirFilterItem::processGliding (float* data, int numSamples) noexcept
+{
+    // The same recursion as below with the coefficients moved one glide step before each sample;
+    // a coefficient within 1e-10 of its target takes it, and once all have, the rest of the
+    // block runs on the design taken, as a block that starts settled does.
+    const int count = 2 * filterOrder + 1;
+    float s0 = state[0], s1 = state[1];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (gliding)
+        {
+            bool moving = false;
+            for (int k = 0; k < count; ++k)
+            {
+                const double t = inUse[k];
+                double c = current[k];
+                if (c == t)
+                    continue;
+                c += glideStep * (t - c);
+                if (std::abs (t - c) <= 1.0e-10)
+                    c = t;
+                else
+                    moving = true;
+                current[k] = c;
+            }
+            gliding = moving;
+        }
+
+        const float in = data[i];
+        if (filterOrder == 1)
+        {
+            const float b0 = (float) current[0], b1 = (float) current[1], a1 = (float) current[2];
+            const float out = b0 * in + s0;
+            s0 = b1 * in - a1 * out;
+            if (withinSnap (s0))
+                s0 = 0.0f;
+            data[i] = out;
+        }
+        else
+        {
+            const float b0 = (float) current[0], b1 = (float) current[1], b2 = (float) current[2],
+                        a1 = (float) current[3], a2 = (float) current[4];
+            const float out = b0 * in + s0;
+            s0 = b1 * in - a1 * out + s1;
+            s1 = b2 * in - a2 * out;
+            if (withinSnap (s0) && withinSnap (s1))
+                s0 = s1 = 0.0f;
+            data[i] = out;
+        }
+    }
+    state[0] = s0;
+    state[1] = s1;
 }
 
 void IirFilterItem::snapState() noexcept

@@ -41,6 +41,15 @@ public:
         newest design (and clears the state when it asks to) first, also for 0 samples. // [audio] */
     void process (float* data, int numSamples) noexcept;
 
+    /** With a time above 0, a new design of the same order is reached by moving the coefficients
+        sample by sample (within 1 % after that time) instead of at the block start, for a setting
+        a player turns while the signal plays; the first design after prepare is taken at once.
+        Takes effect at the next prepare.  // [message] */
+    void setGlideTime (double seconds) noexcept { glideSeconds = seconds; }
+
+    /** Whether the coefficients are still on their way to the newest design taken.  // [audio] */
+    bool isGliding() const noexcept { return gliding; }
+
     int type;
     float frequency;
     float q;
@@ -74,8 +83,16 @@ private:
     std::atomic<unsigned> sequence { 0 };                   // odd while a design is written
     std::atomic<bool> clearRequested { false };
     int filterOrder = 1;                                    // [audio] in use
-    float inUse[numValues] { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // [audio]
+    float inUse[numValues] { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // [audio] the design taken
     unsigned taken = 0;                                     // [audio]
+
+    // The glide: the coefficients on their way to inUse, and the step per sample.  // [audio]
+    void processGliding (float* data, int numSamples) noexcept;
+    double glideSeconds = 0.0;
+    double glideStep = 0.0;
+    double current[numValues] { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    bool gliding = false;
+    bool glidePrimed = false;
 
     JUCE_DECLARE_NON_COPYABLE (IirFilterItem)
 };

@@ -49,6 +49,7 @@ QorAmpModelBase::QorAmpModelBase (double rate) : QorEffectDsp (rate)
     for (size_t i = 0; i < postEq.size(); ++i)
     {
         postEq[i] = std::make_unique<IirFilterItem> (kPostEqTypes[i], kPostEqFrequencies[i], 0.7f, 0.0f);
+        postEq[i]->setGlideTime (0.02);   // as the engine's own words glide
         updatePostEqActive ((int) i);
     }
 }
@@ -460,6 +461,10 @@ void QorAmpModelBase::updateGlideCoefficient() noexcept
 {
     // A one-pole glide within 1 % of its target after 20 ms.
     glideCoefficient = std::exp (-4.6 / (0.02 * (double) sampleRate));
+    // The voicing words' within 1 % after 15 ms: in the driven models a slower glide of a
+    // pre-EQ band lingers in settings between the two that sound unlike either, a faster one
+    // zips (both measured over the zipper table's steps).
+    voicingGlideCoefficient = std::exp (-4.6 / (0.015 * (double) sampleRate));
 }
 
 void QorAmpModelBase::setSampleRate (float newSampleRate)
@@ -526,8 +531,9 @@ void QorAmpModelBase::process (void*, const float* const* in, float* const* out,
 
     processCore (in, out, numSamples);
 
+    // An item turned flat runs on until its glide to flat has ended.
     for (size_t i = 0; i < postEq.size(); ++i)
-        if (postEqActive[i].load (std::memory_order_relaxed))
+        if (postEqActive[i].load (std::memory_order_relaxed) || postEq[i]->isGliding())
             postEq[i]->process (out[0], numSamples);
 
     outputStage.process (out[0], numSamples);

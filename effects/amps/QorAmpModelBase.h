@@ -128,16 +128,26 @@ public:
 private:
     static void readToneTargets (const AmpImage& img, ToneCoefficients& targets) noexcept;
 
+    /** The voicing words that glide as well (over 15 ms): the coefficients of the coupling and
+        interstage high-passes, the power and presence shelves, the two pre-EQ and the four
+        power-EQ bands, then the bright cap, the power stage's drive and the output scale. The
+        coupling high-pass and the power shelf are among them but step at the block start. */
+    static constexpr int kVoicingWordCount = 45;
+    using VoicingWords = std::array<double, kVoicingWordCount>;
+    void readVoicingTargets (const AmpImage& img, VoicingWords& targets) const noexcept;
+
     // The image tone sections' coefficients glide the same way, so that a tone knob does not
-    // click.  // [audio]
+    // click, and so do the voicing words (a filter redesigned at once clicks as much).  // [audio]
     struct Glides
     {
         double output = 0.0, trim = 0.0, presence = 0.0, middle = 0.0, treble = 0.0;
         ToneCoefficients tone {};
         bool primed = false;
+        VoicingWords voicing {};
     };
     Glides glides;
     double glideCoefficient = 0.0;
+    double voicingGlideCoefficient = 0.0;
     void updateGlideCoefficient() noexcept;
 
     std::array<double, 4> history {};

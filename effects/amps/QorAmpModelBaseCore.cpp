@@ -3,6 +3,7 @@
 #include "effects/amps/QorAmpModelBase.h"
 #include "effects/amps/AmpFastExp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,36 +26,47 @@ inline double clipDriven (double v) noexcept
 }
 
 // Direct-form-I sections. Their coefficients are the image's words, read once at the start of a
-// block (the image is handed over at block start like every cross-thread value); the arithmetic
-// is the same, term for term, as reading them each sample.
-struct Section2
+// block as the targets of their glides (the image is handed over at block start like every
+// cross-thread value); c points at b0, b1, a1 of a first-order section and at b0, b1, b2, a1,
+// a2 of a second-order one among the gliding words.
+inline double section2 (const double* c, double x, double x1, double x2, double y1, double y2) noexcept
 {
-    double b0, b1, b2, a1, a2;
-
-    static Section2 read (const AmpImage& img, int base) noexcept
-    {
-        return { img.f32 (base + kB0), img.f32 (base + kB1), img.f32 (base + kB2), img.f32 (base + kA1), img.f32 (base + kA2) };
-    }
-};
-
-struct Section1
-{
-    double b0, b1, a1;
-
-    static Section1 read (const AmpImage& img, int base) noexcept
-    {
-        return { img.f32 (base + kB0), img.f32 (base + kB1), img.f32 (base + kA1) };
-    }
-};
-
-inline double section2 (const Section2& c, double x, double x1, double x2, double y1, double y2) noexcept
-{
-    return c.b0 * x + c.b1 * x1 + c.b2 * x2 + c.a1 * y1 + c.a2 * y2;
+    return c[0] * x + c[1] * x1 + c[2] * x2 + c[3] * y1 + c[4] * y2;
 }
 
-inline double section1 (const Section1& c, double x, double x1, double y1) noexcept
+inline double section1 (const double* c, double x, double x1, double y1) noexcept
 {
-    return c.b0 * x + c.b1 * x1 + c.a1 * y1;
+    return c[0] * x + c[1] * x1 + c[2] * y1;
+}
+
+// Where each section and value lies among the gliding voicing words.
+constexpr int kCouplingWords = 0, kInterstageWords = 3, kPowerShelfWords = 6, kPresenceShelfWords = 9;
+constexpr int kPreEq1Words = 12, kPreEq2Words = 17;
+constexpr int kPowerEq1Words = 22, kPowerEq2Words = 27, kPowerEq3Words = 32, kPowerEq4Words = 37;
+constexpr int kBrightCapWord = 42, kDriveWord = 43, kScaleWord = 44;
+
+// A voicing word this close to its target takes it: the glide ends (and costs nothing more)
+// instead of creeping by rounding steps for good.
+constexpr double kVoicingSettled = 1.0e-10;
+
+/** One glide step of every voicing word. Returns whether any is still on its way.  // [audio] */
+inline bool glideVoicing (double* current, const double* targets, int count, double step) noexcept
+{
+    bool moving = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const double t = targets[i];
+        double c = current[i];
+        if (c == t)
+            continue;
+        c += step * (t - c);
+        if (std::abs (t - c) <= kVoicingSettled)
+            c = t;
+        else
+            moving = true;
+        current[i] = c;
+    }
+    return moving;
 }
 
 // The smoothing coefficient's copy in the common head.
@@ -88,6 +100,36 @@ void QorAmpModelBase::readToneTargets (const AmpImage& img, ToneCoefficients& ta
 {
     for (int i = 0; i < kToneCoefficientCount; ++i)
         targets[(size_t) i] = img.f32 (kToneWords[i]);
+}
+
+void QorAmpModelBase::readVoicingTargets (const AmpImage& img, VoicingWords& targets) const noexcept
+{
+    auto* t = targets.data();
+    auto first = [&img, t] (int at, int base) {
+        t[at] = img.f32 (base + kB0);
+        t[at + 1] = img.f32 (base + kB1);
+        t[at + 2] = img.f32 (base + kA1);
+    };
+    auto second = [&img, t] (int at, int base) {
+        t[at] = img.f32 (base + kB0);
+        t[at + 1] = img.f32 (base + kB1);
+        t[at + 2] = img.f32 (base + kB2);
+        t[at + 3] = img.f32 (base + kA1);
+        t[at + 4] = img.f32 (base + kA2);
+    };
+    first (kCouplingWords, couplingHighPass);
+    first (kInterstageWords, interstageHighPass);
+    first (kPowerShelfWords, powerShelf);
+    first (kPresenceShelfWords, presenceShelf);
+    second (kPreEq1Words, preEqBand1);
+    second (kPreEq2Words, preEqBand2);
+    second (kPowerEq1Words, powerEqBand1);
+    second (kPowerEq2Words, powerEqBand2);
+    second (kPowerEq3Words, powerEqBand3);
+    second (kPowerEq4Words, powerEqBand4);
+    t[kBrightCapWord] = img.f32 (brightCapCoefficient);
+    t[kDriveWord] = dspValue (37);
+    t[kScaleWord] = dspValue (38);
 }
 
 double QorAmpModelBase::processToneStage (double x, ToneState& s, const AmpImage& img) noexcept
@@ -134,21 +176,32 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     const double outGainTarget = img.f32 (outputGain);
     const double presenceTarget = img.f32 (presenceAmount);
     const double middleTarget = img.f32 (middleWeight), trebleTarget = img.f32 (trebleWeight);
+    VoicingWords voicingTargets;
+    readVoicingTargets (img, voicingTargets);
     if (! glides.primed)
     {
-        glides = { outGainTarget, trimTarget, presenceTarget, middleTarget, trebleTarget, {}, true };
+        glides = { outGainTarget, trimTarget, presenceTarget, middleTarget, trebleTarget, {}, true, voicingTargets };
         readToneTargets (img, glides.tone);
     }
     const double glideK = glideCoefficient;
+    const double voicingStep = 1.0 - voicingGlideCoefficient;
     double outGain = glides.output, trim = glides.trim, presence = glides.presence;
-    const double brightC = img.f32 (brightCapCoefficient);
     const double gainExp = img.f32 (gainExponent);
     const int tonePosition = img.i32 (toneStackPosition);
     float decay;
     std::memcpy (&decay, getMemoryBlock() + kDecayOffset, sizeof decay);
     const double k = decay;
-    const double drive = dspValue (37);
-    const double scale = dspValue (38);
+    // The gliding voicing words: each sample's filters, bright cap, drive and scale.
+    VoicingWords voicing = glides.voicing;
+    // The power shelf and the coupling high-pass step at the block start as before: a step of
+    // either does not zip (the shelf's output is clipped at once, the high-pass moves only low
+    // frequencies), while in a driven model a glide moves the clippers' harmonics through
+    // settings that sound unlike either end (measured: the shelf's gain at full boost, the
+    // high-pass's frequency in the high-gain models).
+    for (const int first : { kPowerShelfWords, kCouplingWords })
+        std::copy (voicingTargets.begin() + first, voicingTargets.begin() + first + 3, voicing.begin() + first);
+    bool voicingMoving = voicing != voicingTargets;
+    const double* const v = voicing.data();
 
     // State into locals.
     double gPre = smoothedGains[0], gMaster = smoothedGains[1];
@@ -184,13 +237,16 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
     double e4a = carry.load (img, powerEq4Out1), e4b = carry.load (img, powerEq4Out2);
     double pres1x = carry.load (img, presenceIn1), pres1y = carry.load (img, presenceOut1);
 
-    const auto couplingHighPassC = Section1::read (img, couplingHighPass);
-    const auto interstageHighPassC = Section1::read (img, interstageHighPass);
-    const auto powerShelfC = Section1::read (img, powerShelf);
-    const auto presenceShelfC = Section1::read (img, presenceShelf);
-    const auto preEqBand1C = Section2::read (img, preEqBand1), preEqBand2C = Section2::read (img, preEqBand2);
-    const auto powerEqBand1C = Section2::read (img, powerEqBand1), powerEqBand2C = Section2::read (img, powerEqBand2);
-    const auto powerEqBand3C = Section2::read (img, powerEqBand3), powerEqBand4C = Section2::read (img, powerEqBand4);
+    const double* const couplingHighPassC = v + kCouplingWords;
+    const double* const interstageHighPassC = v + kInterstageWords;
+    const double* const powerShelfC = v + kPowerShelfWords;
+    const double* const presenceShelfC = v + kPresenceShelfWords;
+    const double* const preEqBand1C = v + kPreEq1Words;
+    const double* const preEqBand2C = v + kPreEq2Words;
+    const double* const powerEqBand1C = v + kPowerEq1Words;
+    const double* const powerEqBand2C = v + kPowerEq2Words;
+    const double* const powerEqBand3C = v + kPowerEq3Words;
+    const double* const powerEqBand4C = v + kPowerEq4Words;
     const double k0 = img.f32 (powerSection1), k1 = img.f32 (powerSection1 + 4),
                  k2 = img.f32 (powerSection1 + 8), k3 = img.f32 (powerSection1 + 12);
     const double k4 = img.f32 (powerSection2), k5 = img.f32 (powerSection2 + 4),
@@ -233,6 +289,10 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
 
         gPre = k * gPre + (1.0 - k) * gainTargetValue;
         gMaster = k * gMaster + (1.0 - k) * masterTargetValue;
+
+        if (voicingMoving)
+            voicingMoving = glideVoicing (voicing.data(), voicingTargets.data(), kVoicingWordCount, voicingStep);
+        const double brightC = v[kBrightCapWord], drive = v[kDriveWord], scale = v[kScaleWord];
 
         // Input stage: bright cap and coupling high-pass.
         K = clip ((1.0 - brightC) * x + brightC * K);
@@ -374,7 +434,7 @@ void QorAmpModelBase::processCore (const float* const* in, float* const* out, in
 
     // State back into the image.
     smoothedGains = { gPre, gMaster };
-    glides = { outGain, trim, presence, tone.middleWeight, tone.trebleWeight, tone.coefficients, true };
+    glides = { outGain, trim, presence, tone.middleWeight, tone.trebleWeight, tone.coefficients, true, voicing };
     img.setF64 (brightCapState, K);
     carriedStates.store (img, brightCapOut, L1);
     carriedStates.store (img, couplingOut1, M1);

@@ -265,72 +265,13 @@ constexpr int everyControlSteps = 5;
 constexpr size_t everyControlPreRoll = 11025;
 
 // Known exceptions, model and control, with the most a step adds above 8 kHz at either block size:
-// these still zip (or their glide's path sounds unlike its ends) and are yet to be mended. Mostly
-// the amplifiers' controls.
+// these still zip (or their glide's path sounds unlike its ends).
 const std::set<std::pair<std::int32_t, int>> everyControlExceptions {
     // QorStomp High, -48.7 dBFS: no step (its gains glide) but the pedal's tone update, which
     // places the treble stage from the treble as the update before left it: treble written last
     // (the moving run) puts pedal 0's stage 4 from treble/32, any later write (the held runs'
     // level) from treble/8. Written once more, the moving run adds nothing.
     { 0x000B0B00, 4 },
-    { 0x000D0100, 16 },  // QorAmpCstClean parameter 16, -53.8 dBFS
-    { 0x000D0100, 25 },  // QorAmpCstClean parameter 25, -57.7 dBFS
-    { 0x000D0100, 31 },  // QorAmpCstClean parameter 31, -59.2 dBFS
-    { 0x000D0100, 37 },  // QorAmpCstClean parameter 37, -45.4 dBFS
-    { 0x000D0100, 38 },  // QorAmpCstClean parameter 38, -55.5 dBFS
-    { 0x000D0100, 50 },  // QorAmpCstClean parameter 50, -52.4 dBFS
-    { 0x000D0100, 53 },  // QorAmpCstClean parameter 53, -44.4 dBFS
-    { 0x000D0100, 57 },  // QorAmpCstClean parameter 57, -52.8 dBFS
-    { 0x000D0200, 13 },  // QorAmpCstOverd parameter 13, -56.3 dBFS
-    { 0x000D0200, 17 },  // QorAmpCstOverd parameter 17, -52.1 dBFS
-    { 0x000D0300, 12 },  // QorAmpFdDeluxe parameter 12, -53.2 dBFS
-    { 0x000D0300, 16 },  // QorAmpFdDeluxe parameter 16, -54.5 dBFS
-    { 0x000D0300, 37 },  // QorAmpFdDeluxe parameter 37, -53.3 dBFS
-    { 0x000D0300, 53 },  // QorAmpFdDeluxe parameter 53, -58.9 dBFS
-    { 0x000D0400, 11 },  // QorAmpFdTwin parameter 11, -57.0 dBFS
-    { 0x000D0400, 16 },  // QorAmpFdTwin parameter 16, -47.1 dBFS
-    { 0x000D0400, 25 },  // QorAmpFdTwin parameter 25, -56.5 dBFS
-    { 0x000D0400, 28 },  // QorAmpFdTwin parameter 28, -59.4 dBFS
-    { 0x000D0400, 29 },  // QorAmpFdTwin parameter 29, -59.7 dBFS
-    { 0x000D0400, 37 },  // QorAmpFdTwin parameter 37, -50.2 dBFS
-    { 0x000D0400, 38 },  // QorAmpFdTwin parameter 38, -57.9 dBFS
-    { 0x000D0400, 53 },  // QorAmpFdTwin parameter 53, -50.3 dBFS
-    { 0x000D0400, 57 },  // QorAmpFdTwin parameter 57, -59.0 dBFS
-    { 0x000D0500, 11 },  // QorAmpFdBassman parameter 11, -57.7 dBFS
-    { 0x000D0500, 16 },  // QorAmpFdBassman parameter 16, -52.8 dBFS
-    { 0x000D0500, 25 },  // QorAmpFdBassman parameter 25, -56.7 dBFS
-    { 0x000D0500, 28 },  // QorAmpFdBassman parameter 28, -58.7 dBFS
-    { 0x000D0500, 37 },  // QorAmpFdBassman parameter 37, -50.4 dBFS
-    { 0x000D0500, 38 },  // QorAmpFdBassman parameter 38, -58.1 dBFS
-    { 0x000D0500, 41 },  // QorAmpFdBassman parameter 41, -55.7 dBFS
-    { 0x000D0500, 50 },  // QorAmpFdBassman parameter 50, -57.1 dBFS
-    { 0x000D0500, 52 },  // QorAmpFdBassman parameter 52, -55.8 dBFS
-    { 0x000D0500, 53 },  // QorAmpFdBassman parameter 53, -42.8 dBFS
-    { 0x000D0500, 57 },  // QorAmpFdBassman parameter 57, -54.9 dBFS
-    { 0x000D0600, 12 },  // QorAmpVxAC15 parameter 12, -56.1 dBFS
-    { 0x000D0600, 16 },  // QorAmpVxAC15 parameter 16, -51.1 dBFS
-    { 0x000D0600, 31 },  // QorAmpVxAC15 parameter 31, -56.5 dBFS
-    { 0x000D0600, 37 },  // QorAmpVxAC15 parameter 37, -54.5 dBFS
-    { 0x000D0600, 53 },  // QorAmpVxAC15 parameter 53, -53.5 dBFS
-    { 0x000D0700, 11 },  // QorAmpVxAC15Tb parameter 11, -57.9 dBFS
-    { 0x000D0700, 13 },  // QorAmpVxAC15Tb parameter 13, -57.8 dBFS
-    { 0x000D0700, 16 },  // QorAmpVxAC15Tb parameter 16, -50.9 dBFS
-    { 0x000D0700, 37 },  // QorAmpVxAC15Tb parameter 37, -47.6 dBFS
-    { 0x000D0700, 38 },  // QorAmpVxAC15Tb parameter 38, -59.1 dBFS
-    { 0x000D0700, 41 },  // QorAmpVxAC15Tb parameter 41, -59.4 dBFS
-    { 0x000D0700, 52 },  // QorAmpVxAC15Tb parameter 52, -59.3 dBFS
-    { 0x000D0700, 53 },  // QorAmpVxAC15Tb parameter 53, -46.6 dBFS
-    { 0x000D0700, 57 },  // QorAmpVxAC15Tb parameter 57, -55.3 dBFS
-    { 0x000D0800, 12 },  // QorAmpVxAc30 parameter 12, -54.3 dBFS
-    { 0x000D0800, 16 },  // QorAmpVxAc30 parameter 16, -55.2 dBFS
-    { 0x000D0800, 53 },  // QorAmpVxAc30 parameter 53, -54.1 dBFS
-    { 0x000D0900, 37 },  // QorAmpVxAc30Tb parameter 37, -53.0 dBFS
-    { 0x000D0900, 53 },  // QorAmpVxAc30Tb parameter 53, -50.2 dBFS
-    { 0x000D0A00, 12 },  // QorAmpMsJTM45 parameter 12, -44.2 dBFS
-    { 0x000D0A00, 16 },  // QorAmpMsJTM45 parameter 16, -53.1 dBFS
-    { 0x000D0B00, 11 },  // QorAmpMsPlexi parameter 11, -58.3 dBFS
-    { 0x000D0B00, 16 },  // QorAmpMsPlexi parameter 16, -50.8 dBFS
-    { 0x000D0B00, 37 },  // QorAmpMsPlexi parameter 37, -49.3 dBFS
 };
 
 // Controls held at more settings between two steps, as the listed table holds some: the double

@@ -138,6 +138,51 @@ std::pair<std::vector<float>, std::vector<float>> peakWholeAndInPieces (float am
     return { whole, split };
 }
 
+// With a glide time, a new design is reached sample by sample from the old one: the first sample
+// after it sounds like the old design, and after the glide the item sounds like one that had the
+// new design all along; a design made before the first block after prepare is taken at once.
+TEST (IirFilterItem, AGlideMovesFromTheOldDesignToTheNewOne)
+{
+    constexpr double rate = 44100.0;
+    constexpr int changeAt = 4096, length = 16384;
+    std::vector<float> input ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        input[(size_t) i] = 0.5f * (float) std::sin (2.0 * std::numbers::pi * 3000.0 * i / rate);
+
+    auto run = [&] (float gainBefore, float gainAfter, double glideSeconds) {
+        IirFilterItem item (6, 3000.0f, 0.7f, gainBefore);
+        item.setGlideTime (glideSeconds);
+        item.prepare (rate, 64);
+        auto data = input;
+        for (int start = 0; start < length; start += 64)
+        {
+            if (start == changeAt)
+            {
+                item.gainDb = gainAfter;
+                item.redesign();
+            }
+            item.process (data.data() + start, 64);
+            if (start == changeAt)
+            {
+                EXPECT_EQ (item.isGliding(), glideSeconds > 0.0 && gainBefore != gainAfter);
+            }
+        }
+        EXPECT_FALSE (item.isGliding());
+        return data;
+    };
+    const auto before = run (0.0f, 0.0f, 0.02), after = run (12.0f, 12.0f, 0.02), moving = run (0.0f, 12.0f, 0.02);
+    const auto stepped = run (0.0f, 12.0f, 0.0);
+
+    for (int i = 0; i < changeAt; ++i)
+        ASSERT_EQ (moving[(size_t) i], before[(size_t) i]) << i;
+    const auto at = (size_t) changeAt;
+    EXPECT_LE (std::abs (moving[at] - before[at]), 0.01f * std::abs (after[at] - before[at]) + 1.0e-6f);
+    // Without a glide time the new design is taken at once.
+    EXPECT_GT (std::abs (stepped[at] - before[at]), 0.1f * std::abs (after[at] - before[at]));
+    for (size_t i = at + (size_t) (0.1 * rate); i < (size_t) length; ++i)
+        ASSERT_NEAR (moving[i], after[i], 1.0e-5f) << i;
+}
+
 TEST (IirFilterItem, SplitBlocksEqualOneBlock)
 {
     const auto [whole, split] = peakWholeAndInPieces (0.5f, { 100, 1, 155 });

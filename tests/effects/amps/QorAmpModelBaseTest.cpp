@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace
 {
@@ -488,6 +489,41 @@ TEST (AmpOutputStage, HardnessOneIsTheSecondOrderClipper)
     const double g = 1.0 - 0.5 * std::sqrt (-delta);
     const double o = z - g * z * std::abs (z) / 2.0;
     EXPECT_NEAR (x, std::clamp (o, -0.52, 0.52) / 0.52, 1e-6);
+}
+
+// A hardness that changes the curve's order cross-fades from the old curve to the new one: the
+// first sample after the change sounds like the old curve, and 20 ms later the stage sounds like
+// one that had the new hardness all along. A stage takes its first hardness at once.
+TEST (AmpOutputStage, AnOrderChangeCrossFadesFromTheOldCurve)
+{
+    constexpr int changeAt = 2048, length = 8192;
+    const auto input = sine (440.0, 0.9f, length);
+    auto run = [&] (float hardnessBefore, float hardnessAfter) {
+        AmpOutputStage stage;
+        stage.setDrive (1.0f);
+        stage.setNoiseState (12345);
+        stage.setRate (44100.0);
+        stage.setHardness (hardnessBefore);
+        auto data = input;
+        for (int start = 0; start < length; start += 64)
+        {
+            if (start == changeAt)
+                stage.setHardness (hardnessAfter);
+            stage.process (data.data() + start, 64);
+        }
+        return data;
+    };
+    for (const auto& [from, to] : { std::pair { 0.8f, 1.0f }, std::pair { 0.0f, 0.5f }, std::pair { 0.5f, 0.0f } })
+    {
+        const auto before = run (from, from), after = run (to, to), moving = run (from, to);
+        const auto at = (size_t) changeAt;
+        ASSERT_NE (AmpOutputStage::orderFor (from), AmpOutputStage::orderFor (to));
+        EXPECT_GT (std::abs (after[at] - before[at]), 1.0e-3f) << from << " to " << to;
+        EXPECT_LE (std::abs (moving[at] - before[at]), 0.01f * std::abs (after[at] - before[at]) + 1.0e-6f)
+            << from << " to " << to;
+        for (size_t i = at + 882; i < (size_t) length; ++i)
+            ASSERT_NEAR (moving[i], after[i], 1.0e-6f) << from << " to " << to << " at " << i;
+    }
 }
 
 TEST (AmpOutputStage, FullScaleStaysWithinOnePlusDither)
