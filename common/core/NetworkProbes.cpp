@@ -1,11 +1,10 @@
 #include "common/core/NetworkProbes.h"
 
 #include "common/core/VendorSiteFinder.h"
+#include "common/core/WebRequest.h"
 
-#include <algorithm>
 #include <iostream>
 #include <mutex>
-#include <vector>
 
 namespace cmn
 {
@@ -18,8 +17,7 @@ struct NetworkProbeSettings
     juce::StringArray publicSites = NetworkProbes::getDefaultPublicSites();
     NetworkProbes::RequestObserver observer;
     NetworkProbes::RefusalHandler onRefused;         // set: the loopback guard is on
-    bool stopped = false;                            // under the lock
-    std::vector<juce::WebInputStream*> running;      // the probes connecting now, under the lock
+    bool stopped = false;                            // under the lock; polled by running probes
 };
 
 NetworkProbeSettings& networkProbeSettings()
@@ -115,11 +113,8 @@ void NetworkProbes::stopProbes()
 {
     auto& s = networkProbeSettings();
     std::lock_guard<std::mutex> guard (s.lock);
+    // A running probe sees it at its next poll (under a second) and gives up.
     s.stopped = true;
-    // Cancelling makes a connecting stream give up at its next wait (under a second); the probe
-    // removes itself under this lock before its stream is destroyed.
-    for (auto* stream : s.running)
-        stream->cancel();
 }
 
 void NetworkProbes::resumeProbes()
@@ -181,25 +176,29 @@ bool isProbeCallerStopping()
 
 bool probeUrl (const juce::URL& address, int timeoutMs)
 {
-    if (isProbeCallerStopping() || ! NetworkProbes::admitRequest (address))
+    if (isProbeCallerStopping() || NetworkProbes::areProbesStopped())
         return false;
 
-    // The same request as URL::createInputStream makes, on a stream that stopProbes can cancel.
-    juce::WebInputStream stream (address, false);
-    stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (5);
-    auto& s = networkProbeSettings();
-    {
-        std::lock_guard<std::mutex> guard (s.lock);
-        if (s.stopped)
-            return false;
-        s.running.push_back (&stream);
-    }
-    const bool opened = stream.connect (nullptr) && ! stream.isError();
-    {
-        std::lock_guard<std::mutex> guard (s.lock);
-        s.running.erase (std::find (s.running.begin(), s.running.end(), &stream));
-        return opened && ! s.stopped;
-    }
+    // The probe's own abort flag, polled on this thread while it waits: nothing touches the open
+    // connection from another thread. Every redirect is put to the network guard like the first
+    // address.
+    constexpr int maxRedirects = 5;
+    WebRequest::Options options;
+    options.post = false;
+    options.plainHttpAllowed = true; // nothing of the player's is sent
+    options.connectionTimeoutMs = timeoutMs;
+    options.overallTimeoutMs = timeoutMs * (maxRedirects + 1);
+    // A redirect's short note fits; no more of a page than that is read.
+    options.maxBodyBytes = 4096;
+    options.redirects = WebRequest::Redirects::SecureOrLoopback;
+    options.maxRedirects = maxRedirects;
+    options.shouldAbort = [] { return NetworkProbes::areProbesStopped() || isProbeCallerStopping(); };
+    const auto reply = WebRequest::fetch (address, options);
+
+    // Any answer counts, an error status or a page longer than what is read included.
+    const bool answered = reply.status == WebRequest::Status::Answered || reply.status == WebRequest::Status::TooLong
+                          || (reply.status == WebRequest::Status::Broken && reply.statusCode != 0);
+    return answered && ! NetworkProbes::areProbesStopped();
 }
 
 bool isInternetAvailable()

@@ -72,9 +72,10 @@ public:
     static bool admitRequest (const juce::URL& address);
 };
 
-/** True when an input stream to the address opens within the connection time-out (GET, no extra
-    headers, at most 5 redirects); the stream is closed at once without being read. False at once
-    while the probes are stopped or when the calling thread or pool job was asked to exit. [any] */
+/** True when the server at the address answers a GET within the connection time-out (no extra
+    headers, at most 5 redirects, each put to the loopback guard like the first address); of the
+    answer no more than a few kilobytes are read. False at once while the probes are stopped or
+    when the calling thread or pool job was asked to exit. [any] */
 bool probeUrl (const juce::URL& address, int timeoutMs);
 
 /** Probes the public sites in order (2000 ms each); true at the first that opens. Stops early

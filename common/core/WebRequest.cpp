@@ -48,18 +48,26 @@ bool isAllowedWebHost (const juce::URL& address, const juce::StringArray& hosts)
     return hosts.isEmpty() || hosts.contains (address.getDomain(), true);
 }
 
-bool isAllowedWebRedirect (const juce::URL& from, const juce::URL& to, WebRequest::Redirects rule)
+/** The scheme and host rule every address of a request meets. */
+bool isAllowedWebAddress (const juce::URL& address, const WebRequest::Options& options)
 {
-    switch (rule)
+    if (WebRequest::isSecureOrLoopback (address))
+        return true;
+    return options.plainHttpAllowed && address.getScheme().equalsIgnoreCase ("http") && address.getDomain().isNotEmpty();
+}
+
+bool isAllowedWebRedirect (const juce::URL& from, const juce::URL& to, const WebRequest::Options& options)
+{
+    switch (options.redirects)
     {
         case WebRequest::Redirects::None:
             return false;
         case WebRequest::Redirects::SameOrigin:
             return isSameWebOrigin (from, to);
         case WebRequest::Redirects::SameHost:
-            return from.getDomain().equalsIgnoreCase (to.getDomain()) && WebRequest::isSecureOrLoopback (to);
+            return from.getDomain().equalsIgnoreCase (to.getDomain()) && isAllowedWebAddress (to, options);
         case WebRequest::Redirects::SecureOrLoopback:
-            return WebRequest::isSecureOrLoopback (to);
+            return isAllowedWebAddress (to, options);
     }
     return false;
 }
@@ -229,7 +237,7 @@ juce::String WebRequest::getHeader (const juce::String& name) const
 WebRequest WebRequest::fetch (const juce::URL& firstAddress, const Options& options)
 {
     WebRequest result;
-    if (! isSecureOrLoopback (firstAddress) || ! isAllowedWebHost (firstAddress, options.allowedHosts))
+    if (! isAllowedWebAddress (firstAddress, options) || ! isAllowedWebHost (firstAddress, options.allowedHosts))
     {
         result.status = Status::AddressRefused;
         return result;
@@ -268,7 +276,7 @@ WebRequest WebRequest::fetch (const juce::URL& firstAddress, const Options& opti
         result.body.reset();
         juce::URL next (target);
         // The parameters go along only where the rule lets the request go at all.
-        if (target.isEmpty() || hop >= options.maxRedirects || ! isAllowedWebRedirect (address, next, options.redirects)
+        if (target.isEmpty() || hop >= options.maxRedirects || ! isAllowedWebRedirect (address, next, options)
             || ! isAllowedWebHost (next, options.allowedHosts))
         {
             result.status = Status::RedirectRefused;

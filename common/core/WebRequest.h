@@ -23,7 +23,8 @@ public:
         None,            ///< a redirect is refused
         SameOrigin,      ///< only to the same scheme, host and port
         SameHost,        ///< only to the same host (https, or http on a loopback host)
-        SecureOrLoopback ///< to any https address, or http on a loopback host
+        SecureOrLoopback ///< to any https address, or http on a loopback host (any http address
+                         ///< too where plain http is allowed)
     };
 
     enum class Status
@@ -48,6 +49,9 @@ public:
         size_t maxBodyBytes = 0;
         Redirects redirects = Redirects::SameOrigin;
         int maxRedirects = 10;
+        /** Plain http to any host too, for the first address and every redirect: only for a
+            request that carries nothing of the player's (a reachability probe). */
+        bool plainHttpAllowed = false;
         /** When not empty, the only hosts the first address and every redirect may name. */
         juce::StringArray allowedHosts;
         /** Polled on the requesting thread while the exchange runs (at least once a second);

@@ -259,7 +259,8 @@ TEST_F (ApplicationEndToEndScreen, RenameAndDescriptionFromAMenuOpenTheEditorWhe
         EXPECT_TRUE (player.waitFor ("editing none")) << "the field did not close at Return\n" << session.lines();
         EXPECT_EQ (session.app.waitForLineMatching ([&c] (const juce::String& l) { return l == c.taken; }, lineTimeoutMs, chosen) >= 0, true)
             << "the typed text was not taken\n" << session.lines();
-        EXPECT_EQ (player.latest ("preset "), "preset modified");
+        // The edit's state comes on its own line, which may follow the taken text.
+        EXPECT_TRUE (player.waitForState ("preset modified")) << session.lines();
         EXPECT_EQ (session.quit(), 0) << session.lines();
     }
 }

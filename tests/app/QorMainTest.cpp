@@ -15,6 +15,7 @@
 #include "tests/support/MessagePump.h"
 #include "transport/QorTransport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -214,10 +215,14 @@ TEST_F (QorMainTest, StartUpCommandChecksForUpdatesOnlyWhenAskedAndWhileNotIdle)
         app.initialise();
         app.start ({});
         // The welcome page asks for the device half a second after it shows: time to listen.
+        // The command comes once more every three seconds until the device is asked for, so a
+        // slow start (a loaded machine, a sanitizer build) runs it, and the check, more than
+        // once: the checker itself starts no second check while one runs.
         std::vector<bool> idleDuringCheck;
         client (app)->runUpdateCheck = [&] { idleDuringCheck.push_back (QorMain::getAdapter()->isIdle()); };
         ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return QorMain::getAdapter()->getDeviceManager()->getDevice() != nullptr; }, 20000));
-        EXPECT_EQ (idleDuringCheck, check ? std::vector<bool> { false } : std::vector<bool> {}) << check;
+        EXPECT_EQ (idleDuringCheck.empty(), ! check) << check;
+        EXPECT_EQ (std::count (idleDuringCheck.begin(), idleDuringCheck.end(), true), 0) << "a check while idle";
         EXPECT_TRUE (QorMain::getAdapter()->isIdle()) << "restored";
         app.closeAllWindows();
         app.shutdown();

@@ -187,6 +187,12 @@ TEST_F (FrameWndBaseTest, AWindowAsLargeAsTheWorkAreaShrinksOnceFramedSoItsFrame
     const juce::BorderSize<int> insets (25, 1, 0, 1);
     ASSERT_TRUE (qor::test::frameAtRequestedPlace (*frame->getPeer(), insets));
     const auto fitted = insets.subtractedFrom (area);
+    // The shrunk window asks for its frame's corner: a window manager puts the frame there and
+    // the content inside it. Without one the window itself first lands on that corner, then the
+    // simulated framing moves it in, as the first time.
+    const auto atFrameCorner = fitted.translated (-insets.getLeft(), -insets.getTop());
+    ASSERT_TRUE (pumpMessagesUntil ([this, atFrameCorner] { return frame->getBounds() == atFrameCorner; })) << frame->getBounds().toString();
+    ASSERT_TRUE (qor::test::frameAtRequestedPlace (*frame->getPeer(), insets));
     EXPECT_TRUE (pumpMessagesUntil ([this, fitted] { return frame->getBounds() == fitted; })) << frame->getBounds().toString();
     EXPECT_TRUE (area.contains (insets.addedTo (frame->getBounds())));
 }

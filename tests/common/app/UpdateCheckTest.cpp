@@ -326,6 +326,25 @@ TEST (NetworkProbes, ProbeOpensAStreamForAnyAnswerAndFailsOnAClosedPort)
     EXPECT_EQ (server.requestsFor ("/missing"), 1);
 }
 
+// A probe follows redirects, each put to the loopback guard like the first address: one to
+// another host ("localhost", the same machine under another name) is refused before it connects.
+TEST (NetworkProbes, ARedirectIsFollowedOnlyWhereTheGuardAdmitsTheFirstAddress)
+{
+    LoopbackHttpServer server, elsewhere;
+    const ScopedLoopbackNetwork network;
+    server.setReply ("/moved", LoopbackHttpServer::Reply (302).redirectingTo ("/missing"));
+    server.setReply ("/away", LoopbackHttpServer::Reply (302).redirectingTo ("http://localhost:" + std::to_string (elsewhere.getPort()) + "/"));
+    juce::StringArray refused;
+    cmn::NetworkProbes::setLoopbackOnly ([&refused] (const juce::URL& address) { refused.add (address.getDomain()); });
+
+    EXPECT_TRUE (cmn::probeUrl (juce::URL (server.getBase() + "/moved"), 1000));
+    EXPECT_EQ (server.requestsFor ("/missing"), 1);
+    EXPECT_FALSE (cmn::probeUrl (juce::URL (server.getBase() + "/away"), 1000));
+    qor::test::switchOnLoopbackGuard();
+    EXPECT_EQ (elsewhere.totalRequests(), 0);
+    EXPECT_EQ (refused, juce::StringArray { "localhost" });
+}
+
 TEST (NetworkProbes, InternetIsAvailableWhenAnyPublicSiteOpens)
 {
     LoopbackHttpServer server;

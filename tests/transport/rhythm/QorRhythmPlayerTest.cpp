@@ -133,9 +133,11 @@ TEST_F (RhythmPlayer, StartSetsTheChannelUpInOrder)
 {
     auto journal = std::make_shared<RecordingReceiver> (clock.function());
     {
+        // The player's lock before the sequencer's, in the player's own order.
+        const auto output = player->getMidiTransmitter();
         const auto seq = player->getSequencer();
         const juce::ScopedLock sl (seq->getLock());
-        player->getMidiTransmitter()->addReceiver (journal);
+        output->addReceiver (journal);
     }
     player->start();
     const std::vector<std::string> setUp {
@@ -157,9 +159,11 @@ TEST_F (RhythmPlayer, TheFirstClickReachesTheRouterAtTick960)
 {
     auto journal = std::make_shared<RecordingReceiver> (clock.function());
     {
+        // The player's lock before the sequencer's, in the player's own order.
+        const auto output = player->getMidiTransmitter();
         const auto seq = player->getSequencer();
         const juce::ScopedLock sl (seq->getLock());
-        player->getMidiTransmitter()->addReceiver (journal);
+        output->addReceiver (journal);
     }
     player->start();
     ASSERT_TRUE (pumpMessagesUntil ([&]
