@@ -17,6 +17,27 @@ bool withinSnap (float v) noexcept
 {
     return v >= -kSnapLimit && v <= kSnapLimit;
 }
+
+/** One sample of the first-order section (transposed direct form II). */
+inline float firstOrderStep (float in, float b0, float b1, float a1, float& s0) noexcept
+{
+    const float out = b0 * in + s0;
+    s0 = b1 * in - a1 * out;
+    if (withinSnap (s0))
+        s0 = 0.0f;
+    return out;
+}
+
+/** One sample of the biquad (transposed direct form II). */
+inline float biquadStep (float in, float b0, float b1, float b2, float a1, float a2, float& s0, float& s1) noexcept
+{
+    const float out = b0 * in + s0;
+    s0 = b1 * in - a1 * out + s1;
+    s1 = b2 * in - a2 * out;
+    if (withinSnap (s0) && withinSnap (s1))
+        s0 = s1 = 0.0f;
+    return out;
+}
 } // namespace
 
 IirFilterItem::IirFilterItem (int typeToUse, float frequencyHz, float qToUse, float gainInDb)
@@ -168,14 +189,7 @@ void IirFilterItem::process (float* data, int numSamples) noexcept
         const float b0 = c[0], b1 = c[1], a1 = c[2];
         float s0 = state[0];
         for (int i = 0; i < numSamples; ++i)
-        {
-            const float in = data[i];
-            const float out = b0 * in + s0;
-            s0 = b1 * in - a1 * out;
-            if (withinSnap (s0))
-                s0 = 0.0f;
-            data[i] = out;
-        }
+            data[i] = firstOrderStep (data[i], b0, b1, a1, s0);
         state[0] = s0;
     }
     else
@@ -183,15 +197,7 @@ void IirFilterItem::process (float* data, int numSamples) noexcept
         const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
         float s0 = state[0], s1 = state[1];
         for (int i = 0; i < numSamples; ++i)
-        {
-            const float in = data[i];
-            const float out = b0 * in + s0;
-            s0 = b1 * in - a1 * out + s1;
-            s1 = b2 * in - a2 * out;
-            if (withinSnap (s0) && withinSnap (s1))
-                s0 = s1 = 0.0f;
-            data[i] = out;
-        }
+            data[i] = biquadStep (data[i], b0, b1, b2, a1, a2, s0, s1);
         state[0] = s0;
         state[1] = s1;
     }
@@ -200,7 +206,7 @@ void IirFilterItem::process (float* data, int numSamples) noexcept
 
 void IirFilterItem::processGliding (float* data, int numSamples) noexcept
 {
-    // The same recursion as below with the coefficients moved one glide step before each sample;
+    // The sections of process with the coefficients moved one glide step before each sample;
     // a coefficient within 1e-10 of its target takes it, and once all have, the rest of the
     // block runs on the design taken, as a block that starts settled does.
     const int count = 2 * filterOrder + 1;
@@ -226,27 +232,11 @@ void IirFilterItem::processGliding (float* data, int numSamples) noexcept
             gliding = moving;
         }
 
-        const float in = data[i];
         if (filterOrder == 1)
-        {
-            const float b0 = (float) current[0], b1 = (float) current[1], a1 = (float) current[2];
-            const float out = b0 * in + s0;
-            s0 = b1 * in - a1 * out;
-            if (withinSnap (s0))
-                s0 = 0.0f;
-            data[i] = out;
-        }
+            data[i] = firstOrderStep (data[i], (float) current[0], (float) current[1], (float) current[2], s0);
         else
-        {
-            const float b0 = (float) current[0], b1 = (float) current[1], b2 = (float) current[2],
-                        a1 = (float) current[3], a2 = (float) current[4];
-            const float out = b0 * in + s0;
-            s0 = b1 * in - a1 * out + s1;
-            s1 = b2 * in - a2 * out;
-            if (withinSnap (s0) && withinSnap (s1))
-                s0 = s1 = 0.0f;
-            data[i] = out;
-        }
+            data[i] = biquadStep (data[i], (float) current[0], (float) current[1], (float) current[2], (float) current[3],
+                                  (float) current[4], s0, s1);
     }
     state[0] = s0;
     state[1] = s1;
