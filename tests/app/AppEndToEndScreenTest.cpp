@@ -78,6 +78,15 @@ public:
             app.readFor (50);
         return latest (key) == line;
     }
+    /** Waits until a line starting with the text has come, whenever it came; false after the
+        time-out. */
+    bool waitForAny (const juce::String& start)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (lineTimeoutMs);
+        while (latest (start).isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+            app.readFor (50);
+        return latest (start).isNotEmpty();
+    }
     /** Later waits look only at lines that come from now on. */
     void markNow() { mark = app.getLines().size(); }
 
@@ -562,6 +571,8 @@ TEST_F (ApplicationEndToEndScreen, PanelsLeaveTheEditorFreeOnSmallScreens)
         Session session (own, screenInput, environment);
         ASSERT_TRUE (session.ready) << session.lines();
         auto& player = session.player;
+        // The chain's rows are reported once its preset is laid out, which may follow the page.
+        ASSERT_TRUE (player.waitForAny ("control chain-row 0 ")) << session.lines();
         expectPanelsLeaveTheEditorFree (player, "first start");
 
         for (const auto* panel : { "left-bar", "right-bar", "tools-panel", "left-bar", "tools-panel", "right-bar" })
