@@ -739,9 +739,13 @@ void QorClientWnd::handleFirstTimeMainClientShowing()
             self->afterQuickStart();
     };
     if (clientQuickStartSkipped())
+    {
         juce::MessageManager::callAsync (std::move (next));
-    else
-        showQuickStartWizard (std::move (next));
+        return;
+    }
+    showQuickStartWizard (std::move (next));
+    // The rest waits on the player, who goes through the quick start first.
+    QorTestEvents::startUpStepsDone();
 }
 
 void QorClientWnd::showQuickStartWizard (std::function<void()> callback)
@@ -784,6 +788,7 @@ void QorClientWnd::afterQuickStart()
         const auto transport = adapter != nullptr ? adapter->getTransport() : nullptr;
         if (transport != nullptr && transport->isOutputMuted() && mutedAtFirstShowing())
             transport->setOutputMute (false, true);
+        QorTestEvents::startUpStepsDone();
     });
 
     juce::WeakReference<QorClientWnd> weak (this);

@@ -4,6 +4,7 @@
 #include "common/app/LobbyViewBase.h"
 #include "common/app/TestControlNames.h"
 #include "common/ui/dialogs/CallOutDialog.h"
+#include "engine/device/QorDeviceManager.h"
 #include "transport/QorTransport.h"
 #include "transport/loop/QorAudition.h"
 #include "transport/player/QorAudioPlayer.h"
@@ -180,6 +181,10 @@ public:
         juce::Desktop::getInstance().addGlobalMouseListener (this);
         startTimer (intervalMs);
     }
+
+    /** The main window's start-up steps have run: "start-up settled" follows at the first look
+        that finds the editor page settled. */
+    void startUpStepsDone() { startUpDone = true; }
 
     /** Reports what changed now, whether or not a panel moves, and stops following. */
     void finish()
@@ -456,6 +461,23 @@ private:
                 QorTestEvents::report (last = line.text);
         }
         reportPopups (editor->getTopLevelComponent());
+        // After the look's own lines, which then hold the settled screen.
+        if (startUpDone && ! settledReported && ! evenWhileMoving && showsCurrentPreset (*editor))
+        {
+            settledReported = true;
+            QorTestEvents::report ("start-up settled");
+        }
+    }
+
+    /** The editor page has taken in the device's current preset and has no change of it pending
+        (true without an open device or a current cell). */
+    static bool showsCurrentPreset (QorEditorManager& editor)
+    {
+        auto* manager = editor.getDeviceManager();
+        if (manager == nullptr || ! manager->isDeviceOpen())
+            return true;
+        const int cell = manager->getCurrentCell();
+        return cell < 0 || (editor.getShownCell() == cell && ! editor.isUpdatePending());
     }
 
     struct Popup
@@ -470,6 +492,7 @@ private:
     std::map<juce::String, juce::String> reported;
     std::vector<Popup> popups;
     int reportedChainRows = 0;
+    bool startUpDone = false, settledReported = false;
 };
 } // namespace
 
@@ -564,6 +587,12 @@ void QorTestEvents::reportLobbyPage (cmn::LobbyViewBase& lobby)
     cmn::TestControlNames::forEachShowing (*page, [] (const juce::String& name, juce::Component& control) {
         report ("bounds " + name + " " + rectangleText (control.getScreenBounds()));
     });
+}
+
+void QorTestEvents::startUpStepsDone()
+{
+    if (isEnabled())
+        ScreenReporter::get().startUpStepsDone();
 }
 
 void QorTestEvents::reportShutdown()

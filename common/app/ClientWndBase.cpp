@@ -487,7 +487,9 @@ void ClientWndBase::finishPageAnimation()
             if (self == nullptr || self->currentPage == nullptr)
                 return;
             auto& page = *self->currentPage;
-            if (self->isShowing() || self->isOnDesktop())
+            // A field of the page the player clicked into before this step ran (a slow start)
+            // keeps the keyboard: taking it away would close the field under the typing.
+            if ((self->isShowing() || self->isOnDesktop()) && ! page.hasKeyboardFocus (true))
                 page.grabKeyboardFocus();
             if (auto* model = dynamic_cast<juce::MenuBarModel*> (&page))
                 model->menuItemsChanged();

@@ -75,6 +75,13 @@ public:
         left out) and each named control that shows on the page ("bounds <name> x y w h", names
         registered with cmn::TestControlNames). */
     static void reportLobbyPage (cmn::LobbyViewBase& lobby);
+    /** Says that the main window's own start-up steps have run: the first showing of the
+        editor page was handled and the output unmuted after the quick start, or the quick
+        start shows and waits on the player. The editor screen's reporter then writes "start-up
+        settled" once, at its first look that finds the editor page showing the device's current
+        preset (none pending) and no panel moving, after that look's lines: what the screen has
+        reported by then stays where it is until something acts on the program. [message] */
+    static void startUpStepsDone();
     /** The window's last bounds, then "shutdown". */
     static void reportShutdown();
     /** Reports one paint of a window: "paint x y w h", the painted area of the component in

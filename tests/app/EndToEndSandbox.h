@@ -251,14 +251,27 @@ inline bool waitForCapture (ChildProgram& app, const juce::File& capture, juce::
     return capturedSamples (capture) >= samples;
 }
 
-/** The program's main window once it shows on the X display; 0 after the time-out. */
+/** Waits until the program says its start-up has settled ("start-up settled"): its own steps
+    after the editor page first shows have run (the page took the keyboard, the output was muted
+    and unmuted around the quick start, or the quick start shows), the page shows the device's
+    preset and its last layout is reported. Before that a click may land on a control that moves
+    away or on a field that the start then closes (a slow machine takes seconds for it). False
+    after the time-out. */
+inline bool waitForStartUpSettled (ChildProgram& app)
+{
+    return app.waitForLine ("start-up settled", lineTimeoutMs);
+}
+
+/** The program's main window once it shows on the X display and the program's start-up has
+    settled (waitForStartUpSettled), so that what it reported by then is where the player finds
+    it; 0 after the time-out. */
 inline unsigned long waitForMainWindow (ChildProgram& app, const XTestKeyboard& display)
 {
     unsigned long window = 0;
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeoutMs (lineTimeoutMs);
     while ((window = display.findMainWindow (app.getProcessId())) == 0 && juce::Time::getMillisecondCounter() < deadline)
         app.readFor (50);
-    return window;
+    return window != 0 && waitForStartUpSettled (app) ? window : 0;
 }
 
 /** Waits for the editor page on cell 0 and the program's window, and gives the window the

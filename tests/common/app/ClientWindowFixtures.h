@@ -134,7 +134,12 @@ public:
     }
 
     void setDocument (std::shared_ptr<cmn::DocBase> document) override { documents.push_back (document.get()); }
-    void currentViewChanged (std::shared_ptr<cmn::ViewBase> page) override { views.push_back (page.get()); }
+    void currentViewChanged (std::shared_ptr<cmn::ViewBase> page) override
+    {
+        views.push_back (page.get());
+        if (onViewChanged)
+            onViewChanged (page.get());
+    }
     void handleFirstTimeEditorShowing() override
     {
         ++firstEditorCalls;
@@ -165,6 +170,8 @@ public:
     juce::String updateAddress { "http://127.0.0.1:1/vantrel_dvo.json" }; // a closed loopback port
     int firstEditorCalls = 0;
     static inline int firstEditorCallsOfAllClients = 0;
+    /** Called with each page that became current, before the steps it posts run. */
+    std::function<void (cmn::ViewBase*)> onViewChanged;
     std::weak_ptr<FakeLobby> lastLobby;
     std::vector<cmn::DocBase*> documents; // raw: the record must not keep a document alive
     std::vector<cmn::ViewBase*> views;

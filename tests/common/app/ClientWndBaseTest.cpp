@@ -238,6 +238,44 @@ TEST_F (ClientWndBaseTest, FirstEditorHookRunsOncePerClientAfterTheEditorBecameC
     EXPECT_EQ (client->firstEditorCalls, 1);
 }
 
+// The step posted at the first showing of the editor page gives the page the keyboard. On a slow
+// machine the player may have clicked into a field of the page before it runs: the field keeps
+// the keyboard (taking it away would close the field under the typing); a page without a focused
+// field still gets it. The parameter: whether a field took the keyboard first.
+class FirstEditorStepFocus : public ClientWndBaseTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (FirstEditorStepFocus, LeavesTheKeyboardWithAFieldThatTookItFirst)
+{
+    const bool fieldFocused = GetParam();
+    putOnScreen();
+    juce::TextEditor field;
+    client->onViewChanged = [this, &field, fieldFocused] (cmn::ViewBase* page) {
+        if (page == nullptr || page != client->getEditorPage().get())
+            return;
+        page->setWantsKeyboardFocus (true);
+        page->addAndMakeVisible (field);
+        field.setBounds (10, 10, 200, 24);
+        if (fieldFocused)
+            field.grabKeyboardFocus();
+    };
+    client->showView (ClientWndBase::editorKind, std::make_shared<cmn::DocBase>());
+    ASSERT_TRUE (client->settle());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return client->firstEditorCalls > 0; }));
+    auto* page = client->getEditorPage().get();
+    ASSERT_NE (page, nullptr);
+    ASSERT_TRUE (field.isShowing());
+    if (fieldFocused)
+        EXPECT_TRUE (field.hasKeyboardFocus (false)) << "the first editor step took the keyboard from the field";
+    else
+        EXPECT_TRUE (page->hasKeyboardFocus (false)) << "the page did not get the keyboard";
+    client->onViewChanged = nullptr;
+    page->removeChildComponent (&field);
+}
+
+INSTANTIATE_TEST_SUITE_P (FieldFirstOrNot, FirstEditorStepFocus, ::testing::Bool());
+
 TEST_F (ClientWndBaseTest, PostedFirstEditorStepDoesNothingOnceTheClientIsGone)
 {
     const int before = FakeClient::firstEditorCallsOfAllClients;
