@@ -221,14 +221,10 @@ TEST (ApplicationEndToEnd, TheBackupPagesBrowseButtonsOpenTheirDialogsInTheLobby
     Sandbox sandbox;
     writeInput (sandbox.input);
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
-    ASSERT_TRUE (app.isStarted());
     const auto lines = [&] { return app.getLines().joinIntoString ("\n"); };
+    const auto window = qor::test::waitForEditorOnCellZero (app, keyboard);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << lines();
     int at = waitForLineFrom (app, "page editor", 0);
-    ASSERT_GE (at, 0) << lines();
-    ASSERT_GE (waitForLineFrom (app, "cell 0 ", 0, true), 0) << lines();
-    const auto window = waitForMainWindow (app, keyboard);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (keyboard.focusWindow (window));
 
     // F2 opens the lobby; a click on the backup row shows the page.
     ASSERT_TRUE (keyboard.pressKey ("F2"));

@@ -15,7 +15,6 @@ using qor::test::latestRectangle;
 using qor::test::lineTimeoutMs;
 using qor::test::Sandbox;
 using qor::test::waitForLineFrom;
-using qor::test::waitForMainWindow;
 using qor::test::writeInput;
 
 /** A panel of cell 0's chain: the item whose panel shows. */
@@ -50,12 +49,8 @@ TEST (ApplicationEndToEndPanelKeys, ReturnAfterAClickOnAPanelKnobOpensNoWindowAn
     writeInput (sandbox.input);
     ChildProgram app (QOR_APP_BINARY, {}, sandbox.environment(), sandbox.root);
     const auto lines = [&app] { return app.getLines().joinIntoString ("\n"); };
-    ASSERT_TRUE (app.isStarted());
-    ASSERT_TRUE (app.waitForLine ("page editor", lineTimeoutMs)) << lines();
-    ASSERT_TRUE (app.waitForLine ("cell 0 ", lineTimeoutMs, true)) << lines();
-    const auto window = waitForMainWindow (app, hands);
-    ASSERT_NE (window, 0u) << "the program's window never showed";
-    ASSERT_TRUE (hands.focusWindow (window));
+    const auto window = qor::test::waitForEditorOnCellZero (app, hands);
+    ASSERT_NE (window, 0u) << "the editor page on cell 0 never showed in a window\n" << lines();
 
     // Which of the panel's buttons lies topmost depends on the panel's picture: the first
     // focusable child in reading order is the one the focus fell to. The compressor, shown at the
