@@ -1,5 +1,8 @@
 #include "common/core/FileURL.h"
 
+#include "common/core/NetworkProbes.h"
+#include "common/core/WebRequest.h"
+
 namespace cmn
 {
 namespace
@@ -171,19 +174,44 @@ void FileURL::deleteFile() const
 
 juce::Result FileURL::openForReading (std::unique_ptr<juce::InputStream>& stream) const
 {
-    stream = createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                    .withNumRedirectsToFollow (5));
+    stream.reset();
+    const auto unopened = juce::Result::fail (TRANS ("Unable to open file for reading"));
 
-    if (stream == nullptr)
-        return juce::Result::fail (TRANS ("Unable to open file for reading"));
-
-    if (auto* fileStream = dynamic_cast<juce::FileInputStream*> (stream.get()))
+    if (isLocalFile())
     {
+        auto fileStream = getLocalFile().createInputStream();
+        if (fileStream == nullptr)
+            return unopened;
         const auto status = fileStream->getStatus();
         if (status.failed())
-            stream.reset();
-        return status;
+            return status;
+        stream = std::move (fileStream);
+        return juce::Result::ok();
     }
+
+    // A web address is read whole through the one request mechanism: the network guard sees the
+    // address and every redirect, the reply is capped, and the exchange ends within its time
+    // limit, or as soon as the calling thread or pool job is asked to exit or the application
+    // shuts down. Only a successful answer is a file.
+    constexpr int maxRedirects = 5;
+    WebRequest::Options options;
+    options.post = false;
+    options.plainHttpAllowed = true; // a plain download: nothing of the player's is sent
+    options.redirects = WebRequest::Redirects::SecureOrLoopback;
+    options.maxRedirects = maxRedirects;
+    options.overallTimeoutMs = webReadTimeoutMs;
+    options.maxBodyBytes = maxWebReadBytes;
+    options.shouldAbort = []
+    {
+        if (auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob(); job != nullptr && job->shouldExit())
+            return true;
+        return juce::Thread::currentThreadShouldExit() || NetworkProbes::areProbesStopped();
+    };
+    auto reply = WebRequest::fetch (*this, options);
+    if (reply.status != WebRequest::Status::Answered || reply.statusCode < 200 || reply.statusCode >= 300)
+        return unopened;
+
+    stream = std::make_unique<juce::MemoryInputStream> (std::move (reply.body));
     return juce::Result::ok();
 }
 } // namespace cmn

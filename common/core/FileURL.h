@@ -13,6 +13,9 @@ namespace cmn
 class FileURL : public juce::URL
 {
 public:
+    static constexpr size_t maxWebReadBytes = 128 * 1024 * 1024;
+    static constexpr int webReadTimeoutMs = 30000;
+
     FileURL() = default;
     explicit FileURL (const juce::String& text);
     explicit FileURL (const juce::File& file);
@@ -38,8 +41,10 @@ public:
     /** Deletes a local file that exists and is not a folder; does nothing for web addresses. */
     void deleteFile() const;
 
-    /** Opens the file or a GET stream to the address. The holder is always replaced: on failure
-        it is left empty and the result says why. */
+    /** Opens the file, or reads the web address's whole answer (at most maxWebReadBytes, within
+        webReadTimeoutMs, only a 2xx answer; this blocks for the request, which the calling
+        thread's or pool job's exit request cancels). The holder is always replaced: on failure it
+        is left empty and the result says why. */
     juce::Result openForReading (std::unique_ptr<juce::InputStream>& stream) const;
 
     /** The address text without parameters and anchor. */

@@ -1,6 +1,10 @@
 #include "common/core/FileURL.h"
+#include "common/core/NetworkProbes.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -151,5 +155,93 @@ TEST (FileURL, OpenForReadingAnExistingFileGivesItsBytes)
 TEST (FileURL, FolderIsNotAnExistingFile)
 {
     EXPECT_FALSE (cmn::FileURL (juce::File::getSpecialLocation (juce::File::tempDirectory)).exists());
+}
+
+using qor::test::LoopbackHttpServer;
+
+struct WebReadCase
+{
+    const char* name;
+    const char* path;
+    bool opens;
+};
+
+class FileURLWebRead : public ::testing::TestWithParam<WebReadCase>
+{
+};
+
+// A web address is read through the request mechanism: the network guard is asked first, only a
+// successful answer (after redirects on the loopback) is a file, and an error page or a body cut
+// short is no file at all.
+TEST_P (FileURLWebRead, OnlyAWholeSuccessfulAnswerOpensAfterTheGuardWasAsked)
+{
+    const auto& c = GetParam();
+    LoopbackHttpServer server, elsewhere;
+    const std::string body = "DVO1 preset bytes";
+    server.setReply ("/preset.dvo", LoopbackHttpServer::Reply (200, body).withContentType ("application/octet-stream"));
+    server.setReply ("/moved.dvo", LoopbackHttpServer::Reply (302).redirectingTo ("/preset.dvo"));
+    server.setReply ("/away.dvo", LoopbackHttpServer::Reply (302).redirectingTo (elsewhere.getBase().toStdString() + "/file.dvo"));
+    elsewhere.setReply ("/file.dvo", LoopbackHttpServer::Reply (200, body));
+    server.setReply ("/missing.dvo", LoopbackHttpServer::Reply (404, "<html>not here</html>"));
+    server.setReply ("/short.dvo", LoopbackHttpServer::Reply (200, body).cuttingShort());
+
+    juce::StringArray asked;
+    cmn::NetworkProbes::setRequestObserver ([&asked] (const juce::URL& address) { asked.add (address.toString (false)); });
+    std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::MemoryInputStream> (nullptr, 0, false);
+    const auto address = server.getBase() + c.path;
+    const auto result = cmn::FileURL (address).openForReading (stream);
+    cmn::NetworkProbes::setRequestObserver (nullptr);
+
+    EXPECT_TRUE (asked.contains (address)) << c.name << ": the guard was not asked";
+    EXPECT_EQ (result.wasOk(), c.opens) << c.name;
+    if (c.opens)
+    {
+        ASSERT_NE (stream, nullptr) << c.name;
+        EXPECT_EQ (stream->readEntireStreamAsString().toStdString(), body) << c.name;
+    }
+    else
+    {
+        EXPECT_EQ (stream, nullptr) << c.name;
+        EXPECT_EQ (result.getErrorMessage(), "Unable to open file for reading") << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FileURLWebRead,
+                          ::testing::Values (WebReadCase { "answer", "/preset.dvo", true },
+                                             WebReadCase { "redirect on its host", "/moved.dvo", true },
+                                             WebReadCase { "redirect to another loopback server", "/away.dvo", true },
+                                             WebReadCase { "error page", "/missing.dvo", false },
+                                             WebReadCase { "cut short", "/short.dvo", false }),
+                          [] (const auto& info) { return std::string (info.param.path).substr (1, std::string (info.param.path).find ('.') - 1); });
+
+// A server that never answers holds the reading thread only until the thread is asked to exit.
+TEST (FileURL, AWebReadEndsWhenItsThreadIsAskedToExit)
+{
+    LoopbackHttpServer server;
+    server.setReply ("/held.dvo", LoopbackHttpServer::Reply (200, "late", true));
+
+    struct Reader : juce::Thread
+    {
+        explicit Reader (juce::String a) : juce::Thread ("web read"), address (std::move (a)) {}
+        void run() override
+        {
+            std::unique_ptr<juce::InputStream> stream;
+            opened = cmn::FileURL (address).openForReading (stream).wasOk() || stream != nullptr;
+            finished = true;
+        }
+        juce::String address;
+        std::atomic<bool> opened { false }, finished { false };
+    } reader (server.getBase() + "/held.dvo");
+
+    reader.startThread();
+    ASSERT_TRUE (server.waitForRequests ("/held.dvo", 1));
+    const auto asked = juce::Time::getMillisecondCounter();
+    reader.signalThreadShouldExit();
+    EXPECT_TRUE (reader.waitForThreadToExit (5000)) << "the read went on after its thread was asked to exit";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 5000u);
+    EXPECT_TRUE (reader.finished);
+    EXPECT_FALSE (reader.opened);
+    server.release();
+    reader.stopThread (-1);
 }
 } // namespace
