@@ -148,9 +148,11 @@ protected:
     /** OK on the learn window, then the delayed assignment. */
     void pressOk (LearnWindow& window)
     {
-        auto* shown = dialog();
+        // The question may open at once where the learn dialog was, even at its freed address:
+        // the learn dialog's own going is what is waited for.
+        juce::Component::SafePointer<juce::Component> shown (dialog());
         window.getOkButton().triggerClick();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return dialog() != shown; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return shown == nullptr; }));
         pumpMessagesFor (250);
     }
 
