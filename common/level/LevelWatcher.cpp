@@ -24,6 +24,8 @@ struct LevelWatcher::Channel
     std::atomic<bool> clipped { false };
     std::atomic<std::int64_t> clipTimeMs { 0 };
     float scratch[calcBlockSize] {};           // [calc]
+    int restingSamples = 0;                    // [audio] silent samples not stored, see isAtRest
+    int trailingZeros = 0;                     // [audio] the zeros last stored, one after the other
 };
 
 //==============================================================================
@@ -267,6 +269,22 @@ void LevelWatcher::pushSamples (const juce::AudioBuffer<float>& block) noexcept
         pushChannelSamples (block.getReadPointer (c), block.getNumSamples(), c);
 }
 
+bool LevelWatcher::isAtRest (const float* samples, int count) const noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto& ch = channels[(size_t) c];
+        // Samples still waiting are measured later; they change nothing when they are all zeros.
+        if (ch.level.load (std::memory_order_relaxed) != 0.0 || ch.clipped.load (std::memory_order_relaxed)
+            || pendingIn (ch) > ch.trailingZeros)
+            return false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+    return true;
+}
+
 void LevelWatcher::pushChannelSamples (const float* samples, int count, int channel) noexcept
 {
     silent.store (false, std::memory_order_relaxed);
@@ -275,20 +293,46 @@ void LevelWatcher::pushChannelSamples (const float* samples, int count, int chan
     pushesInProgress.fetch_add (1);   // seq_cst: pairs with stop's lowering of the flag
     if (active.load() != 0)
     {
-        // The worker measures whole blocks only: it is woken once a channel holds one, not for
-        // every push (at small buffer sizes that spares dozens of futex wake-ups per measured
-        // block).
-        bool blockPending = appendToRing (channels[(size_t) channel], samples, count) >= calcBlockSize;
-        for (int c = 0; c < numChannels && ! blockPending; ++c)
-            blockPending = pendingIn (channels[(size_t) c]) >= calcBlockSize;
-        auto* flag = blockPending ? wakeUp.load (std::memory_order_acquire) : nullptr;
-        if (flag != nullptr)
-        {
-            flag->store (1, std::memory_order_release);
-            flag->notify_one();
-        }
+        if (isAtRest (samples, count))
+            countRestingSamples (channel, count);
+        else
+            appendAndWake (samples, count, channel);
     }
     pushesInProgress.fetch_sub (1, std::memory_order_acq_rel);
+}
+
+void LevelWatcher::countRestingSamples (int channel, int count) noexcept
+{
+    // Measuring silence at rest would change nothing: every level stays 0 and no clip is held.
+    // The worker is left asleep; each channel's whole blocks still count as measured, so a wait
+    // for measured blocks ends as it would have.
+    auto& ch = channels[(size_t) channel];
+    ch.restingSamples += count;
+    if (ch.restingSamples < calcBlockSize)
+        return;
+    measuredBlocks.fetch_add ((std::uint64_t) (ch.restingSamples / calcBlockSize), std::memory_order_release);
+    ch.restingSamples %= calcBlockSize;
+    measuredBlocks.notify_all();
+}
+
+void LevelWatcher::appendAndWake (const float* samples, int count, int channel) noexcept
+{
+    // The worker measures whole blocks only: it is woken once a channel holds one, not for every
+    // push (at small buffer sizes that spares dozens of futex wake-ups per measured block).
+    auto& ch = channels[(size_t) channel];
+    int zeros = 0;
+    while (zeros < count && samples[count - 1 - zeros] == 0.0f)
+        ++zeros;
+    ch.trailingZeros = zeros == count ? std::min (ch.trailingZeros + count, ringSize - 1) : zeros;
+    bool blockPending = appendToRing (ch, samples, count) >= calcBlockSize;
+    for (int c = 0; c < numChannels && ! blockPending; ++c)
+        blockPending = pendingIn (channels[(size_t) c]) >= calcBlockSize;
+    auto* flag = blockPending ? wakeUp.load (std::memory_order_acquire) : nullptr;
+    if (flag != nullptr)
+    {
+        flag->store (1, std::memory_order_release);
+        flag->notify_one();
+    }
 }
 
 void LevelWatcher::clearChannelState (Channel& ch) noexcept

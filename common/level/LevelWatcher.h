@@ -29,7 +29,8 @@ namespace cmn
     only reset their indices, and stop waits until no push is in progress, so a push that passed
     its test of the active flag never writes into freed or reset memory. The audio thread wakes the
     worker through an atomic flag (futex wake), never a lock, and only once a channel holds a whole
-    block to measure.
+    block to measure. At rest (every level 0, no clip held, nothing pending) a silent push is not
+    stored and wakes nobody: it could change nothing.
 
     A meter that finds every level silent may rest instead of polling: it asks to be woken
     (requestWakeFromSilence), and once a measured level rises above the silence floor or a clip
@@ -129,6 +130,11 @@ private:
 
     /** [any] The samples waiting in the channel's ring. */
     static int pendingIn (const Channel& ch) noexcept;
+    /** [audio] True when every channel's level is 0 with no clip held and nothing pending, and
+        the samples are all 0: measuring them would change nothing. */
+    bool isAtRest (const float* samples, int count) const noexcept;
+    void countRestingSamples (int channel, int count) noexcept;   // [audio]
+    void appendAndWake (const float* samples, int count, int channel) noexcept;   // [audio]
     /** [audio] Appends what fits; returns the samples then pending in the ring. */
     int appendToRing (Channel& ch, const float* samples, int count) noexcept;
     void clearChannelState (Channel& ch) noexcept;

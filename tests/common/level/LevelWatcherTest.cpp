@@ -3,6 +3,7 @@
 #include "tests/support/Timeouts.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <atomic>
@@ -154,6 +155,59 @@ TEST (LevelWatcher, FewerThanABlockOfPendingSamplesChangesNothing)
 
     s.pushAndMeasure (constant (1.0f, 24), 0);   // now a full block waits
     EXPECT_DOUBLE_EQ (s.level (0), endOfConstantBlock (1.0));
+}
+
+/** The voluntary context switches of this process's thread of that name so far (-1: none). */
+long contextSwitchesOf (const juce::String& threadName)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != threadName)
+            continue;
+        juce::StringArray lines;
+        lines.addLines (task.getChildFile ("status").loadFileAsString());
+        for (const auto& line : lines)
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    }
+    return -1;
+}
+
+// Silence at rest (levels 0, no clip, nothing pending) changes nothing a meter shows: the worker
+// is not woken for it, yet the blocks count as measured. A short click left waiting in the ring
+// before the silence is still measured.
+TEST (LevelWatcher, SilenceAtRestLeavesTheWorkerAsleepAndAWaitingClickStillShows)
+{
+    Started s;
+    const auto silence = constant (0.0f, 512);
+    for (int c = 0; c < 2; ++c)
+        s.pushAndMeasure (constant (0.0f), c);
+    // The worker names itself once it runs.
+    auto switchesBefore = contextSwitchesOf ("LevelWatcher");
+    for (int waited = 0; switchesBefore < 0 && waited < qor::test::scaledTimeoutMs (5000); ++waited)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        switchesBefore = contextSwitchesOf ("LevelWatcher");
+    }
+    ASSERT_GE (switchesBefore, 0);
+    // Paced like a device's blocks, so that a worker woken for them would sleep between them.
+    for (int block = 0; block < 200; ++block)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        const auto before = s.watcher.getMeasuredBlockCount();
+        for (int c = 0; c < 2; ++c)
+            s.watcher.pushChannelSamples (silence.data(), (int) silence.size(), c);
+        if (block % 2 == 1)
+            s.watcher.waitForMeasuredBlocks (before + 1);
+    }
+    EXPECT_LE (contextSwitchesOf ("LevelWatcher") - switchesBefore, 5) << "the worker woke for silence at rest";
+    EXPECT_EQ (s.level (0), 0.0);
+
+    auto click = constant (0.0f, 500);
+    std::fill (click.begin(), click.begin() + 100, 0.8f);
+    s.watcher.pushChannelSamples (click.data(), (int) click.size(), 0);
+    s.pushAndMeasure (constant (0.0f), 0);
+    EXPECT_GT (s.level (0), 0.7);
 }
 
 TEST (LevelWatcher, TheRingKeeps2048SamplesAndDropsTheRest)
