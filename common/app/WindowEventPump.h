@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/SharedTimer.h"
+
 #include <juce_events/juce_events.h>
 
 namespace cmn
@@ -29,10 +31,10 @@ void quitMessageLoop();
 
 /** Pumps the display events at a steady pace for its life, so that no key press or click waits
     longer than one period for the loop to see it. [message] */
-class WindowEventPump final : private juce::Timer
+class WindowEventPump final : private SharedTimer
 {
 public:
-    static constexpr int periodMs = 40;
+    static constexpr int periodMs = SharedTimer::tickMs;
 
     WindowEventPump();
     ~WindowEventPump() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/SharedTimer.h"
 #include "common/level/LevelWatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +21,7 @@ class BaseLookAndFeel;
     next paint. Owners hear of gain changes and clicks through the listener. [message]
 */
 class LevelWatcher::MeterCompBase : public juce::Component,
-                                    public juce::Timer,
+                                    public SharedTimer,
                                     public juce::SettableTooltipClient,
                                     public LevelWatcher::Meter
 {

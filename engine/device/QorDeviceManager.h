@@ -2,6 +2,7 @@
 
 #include "common/core/ListenerList.h"
 #include "common/core/Ramp.h"
+#include "common/core/SharedTimer.h"
 #include "common/dsp/ChannelResampler.h"
 #include "common/level/LevelWatcher.h"
 #include "common/tuner/TunerFilter.h"
@@ -38,7 +39,7 @@ class QorProgressTask;
 */
 class QorDeviceManager : public juce::AudioProcessor,
                          public std::enable_shared_from_this<QorDeviceManager>,
-                         private juce::Timer
+                         private cmn::SharedTimer
 {
 public:
     static constexpr double internalRate = 44100.0;

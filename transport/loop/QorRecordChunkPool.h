@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "common/core/SharedTimer.h"
 
 #include <array>
 #include <atomic>
@@ -17,7 +17,7 @@ namespace qor
     Threads: prepare, topUp and recycle are [message] (the one producer); acquire is [audio] (the
     one consumer). The free list is a single-producer, single-consumer ring of chunk pointers.
 */
-class QorRecordChunkPool : private juce::Timer
+class QorRecordChunkPool : private cmn::SharedTimer
 {
 public:
     /** Sample frames of every channel, the channels one after the other. */

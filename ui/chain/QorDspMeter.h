@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/SharedTimer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qor
@@ -14,7 +16,7 @@ class QorPresetEffectsEditor;
     shows clamped. [message] */
 class QorDspMeter : public juce::Component,
                     public juce::SettableTooltipClient,
-                    public juce::Timer
+                    public cmn::SharedTimer
 {
 public:
     static constexpr int pollIntervalMs = 100;
