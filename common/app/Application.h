@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/app/AppBase.h"
+#include "common/core/SharedTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,11 +12,11 @@ namespace cmn
 {
 /** The JUCE application object: a thin shell that forwards every lifecycle call to the service
     object, which it reaches through the factory at each call (the first call creates it). On its
-    own it watches the foreground state (a 50 ms poll, confirmed 150 ms later before the service is
-    told), lets a quit request wait until open modal components are gone (retrying every 500 ms)
-    and shows the text of an unhandled exception. Everything runs on the message thread. */
+    own it watches the foreground state (a 50 ms poll on the shared clock of the program's polls,
+    confirmed 150 ms later before the service is told), lets a quit request wait until open modal
+    components are gone (retrying every 500 ms) and shows the text of an unhandled exception. Everything runs on the message thread. */
 class Application : public juce::JUCEApplication,
-                    private juce::Timer
+                    private SharedTimer
 {
 public:
     static constexpr int pollIntervalMs = 50;
