@@ -524,6 +524,7 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
 
     // About a second later it ends there.
     ASSERT_TRUE (playOn (1.0));
+    const auto endMark = app.getLines().size();
     const auto endLine = pressForTimelineLine (app, hands, "bracketright", { "Control_L" }, "timeline loop on ");
     ASSERT_TRUE (endLine.isNotEmpty()) << app.getLines().joinIntoString ("\n");
     const auto loop = loopOfLine (endLine);
@@ -531,7 +532,13 @@ TEST (ApplicationEndToEnd, TheBackingTrackLoopIsSetAtThePlayheadWithKeysAndReset
     // About a second: as long as the program took between the two keys.
     ASSERT_GT (loop.getLength(), 0.5);
     ASSERT_LT (loop.getLength(), 2.0);
-    const auto loopingFrom = capturedSamples (sandbox.capture);
+    // Looping is heard from where the capture stood at the key, half a second on, once the
+    // player has taken the loop: the capture file's length may run well behind the audio under
+    // load, and the audio between holds the track going on past the loop's end.
+    const auto endAt = qor::test::reportedCapturePosition (app, endMark);
+    ASSERT_GE (endAt, 0) << app.getLines().joinIntoString ("\n");
+    const auto loopingFrom = endAt + (juce::int64) (0.5 * rate);
+    ASSERT_TRUE (waitForCapture (app, sandbox.capture, loopingFrom));
 
     // About three seconds of looping, then the loop reset plays on through.
     ASSERT_TRUE (playOn (3.0));

@@ -16,6 +16,11 @@ using qor::test::Sandbox;
 
 TEST (ApplicationEndToEnd, AFirstStartUnderAFileSizeLimitSaysItsImpulsesCouldNotBeWrittenAndRuns)
 {
+#if defined(__SANITIZE_THREAD__)
+    // That runtime handles every signal itself and ends the process on SIGXFSZ even when the
+    // program ignores it, so this build cannot show the program going on.
+    GTEST_SKIP() << "the thread sanitizer's runtime ends a process on SIGXFSZ even when it is ignored";
+#endif
     Sandbox sandbox (true);
     writeInput (sandbox.input);
 

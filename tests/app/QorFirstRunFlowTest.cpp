@@ -35,6 +35,11 @@ protected:
         if (holdDelayedCalls)
             client->callAfterDelay = [this] (int ms, std::function<void()> call) { delayed.push_back ({ ms, std::move (call) }); };
         client->runUpdateCheck = [this] { idleDuringCheck.push_back (QorMain::getAdapter()->isIdle()); };
+        // The adapter posts the start-up command again every few seconds until the device is
+        // asked to open, and that command runs the check too: on a slow run it would add checks
+        // of its own to the flow's.
+        if (holdDelayedCalls)
+            QorMain::getAdapter()->stopTimer();
         return *client;
     }
 
