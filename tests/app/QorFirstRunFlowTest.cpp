@@ -6,6 +6,7 @@
 #include "app/QorLobbyView.h"
 #include "common/app/LobbyPageBase.h"
 #include "common/ui/dialogs/CallOutDialog.h"
+#include "engine/device/QorDeviceManager.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestApp.h"
@@ -35,11 +36,11 @@ protected:
         if (holdDelayedCalls)
             client->callAfterDelay = [this] (int ms, std::function<void()> call) { delayed.push_back ({ ms, std::move (call) }); };
         client->runUpdateCheck = [this] { idleDuringCheck.push_back (QorMain::getAdapter()->isIdle()); };
-        // The adapter posts the start-up command again every few seconds until the device is
-        // asked to open, and that command runs the check too: on a slow run it would add checks
-        // of its own to the flow's.
-        if (holdDelayedCalls)
-            QorMain::getAdapter()->stopTimer();
+        // The start-up command runs the check too (and is posted again every few seconds until
+        // the device is asked to open): on a slow start it comes after the editor page, and would
+        // add a check of its own to the flow's once the test asks for checks. It has run once the
+        // device is asked to open.
+        EXPECT_TRUE (qor::test::pumpMessagesUntil ([] { return QorMain::getAdapter()->getDeviceManager()->isOpenRequested(); }));
         return *client;
     }
 
