@@ -801,9 +801,15 @@ void QorClientWnd::afterQuickStart()
 
 void QorClientWnd::handleInitOnStartup()
 {
+    // The command is posted again every few seconds until the device has been asked for. On a
+    // slow start a copy can still wait in the queue when the first has done the work; it has
+    // nothing left to do, and must not run the start-up update check a second time.
+    if (deviceManager != nullptr && deviceManager->isOpenRequested())
+        return;
+
     runStartupUpdateCheck();
 
-    if (deviceManager == nullptr || deviceManager->isOpenRequested())
+    if (deviceManager == nullptr)
         return;
     deviceManager->openDevice();
     if (deviceManager->isOpening() && loadingWindow == nullptr)

@@ -36,10 +36,10 @@ protected:
         if (holdDelayedCalls)
             client->callAfterDelay = [this] (int ms, std::function<void()> call) { delayed.push_back ({ ms, std::move (call) }); };
         client->runUpdateCheck = [this] { idleDuringCheck.push_back (QorMain::getAdapter()->isIdle()); };
-        // The start-up command runs the check too (and is posted again every few seconds until
-        // the device is asked to open): on a slow start it comes after the editor page, and would
-        // add a check of its own to the flow's once the test asks for checks. It has run once the
-        // device is asked to open.
+        // The start-up command runs the check too: on a slow start it comes after the editor
+        // page, and would add a check of its own to the flow's once the test asks for checks. It
+        // has run once the device is asked to open (copies of it posted again before then do
+        // nothing).
         EXPECT_TRUE (qor::test::pumpMessagesUntil ([] { return QorMain::getAdapter()->getDeviceManager()->isOpenRequested(); }));
         return *client;
     }

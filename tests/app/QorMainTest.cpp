@@ -10,7 +10,9 @@
 #include "app/QorFrameWindow.h"
 #include "app/QorWelcomeViewBase.h"
 #include "common/audio/DeviceCallbackChain.h"
+#include "common/app/AppBase.h"
 #include "common/app/MasterLevelWatcher.h"
+#include "engine/QorCommandId.h"
 #include "engine/device/QorDeviceManager.h"
 #include "tests/support/MessagePump.h"
 #include "transport/QorTransport.h"
@@ -215,13 +217,19 @@ TEST_F (QorMainTest, StartUpCommandChecksForUpdatesOnlyWhenAskedAndWhileNotIdle)
         app.initialise();
         app.start ({});
         // The welcome page asks for the device half a second after it shows: time to listen.
-        // The command comes once more every three seconds until the device is asked for, so a
-        // slow start (a loaded machine, a sanitizer build) runs it, and the check, more than
-        // once: the checker itself starts no second check while one runs.
+        // The command comes once more every three seconds until the device is asked for; on a
+        // slow start (a loaded machine, a sanitizer build) a copy is still queued when the first
+        // has run. Posted here twice at once, the second waits behind the first: it must not
+        // check again.
         std::vector<bool> idleDuringCheck;
         client (app)->runUpdateCheck = [&] { idleDuringCheck.push_back (QorMain::getAdapter()->isIdle()); };
+        for (int copy = 0; copy < 2; ++copy)
+            cmn::postAppCommand (toCommandID (qor::QorCommandId::InitOnStartup), true);
         ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return QorMain::getAdapter()->getDeviceManager()->getDevice() != nullptr; }, 20000));
-        EXPECT_EQ (idleDuringCheck.empty(), ! check) << check;
+        bool drained = false;
+        juce::MessageManager::callAsync ([&] { drained = true; });
+        ASSERT_TRUE (qor::test::pumpMessagesUntil ([&] { return drained; }));
+        EXPECT_EQ (idleDuringCheck.size(), check ? 1u : 0u) << check;
         EXPECT_EQ (std::count (idleDuringCheck.begin(), idleDuringCheck.end(), true), 0) << "a check while idle";
         EXPECT_TRUE (QorMain::getAdapter()->isIdle()) << "restored";
         app.closeAllWindows();
