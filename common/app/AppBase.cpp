@@ -4,6 +4,7 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/FrameWndBase.h"
 #include "common/app/Localization.h"
+#include "common/app/QorTestEvents.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/app/WindowEventPump.h"
 #include "common/app/WindowState.h"
@@ -38,6 +39,7 @@ public:
     void timerCallback() override
     {
         stopTimer();
+        qor::QorTestEvents::report ("start-up hold expired");
         app.startUpFinished(); // deletes this timer
     }
 

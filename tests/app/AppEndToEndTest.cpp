@@ -1079,8 +1079,14 @@ TEST (ApplicationEndToEnd, HostileSettingsFilesStartTheProgramAndAreSetAsideWhen
             EXPECT_TRUE (kept.matches (c.bytes.data(), c.bytes.size())) << "the refused file is kept byte for byte";
             ASSERT_EQ (messages.size(), 1) << app.getLines().joinIntoString ("\n");
             EXPECT_TRUE (messages[0].contains (bad.getFileName())) << messages[0];
-            EXPECT_GT (app.getLines().indexOf (messages[0]), app.getLines().indexOf ("page editor"))
-                << app.getLines().joinIntoString ("\n");
+            // A start slower than the hold on error boxes (a loaded machine, a sanitizer build)
+            // shows the box when the hold expires, before the editor page.
+            const auto& lines = app.getLines();
+            const int expired = lines.indexOf ("start-up hold expired");
+            if (expired < 0 || expired > lines.indexOf ("page editor"))
+            {
+                EXPECT_GT (lines.indexOf (messages[0]), lines.indexOf ("page editor")) << lines.joinIntoString ("\n");
+            }
         }
         else
         {
