@@ -4,12 +4,14 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockCounter.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/Timeouts.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <chrono>
@@ -354,13 +356,20 @@ TEST_F (AuditionFixture, PlaybackFromMemoryContinuesFromTheFileWithoutAGap)
         const auto loop = recorded();
         audition->startPlayback();
 
-        // Two and a half loops, the message loop pumped between blocks so that the file is
-        // written and handed over while playing.
+        // Two and a half loops at least, the message loop pumped between blocks so that the
+        // file is written and handed over while playing; on until the file has taken over
+        // (a slow machine writes it later) and one whole loop more has played from it.
         const int total = 75000;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) qor::test::scaledTimeoutMs (10000);
         bool switched = false;
+        int switchedAt = 0;
         std::int64_t position = 0;
-        for (int at = 0; at < total; at += blockSize)
+        for (int at = 0;; at += blockSize)
         {
+            const bool done = switched ? at >= std::max (total, switchedAt + 30000)
+                                       : at >= total && juce::Time::getMillisecondCounter() > deadline;
+            if (done)
+                break;
             auto io = constant (blockSize, 0.0f);
             float* channels[2] { io[0].data(), io[1].data() };
             juce::AudioBuffer<float> block (channels, 2, blockSize);
@@ -369,7 +378,11 @@ TEST_F (AuditionFixture, PlaybackFromMemoryContinuesFromTheFileWithoutAGap)
                 for (int ch = 0; ch < 2; ++ch)
                     ASSERT_NEAR (io[(size_t) ch][(size_t) i], loop[(size_t) ch][(size_t) position], sixteenBitStep)
                         << blockSize << " " << at + i << " " << ch << (switched ? " (file)" : " (memory)");
-            switched = switched || audition->getLoop()->isPlayingFromFile();
+            if (! switched && audition->getLoop()->isPlayingFromFile())
+            {
+                switched = true;
+                switchedAt = at + blockSize;
+            }
             if (! switched)
                 qor::test::pumpMessagesFor (2);
         }

@@ -290,15 +290,21 @@ TEST_F (QorAudioPlayerTest, AGainChangeWhilePlayingRampsOver50msAndWhileStoppedJ
     loadSines (44100.0, 1.0);
     player->prepareToPlay (512, 44100.0);
     player->start();
-    pullSamples (*player, 1000, 500);
-
-    player->gain = 2.0f;
-    player->updateOutputGains (player->isStarted());
-    const auto ramped = pullSamples (*player, 3000, 500);
-    for (int i = 0; i < 3000; ++i)
     {
-        const float g = i < 2205 ? 1.0f + (float) (i + 1) / 2205.0f : 2.0f;
-        ASSERT_NEAR (ramped.getSample (0, i), g * copy.getSample (0, 1000 + i), 2.0e-4f) << "sample " << i;
+        // The 4000 samples pulled lie inside what the preparation read ahead. The data thread is
+        // held off meanwhile: a pass of it that holds the buffer's lock when a block comes
+        // (preempted on a loaded machine) leaves that block's part silent by design.
+        const juce::ScopedLock noDataThread (player->getDataThread().getPassLock());
+        pullSamples (*player, 1000, 500);
+
+        player->gain = 2.0f;
+        player->updateOutputGains (player->isStarted());
+        const auto ramped = pullSamples (*player, 3000, 500);
+        for (int i = 0; i < 3000; ++i)
+        {
+            const float g = i < 2205 ? 1.0f + (float) (i + 1) / 2205.0f : 2.0f;
+            ASSERT_NEAR (ramped.getSample (0, i), g * copy.getSample (0, 1000 + i), 2.0e-4f) << "sample " << i;
+        }
     }
 
     // While stopped (the caller passes isStarted()) the next block starts at the new gain.
@@ -314,6 +320,7 @@ TEST_F (QorAudioPlayerTest, AGainChangeWhilePlayingRampsOver50msAndWhileStoppedJ
     player->updateOutputGains (player->isStarted());
     player->setNextReadPosition (0);
     player->start();
+    const juce::ScopedLock noDataThread (player->getDataThread().getPassLock());
     const auto jumped = pullSamples (*player, 512, 512);
     EXPECT_LT (maxDifference (jumped, 0, copy, 0, 0, 512, 0.5f), 1.0e-6f);
 }
