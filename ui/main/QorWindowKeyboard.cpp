@@ -6,14 +6,20 @@ namespace qor
 {
 namespace
 {
-/** Whether the application has taken note of holding the display's keyboard and the window has
-    given it to one of its components. Read from what the application has processed, never by
-    asking the display: an answer from the display reads the events that came before it off the
-    connection, where the message loop no longer sees them until more arrive. */
+/** Whether the display's keyboard is on the window and the window has given it to one of its
+    components. What the application has processed can lag the display: the focus change a click
+    on a menu made may still be on its way, and a field opened in that gap loses the keyboard
+    when it arrives. So the display is asked first; its answer comes after every event it sent
+    before, which the answer's round trip leaves in the connection's queue, and the pump then
+    hands those to the window, so that its own state is current when it is read. */
 bool windowHasKeyboard (juce::Component& window)
 {
+    auto* peer = window.getPeer();
+    const bool displayFocus = peer != nullptr && peer->isFocused();
+    cmn::pumpWindowEvents();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    return juce::Process::isForegroundProcess() && focused != nullptr && focused->getTopLevelComponent() == &window;
+    return displayFocus && juce::Process::isForegroundProcess() && focused != nullptr
+           && focused->getTopLevelComponent() == &window;
 }
 
 /** Waits for the window's keyboard, runs the action once and deletes itself. */
@@ -32,10 +38,7 @@ private:
     void timerCallback() override
     {
         if (topLevel != nullptr && ! windowHasKeyboard (*topLevel) && juce::Time::getMillisecondCounter() - started < longestWaitMs)
-        {
-            cmn::pumpWindowEvents();
             return;
-        }
         stopTimer();
         const auto run = std::move (action);
         delete this;
