@@ -14,7 +14,8 @@ namespace cmn
     object, which it reaches through the factory at each call (the first call creates it). On its
     own it watches the foreground state (a 50 ms poll on the shared clock of the program's polls,
     confirmed 150 ms later before the service is told), lets a quit request wait until open modal
-    components are gone (retrying every 500 ms) and shows the text of an unhandled exception. Everything runs on the message thread. */
+    components are gone (retrying every 500 ms) and shows the text of an unhandled exception.
+    Everything runs on the message thread. */
 class Application : public juce::JUCEApplication,
                     private SharedTimer
 {

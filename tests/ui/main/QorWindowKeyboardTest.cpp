@@ -19,7 +19,7 @@ struct FocusableBox : public juce::Component
     closes when it loses the keyboard, as the preset names' fields do). */
 struct TestWindow : public juce::Component
 {
-    TestWindow (juce::Rectangle<int> area)
+    explicit TestWindow (juce::Rectangle<int> area)
     {
         addAndMakeVisible (box);
         addAndMakeVisible (name);
